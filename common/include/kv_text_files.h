@@ -1,0 +1,151 @@
+// Text and file helpers: safe whole-file writes, reading text written on
+// Windows or Linux, the real-array text file of reference and dark spectra,
+// the spectrum data file's header line, and checked binary block transfers.
+#pragma once
+
+#include "kv_datatypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// A file could not be opened, read or written. The message names the file
+// and the system's reason, or is one of the fixed texts of the block
+// transfers ("Read File Error", "Write File Error").
+class IoError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// ---- Small text helpers ---------------------------------------------------
+
+// Line end of every text file the system writes.
+inline constexpr std::string_view CrLf = "\r\n";
+
+// Space, tab, CR, LF, VT, FF and the DOS end-of-file mark ^Z: the characters
+// that Windows profile files and number fields treat as blanks.
+constexpr bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1a';
+}
+
+std::string_view TrimBlanks(std::string_view Text);
+
+constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Case-insensitive for ASCII letters; other bytes must match exactly.
+bool EqualsNoCase(std::string_view A, std::string_view B);
+
+// ---- Reading text -----------------------------------------------------------
+
+bool IsValidUtf8(std::string_view Bytes);
+
+// One line as UTF-8: kept as it is when it is valid UTF-8, otherwise read as
+// Windows-1252 (the code page files from the original system were written
+// in). Bytes that Windows-1252 leaves undefined keep their code point.
+std::string DecodeTextLine(std::string_view Bytes);
+
+// Splits at LF; a CR before the LF belongs to the line end. A final line
+// without a line end counts, an empty text has no lines.
+std::vector<std::string_view> SplitLines(std::string_view Text);
+
+// The whole content of a file. Throws IoError.
+std::string ReadFileBytes(const std::filesystem::path &FileName);
+
+// The lines of a text file, each decoded as DecodeTextLine does; a leading
+// UTF-8 byte-order mark is dropped. Throws IoError.
+std::vector<std::string> ReadTextLines(const std::filesystem::path &FileName);
+
+// ---- Writing files ----------------------------------------------------------
+
+struct FileCloser {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens an existing file for binary reading. Throws IoError.
+FilePtr OpenForReading(const std::filesystem::path &FileName);
+
+// Writes a file whole or not at all. The content goes to a new file in the
+// target's folder; Commit flushes it to the disk and renames it over the
+// target. Until then, and whenever anything fails, the target keeps its old
+// content (or stays absent), and a writer dropped without Commit removes its
+// temporary file. The target's permissions are kept; a new file gets the
+// usual ones (0666 less the umask).
+class AtomicFile {
+  public:
+    explicit AtomicFile(std::filesystem::path Target); // throws IoError
+    ~AtomicFile();
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // For CheckedBlockWrite; valid until Commit.
+    std::FILE *Stream() const;
+    void Write(std::string_view Bytes); // throws IoError
+    void Commit();                      // throws IoError
+
+  private:
+    [[noreturn]] void Fail(const char *What);
+
+    std::filesystem::path Target_;
+    std::filesystem::path Temp_;
+    FilePtr File_;
+};
+
+// The usual way to use AtomicFile: the whole content at once.
+void WriteFileAtomically(const std::filesystem::path &FileName, std::string_view Content);
+
+// Transfers exactly Data.size() bytes. A failing transfer raises IoError
+// with the system's reason; a short one (end of file, full disk) raises
+// IoError "Read File Error" or "Write File Error".
+void CheckedBlockRead(std::FILE *File, std::span<std::byte> Data);
+void CheckedBlockWrite(std::FILE *File, std::span<const std::byte> Data);
+
+// ---- Real-array text files (reference and dark spectra) ----------------------
+
+// Writes a date-time line (DateTimeToText of the local time), then
+// Values[0..Count-1] one per line in FormatScientific23's form, every line
+// ending in CR LF. Written atomically; throws IoError, and
+// std::out_of_range when Count is negative or exceeds Values.
+void SaveRealArrayToText(const std::filesystem::path &FileName, int Count,
+                         std::span<const double> Values);
+
+// Reads Count values into Values[0..Count-1]. The first line is skipped
+// unless it is a number (a file without a time stamp). Each value is the
+// first blank-separated token of the next non-empty line; the rest of that
+// line is ignored. Past the end of the file the remaining values are 0.
+// False, never an exception, when the file is missing or unreadable, when a
+// token is not a number (values read before it stay), or when Count is
+// negative or exceeds Values.
+bool LoadRealArrayFromText(const std::filesystem::path &FileName, int Count,
+                           std::span<double> Values);
+
+// ---- Spectrum data file header and small formatters --------------------------
+
+// First token of a spectrum data file.
+inline constexpr std::string_view SpectrumFileTag = "@korvane_spectrum_save";
+
+// The version on a spectrum data file's first line: the tag alone is 1.0.0,
+// the tag with three TAB-separated integers is those; anything else 0.0.0.
+TDataFileVersion ParseDataFileHeader(std::string_view Line);
+
+// The fields of Text between occurrences of Delimiter: one more field than
+// occurrences, so "a\t\tb" gives a, "" and b, and "" gives one empty field.
+// Throws std::invalid_argument for an empty Delimiter.
+std::vector<std::string> SplitString(std::string_view Text, std::string_view Delimiter);
+
+// Whole minutes, ":", the remaining seconds, without leading zeros: 125
+// gives "2:5". A negative count gets one leading "-" (-125 gives "-2:5").
+std::string SecondsToMinSec(int Seconds);
+
+} // namespace kv

@@ -1,0 +1,217 @@
+#include "kv_real_text.h"
+
+#include "kv_text_files.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace kv {
+
+namespace {
+
+std::string NonFiniteText(double Value) {
+    if (std::isnan(Value))
+        return "NAN";
+    return Value < 0 ? "-INF" : "INF";
+}
+
+// 15 significant digits of |Value| (finite, non-zero) and the decimal
+// exponent of the first one, correctly rounded.
+struct Digits15 {
+    char Digit[15];
+    int Exponent;
+};
+
+Digits15 ToDigits15(double Value) {
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value),
+                             std::chars_format::scientific, 14);
+    // buf holds "d.dddddddddddddde[+-]x..."
+    Digits15 d{};
+    d.Digit[0] = buf[0];
+    for (int i = 0; i < 14; ++i)
+        d.Digit[i + 1] = buf[i + 2];
+    std::from_chars(buf + 17 + (buf[17] == '+' ? 1 : 0), res.ptr, d.Exponent);
+    return d;
+}
+
+// Whether Text is digits with at most one "." and an optional exponent: the
+// only shape from_chars may see, so that its own extras (nan, inf, a sign)
+// cannot slip through.
+bool IsDecimalShape(std::string_view Text) {
+    std::size_t i = 0;
+    std::size_t digits = 0;
+    while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9')
+        ++i, ++digits;
+    if (i < Text.size() && Text[i] == '.') {
+        ++i;
+        while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9')
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < Text.size() && (Text[i] == 'e' || Text[i] == 'E')) {
+        ++i;
+        if (i < Text.size() && (Text[i] == '+' || Text[i] == '-'))
+            ++i;
+        std::size_t expDigits = 0;
+        while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9')
+            ++i, ++expDigits;
+        if (expDigits == 0)
+            return false;
+    }
+    return i == Text.size();
+}
+
+// from_chars reports underflow and overflow alike; strtod under the C locale
+// tells them apart: an underflow gives zero or a subnormal, which is the
+// value, an overflow gives HUGE_VAL, which is no value.
+std::optional<double> UnderflowValue(const std::string &Text) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (!cLocale)
+        return std::nullopt;
+    const double v = strtod_l(Text.c_str(), nullptr, cLocale);
+    if (std::isinf(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+std::string FormatScientific23(double Value) {
+    if (!std::isfinite(Value)) {
+        std::string token = NonFiniteText(Value);
+        return std::string(Scientific23Width - token.size(), ' ') + token;
+    }
+    std::string out(Scientific23Width, '0');
+    out[0] = std::signbit(Value) && Value != 0 ? '-' : ' ';
+    if (Value == 0) {
+        out[2] = '.';
+        out[17] = 'E';
+        out[18] = '+';
+        return out;
+    }
+    const Digits15 d = ToDigits15(Value);
+    out[1] = d.Digit[0];
+    out[2] = '.';
+    for (int i = 1; i < 15; ++i)
+        out[static_cast<std::size_t>(i) + 2] = d.Digit[i];
+    out[17] = 'E';
+    out[18] = d.Exponent < 0 ? '-' : '+';
+    int e = std::abs(d.Exponent);
+    for (std::size_t i = 22; i >= 19; --i, e /= 10)
+        out[i] = static_cast<char>('0' + e % 10);
+    return out;
+}
+
+std::string FormatGeneral15(double Value) {
+    if (!std::isfinite(Value))
+        return NonFiniteText(Value);
+    if (Value == 0)
+        return "0";
+    const Digits15 d = ToDigits15(Value);
+    int n = 15;
+    while (n > 1 && d.Digit[n - 1] == '0')
+        --n;
+    const std::string_view digits(d.Digit, static_cast<std::size_t>(n));
+
+    std::string out = Value < 0 ? "-" : "";
+    if (d.Exponent < -4 || d.Exponent >= 15) {
+        out += digits[0];
+        if (n > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += 'E';
+        out += std::to_string(d.Exponent);
+    } else if (d.Exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-d.Exponent - 1), '0');
+        out += digits;
+    } else {
+        const auto intDigits = static_cast<std::size_t>(d.Exponent) + 1;
+        if (digits.size() <= intDigits) {
+            out += digits;
+            out.append(intDigits - digits.size(), '0');
+        } else {
+            out += digits.substr(0, intDigits);
+            out += '.';
+            out += digits.substr(intDigits);
+        }
+    }
+    return out;
+}
+
+std::optional<double> ParseReal(std::string_view Text) {
+    Text = TrimBlanks(Text);
+    bool negative = false;
+    if (!Text.empty() && (Text.front() == '+' || Text.front() == '-')) {
+        negative = Text.front() == '-';
+        Text.remove_prefix(1);
+    }
+
+    double value = 0;
+    if (EqualsNoCase(Text, "NAN")) {
+        value = std::numeric_limits<double>::quiet_NaN();
+    } else if (EqualsNoCase(Text, "INF")) {
+        value = std::numeric_limits<double>::infinity();
+    } else {
+        if (!IsDecimalShape(Text))
+            return std::nullopt;
+        const auto res = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+        if (res.ec == std::errc::result_out_of_range) {
+            const auto tiny = UnderflowValue(std::string(Text));
+            if (!tiny)
+                return std::nullopt;
+            value = *tiny;
+        } else if (res.ec != std::errc()) {
+            return std::nullopt;
+        }
+    }
+    return negative ? -value : value;
+}
+
+std::optional<std::int32_t> ParseInteger(std::string_view Text) {
+    Text = TrimBlanks(Text);
+    bool negative = false;
+    if (!Text.empty() && (Text.front() == '+' || Text.front() == '-')) {
+        negative = Text.front() == '-';
+        Text.remove_prefix(1);
+    }
+
+    int base = 10;
+    if (!Text.empty() && Text.front() == '$') {
+        base = 16;
+        Text.remove_prefix(1);
+    } else if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
+        base = 16;
+        Text.remove_prefix(2);
+    }
+    // from_chars takes no sign here, so "--5" and "$-5" fail below.
+    if (Text.empty() || Text.front() == '-' || Text.front() == '+')
+        return std::nullopt;
+
+    std::uint64_t magnitude = 0;
+    const auto res = std::from_chars(Text.data(), Text.data() + Text.size(), magnitude, base);
+    if (res.ec != std::errc() || res.ptr != Text.data() + Text.size())
+        return std::nullopt;
+
+    if (base == 16) {
+        if (magnitude > 0xFFFFFFFFu)
+            return std::nullopt;
+        // Hexadecimal text is a bit pattern: $FFFFFFFF is -1.
+        auto bits = static_cast<std::uint32_t>(magnitude);
+        if (negative)
+            bits = 0u - bits;
+        return static_cast<std::int32_t>(bits);
+    }
+    if (magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu))
+        return std::nullopt;
+    const auto value = static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+} // namespace kv

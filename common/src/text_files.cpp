@@ -1,0 +1,376 @@
+#include "kv_text_files.h"
+
+#include "kv_ole_date.h"
+#include "kv_real_text.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SystemReason(int Error) {
+    return std::strerror(Error);
+}
+
+std::string Quoted(const fs::path &FileName) {
+    return "\"" + FileName.string() + "\"";
+}
+
+// Code points of Windows-1252 bytes 0x80..0x9F; the five it leaves undefined
+// map to themselves, as Windows' own conversion does.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string &Out, char32_t c) {
+    if (c < 0x80) {
+        Out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        Out += static_cast<char>(0xC0 | (c >> 6));
+        Out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        Out += static_cast<char>(0xE0 | (c >> 12));
+        Out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string_view TrimBlanks(std::string_view Text) {
+    while (!Text.empty() && IsBlank(Text.front()))
+        Text.remove_prefix(1);
+    while (!Text.empty() && IsBlank(Text.back()))
+        Text.remove_suffix(1);
+    return Text;
+}
+
+bool EqualsNoCase(std::string_view A, std::string_view B) {
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (AsciiLower(A[i]) != AsciiLower(B[i]))
+            return false;
+    return true;
+}
+
+bool IsValidUtf8(std::string_view Bytes) {
+    std::size_t i = 0;
+    while (i < Bytes.size()) {
+        const auto b = static_cast<unsigned char>(Bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        char32_t c, min;
+        if ((b & 0xE0) == 0xC0) {
+            len = 2, c = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3, c = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4, c = b & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (Bytes.size() - i < len)
+            return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto cont = static_cast<unsigned char>(Bytes[i + k]);
+            if ((cont & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (cont & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and values past U+10FFFF.
+        if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string DecodeTextLine(std::string_view Bytes) {
+    if (IsValidUtf8(Bytes))
+        return std::string(Bytes);
+    std::string out;
+    out.reserve(Bytes.size() + Bytes.size() / 2);
+    for (const char ch : Bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char32_t{b});
+    }
+    return out;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view Text) {
+    std::vector<std::string_view> lines;
+    while (!Text.empty()) {
+        const std::size_t lf = Text.find('\n');
+        std::string_view line = Text.substr(0, lf);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        Text.remove_prefix(lf == std::string_view::npos ? Text.size() : lf + 1);
+    }
+    return lines;
+}
+
+FilePtr OpenForReading(const fs::path &FileName) {
+    FilePtr file(std::fopen(FileName.c_str(), "rbe"));
+    if (!file)
+        throw IoError("Cannot open " + Quoted(FileName) + ": " + SystemReason(errno));
+    return file;
+}
+
+std::string ReadFileBytes(const fs::path &FileName) {
+    const FilePtr file = OpenForReading(FileName);
+    std::string bytes;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0)
+        bytes.append(buf, n);
+    if (std::ferror(file.get()))
+        throw IoError("Cannot read " + Quoted(FileName) + ": " + SystemReason(errno));
+    return bytes;
+}
+
+std::vector<std::string> ReadTextLines(const fs::path &FileName) {
+    const std::string bytes = ReadFileBytes(FileName);
+    std::string_view text = bytes;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    std::vector<std::string> lines;
+    for (const std::string_view line : SplitLines(text))
+        lines.push_back(DecodeTextLine(line));
+    return lines;
+}
+
+// ---- AtomicFile -------------------------------------------------------------
+
+AtomicFile::AtomicFile(fs::path Target) : Target_(std::move(Target)) {
+    std::error_code ec;
+    // Replace what a symbolic link points at, not the link.
+    if (fs::is_symlink(Target_, ec)) {
+        fs::path resolved = fs::weakly_canonical(Target_, ec);
+        if (!ec)
+            Target_ = std::move(resolved);
+    }
+
+    struct stat old {};
+    const bool exists = ::stat(Target_.c_str(), &old) == 0;
+
+    std::random_device entropy;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".tmp%08x", static_cast<unsigned>(entropy()));
+        Temp_ = Target_;
+        Temp_ += suffix;
+        fd = ::open(Temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int err = errno;
+        Temp_.clear();
+        throw IoError("Cannot create " + Quoted(Target_) + ": " + SystemReason(err));
+    }
+    if (exists)
+        ::fchmod(fd, old.st_mode & 07777);
+    File_.reset(::fdopen(fd, "wb"));
+    if (!File_) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(Temp_.c_str());
+        Temp_.clear();
+        throw IoError("Cannot create " + Quoted(Target_) + ": " + SystemReason(err));
+    }
+}
+
+AtomicFile::~AtomicFile() {
+    if (!Temp_.empty()) {
+        File_.reset();
+        ::unlink(Temp_.c_str());
+    }
+}
+
+std::FILE *AtomicFile::Stream() const {
+    return File_.get();
+}
+
+void AtomicFile::Fail(const char *What) {
+    const int err = errno;
+    File_.reset();
+    ::unlink(Temp_.c_str());
+    Temp_.clear();
+    throw IoError(std::string("Cannot ") + What + " " + Quoted(Target_) + ": " +
+                  SystemReason(err));
+}
+
+void AtomicFile::Write(std::string_view Bytes) {
+    if (!File_)
+        throw std::logic_error("AtomicFile written after Commit or failure");
+    if (std::fwrite(Bytes.data(), 1, Bytes.size(), File_.get()) != Bytes.size())
+        Fail("write");
+}
+
+void AtomicFile::Commit() {
+    if (!File_)
+        throw std::logic_error("AtomicFile committed twice or after failure");
+    if (std::fflush(File_.get()) != 0 || std::ferror(File_.get()) ||
+        ::fsync(::fileno(File_.get())) != 0)
+        Fail("write");
+    if (std::fclose(File_.release()) != 0)
+        Fail("write");
+    if (::rename(Temp_.c_str(), Target_.c_str()) != 0)
+        Fail("replace");
+    Temp_.clear();
+    // Make the rename itself durable; some file systems cannot sync a
+    // folder, and the new content is in place either way.
+    fs::path folder = Target_.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void WriteFileAtomically(const fs::path &FileName, std::string_view Content) {
+    AtomicFile file(FileName);
+    file.Write(Content);
+    file.Commit();
+}
+
+void CheckedBlockRead(std::FILE *File, std::span<std::byte> Data) {
+    const std::size_t done = std::fread(Data.data(), 1, Data.size(), File);
+    if (std::ferror(File))
+        throw IoError("Cannot read file: " + SystemReason(errno));
+    if (done != Data.size())
+        throw IoError("Read File Error");
+}
+
+void CheckedBlockWrite(std::FILE *File, std::span<const std::byte> Data) {
+    const std::size_t done = std::fwrite(Data.data(), 1, Data.size(), File);
+    if (std::ferror(File))
+        throw IoError("Cannot write file: " + SystemReason(errno));
+    if (done != Data.size())
+        throw IoError("Write File Error");
+}
+
+// ---- Real-array text files ---------------------------------------------------
+
+void SaveRealArrayToText(const fs::path &FileName, int Count, std::span<const double> Values) {
+    if (Count < 0 || static_cast<std::size_t>(Count) > Values.size())
+        throw std::out_of_range("Count " + std::to_string(Count) + " is outside 0.." +
+                                std::to_string(Values.size()));
+    std::string text = DateTimeToText(LocalNow());
+    text += CrLf;
+    text.reserve(text.size() + static_cast<std::size_t>(Count) * (Scientific23Width + 2));
+    for (const double v : Values.first(static_cast<std::size_t>(Count))) {
+        text += FormatScientific23(v);
+        text += CrLf;
+    }
+    WriteFileAtomically(FileName, text);
+}
+
+namespace {
+
+// The first blank-separated token of a line, empty for a blank line.
+std::string_view FirstToken(std::string_view Line) {
+    std::size_t begin = 0;
+    while (begin < Line.size() && IsBlank(Line[begin]))
+        ++begin;
+    std::size_t end = begin;
+    while (end < Line.size() && !IsBlank(Line[end]))
+        ++end;
+    return Line.substr(begin, end - begin);
+}
+
+} // namespace
+
+bool LoadRealArrayFromText(const fs::path &FileName, int Count, std::span<double> Values) {
+    if (Count < 0 || static_cast<std::size_t>(Count) > Values.size())
+        return false;
+    try {
+        std::ifstream in(FileName, std::ios::binary);
+        if (!in)
+            return false;
+        const auto count = static_cast<std::size_t>(Count);
+        std::size_t next = 0;
+        std::string line;
+        bool first = true;
+        while (next < count && std::getline(in, line)) {
+            if (first) {
+                first = false;
+                // A first line that is not a number is the time stamp.
+                if (!ParseReal(line))
+                    continue;
+            }
+            const std::string_view token = FirstToken(line);
+            if (token.empty())
+                continue;
+            const auto value = ParseReal(token);
+            if (!value)
+                return false;
+            Values[next++] = *value;
+        }
+        if (in.bad())
+            return false;
+        std::fill(Values.begin() + static_cast<std::ptrdiff_t>(next),
+                  Values.begin() + static_cast<std::ptrdiff_t>(count), 0.0);
+        return true;
+    } catch (...) {
+        return false; // e.g. no memory for an absurdly long line
+    }
+}
+
+// ---- Header and small formatters ----------------------------------------------
+
+TDataFileVersion ParseDataFileHeader(std::string_view Line) {
+    const std::vector<std::string> fields = SplitString(Line, "\t");
+    if (fields.size() == 1 && fields[0] == SpectrumFileTag)
+        return {1, 0, 0};
+    if (fields.size() == 4 && fields[0] == SpectrumFileTag) {
+        const auto major = ParseInteger(fields[1]);
+        const auto minor = ParseInteger(fields[2]);
+        const auto build = ParseInteger(fields[3]);
+        if (major && minor && build)
+            return {*major, *minor, *build};
+    }
+    return {0, 0, 0};
+}
+
+std::vector<std::string> SplitString(std::string_view Text, std::string_view Delimiter) {
+    // The original looped for ever on an empty delimiter.
+    if (Delimiter.empty())
+        throw std::invalid_argument("SplitString: empty delimiter");
+    std::vector<std::string> fields;
+    for (;;) {
+        const std::size_t at = Text.find(Delimiter);
+        fields.emplace_back(Text.substr(0, at));
+        if (at == std::string_view::npos)
+            return fields;
+        Text.remove_prefix(at + Delimiter.size());
+    }
+}
+
+std::string SecondsToMinSec(int Seconds) {
+    const std::int64_t magnitude = std::abs(static_cast<std::int64_t>(Seconds));
+    return (Seconds < 0 ? "-" : "") + std::to_string(magnitude / 60) + ":" +
+           std::to_string(magnitude % 60);
+}
+
+} // namespace kv

@@ -1,0 +1,332 @@
+#include "kv_real_text.h"
+#include "kv_text_files.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <limits>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+void WriteBytes(const fs::path &File, std::string_view Bytes) {
+    std::ofstream(File, std::ios::binary) << Bytes;
+}
+
+std::vector<std::string> FolderEntries(const fs::path &Folder) {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(Folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- Real-array text files ---------------------------------------------------
+
+TEST(RealArrayText, SavesATimeStampAndOneFixedWidthValuePerCrLfLine) {
+    TempFolder dir;
+    const std::vector<double> values{1234.5, -0.25, 0.0};
+    SaveRealArrayToText(dir / "ref.txt", 3, values);
+
+    const std::string bytes = ReadFileBytes(dir / "ref.txt");
+    const auto lines = SplitLines(bytes);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_FALSE(lines[0].empty());
+    EXPECT_FALSE(ParseReal(lines[0])) << "the time stamp must not read as a value";
+    EXPECT_EQ(lines[1], " 1.23450000000000E+0003");
+    EXPECT_EQ(lines[2], "-2.50000000000000E-0001");
+    EXPECT_EQ(lines[3], " 0.00000000000000E+0000");
+    // Every line ends in CR LF and nothing follows the last one.
+    std::size_t crlf = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+        ++crlf;
+    EXPECT_EQ(crlf, 4u);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4);
+    EXPECT_TRUE(bytes.ends_with(" 0.00000000000000E+0000\r\n"));
+
+    std::vector<double> back(3, 99.0);
+    ASSERT_TRUE(LoadRealArrayFromText(dir / "ref.txt", 3, back));
+    EXPECT_EQ(back, values);
+}
+
+TEST(RealArrayText, RoundTripsToFifteenDigitsAndNonFiniteValues) {
+    TempFolder dir;
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values{1.0 / 3.0, -6.02214076e23, 1e-310, 65535.0,
+                                     std::numeric_limits<double>::quiet_NaN(), inf, -inf};
+    SaveRealArrayToText(dir / "drk.txt", static_cast<int>(values.size()), values);
+    std::vector<double> back(values.size());
+    ASSERT_TRUE(LoadRealArrayFromText(dir / "drk.txt", static_cast<int>(back.size()), back));
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(back[i], values[i], std::fabs(values[i]) * 5e-15);
+    EXPECT_TRUE(std::isnan(back[4]));
+    EXPECT_EQ(back[5], inf);
+    EXPECT_EQ(back[6], -inf);
+}
+
+TEST(RealArrayText, LoadsFilesOfOtherShapes) {
+    struct Case {
+        const char *Name;
+        const char *Content;
+        int Count;
+        std::vector<double> Expected;
+    };
+    const Case cases[] = {
+        {"no time stamp", " 5.00000000000000E+0000\r\n 6.00000000000000E+0000\r\n", 2, {5, 6}},
+        {"first value without blank", "5\r\n", 1, {5}},
+        {"LF line ends", "17.12.2024 14:05:09\n 1.5E+0000\n-2.5E+0000\n", 2, {1.5, -2.5}},
+        {"fewer values than asked", "stamp\r\n1\r\n2\r\n3\r\n", 5, {1, 2, 3, 0, 0}},
+        {"more values than asked", "stamp\r\n1\r\n2\r\n3\r\n", 2, {1, 2}},
+        {"blank lines and trailing text", "stamp\n\n  1.5  rest of line\n\t2\n\n", 2, {1.5, 2}},
+        {"no final line end", "stamp\r\n7", 1, {7}},
+        {"empty file", "", 2, {0, 0}},
+        {"count zero", "stamp\r\nabc\r\n", 0, {}},
+    };
+    for (const auto &c : cases) {
+        TempFolder dir;
+        WriteBytes(dir / "f.txt", c.Content);
+        std::vector<double> values(static_cast<std::size_t>(c.Count), 99.0);
+        EXPECT_TRUE(LoadRealArrayFromText(dir / "f.txt", c.Count, values)) << c.Name;
+        EXPECT_EQ(values, c.Expected) << c.Name;
+    }
+}
+
+TEST(RealArrayText, LoadFailsWithoutThrowing) {
+    TempFolder dir;
+    std::vector<double> values(3, 9.0);
+    EXPECT_FALSE(LoadRealArrayFromText(dir / "missing.txt", 3, values));
+    EXPECT_FALSE(LoadRealArrayFromText(dir.Path(), 3, values)) << "a folder is no file";
+
+    // A token that is not a number stops the reading; earlier values stay.
+    WriteBytes(dir / "bad.txt", "stamp\r\n1\r\nabc\r\n3\r\n");
+    EXPECT_FALSE(LoadRealArrayFromText(dir / "bad.txt", 3, values));
+    EXPECT_EQ(values, (std::vector<double>{1, 9, 9}));
+
+    WriteBytes(dir / "ok.txt", "stamp\r\n1\r\n");
+    EXPECT_FALSE(LoadRealArrayFromText(dir / "ok.txt", 4, values)) << "Count beyond the array";
+    EXPECT_FALSE(LoadRealArrayFromText(dir / "ok.txt", -1, values));
+}
+
+TEST(RealArrayText, SaveChecksCountAndKeepsTheOldFileOnFailure) {
+    TempFolder dir;
+    const std::vector<double> values{1, 2};
+    EXPECT_THROW(SaveRealArrayToText(dir / "a.txt", 3, values), std::out_of_range);
+    EXPECT_THROW(SaveRealArrayToText(dir / "a.txt", -1, values), std::out_of_range);
+    EXPECT_FALSE(fs::exists(dir / "a.txt"));
+
+    // The target is a folder: the save fails and leaves no temporary file.
+    fs::create_directory(dir / "busy");
+    WriteBytes(dir / "busy" / "keep", "x");
+    EXPECT_THROW(SaveRealArrayToText(dir / "busy", 2, values), IoError);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"busy"});
+    EXPECT_THROW(SaveRealArrayToText(dir / "no" / "such" / "folder.txt", 2, values), IoError);
+}
+
+TEST(RealArrayText, IsTheSameUnderACommaDecimalLocale) {
+    TempFolder dir;
+    const std::vector<double> values{1234.5, -0.25, 1.0 / 3.0};
+    SaveRealArrayToText(dir / "c.txt", 3, values);
+    {
+        test::CommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << test::MissingCommaLocale;
+        SaveRealArrayToText(dir / "de.txt", 3, values);
+        std::vector<double> back(3);
+        ASSERT_TRUE(LoadRealArrayFromText(dir / "c.txt", 3, back));
+        EXPECT_EQ(FormatScientific23(back[2]), FormatScientific23(values[2]));
+        EXPECT_EQ(back[0], 1234.5);
+    }
+    const auto c = ReadTextLines(dir / "c.txt");
+    const auto de = ReadTextLines(dir / "de.txt");
+    ASSERT_EQ(c.size(), 4u);
+    ASSERT_EQ(de.size(), 4u);
+    EXPECT_TRUE(std::equal(c.begin() + 1, c.end(), de.begin() + 1));
+}
+
+// ---- Header, splitting, small formatters ----------------------------------------
+
+TEST(DataFileHeader, ReadsTheVersionFromTheFirstLine) {
+    struct Case {
+        std::string Line;
+        TDataFileVersion Version;
+    };
+    const std::string tag(SpectrumFileTag);
+    const Case cases[] = {
+        {tag + "\t2\t3\t0", {2, 3, 0}},
+        {tag, {1, 0, 0}},
+        {tag + ",2,3,0", {0, 0, 0}},
+        {tag + ",,,,", {0, 0, 0}},
+        {tag + "\t2\tx\t0", {0, 0, 0}},
+        {tag + "\t2\t3", {0, 0, 0}},
+        {tag + "\t2\t3\t0\t1", {0, 0, 0}},
+        {"@KORVANE_SPECTRUM_SAVE\t2\t3\t0", {0, 0, 0}},
+        {"", {0, 0, 0}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ParseDataFileHeader(c.Line), c.Version) << c.Line;
+}
+
+TEST(SplitString, GivesOneMoreFieldThanDelimiters) {
+    using Fields = std::vector<std::string>;
+    EXPECT_EQ(SplitString("a\tb", "\t"), (Fields{"a", "b"}));
+    EXPECT_EQ(SplitString("a\t\tb", "\t"), (Fields{"a", "", "b"}));
+    EXPECT_EQ(SplitString("a\t", "\t"), (Fields{"a", ""}));
+    EXPECT_EQ(SplitString("", "\t"), (Fields{""}));
+    EXPECT_EQ(SplitString("x::y::", "::"), (Fields{"x", "y", ""}));
+    EXPECT_THROW(SplitString("a", ""), std::invalid_argument);
+}
+
+TEST(SecondsToMinSec, WritesMinutesAndSecondsWithoutLeadingZeros) {
+    EXPECT_EQ(SecondsToMinSec(125), "2:5");
+    EXPECT_EQ(SecondsToMinSec(59), "0:59");
+    EXPECT_EQ(SecondsToMinSec(60), "1:0");
+    EXPECT_EQ(SecondsToMinSec(0), "0:0");
+    EXPECT_EQ(SecondsToMinSec(-125), "-2:5");
+    EXPECT_EQ(SecondsToMinSec(std::numeric_limits<int>::min()), "-35791394:8");
+}
+
+// ---- Reading text --------------------------------------------------------------
+
+TEST(TextLines, SplitAtLfAndCrLf) {
+    using Lines = std::vector<std::string_view>;
+    EXPECT_EQ(SplitLines("a\r\nb\nc"), (Lines{"a", "b", "c"}));
+    EXPECT_EQ(SplitLines("a\r\n"), (Lines{"a"}));
+    EXPECT_EQ(SplitLines(""), (Lines{}));
+    EXPECT_EQ(SplitLines("\n\n"), (Lines{"", ""}));
+    EXPECT_EQ(SplitLines("a\r\r\nb"), (Lines{"a\r", "b"}));
+}
+
+TEST(TextLines, DecodeUtf8OrWindows1252PerLine) {
+    TempFolder dir;
+    WriteBytes(dir / "t.txt", "\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F\r\n"   // UTF-8 with BOM
+                              "Gr\xFC\xDF\r\n"                          // Windows-1252
+                              "\x80 5\x81\x9F\n"                        // euro, undefined, Y diaeresis
+                              "plain");
+    const auto lines = ReadTextLines(dir / "t.txt");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Gr\xC3\xBC\xC3\x9F");
+    EXPECT_EQ(lines[1], "Gr\xC3\xBC\xC3\x9F");
+    EXPECT_EQ(lines[2], "\xE2\x82\xAC 5\xC2\x81\xC5\xB8");
+    EXPECT_EQ(lines[3], "plain");
+    EXPECT_THROW(ReadTextLines(dir / "missing.txt"), IoError);
+}
+
+TEST(TextLines, RecogniseOnlyStrictUtf8) {
+    EXPECT_TRUE(IsValidUtf8("ascii"));
+    EXPECT_TRUE(IsValidUtf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));          // overlong "/"
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
+    EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
+    EXPECT_FALSE(IsValidUtf8("\xE2\x82"));          // cut short
+    EXPECT_FALSE(IsValidUtf8("\xFC\xDF"));
+}
+
+// ---- Atomic writes and block transfers ------------------------------------------
+
+TEST(AtomicFile, ReplacesOnlyOnCommit) {
+    TempFolder dir;
+    const fs::path file = dir / "para.ini";
+    WriteBytes(file, "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    {
+        AtomicFile writer(file);
+        writer.Write("new content");
+        EXPECT_EQ(ReadFileBytes(file), "old");
+    } // dropped without Commit
+    EXPECT_EQ(ReadFileBytes(file), "old");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"para.ini"});
+
+    WriteFileAtomically(file, "new content");
+    EXPECT_EQ(ReadFileBytes(file), "new content");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"para.ini"});
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(AtomicFile, WritesThroughASymbolicLink) {
+    TempFolder dir;
+    fs::create_directory(dir / "real");
+    WriteBytes(dir / "real" / "drk.txt", "old");
+    fs::create_symlink(dir / "real" / "drk.txt", dir / "link.txt");
+    WriteFileAtomically(dir / "link.txt", "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(ReadFileBytes(dir / "real" / "drk.txt"), "new");
+}
+
+// A write that runs out of room (here: the file-size limit, as a full disk
+// would) fails loudly and leaves the old file as it was.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t Bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &Old_);
+        OldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = Old_;
+        limit.rlim_cur = Bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &Old_);
+        std::signal(SIGXFSZ, OldHandler_);
+    }
+
+  private:
+    rlimit Old_{};
+    void (*OldHandler_)(int);
+};
+
+TEST(AtomicFile, KeepsTheOldFileWhenTheDiskIsFull) {
+    TempFolder dir;
+    const fs::path file = dir / "drk.txt";
+    WriteBytes(file, "old content");
+    const std::string big(1 << 20, 'x');
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_THROW(WriteFileAtomically(file, big), IoError);
+        const std::vector<double> values(100000, 1.0);
+        EXPECT_THROW(SaveRealArrayToText(file, 100000, values), IoError);
+    }
+    EXPECT_EQ(ReadFileBytes(file), "old content");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"drk.txt"});
+}
+
+TEST(BlockTransfer, FailsLoudlyOnShortTransfers) {
+    TempFolder dir;
+    const fs::path file = dir / "frame.dat";
+    const std::array<std::byte, 8> out{std::byte{1}, std::byte{2}, std::byte{3}, std::byte{4},
+                                       std::byte{5}, std::byte{6}, std::byte{7}, std::byte{8}};
+    {
+        AtomicFile writer(file);
+        CheckedBlockWrite(writer.Stream(), out);
+        writer.Commit();
+    }
+    const FilePtr in = OpenForReading(file);
+    std::array<std::byte, 8> back{};
+    CheckedBlockRead(in.get(), back);
+    EXPECT_EQ(back, out);
+    try {
+        CheckedBlockRead(in.get(), std::span(back).first(1));
+        FAIL() << "reading past the end must fail";
+    } catch (const IoError &e) {
+        EXPECT_STREQ(e.what(), "Read File Error");
+    }
+    // Writing to a stream opened for reading is an I/O error of its own.
+    EXPECT_THROW(CheckedBlockWrite(in.get(), out), IoError);
+    {
+        FileSizeLimit limit(4096);
+        AtomicFile writer(dir / "big.dat");
+        const std::vector<std::byte> big(1 << 20);
+        EXPECT_THROW(CheckedBlockWrite(writer.Stream(), big), IoError);
+    }
+    EXPECT_THROW(OpenForReading(dir / "missing.dat"), IoError);
+}
+
+} // namespace
+} // namespace kv
