@@ -1,0 +1,115 @@
+// The exported KV functions: argument checks, then the core. No exception
+// leaves this file; each function answers with its failure value instead.
+#include "bulkport.h"
+
+#include <cstdint>
+#include <span>
+
+#include "backend_select.h"
+#include "frame_request.h"
+#include "kv_core.h"
+
+using bulkport::core;
+
+namespace {
+
+template <typename F>
+std::int32_t guarded(std::int32_t failure, F&& call) noexcept {
+  try {
+    return call();
+  } catch (...) {
+    return failure;
+  }
+}
+
+// A buffer of `length` bytes, or nothing when the arguments cannot describe one.
+template <typename Byte, typename Void>
+bool bytes(Void* buffer, std::int32_t length, std::span<Byte>& out) {
+  if (length < 0 || (buffer == nullptr && length > 0)) return false;
+  out = std::span<Byte>(static_cast<Byte*>(buffer), static_cast<std::size_t>(length));
+  return true;
+}
+
+std::int32_t readWithRequest(void* buffer, std::int32_t length, std::int32_t* received,
+                             const bulkport::FrameRequest& request) {
+  if (received == nullptr) return -1;
+  *received = -1;
+  std::span<std::uint8_t> data;
+  if (!bytes<std::uint8_t>(buffer, length, data)) return 1;
+  *received = core().readEp2(data, request.view());
+  return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t KVUSBInit(int32_t windowHandle) {
+  (void)windowHandle;  // device-change notifications go to no window here
+  return guarded(-1, [] { return core().init(bulkport::makeBackend); });
+}
+
+int32_t KVUSBUnInit(void) {
+  return guarded(1, [] { return core().uninit(); });
+}
+
+int32_t KVCypressDevices(void) {
+  return guarded(0, [] { return core().busDevices(); });
+}
+
+int32_t KVOurDevices(int32_t vendorId, int32_t productId) {
+  return guarded(0, [&] { return core().ourDevices(vendorId, productId); });
+}
+
+int32_t KVOpenDevice(int32_t vendorId, int32_t productId, int32_t n) {
+  (void)vendorId;  // the device was chosen by KVOurDevices
+  (void)productId;
+  return guarded(0, [&] { return core().openDevice(n); });
+}
+
+int32_t KVResetDevice(void) {
+  return guarded(-1, [] { return core().resetDevice(); });
+}
+
+int32_t KVReConnectDevice(void) {
+  return guarded(-1, [] { return core().reconnectDevice(); });
+}
+
+int32_t KVBulkOutEP1_SendData(const void* buffer, int32_t length) {
+  return guarded(-1, [&] {
+    std::span<const std::uint8_t> data;
+    return bytes<const std::uint8_t>(buffer, length, data) ? core().sendEp1(data) : -1;
+  });
+}
+
+int32_t KVBulkInEP1_GetData(void* buffer, int32_t length) {
+  return guarded(-1, [&] {
+    std::span<std::uint8_t> data;
+    return bytes<std::uint8_t>(buffer, length, data) ? core().readEp1(data) : -1;
+  });
+}
+
+int32_t KVBulkInEP2_GetRawData(void* buffer, int32_t length) {
+  return guarded(-1, [&] {
+    std::span<std::uint8_t> data;
+    return bytes<std::uint8_t>(buffer, length, data) ? core().readEp2(data, {}) : -1;
+  });
+}
+
+int32_t KVBulkInEP2_GetRawData2(void* buffer, int32_t length, int32_t* received, int32_t count) {
+  return guarded(-1, [&] {
+    return readWithRequest(buffer, length, received, bulkport::frameRequest8(count));
+  });
+}
+
+int32_t KVBulkInEP2_GetRawData3(void* buffer, int32_t length, int32_t* received, int32_t count) {
+  return guarded(-1, [&] {
+    return readWithRequest(buffer, length, received, bulkport::frameRequest16(count));
+  });
+}
+
+int32_t KVSetEPParameters(uint8_t address, int32_t timeoutMs, int32_t transferSize) {
+  return guarded(-1, [&] { return core().setEndpointParameters(address, timeoutMs, transferSize); });
+}
+
+}  // extern "C"

@@ -1,0 +1,164 @@
+/* Framegate, the line-camera engine: the CCDUSB_ C interface.
+ *
+ * Framegate drives up to eight line-scan camera modules over bulkport. Hosts
+ * address a camera by its device number: its 1-based position among the
+ * cameras that the last CCDUSB_InitDevice found. Only one process at a time
+ * may hold the engine.
+ *
+ * Results: 1 success; -1 invalid device number (outside 1..8 or beyond the
+ * cameras found), nil pointer, or a needed state missing (engine not running,
+ * device not in the working set); -2 not possible for this camera type or in
+ * this engine state, or a transfer failed or timed out; -3 value out of range;
+ * -4 bad EEPROM reply. Where several checks apply, the first failing one in the
+ * order given decides. A few functions return a count or a value instead.
+ * Exposure and frame times are in microseconds.
+ *
+ * Every function may be called from any host thread; callbacks arrive on the
+ * thread that started the engine, or inside CCDUSB_ManualEnableCallBack,
+ * CCDUSB_GetCurrentFrame and CCDUSB_StopFrameGrab.
+ */
+#ifndef CCDUSB_H
+#define CCDUSB_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#define CCDUSB_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Work modes of CCDUSB_SetCameraWorkMode. */
+typedef enum eWORKMODE { CONTINUE_MODE = 0, EXT_TRIGGER_MODE = 1 } eWORKMODE;
+
+/* Properties of one processed frame, handed to the frame hooker. */
+typedef struct TProcessedDataProperty {
+  int32_t CameraID; /* device number */
+  int32_t ExposureTime; /* in the camera's exposure steps (10 or 100 us) */
+  int32_t TimeStamp;
+  int32_t TriggerOccurred;
+  int32_t TriggerEventCount;
+  int32_t OverSaturated; /* 1 when the frame is saturated */
+  int32_t LightShieldAverageValue; /* optical-black average */
+  int32_t RedGain;
+  int32_t GreenGain;
+  int32_t BlueGain;
+} TProcessedDataProperty;
+
+/* The per-device settings slot of CCDUSB_GetFrameSetting / CCDUSB_SetFrameSetting:
+ * 22 bytes, packed, little-endian. */
+#pragma pack(push, 1)
+typedef struct TFrameSetting {
+  int32_t Reserved; /* carried, not used; 1 */
+  int32_t Resolution; /* the device's timing class at engine start */
+  int32_t ExposureTime; /* us, last sent; 1000 */
+  uint8_t GpioConfig; /* GPIO directions last sent; 255 */
+  uint8_t GpioOutput; /* GPIO outputs last sent; 0 */
+  uint8_t RedGain;
+  uint8_t GreenGain;
+  uint8_t BlueGain;
+  uint8_t BitMode; /* 8 or 16 */
+  int32_t FrameTime; /* us, last sent (type-5 cameras); 0 */
+} TFrameSetting;
+#pragma pack(pop)
+
+/* Called once per delivered frame. Both pointers are valid only during the call. */
+typedef void (*TCameraFrameHooker)(int32_t frameType, int32_t row, int32_t column,
+                                   const TProcessedDataProperty* property, const uint16_t* data);
+/* Called with 0 once when a camera is lost; cleared before the call. */
+typedef void (*TCameraUSBDeviceHooker)(int32_t code);
+
+/* Finds the cameras and returns how many there are (may exceed 8; only the
+ * first eight can be used). Returns 0 when another process, or an earlier call
+ * of this process, holds the engine. */
+CCDUSB_API int32_t CCDUSB_InitDevice(void);
+/* Releases the transport and the engine; forgets the cameras. Returns 0. */
+CCDUSB_API int32_t CCDUSB_UnInitDevice(void);
+
+/* Reads the module and serial numbers into two buffers of at least 15 bytes
+ * each: 14 characters as the camera stores them (blank- or NUL-padded), NUL at
+ * index 14. Engine stopped only. dev -> -1; nil buffer -> -1; engine running or
+ * the camera does not answer -> -2, with both buffers emptied. */
+CCDUSB_API int32_t CCDUSB_GetModuleNoSerialNo(int32_t dev, char* moduleNo, char* serialNo);
+/* The USB controller's firmware version packed as (major << 16) | (minor << 8)
+ * | build. Engine stopped only. dev -> -1; engine running or no answer -> -2. */
+CCDUSB_API int32_t CCDUSB_GetDeviceFirmwareVersion(int32_t dev);
+
+/* The working set: the devices the engine drives. Adding marks the device
+ * active too. dev -> -1; adding while the engine runs -> -2. */
+CCDUSB_API int32_t CCDUSB_AddDeviceToWorkingSet(int32_t dev);
+CCDUSB_API int32_t CCDUSB_RemoveDeviceFromWorkingSet(int32_t dev);
+/* Makes a working-set device take part in grabbing (active = 1) or not.
+ * dev -> -1; not in the working set -> -1. */
+CCDUSB_API int32_t CCDUSB_ActiveDeviceInWorkingSet(int32_t dev, int32_t active);
+
+/* Engine start and stop. The window handle is accepted and ignored. */
+CCDUSB_API int32_t CCDUSB_StartCameraEngine(int32_t windowHandle);
+CCDUSB_API int32_t CCDUSB_StopCameraEngine(void);
+
+/* Grabbing: frameCount frames, or 0x8888 for continuous. Engine not running -> -1. */
+CCDUSB_API int32_t CCDUSB_StartFrameGrab(int32_t frameCount);
+CCDUSB_API int32_t CCDUSB_StopFrameGrab(void);
+/* Waits for the next frame of dev and returns it (header words, then pixels),
+ * also storing it in *out; nil when dev is invalid, the engine is stopped or no
+ * frame came. */
+CCDUSB_API uint16_t* CCDUSB_GetCurrentFrame(int32_t dev, uint16_t** out);
+/* One delivery pass on the calling thread. Returns 1. */
+CCDUSB_API int32_t CCDUSB_ManualEnableCallBack(void);
+/* frameType 0 or 1 (else -1), passed back to the hooker; nil uninstalls. */
+CCDUSB_API int32_t CCDUSB_InstallFrameHooker(int32_t frameType, TCameraFrameHooker hooker);
+CCDUSB_API int32_t CCDUSB_InstallUSBDeviceHooker(TCameraUSBDeviceHooker hooker);
+
+/* Camera settings; each needs the running engine. */
+CCDUSB_API int32_t CCDUSB_SetBitMode(int32_t dev, int32_t bits);
+CCDUSB_API int32_t CCDUSB_SetCameraWorkMode(int32_t dev, int32_t mode);
+CCDUSB_API int32_t CCDUSB_SetExposureTime(int32_t dev, int32_t exposureUs, uint8_t store);
+CCDUSB_API int32_t CCDUSB_SetGains(int32_t dev, int32_t red, int32_t green, int32_t blue);
+CCDUSB_API int32_t CCDUSB_SetFrameTime(int32_t dev, int32_t frameTimeUs);
+CCDUSB_API int32_t CCDUSB_SetSoftTrigger(int32_t dev);
+CCDUSB_API int32_t CCDUSB_SetTriggerBurstCount(int32_t dev, int32_t count);
+CCDUSB_API int32_t CCDUSB_SetTriggerBurstFrameTime(int32_t dev, int32_t frameTimeUs);
+CCDUSB_API int32_t CCDUSB_SetOBDarkCompensation(int32_t dev, int32_t on);
+CCDUSB_API int32_t CCDUSB_SetGPIOConifg(int32_t dev, uint8_t config); /* spelled so */
+CCDUSB_API int32_t CCDUSB_SetGPIOInOut(int32_t dev, uint8_t outputs, uint8_t* inputs);
+CCDUSB_API int32_t CCDUSB_GetFrameSetting(int32_t dev, TFrameSetting* setting);
+CCDUSB_API int32_t CCDUSB_SetFrameSetting(int32_t dev, const TFrameSetting* setting);
+/* No effect; returns 1. */
+CCDUSB_API int32_t CCDUSB_SetResolution(void);
+
+/* EEPROM pages of 1..32 bytes; return the count on success. */
+CCDUSB_API int32_t CCDUSB_WritePhysicalEeprom(int32_t dev, int32_t address, int32_t count,
+                                              const uint8_t* data);
+CCDUSB_API int32_t CCDUSB_ReadPhysicalEeprom(int32_t dev, int32_t address, int32_t count,
+                                             uint8_t* data);
+
+/* The factory control panel. */
+CCDUSB_API int32_t CCDUSB_ShowFactoryControlPanel(int32_t dev, const char* accessText);
+CCDUSB_API int32_t CCDUSB_HideFactoryControlPanel(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+#define CCDUSB_STATIC_ASSERT static_assert
+#else
+#define CCDUSB_STATIC_ASSERT _Static_assert
+#endif
+CCDUSB_STATIC_ASSERT(sizeof(TProcessedDataProperty) == 40, "TProcessedDataProperty is 10 int32");
+CCDUSB_STATIC_ASSERT(offsetof(TProcessedDataProperty, LightShieldAverageValue) == 24, "layout");
+CCDUSB_STATIC_ASSERT(offsetof(TProcessedDataProperty, BlueGain) == 36, "layout");
+CCDUSB_STATIC_ASSERT(sizeof(TFrameSetting) == 22, "TFrameSetting is 22 packed bytes");
+CCDUSB_STATIC_ASSERT(offsetof(TFrameSetting, Resolution) == 4, "layout");
+CCDUSB_STATIC_ASSERT(offsetof(TFrameSetting, ExposureTime) == 8, "layout");
+CCDUSB_STATIC_ASSERT(offsetof(TFrameSetting, GpioConfig) == 12, "layout");
+CCDUSB_STATIC_ASSERT(offsetof(TFrameSetting, GpioOutput) == 13, "layout");
+CCDUSB_STATIC_ASSERT(offsetof(TFrameSetting, RedGain) == 14, "layout");
+CCDUSB_STATIC_ASSERT(offsetof(TFrameSetting, GreenGain) == 15, "layout");
+CCDUSB_STATIC_ASSERT(offsetof(TFrameSetting, BlueGain) == 16, "layout");
+CCDUSB_STATIC_ASSERT(offsetof(TFrameSetting, BitMode) == 17, "layout");
+CCDUSB_STATIC_ASSERT(offsetof(TFrameSetting, FrameTime) == 18, "layout");
+#undef CCDUSB_STATIC_ASSERT
+
+#endif /* CCDUSB_H */

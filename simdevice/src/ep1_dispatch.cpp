@@ -1,0 +1,95 @@
+#include "ep1_dispatch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "ep1_opcodes.h"
+
+namespace kvsim::sim {
+namespace {
+
+// What the camera puts in the header bytes of most replies is not known; a
+// distinctive value makes a host that parses from the wrong offset fail loudly.
+constexpr std::uint8_t kHeaderMark = 0xA5;
+
+std::string hex(unsigned value) {
+  std::array<char, 8> text{};
+  std::snprintf(text.data(), text.size(), "0x%02X", value);
+  return text.data();
+}
+
+Reply replyWithHeader(std::uint8_t opcode, std::size_t size, std::size_t headerBytes) {
+  Reply reply(size, 0);
+  reply[0] = opcode;
+  std::fill_n(reply.begin() + 1, headerBytes - 1, kHeaderMark);
+  return reply;
+}
+
+// [field] -> [0x01, mark, major, minor, build]
+Reply firmwareVersion(CameraState& state, DevicePort&, std::span<const std::uint8_t> data) {
+  const unsigned field = data[0];
+  if (field < 1 || field > state.setup.firmware.size()) {
+    state.violation(hex(op::FirmwareVersion) + ": firmware field " + std::to_string(field) +
+                    " does not exist");
+    return {};
+  }
+  const FirmwareVersion& version = state.setup.firmware[field - 1];
+  Reply reply = replyWithHeader(op::FirmwareVersion, 5, 2);
+  reply[2] = version.major;
+  reply[3] = version.minor;
+  reply[4] = version.build;
+  return reply;
+}
+
+// [0x00] -> 3 header bytes, then module, serial and user number, 14 bytes each.
+Reply readIdentity(CameraState& state, DevicePort&, std::span<const std::uint8_t> data) {
+  if (data[0] != 0x00)
+    state.violation(hex(op::ReadIdentity) + ": data byte " + hex(data[0]) + " instead of 0x00");
+  Reply reply = replyWithHeader(op::ReadIdentity, 45, 3);
+  auto out = reply.begin() + 3;
+  for (const IdentityField* field : {&state.setup.moduleNo, &state.setup.serialNo, &state.setup.userNo})
+    out = std::copy(field->begin(), field->end(), out);
+  return reply;
+}
+
+constexpr Ep1Handler kHandlers[] = {
+    {op::FirmwareVersion, "firmware version", 1, firmwareVersion},
+    {op::ReadIdentity, "read identity", 1, readIdentity},
+};
+
+}  // namespace
+
+const Ep1Handler* findEp1Handler(std::uint8_t opcode) {
+  auto it = std::find_if(std::begin(kHandlers), std::end(kHandlers),
+                         [opcode](const Ep1Handler& h) { return h.opcode == opcode; });
+  return it == std::end(kHandlers) ? nullptr : &*it;
+}
+
+Reply dispatchEp1(CameraState& state, DevicePort& port, std::span<const std::uint8_t> transfer) {
+  if (transfer.size() < 2) {
+    state.violation("command of " + std::to_string(transfer.size()) + " bytes has no length byte");
+    return {};
+  }
+  const std::uint8_t opcode = transfer[0];
+  const std::size_t length = transfer[1];
+  if (length != transfer.size() - 2) {
+    state.violation(hex(opcode) + ": length byte " + std::to_string(length) + " but " +
+                    std::to_string(transfer.size() - 2) + " data bytes follow");
+    return {};
+  }
+  const Ep1Handler* handler = findEp1Handler(opcode);
+  if (!handler) {
+    state.violation(hex(opcode) + ": unknown opcode");
+    return {};
+  }
+  if (length != handler->dataLength) {
+    state.violation(hex(opcode) + " (" + handler->name + "): " + std::to_string(length) +
+                    " data bytes instead of " + std::to_string(handler->dataLength));
+    return {};
+  }
+  return handler->handle(state, port, transfer.subspan(2));
+}
+
+}  // namespace kvsim::sim

@@ -1,0 +1,19 @@
+// Puts scenarios on the bus; kept apart from the scenario table so that the
+// table can be used without a bus.
+#include "sim_camera.h"
+
+namespace kvsim {
+
+bool loadScenario(std::string_view name, Bus& bus) {
+  auto devices = scenarioDevices(name);
+  if (!devices) return false;
+  for (ScenarioDevice& device : *devices)
+    bus.add(std::move(device.desc), std::make_shared<CameraModel>(std::move(device.camera)));
+  return true;
+}
+
+std::shared_ptr<CameraModel> cameraAt(const Bus& bus, std::size_t index) {
+  return std::dynamic_pointer_cast<CameraModel>(bus.model(index));
+}
+
+}  // namespace kvsim

@@ -1,0 +1,166 @@
+// Built-in bus scenarios of the simulated spectrometer. This table is the one
+// place where they are named and described; KVUSB_SIM_SCENARIO picks one.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "sim_camera.h"
+
+namespace kvsim {
+namespace {
+
+using Devices = std::vector<ScenarioDevice>;
+
+constexpr std::uint16_t kCypressVendor = 0x04B4;
+constexpr std::uint16_t kCameraProduct = 0x0328;
+
+std::string port(std::size_t index) { return "1-" + std::to_string(index + 1); }
+
+ScenarioDevice camera(int type, std::string_view moduleNo, std::string_view serialNo,
+                      Padding padding = Padding::Nul) {
+  ScenarioDevice device;
+  device.camera.cameraType = type;
+  device.camera.moduleNo = identityField(moduleNo, padding);
+  device.camera.serialNo = identityField(serialNo, padding);
+  return device;
+}
+
+// A device that enumeration must pass over; its identity names it, so a host
+// that opens it by mistake shows that in what it reads.
+ScenarioDevice decoy(std::uint16_t vendorId, std::uint16_t productId, std::string product,
+                     std::string_view moduleNo) {
+  ScenarioDevice device = camera(0, moduleNo, "DECOY");
+  device.desc.vendorId = vendorId;
+  device.desc.productId = productId;
+  device.desc.product = std::move(product);
+  return device;
+}
+
+Devices numbered(Devices devices) {
+  for (std::size_t i = 0; i < devices.size(); ++i) devices[i].desc.portPath = port(i);
+  return devices;
+}
+
+// One camera of each type 0..6, with module numbers such as the makers use.
+// The type-1 module is blank-padded and ends in 'E' (an EEPROM model).
+ScenarioDevice typeCamera(int type) {
+  switch (type) {
+    case 0: return camera(0, "ZOP-2048", "CT0-0100");
+    case 1: return camera(1, "LYN-3648E", "CT1-0101", Padding::Blank);
+    case 2: return camera(2, "KV6R38-2048", "CT2-0102");
+    case 3: return camera(3, "KV8W36-8100", "CT3-0103");
+    case 4: return camera(4, "CCD947M", "CT4-0104");
+    case 5: return camera(5, "LYN-1024", "CT5-0105");
+    default: return camera(6, "ZOP-1024", "CT6-0106");
+  }
+}
+
+Devices defaultBus() { return numbered({camera(1, "LYN-3648", "24030017")}); }
+
+Devices cameraTypes() {
+  Devices devices;
+  for (int type = 0; type <= 6; ++type) devices.push_back(typeCamera(type));
+  return numbered(std::move(devices));
+}
+
+template <int Type>
+Devices singleType() {
+  return numbered({typeCamera(Type)});
+}
+
+Devices eightDevices() {
+  Devices devices;
+  for (int i = 1; i <= 8; ++i) {
+    const bool small = i % 2 == 0;
+    devices.push_back(camera(small ? 5 : 1, small ? "LYN-1024" : "LYN-3648",
+                             "EIGHT-" + std::to_string(i)));
+  }
+  return numbered(std::move(devices));
+}
+
+Devices decoys() {
+  ScenarioDevice noEp2 = camera(1, "LYN-3648", "DECOYS-NOEP2");
+  noEp2.desc.endpoints = {{0x01, 512}, {0x81, 512}, {0x86, 512}};
+  ScenarioDevice extraEndpoints = camera(1, "LYN-3648E", "DECOYS-C");
+  extraEndpoints.desc.endpoints = {{0x01, 512}, {0x81, 512}, {0x86, 512}, {0x82, 512}};
+  return numbered({
+      decoy(0x1234, kCameraProduct, "Korvane Line Camera", "DECOY-VID"),
+      camera(1, "LYN-3648", "DECOYS-A"),
+      decoy(kCypressVendor, kCameraProduct, "FX2 Line Camera", "DECOY-STRING"),
+      decoy(kCypressVendor, 0x1004, "Korvane Line Camera", "DECOY-PID"),
+      camera(5, "LYN-1024", "DECOYS-B"),
+      noEp2,
+      extraEndpoints,
+  });
+}
+
+Devices bus40() {
+  constexpr std::array<std::size_t, 3> kCameraSlots{5, 31, 39};
+  Devices devices;
+  for (std::size_t i = 0; i < 40; ++i) {
+    const auto slot = std::find(kCameraSlots.begin(), kCameraSlots.end(), i);
+    if (slot != kCameraSlots.end())
+      devices.push_back(camera(1, "LYN-3648", "BUS40-" + std::to_string(i)));
+    else
+      devices.push_back(decoy(0x046D, static_cast<std::uint16_t>(0xC500 + i), "USB Receiver",
+                              "FOREIGN-" + std::to_string(i)));
+  }
+  return numbered(std::move(devices));
+}
+
+struct Scenario {
+  ScenarioInfo info;
+  Devices (*devices)();
+};
+
+constexpr Scenario kScenarios[] = {
+    {{"default", "one spectrometer: type-1 camera \"LYN-3648\" (3648 pixels), serial \"24030017\""},
+     defaultBus},
+    {{"empty", "no device on the bus"}, [] { return Devices{}; }},
+    {{"camera-types",
+      "seven spectrometers, one of each camera type 0..6 in that order: \"ZOP-2048\", \"LYN-3648E\", "
+      "\"KV6R38-2048\", \"KV8W36-8100\", \"CCD947M\", \"LYN-1024\", \"ZOP-1024\""},
+     cameraTypes},
+    {{"type-0", "one spectrometer with the type-0 camera of \"camera-types\""}, singleType<0>},
+    {{"type-1", "one spectrometer with the type-1 camera of \"camera-types\""}, singleType<1>},
+    {{"type-2", "one spectrometer with the type-2 camera of \"camera-types\""}, singleType<2>},
+    {{"type-3", "one spectrometer with the type-3 camera of \"camera-types\""}, singleType<3>},
+    {{"type-4", "one spectrometer with the type-4 camera of \"camera-types\""}, singleType<4>},
+    {{"type-5", "one spectrometer with the type-5 camera of \"camera-types\""}, singleType<5>},
+    {{"type-6", "one spectrometer with the type-6 camera of \"camera-types\""}, singleType<6>},
+    {{"eight-devices",
+      "eight spectrometers, alternately \"LYN-3648\" and \"LYN-1024\", serials \"EIGHT-1\" .. \"EIGHT-8\""},
+     eightDevices},
+    {{"decoys",
+      "seven devices: a wrong vendor ID, camera \"DECOYS-A\", a product string without the maker's "
+      "name, a wrong product ID, camera \"DECOYS-B\", a camera without the 0x82 endpoint "
+      "(\"DECOYS-NOEP2\": found, but it cannot stream frames) and camera \"DECOYS-C\" with an extra "
+      "endpoint; discovery finds four"},
+     decoys},
+    {{"bus-40",
+      "forty devices, of which only those at bus positions 5, 31 and 39 are spectrometers "
+      "(serials \"BUS40-5\", \"BUS40-31\", \"BUS40-39\")"},
+     bus40},
+};
+
+}  // namespace
+
+std::vector<ScenarioInfo> scenarioInfo() {
+  std::vector<ScenarioInfo> infos;
+  for (const Scenario& scenario : kScenarios) infos.push_back(scenario.info);
+  return infos;
+}
+
+std::vector<std::string> scenarioNames() {
+  std::vector<std::string> names;
+  for (const ScenarioInfo& info : scenarioInfo()) names.emplace_back(info.name);
+  return names;
+}
+
+std::optional<Devices> scenarioDevices(std::string_view name) {
+  for (const Scenario& scenario : kScenarios)
+    if (scenario.info.name == name) return scenario.devices();
+  return std::nullopt;
+}
+
+}  // namespace kvsim
