@@ -110,24 +110,51 @@ CCDUSB_API int32_t CCDUSB_ManualEnableCallBack(void);
 CCDUSB_API int32_t CCDUSB_InstallFrameHooker(int32_t frameType, TCameraFrameHooker hooker);
 CCDUSB_API int32_t CCDUSB_InstallUSBDeviceHooker(TCameraUSBDeviceHooker hooker);
 
-/* Camera settings; each needs the running engine. */
+/* Camera settings; each needs the running engine (-1 without it). A setting
+ * becomes a command that the grab thread sends before its next frame query;
+ * the function returns once it is queued. -2 when the camera type does not
+ * take the setting, or when the device's queue is full: then nothing changed.
+ * -3 for a value the camera cannot take; nothing is sent then. */
+/* 8, or 16 for any other value (always 16 on cameras that know nothing else),
+ * sent to every working-set camera that takes a bit mode. Types 1 and 2: -2. */
 CCDUSB_API int32_t CCDUSB_SetBitMode(int32_t dev, int32_t bits);
+/* 0 continuous, any other non-negative value external trigger. */
 CCDUSB_API int32_t CCDUSB_SetCameraWorkMode(int32_t dev, int32_t mode);
+/* From one exposure step (10 us for types 4..6, 100 us otherwise) to 65535
+ * steps, sent truncated to whole steps; store = 1 also stores it in the camera. */
 CCDUSB_API int32_t CCDUSB_SetExposureTime(int32_t dev, int32_t exposureUs, uint8_t store);
+/* Each 0..255; green 1..4 on type 4, 6..42 on type 5, 0..63 on type 6.
+ * Types 1 and 2: -2; type 0 takes them and is sent nothing. */
 CCDUSB_API int32_t CCDUSB_SetGains(int32_t dev, int32_t red, int32_t green, int32_t blue);
+/* Type 5 only; 0..655350 us. */
 CCDUSB_API int32_t CCDUSB_SetFrameTime(int32_t dev, int32_t frameTimeUs);
+/* Not type 2. */
 CCDUSB_API int32_t CCDUSB_SetSoftTrigger(int32_t dev);
+/* 0..65535 frames per trigger. */
 CCDUSB_API int32_t CCDUSB_SetTriggerBurstCount(int32_t dev, int32_t count);
+/* Types 0, 1 and 3; 0..6553500 us. */
 CCDUSB_API int32_t CCDUSB_SetTriggerBurstFrameTime(int32_t dev, int32_t frameTimeUs);
+/* Type 4 only (-2 otherwise, checked before the engine); one switch for all
+ * type-4 cameras, on when on = 1. */
 CCDUSB_API int32_t CCDUSB_SetOBDarkCompensation(int32_t dev, int32_t on);
 CCDUSB_API int32_t CCDUSB_SetGPIOConifg(int32_t dev, uint8_t config); /* spelled so */
+/* Writes the outputs and reads the inputs through the grab thread, waiting up
+ * to two seconds per device it serves. -2 when the device is inactive, the
+ * engine has faulted or no answer came in time. */
 CCDUSB_API int32_t CCDUSB_SetGPIOInOut(int32_t dev, uint8_t outputs, uint8_t* inputs);
 CCDUSB_API int32_t CCDUSB_GetFrameSetting(int32_t dev, TFrameSetting* setting);
+/* Takes all 22 bytes, checked as the single setters check them, and sends bit
+ * mode, exposure, gains and both GPIO bytes again. */
 CCDUSB_API int32_t CCDUSB_SetFrameSetting(int32_t dev, const TFrameSetting* setting);
 /* No effect; returns 1. */
 CCDUSB_API int32_t CCDUSB_SetResolution(void);
 
-/* EEPROM pages of 1..32 bytes; return the count on success. */
+/* EEPROM pages of 1..32 bytes at address..address+count-1 within 0x3100..0xFFFF
+ * (0x4000..0xFFFF on type-1 cameras whose module number ends in 'E'; -3
+ * outside). Also while the engine runs: the grab thread pauses for the
+ * exchange. The count on success; -2 when the grab thread does not pause in
+ * time or has faulted; -4 when the camera does not answer or reports failure
+ * (a read then leaves data as it was). */
 CCDUSB_API int32_t CCDUSB_WritePhysicalEeprom(int32_t dev, int32_t address, int32_t count,
                                               const uint8_t* data);
 CCDUSB_API int32_t CCDUSB_ReadPhysicalEeprom(int32_t dev, int32_t address, int32_t count,

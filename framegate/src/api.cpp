@@ -1,10 +1,13 @@
 // The CCDUSB_ exports: argument checks in the documented order, then the call
 // into the engine. No exception leaves the library.
 #include <cstring>
-#include <initializer_list>
+#include <memory>
+#include <span>
 
+#include "camera_types.h"
 #include "ccdusb.h"
 #include "engine.h"
+#include "setting_rules.h"
 
 using framegate::engine;
 
@@ -14,11 +17,9 @@ constexpr std::int32_t kSuccess = 1;
 constexpr std::int32_t kInvalid = -1;
 constexpr std::int32_t kNotPossible = -2;
 constexpr std::int32_t kOutOfRange = -3;
-// The result of a function whose work needs the running engine: no start can
-// bring it about yet, so it fails as a call on a stopped engine does.
+// The result of a function whose work needs the running engine while it is
+// stopped; the engine start itself arrives with the grab thread.
 constexpr std::int32_t kEngineNotRunning = -1;
-// The result of an EEPROM access, which the engine does not offer yet.
-constexpr std::int32_t kNotReady = -1;
 
 template <class Result, class Body>
 Result guarded(Result failure, Body body) noexcept {
@@ -34,11 +35,23 @@ Result guarded(Result failure, Body body) noexcept {
 bool validDevice(std::int32_t dev) { return engine().devices().isValid(dev); }
 
 // dev must be valid. The type is the one the last engine start decided.
-bool isType(std::int32_t dev, std::initializer_list<int> types) {
-  const int type = engine().devices().slot(dev).cameraType;
-  for (int t : types)
-    if (t == type) return true;
-  return false;
+const framegate::CameraTraits& traitsOf(std::int32_t dev) {
+  return framegate::traitsOf(engine().devices().slot(dev).cameraType);
+}
+
+int typeOf(std::int32_t dev) { return engine().devices().slot(dev).cameraType; }
+
+// A setter's result: its commands queued, or refused on a full queue.
+std::int32_t queued(bool ok) { return ok ? kSuccess : kNotPossible; }
+
+// Runs a setter of device dev (valid) on the running engine: -1 when the
+// engine is stopped, -2 should anything fail unexpectedly.
+template <class Setter>
+std::int32_t onRunningEngine(Setter setter) {
+  return guarded<std::int32_t>(kNotPossible, [&] {
+    const std::shared_ptr<framegate::RunningEngine> running = engine().runningEngine();
+    return running ? setter(*running) : kEngineNotRunning;
+  });
 }
 
 void clearIdentityBuffer(char* buffer) { std::memset(buffer, 0, 15); }
@@ -49,10 +62,10 @@ void copyIdentityField(const std::array<char, 14>& field, char* buffer) {
 }
 
 // The EEPROM address window: from 0x3100, or 0x4000 on a camera with the flag,
-// to 0xFFFF; 1..32 bytes.
+// to 0xFFFF, the whole page inside it; 1..32 bytes.
 bool eepromRangeOk(std::int32_t dev, std::int32_t address, std::int32_t count) {
   const std::int32_t lowest = engine().devices().slot(dev).eepromFlag ? 0x4000 : 0x3100;
-  return address >= lowest && address < 0x10000 && count >= 1 && count <= 32;
+  return address >= lowest && count >= 1 && count <= 32 && address + count <= 0x10000;
 }
 
 }  // namespace
@@ -116,7 +129,10 @@ std::int32_t CCDUSB_StartCameraEngine(std::int32_t) { return kEngineNotRunning; 
 
 std::int32_t CCDUSB_StopCameraEngine(void) {
   // Stopping a stopped engine does nothing.
-  return kSuccess;
+  return guarded<std::int32_t>(kSuccess, [] {
+    engine().stopEngine();
+    return kSuccess;
+  });
 }
 
 std::int32_t CCDUSB_StartFrameGrab(std::int32_t) { return kEngineNotRunning; }
@@ -141,54 +157,113 @@ std::int32_t CCDUSB_InstallUSBDeviceHooker(TCameraUSBDeviceHooker hooker) {
   return kSuccess;
 }
 
-std::int32_t CCDUSB_SetBitMode(std::int32_t dev, std::int32_t) {
+std::int32_t CCDUSB_SetBitMode(std::int32_t dev, std::int32_t bits) {
   if (!validDevice(dev)) return kInvalid;
-  if (isType(dev, {1, 2})) return kNotPossible;
-  return kEngineNotRunning;
+  if (traitsOf(dev).bitMode == framegate::Support::Refused) return kNotPossible;
+  return onRunningEngine([&](framegate::RunningEngine& running) { return running.setBitMode(dev, bits); });
 }
 
-std::int32_t CCDUSB_SetCameraWorkMode(std::int32_t, std::int32_t) { return kEngineNotRunning; }
-
-std::int32_t CCDUSB_SetExposureTime(std::int32_t, std::int32_t, std::uint8_t) {
-  return kEngineNotRunning;
-}
-
-std::int32_t CCDUSB_SetGains(std::int32_t dev, std::int32_t, std::int32_t, std::int32_t) {
+std::int32_t CCDUSB_SetCameraWorkMode(std::int32_t dev, std::int32_t mode) {
   if (!validDevice(dev)) return kInvalid;
-  if (isType(dev, {1, 2})) return kNotPossible;
-  return kEngineNotRunning;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    if (mode < 0) return kOutOfRange;
+    return queued(running.imageCtl.SetWorkMode(dev, mode != 0));
+  });
 }
 
-std::int32_t CCDUSB_SetFrameTime(std::int32_t dev, std::int32_t) {
+std::int32_t CCDUSB_SetExposureTime(std::int32_t dev, std::int32_t exposureUs, std::uint8_t store) {
   if (!validDevice(dev)) return kInvalid;
-  if (!isType(dev, {5})) return kNotPossible;
-  return kEngineNotRunning;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    if (!framegate::rules::exposureAccepted(typeOf(dev), exposureUs)) return kOutOfRange;
+    return queued(running.imageCtl.SetExposureTime(dev, exposureUs, store == 1));
+  });
 }
 
-std::int32_t CCDUSB_SetSoftTrigger(std::int32_t) { return kEngineNotRunning; }
-
-std::int32_t CCDUSB_SetTriggerBurstCount(std::int32_t, std::int32_t) { return kEngineNotRunning; }
-
-std::int32_t CCDUSB_SetTriggerBurstFrameTime(std::int32_t, std::int32_t) {
-  return kEngineNotRunning;
-}
-
-std::int32_t CCDUSB_SetOBDarkCompensation(std::int32_t dev, std::int32_t) {
+std::int32_t CCDUSB_SetGains(std::int32_t dev, std::int32_t red, std::int32_t green, std::int32_t blue) {
   if (!validDevice(dev)) return kInvalid;
-  if (!isType(dev, {4})) return kNotPossible;
-  return kEngineNotRunning;
+  if (traitsOf(dev).gains == framegate::Support::Refused) return kNotPossible;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    if (!framegate::rules::gainsAccepted(typeOf(dev), red, green, blue)) return kOutOfRange;
+    return queued(running.imageCtl.SetGains(dev, static_cast<std::uint8_t>(red),
+                                            static_cast<std::uint8_t>(green),
+                                            static_cast<std::uint8_t>(blue)));
+  });
 }
 
-std::int32_t CCDUSB_SetGPIOConifg(std::int32_t, std::uint8_t) { return kEngineNotRunning; }
-
-std::int32_t CCDUSB_SetGPIOInOut(std::int32_t, std::uint8_t, std::uint8_t*) {
-  return kEngineNotRunning;
+std::int32_t CCDUSB_SetFrameTime(std::int32_t dev, std::int32_t frameTimeUs) {
+  if (!validDevice(dev)) return kInvalid;
+  if (!traitsOf(dev).frameTime) return kNotPossible;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    if (!framegate::rules::frameTimeAccepted(frameTimeUs)) return kOutOfRange;
+    return queued(running.imageCtl.SetFrameTime(dev, frameTimeUs));
+  });
 }
 
-std::int32_t CCDUSB_GetFrameSetting(std::int32_t, TFrameSetting*) { return kEngineNotRunning; }
+std::int32_t CCDUSB_SetSoftTrigger(std::int32_t dev) {
+  if (!validDevice(dev)) return kInvalid;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    if (!traitsOf(dev).softTrigger) return kNotPossible;
+    return queued(running.imageCtl.SetSoftTrigger(dev));
+  });
+}
 
-std::int32_t CCDUSB_SetFrameSetting(std::int32_t, const TFrameSetting*) {
-  return kEngineNotRunning;
+std::int32_t CCDUSB_SetTriggerBurstCount(std::int32_t dev, std::int32_t count) {
+  if (!validDevice(dev)) return kInvalid;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    if (!framegate::rules::burstCountAccepted(count)) return kOutOfRange;
+    return queued(running.imageCtl.SetTriggerBurstCount(dev, static_cast<std::uint16_t>(count)));
+  });
+}
+
+std::int32_t CCDUSB_SetTriggerBurstFrameTime(std::int32_t dev, std::int32_t frameTimeUs) {
+  if (!validDevice(dev)) return kInvalid;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    if (!traitsOf(dev).burstFrameTime) return kNotPossible;
+    if (!framegate::rules::burstFrameTimeAccepted(frameTimeUs)) return kOutOfRange;
+    return queued(running.imageCtl.SetTriggerBurstFrameTime(dev, frameTimeUs));
+  });
+}
+
+std::int32_t CCDUSB_SetOBDarkCompensation(std::int32_t dev, std::int32_t on) {
+  if (!validDevice(dev)) return kInvalid;
+  if (!traitsOf(dev).obDarkCompensation) return kNotPossible;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    running.OBDarkCompensation = on == 1;
+    return kSuccess;
+  });
+}
+
+std::int32_t CCDUSB_SetGPIOConifg(std::int32_t dev, std::uint8_t config) {
+  if (!validDevice(dev)) return kInvalid;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    return queued(running.imageCtl.SetGpioConfig(dev, config));
+  });
+}
+
+std::int32_t CCDUSB_SetGPIOInOut(std::int32_t dev, std::uint8_t outputs, std::uint8_t* inputs) {
+  if (!validDevice(dev)) return kInvalid;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    if (!inputs) return kInvalid;
+    return running.setGpioInOut(dev, outputs, *inputs);
+  });
+}
+
+std::int32_t CCDUSB_GetFrameSetting(std::int32_t dev, TFrameSetting* setting) {
+  if (!validDevice(dev)) return kInvalid;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    if (!setting) return kInvalid;
+    *setting = running.imageCtl.GetFrameSetting(dev);
+    return kSuccess;
+  });
+}
+
+std::int32_t CCDUSB_SetFrameSetting(std::int32_t dev, const TFrameSetting* setting) {
+  if (!validDevice(dev)) return kInvalid;
+  return onRunningEngine([&](framegate::RunningEngine& running) {
+    if (!setting) return kInvalid;
+    if (!framegate::rules::frameSettingAccepted(typeOf(dev), *setting)) return kOutOfRange;
+    return running.setFrameSetting(dev, *setting);
+  });
 }
 
 std::int32_t CCDUSB_SetResolution(void) { return kSuccess; }
@@ -197,14 +272,18 @@ std::int32_t CCDUSB_WritePhysicalEeprom(std::int32_t dev, std::int32_t address, 
                                         const std::uint8_t* data) {
   if (!validDevice(dev) || !data) return kInvalid;
   if (!eepromRangeOk(dev, address, count)) return kOutOfRange;
-  return kNotReady;
+  return guarded<std::int32_t>(kNotPossible, [&] {
+    return engine().writeEeprom(dev, address, std::span(data, static_cast<std::size_t>(count)));
+  });
 }
 
 std::int32_t CCDUSB_ReadPhysicalEeprom(std::int32_t dev, std::int32_t address, std::int32_t count,
                                        std::uint8_t* data) {
   if (!validDevice(dev) || !data) return kInvalid;
   if (!eepromRangeOk(dev, address, count)) return kOutOfRange;
-  return kNotReady;
+  return guarded<std::int32_t>(kNotPossible, [&] {
+    return engine().readEeprom(dev, address, std::span(data, static_cast<std::size_t>(count)));
+  });
 }
 
 std::int32_t CCDUSB_ShowFactoryControlPanel(std::int32_t, const char*) {

@@ -24,7 +24,6 @@ std::int32_t Engine::initDevice() {
   }
   devices_.reset(found);
   anyDeviceActive_ = false;
-  running_ = false;
   frameHooker_ = nullptr;
   frameType_ = 0;
   deviceHooker_ = nullptr;
@@ -32,10 +31,11 @@ std::int32_t Engine::initDevice() {
 }
 
 void Engine::uninitDevice() {
+  // A running engine would go on using the transport released below.
+  stopEngine();
   std::lock_guard guard(mutex_);
   KVUSBUnInit();
   lock_.release();
-  running_ = false;
   // Forget the cameras, so that no call reaches a released transport.
   devices_.reset(0);
 }
@@ -45,35 +45,45 @@ void Engine::installFrameHooker(std::int32_t frameType, TCameraFrameHooker hooke
   frameHooker_ = hooker;
 }
 
-std::optional<std::vector<std::uint8_t>> Engine::exchange(std::int32_t dev,
-                                                          const ep1::Command& command) {
-  if (KVOpenDevice(kVendorId, kProductId, dev) != 1) return std::nullopt;
-  std::vector<std::uint8_t> out(command.bytes().begin(), command.bytes().end());
-  const auto length = static_cast<std::int32_t>(out.size());
-  if (KVBulkOutEP1_SendData(out.data(), length) != length) return std::nullopt;
-  // Zeroed, so that bytes the camera did not send can never be read as its own.
-  std::vector<std::uint8_t> reply(ep1::kReplyBufferSize, 0);
-  const std::int32_t got =
-      KVBulkInEP1_GetData(reply.data(), static_cast<std::int32_t>(reply.size()));
-  if (got < 0) return std::nullopt;
-  reply.resize(static_cast<std::size_t>(got));
-  return reply;
+std::shared_ptr<RunningEngine> Engine::openRunningEngine() {
+  std::lock_guard guard(mutex_);
+  if (running()) return nullptr;
+  auto objects = std::make_shared<RunningEngine>(devices_, usb_);
+  std::lock_guard publish(runningMutex_);
+  running_ = objects;
+  return objects;
+}
+
+void Engine::stopEngine() {
+  std::shared_ptr<RunningEngine> stopping;
+  {
+    std::lock_guard guard(runningMutex_);
+    stopping = std::move(running_);
+  }
+  // Whoever still holds the objects (a host call in progress) sees every wait
+  // end; the objects go when the last holder lets go.
+  if (stopping) stopping->stop();
+}
+
+std::shared_ptr<RunningEngine> Engine::runningEngine() const {
+  std::lock_guard guard(runningMutex_);
+  return running_;
 }
 
 std::optional<ep1::Identity> Engine::readIdentity(std::int32_t dev) {
   std::lock_guard guard(mutex_);
-  if (running_) return std::nullopt;
-  auto reply = exchange(dev, ep1::readIdentity());
+  if (running()) return std::nullopt;
+  const auto reply = usb_.exchange(dev, ep1::readIdentity(), ReplyExpected::Yes);
   if (!reply) return std::nullopt;
-  return ep1::decodeIdentity(*reply);
+  return ep1::decodeIdentity(reply->bytes());
 }
 
 std::optional<std::int32_t> Engine::readFirmwareVersion(std::int32_t dev, ep1::FirmwareField field) {
   std::lock_guard guard(mutex_);
-  if (running_) return std::nullopt;
-  auto reply = exchange(dev, ep1::firmwareVersion(field));
+  if (running()) return std::nullopt;
+  const auto reply = usb_.exchange(dev, ep1::firmwareVersion(field), ReplyExpected::Yes);
   if (!reply) return std::nullopt;
-  return ep1::decodeFirmwareVersion(*reply);
+  return ep1::decodeFirmwareVersion(reply->bytes());
 }
 
 }  // namespace framegate

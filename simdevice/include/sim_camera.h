@@ -1,8 +1,9 @@
 // The simulated camera module and the built-in bus scenarios.
 //
 // CameraModel is the device side of one spectrometer's camera board: it answers
-// the EP1 commands that the host sends through the simulated bus. Tests and
-// tools set up the scene here (identity, firmware versions, reply faults) and
+// the EP1 commands that the host sends through the simulated bus and sends its
+// frames on EP2. Tests and tools set up the scene here (identity, firmware
+// versions, reply faults, the light on the sensor) and
 // read what the camera saw; the host side reaches the camera only through the
 // bus, exactly as it would reach a real one.
 #pragma once
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "kvsim.h"
+#include "sim_frames.h"
+#include "sim_light.h"
 
 namespace kvsim {
 
@@ -51,11 +54,43 @@ struct CameraSetup {
   std::array<FirmwareVersion, 3> firmware{{{2, 1, 0}, {3, 2, 7}, {1, 0, 3}}};
 };
 
+// The camera's settings as the EP1 setting commands leave them.
+struct CameraSettings {
+  std::uint16_t exposureSteps = 0;      // 0x31, in steps of exposureStepUs(); frames report it
+  std::uint8_t workMode = 0;            // 0x30: 0 continuous, 1 external trigger
+  std::uint8_t bitMode = 8;             // 0x38: bits per pixel on EP2, 8 or 16
+  std::array<std::uint8_t, 3> gains{};  // 0x39: red, green, blue
+  std::uint32_t frameTimeUs = 0;        // 0x3A (type 5)
+  std::uint16_t burstCount = 1;         // 0x3C: frames per trigger
+  std::uint32_t burstFrameTimeUs = 0;   // 0x3D: spacing of a burst's frames
+  std::uint8_t gpioConfig = 0xFF;       // 0x40 [0x03, ...]: pin directions
+  std::uint8_t gpioOutput = 0;          // 0x40 [0x01, ...]: output pins
+  std::uint8_t shp = 0;                 // sensor timing phases (type 5), reported by 0x23
+  std::uint8_t shd = 0;
+
+  friend bool operator==(const CameraSettings&, const CameraSettings&) = default;
+};
+
+// The exposure step of a camera type in microseconds: 10 for types 4..6, else 100.
+KVSIM_API int exposureStepUs(int cameraType);
+// What a camera of this type holds when it powers up: 1 ms exposure, gains
+// 1 (6 for type 5, 14 for type 6), 16 bits where the type knows nothing else.
+KVSIM_API CameraSettings powerOnSettings(int cameraType);
+
+// How often the camera was told to store its configuration (0x24), per kind.
+struct StoreCounts {
+  std::size_t config = 0;  // [0x00]
+  std::size_t data = 0;    // [0x01]
+
+  friend bool operator==(const StoreCounts&, const StoreCounts&) = default;
+};
+
 // How the camera spoils the replies to one opcode, for failure tests.
 enum class ReplyFault {
   None,
-  Silent,  // the command is taken but no reply is sent
-  Short,   // only the first half of the reply is sent
+  Silent,   // the command is taken but no reply is sent
+  Short,    // only the first half of the reply is sent
+  Refused,  // status byte 0 says failure and the bytes after the header are zero
 };
 
 class KVSIM_API CameraModel final : public DeviceModel {
@@ -73,6 +108,42 @@ class KVSIM_API CameraModel final : public DeviceModel {
                    const IdentityField& userNo = {});
   void setFirmware(FirmwareField field, FirmwareVersion version);
   void setReplyFault(std::uint8_t opcode, ReplyFault fault);
+
+  // The settings as the commands left them, and as the last 0x24 stored them.
+  CameraSettings settings() const;
+  CameraSettings storedSettings() const;
+  StoreCounts stores() const;
+  // Software triggers (0x3B) received.
+  std::uint32_t softTriggers() const;
+  // The input pins that a GPIO read (0x41) reports.
+  void setGpioInputs(std::uint8_t inputs);
+  // The 64 KiB EEPROM and the type-1 bootloader's flash; reads past the end are cut.
+  std::vector<std::uint8_t> eeprom(std::size_t address, std::size_t count) const;
+  void setEeprom(std::size_t address, std::span<const std::uint8_t> bytes);
+  std::vector<std::uint8_t> flash(std::size_t address, std::size_t count) const;
+  bool flashProtected() const;
+
+  // The light model (sim_light.h). Frames sent from then on show a change;
+  // each setter throws std::invalid_argument and changes nothing for a bad value.
+  void setScene(Scene scene);
+  // Strictly rising over the sensor's pixels.
+  void setWavelengthAxis(const WavelengthAxis& axis);
+  WavelengthAxis wavelengthAxis() const;
+  // Pixels behind the camera's frames (for type 6 without its four samples).
+  int sensorPixels() const;
+  void setSensor(const SensorModel& sensor);
+  SensorModel sensor() const;
+  // Noise comes from a generator with this seed; off, every value is exact.
+  void setNoiseSeed(std::uint64_t seed);
+  void setNoise(bool on);
+  // The external trigger input, fired at bus time `at`; in trigger mode each
+  // trigger exposes a burst of frames.
+  void trigger(Clock::time_point at);
+  // The next EP2 batch starts with this many stray bytes, as after a transfer
+  // cut short: it and the batches after it are out of step with the frames.
+  void misalignNextBatch(std::size_t bytes);
+  // The frames of the last EP2 batch, as the camera put them in.
+  std::vector<FrameContent> lastBatch() const;
 
   // Every command the camera could not take as sent (wrong length byte,
   // unknown opcode, value out of range), in arrival order. A correct host

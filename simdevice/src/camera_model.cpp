@@ -10,7 +10,14 @@ namespace kvsim {
 
 namespace {
 constexpr std::uint8_t kEp1In = 0x81;
+
+// The part of [address, address + count) that lies inside the memory.
+std::span<std::uint8_t> within(std::vector<std::uint8_t>& memory, std::size_t address,
+                               std::size_t count) {
+  const std::size_t from = std::min(address, memory.size());
+  return std::span(memory).subspan(from, std::min(count, memory.size() - from));
 }
+}  // namespace
 
 struct CameraModel::Impl {
   // Guards everything below: the bus calls in on its threads, tests on theirs.
@@ -29,6 +36,9 @@ IdentityField identityField(std::string_view text, Padding padding) {
 
 CameraModel::CameraModel(CameraSetup setup) : impl_(std::make_unique<Impl>()) {
   impl_->state.setup = std::move(setup);
+  impl_->state.settings = powerOnSettings(impl_->state.setup.cameraType);
+  impl_->state.stored = impl_->state.settings;
+  impl_->state.frames = sim::FrameStream(impl_->state.setup.cameraType);
 }
 
 CameraModel::~CameraModel() = default;
@@ -36,12 +46,21 @@ CameraModel::~CameraModel() = default;
 void CameraModel::onEp1Out(DevicePort& port, std::span<const std::uint8_t> data) {
   std::lock_guard lock(impl_->mutex);
   if (!data.empty()) ++impl_->received[data[0]];
-  sim::Reply reply = sim::dispatchEp1(impl_->state, port, data);
+  // Frames exposed before the command keep the settings they were exposed with.
+  const Clock::time_point now = port.now();
+  sim::CameraState& state = impl_->state;
+  state.frames.advance(state.settings, now);
+  sim::Reply reply = sim::dispatchEp1(state, port, data);
+  state.frames.settle(state.settings, state.softTriggers, now);
   if (reply.empty()) return;
   auto fault = impl_->replyFaults.find(data[0]);
   if (fault != impl_->replyFaults.end()) {
     if (fault->second == ReplyFault::Silent) return;
     if (fault->second == ReplyFault::Short) reply.resize(reply.size() / 2);
+    if (fault->second == ReplyFault::Refused) {
+      reply[0] = 0;
+      std::fill(reply.begin() + std::min<std::ptrdiff_t>(2, std::ssize(reply)), reply.end(), 0);
+    }
   }
   port.queueIn(kEp1In, reply);
 }
@@ -69,6 +88,54 @@ void CameraModel::setReplyFault(std::uint8_t opcode, ReplyFault fault) {
   impl_->replyFaults[opcode] = fault;
 }
 
+CameraSettings CameraModel::settings() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state.settings;
+}
+
+CameraSettings CameraModel::storedSettings() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state.stored;
+}
+
+StoreCounts CameraModel::stores() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state.stores;
+}
+
+std::uint32_t CameraModel::softTriggers() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state.softTriggers;
+}
+
+void CameraModel::setGpioInputs(std::uint8_t inputs) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->state.gpioInputs = inputs;
+}
+
+std::vector<std::uint8_t> CameraModel::eeprom(std::size_t address, std::size_t count) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto bytes = within(impl_->state.eeprom, address, count);
+  return {bytes.begin(), bytes.end()};
+}
+
+void CameraModel::setEeprom(std::size_t address, std::span<const std::uint8_t> bytes) {
+  std::lock_guard lock(impl_->mutex);
+  const auto target = within(impl_->state.eeprom, address, bytes.size());
+  std::copy_n(bytes.begin(), target.size(), target.begin());
+}
+
+std::vector<std::uint8_t> CameraModel::flash(std::size_t address, std::size_t count) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto bytes = within(impl_->state.flash, address, count);
+  return {bytes.begin(), bytes.end()};
+}
+
+bool CameraModel::flashProtected() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state.flashProtected;
+}
+
 std::vector<std::string> CameraModel::violations() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->state.violations;
@@ -83,6 +150,62 @@ std::size_t CameraModel::commandsReceived(std::uint8_t opcode) const {
   std::lock_guard lock(impl_->mutex);
   auto it = impl_->received.find(opcode);
   return it == impl_->received.end() ? 0 : it->second;
+}
+
+void CameraModel::setScene(Scene scene) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->state.frames.light().setScene(std::move(scene));
+}
+
+void CameraModel::setWavelengthAxis(const WavelengthAxis& axis) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->state.frames.light().setAxis(axis);
+}
+
+WavelengthAxis CameraModel::wavelengthAxis() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state.frames.light().axis();
+}
+
+int CameraModel::sensorPixels() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state.frames.light().pixels();
+}
+
+void CameraModel::setSensor(const SensorModel& sensor) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->state.frames.light().setSensor(sensor);
+}
+
+SensorModel CameraModel::sensor() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state.frames.light().sensor();
+}
+
+void CameraModel::setNoiseSeed(std::uint64_t seed) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->state.frames.light().setNoiseSeed(seed);
+}
+
+void CameraModel::setNoise(bool on) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->state.frames.light().setNoise(on);
+}
+
+void CameraModel::trigger(Clock::time_point at) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->state.frames.trigger(at);
+}
+
+void CameraModel::misalignNextBatch(std::size_t bytes) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->state.frames.misalignNextBatch(bytes);
+}
+
+std::vector<FrameContent> CameraModel::lastBatch() const {
+  std::lock_guard lock(impl_->mutex);
+  const auto batch = impl_->state.frames.lastBatch();
+  return {batch.begin(), batch.end()};
 }
 
 }  // namespace kvsim

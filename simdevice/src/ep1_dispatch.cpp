@@ -6,13 +6,10 @@
 #include <string>
 
 #include "ep1_opcodes.h"
+#include "ep1_settings.h"
+#include "ep2_frames.h"
 
 namespace kvsim::sim {
-namespace {
-
-// What the camera puts in the header bytes of most replies is not known; a
-// distinctive value makes a host that parses from the wrong offset fail loudly.
-constexpr std::uint8_t kHeaderMark = 0xA5;
 
 std::string hex(unsigned value) {
   std::array<char, 8> text{};
@@ -26,6 +23,8 @@ Reply replyWithHeader(std::uint8_t opcode, std::size_t size, std::size_t headerB
   std::fill_n(reply.begin() + 1, headerBytes - 1, kHeaderMark);
   return reply;
 }
+
+namespace {
 
 // [field] -> [0x01, mark, major, minor, build]
 Reply firmwareVersion(CameraState& state, DevicePort&, std::span<const std::uint8_t> data) {
@@ -56,7 +55,28 @@ Reply readIdentity(CameraState& state, DevicePort&, std::span<const std::uint8_t
 
 constexpr Ep1Handler kHandlers[] = {
     {op::FirmwareVersion, "firmware version", 1, firmwareVersion},
+    {op::FlashErase, "flash erase", 1, flashErase},
+    {op::FlashWrite, "flash write", 34, flashWrite},
+    {op::WriteIdentity, "write identity", 43, writeIdentity},
     {op::ReadIdentity, "read identity", 1, readIdentity},
+    {op::ReadSensorTiming, "read sensor timing", 1, readSensorTiming},
+    {op::StoreConfig, "store configuration", 1, storeConfig},
+    {op::EepromWrite, "EEPROM write", 3, eepromWrite, 34},
+    {op::EepromRead, "EEPROM read", 3, eepromRead},
+    {op::FlashProtect, "flash write protection", 1, flashProtect},
+    {op::WorkMode, "work mode", 1, workMode},
+    {op::ExposureTime, "exposure time", 2, exposureTime},
+    {op::ReadyCount, "ready count", 1, readyCount},
+    {op::FrameRequest, "frame request", 1, frameRequest, 2},
+    {op::BitMode, "bit mode", 1, bitMode},
+    {op::Gains, "gains", 3, gains},
+    {op::FrameTime, "frame time", 2, frameTime},
+    {op::SoftTrigger, "software trigger", 1, softTrigger},
+    {op::BurstCount, "trigger burst count", 2, burstCount},
+    {op::BurstFrameTime, "trigger burst frame time", 2, burstFrameTime},
+    {op::GpioWrite, "GPIO write", 2, gpioWrite},
+    {op::GpioRead, "GPIO read", 1, gpioRead},
+    {op::HardwareReset, "hardware reset", 1, hardwareReset},
 };
 
 }  // namespace
@@ -84,9 +104,13 @@ Reply dispatchEp1(CameraState& state, DevicePort& port, std::span<const std::uin
     state.violation(hex(opcode) + ": unknown opcode");
     return {};
   }
-  if (length != handler->dataLength) {
+  const std::size_t most = std::max(handler->dataLength, handler->maxDataLength);
+  if (length < handler->dataLength || length > most) {
+    const std::string expected = most == handler->dataLength
+                                     ? std::to_string(most)
+                                     : std::to_string(handler->dataLength) + ".." + std::to_string(most);
     state.violation(hex(opcode) + " (" + handler->name + "): " + std::to_string(length) +
-                    " data bytes instead of " + std::to_string(handler->dataLength));
+                    " data bytes instead of " + expected);
     return {};
   }
   return handler->handle(state, port, transfer.subspan(2));

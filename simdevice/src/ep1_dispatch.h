@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "camera_state.h"
@@ -17,7 +18,19 @@ struct Ep1Handler {
   std::uint8_t dataLength;  // the length byte the command must carry
   // Gets the bytes after the length byte; returns the EP1 IN reply, empty for none.
   Reply (*handle)(CameraState& state, DevicePort& port, std::span<const std::uint8_t> data);
+  // For a command of variable length, the largest length byte; dataLength is then the least.
+  std::uint8_t maxDataLength = 0;
 };
+
+// What the camera puts in the header bytes of most replies is not known; a
+// distinctive value makes a host that parses from the wrong offset fail loudly.
+inline constexpr std::uint8_t kHeaderMark = 0xA5;
+
+// A reply of `size` zero bytes whose first byte is the opcode and whose next
+// headerBytes - 1 bytes are the mark.
+Reply replyWithHeader(std::uint8_t opcode, std::size_t size, std::size_t headerBytes);
+// "0x2A", for violation texts.
+std::string hex(unsigned value);
 
 // The handler of an opcode, or null for one the camera does not know.
 const Ep1Handler* findEp1Handler(std::uint8_t opcode);

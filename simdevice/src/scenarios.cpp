@@ -82,7 +82,7 @@ Devices decoys() {
   ScenarioDevice noEp2 = camera(1, "LYN-3648", "DECOYS-NOEP2");
   noEp2.desc.endpoints = {{0x01, 512}, {0x81, 512}, {0x86, 512}};
   ScenarioDevice extraEndpoints = camera(1, "LYN-3648E", "DECOYS-C");
-  extraEndpoints.desc.endpoints = {{0x01, 512}, {0x81, 512}, {0x86, 512}, {0x82, 512}};
+  extraEndpoints.desc.endpoints = {{0x01, 512}, {0x81, 512}, {0x86, 512}, {0x82, 512, false}};
   return numbered({
       decoy(0x1234, kCameraProduct, "Korvane Line Camera", "DECOY-VID"),
       camera(1, "LYN-3648", "DECOYS-A"),

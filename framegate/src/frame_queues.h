@@ -1,0 +1,73 @@
+// The two frame queues: raw frames from the grab thread to the processing
+// thread, processed frames from the processing thread to the delivery pass.
+// Records and pixel arrays are allocated once, at engine start, for the widest
+// camera of the working set, and recycled.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "ccdusb.h"
+#include "element_pool.h"
+#include "frame_layouts.h"  // TImageAttachData, filled by the frame parser
+
+namespace framegate {
+
+// A record's [row][column] words with the queue's row length; a frame of a
+// narrower camera uses the first columns of each row.
+struct PixelArray {
+  std::span<std::uint16_t> words;  // rows × stride
+  std::size_t stride = 0;
+
+  std::span<std::uint16_t> row(std::size_t r) const { return words.subspan(r * stride, stride); }
+};
+
+struct TRAWImageData {
+  std::int32_t ImageRow = 0;     // this frame's geometry
+  std::int32_t ImageColumn = 0;
+  TImageAttachData ImageAttachData;
+  PixelArray RawImage;
+};
+
+struct TProcessedData {
+  std::int32_t ImageRow = 0;
+  std::int32_t ImageColumn = 0;
+  TProcessedDataProperty ImageProperty{};
+  PixelArray ImageData;
+};
+
+// Records and pixel-array geometry of both frame queues for a working set
+// whose timing classes run from minTimingClass to maxTimingClass.
+struct FrameQueueSize {
+  std::size_t elements;  // from the smallest class
+  std::size_t rows;      // from the largest class
+  std::size_t columns;
+};
+FrameQueueSize frameQueueSize(int minTimingClass, int maxTimingClass);
+
+class TRawImageQueue : public TElement<TRAWImageData> {
+ public:
+  explicit TRawImageQueue(const FrameQueueSize& size);
+  const std::int32_t ImageRow;  // the pixel arrays' geometry
+  const std::int32_t ImageColumn;
+
+ private:
+  std::unique_ptr<std::uint16_t[]> pixels_;  // every record's array, zeroed
+  std::vector<TRAWImageData> ImageObject;
+};
+
+class TProcessedDataQueue : public TElement<TProcessedData> {
+ public:
+  explicit TProcessedDataQueue(const FrameQueueSize& size);
+  const std::int32_t ImageRow;
+  const std::int32_t ImageColumn;
+
+ private:
+  std::unique_ptr<std::uint16_t[]> pixels_;
+  std::vector<TProcessedData> ImageObject;
+};
+
+}  // namespace framegate

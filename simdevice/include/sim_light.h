@@ -1,0 +1,88 @@
+// The light model of the simulated cameras: what falls on the sensor (a scene),
+// where each pixel looks (a wavelength axis) and how the sensor turns light
+// into counts (dark level, noise, non-linearity, saturation).
+//
+// A pixel's value is dark level + signal, where the signal is the scene's rate
+// at the pixel's wavelength times the exposure, bent by the non-linearity; shot
+// noise (variance signal / electronsPerCount) and read noise are added, and the
+// result is clamped to 0 .. the camera's largest value. Optical-black pixels see
+// the dark level and read noise only.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "kvsim.h"
+
+namespace kvsim {
+
+// Pixel -> wavelength (nm): a0 + a1·p + a2·p² + a3·p³, p counted from 0.
+struct WavelengthAxis {
+  std::array<double, 4> coefficients{};
+
+  double wavelength(double pixel) const {
+    const auto& a = coefficients;
+    return a[0] + pixel * (a[1] + pixel * (a[2] + pixel * a[3]));
+  }
+};
+
+// A plausible spectrometer axis over `pixels` pixels: 340 nm at the first
+// pixel to 1030 nm at the last, slightly curved.
+KVSIM_API WavelengthAxis defaultWavelengthAxis(int pixels);
+
+struct EmissionLine {
+  double nm;
+  double relativeIntensity;  // strongest line 1
+};
+
+// The lines of a mercury-argon calibration lamp at their published wavelengths
+// (air, nm), with plausible relative intensities.
+KVSIM_API std::span<const EmissionLine> mercuryArgonLines();
+
+// Relative response of the sensor and grating (1 at its peak, near 600 nm);
+// lamps and lines are seen through it.
+KVSIM_API double sensorResponse(double nm);
+
+struct SpectrumPoint {
+  double nm;
+  double countsPerMs;
+};
+
+// What the camera looks at.
+struct Scene {
+  enum class Source {
+    Dark,          // nothing: every pixel sees the dark level
+    MercuryArgon,  // mercuryArgonLines() through sensorResponse()
+    WarmLamp,      // a Planckian radiator at `kelvin` through sensorResponse()
+    Spectrum,      // `spectrum` as given, no sensor response
+  };
+  Source source = Source::Dark;
+  // Lines and lamp: counts per millisecond of exposure at the brightest pixel.
+  double peakCountsPerMs = 0;
+  double kelvin = 2856;
+  double lineWidthPixels = 3;  // full width at half maximum
+  // Spectrum: counts per millisecond of exposure at a pixel centred on nm.
+  std::function<double(double nm)> spectrum;
+};
+
+KVSIM_API Scene darkScene();
+KVSIM_API Scene mercuryArgonLamp(double peakCountsPerMs, double lineWidthPixels = 3);
+KVSIM_API Scene warmLamp(double kelvin, double peakCountsPerMs);
+KVSIM_API Scene spectrumScene(std::function<double(double nm)> countsPerMs);
+// A table, interpolated linearly and 0 outside its range; std::invalid_argument
+// unless its wavelengths strictly increase and every value is finite and >= 0.
+KVSIM_API Scene tableScene(std::vector<SpectrumPoint> points);
+
+// The sensor behind the light, in the camera's own counts (0..4095 for 12-bit
+// cameras, 0..65535 for 16-bit ones).
+struct SensorModel {
+  double darkLevel = 0;
+  double readNoise = 0;          // counts rms
+  double electronsPerCount = 1;  // shot noise: variance = signal / electronsPerCount
+  // How far a full-scale signal s falls short: s·(1 − nonLinearity·s / largest value).
+  double nonLinearity = 0;
+};
+
+}  // namespace kvsim

@@ -1,0 +1,64 @@
+// The light model of one simulated camera: renders the pixel and optical-black
+// values of a frame from the scene, the wavelength axis and the sensor.
+//
+// The expensive part (the scene at every pixel, the mean and spread of every
+// pixel at an exposure) is computed when something changes, not per frame; a
+// frame costs one table look-up of noise per value.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "sim_frames.h"
+#include "sim_light.h"
+
+namespace kvsim::sim {
+
+class LightModel {
+ public:
+  explicit LightModel(int cameraType);
+
+  // Each setter checks its argument and changes nothing when it throws
+  // std::invalid_argument.
+  void setScene(Scene scene);
+  void setAxis(const WavelengthAxis& axis);
+  void setSensor(const SensorModel& sensor);
+  void setNoiseSeed(std::uint64_t seed);
+  void setNoise(bool on);
+
+  const WavelengthAxis& axis() const { return axis_; }
+  const SensorModel& sensor() const { return sensor_; }
+  int pixels() const { return pixels_; }
+
+  // The pixel and optical-black values of one frame exposed for exposureUs, in
+  // the format of `shape` (its sizes, and only the bits that travel).
+  void render(double exposureUs, const FrameShape& shape, FrameContent& frame);
+
+ private:
+  // The scene's rate (counts per ms) at every pixel.
+  std::vector<double> sceneRates(const Scene& scene, const WavelengthAxis& axis) const;
+  void prepare(double exposureUs);
+  class Noise;
+
+  int pixels_;
+  int largestValue_;
+  Scene scene_;
+  WavelengthAxis axis_;
+  SensorModel sensor_;
+  std::vector<double> rates_;
+
+  // Per pixel at the prepared exposure; stale when prepared_ is false.
+  bool prepared_ = false;
+  double preparedExposureUs_ = 0;
+  std::vector<float> mean_;
+  std::vector<float> sigma_;
+  std::vector<std::uint16_t> exact_;  // the noise-free values
+
+  bool noise_ = true;
+  std::mt19937_64 random_;
+  std::uint64_t randomBits_ = 0;
+  int randomBitsLeft_ = 0;
+};
+
+}  // namespace kvsim::sim
