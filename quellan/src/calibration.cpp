@@ -1,0 +1,108 @@
+#include "calibration.h"
+
+#include <cmath>
+#include <span>
+
+namespace quellan {
+
+namespace {
+
+// Index of the first value that is not finite, or -1.
+template <class T> long FirstNonFinite(std::span<const T> Values) {
+    for (std::size_t i = 0; i < Values.size(); ++i)
+        if (!std::isfinite(Values[i])) return static_cast<long>(i);
+    return -1;
+}
+
+std::string NonFiniteProblem(const char *What, long Index) {
+    return std::string(What) + " " + std::to_string(Index) + " is not a finite number";
+}
+
+std::string LengthProblem(const char *What, std::size_t Have, std::int32_t PixelCount) {
+    return std::string(What) + " holds " + std::to_string(Have) + " values, " +
+           std::to_string(PixelCount) + " expected (one per pixel)";
+}
+
+} // namespace
+
+SliceGeometry DefaultSliceGeometry(const SensorSize &Sensor) {
+    return {0, 0, 1, Sensor.PixelCount};
+}
+
+SliceGeometry WholeSensorGeometry(const SensorSize &Sensor) {
+    return {0, 0, Sensor.RowCount, Sensor.PixelCount};
+}
+
+std::string GeometryProblem(const SliceGeometry &Geometry, const SensorSize &Sensor) {
+    if (Geometry.StartRow < 0 || Geometry.StartColumn < 0 || Geometry.RowCount < 1 ||
+        Geometry.Width < 1)
+        return "the band (start row " + std::to_string(Geometry.StartRow) + ", " +
+               std::to_string(Geometry.RowCount) + " rows) is empty or starts before the sensor";
+    if (std::int64_t{Geometry.StartRow} + Geometry.RowCount > Sensor.RowCount ||
+        std::int64_t{Geometry.StartColumn} + Geometry.Width > Sensor.PixelCount)
+        return "the band (start row " + std::to_string(Geometry.StartRow) + ", " +
+               std::to_string(Geometry.RowCount) + " rows) reaches beyond the sensor (" +
+               std::to_string(Sensor.RowCount) + " rows of " + std::to_string(Sensor.PixelCount) +
+               " pixels)";
+    return {};
+}
+
+std::string WavelengthProblem(const TWavCalibPara &Para) {
+    if (!Para.Valid) return "the wavelength calibration is not marked valid";
+    if (const long i = FirstNonFinite<double>(Para.A); i >= 0)
+        return NonFiniteProblem("wavelength coefficient A", i);
+    if (const long i = FirstNonFinite<double>(Para.B); i >= 0)
+        return NonFiniteProblem("wavelength coefficient B", i);
+    return {};
+}
+
+std::string EtcParametersProblem(const TETCCalibPara &Para) {
+    if (Para.Valid != 1) return "the ETC parameters are not marked valid";
+    if (!std::isfinite(Para.Slope)) return "the ETC slope is not a finite number";
+    if (Para.Degree > MaxEtcDegree)
+        return "the ETC degree " + std::to_string(Para.Degree) + " exceeds " +
+               std::to_string(MaxEtcDegree);
+    if (const long i = FirstNonFinite(std::span<const double>(Para.Coefs, Para.Degree)); i >= 0)
+        return NonFiniteProblem("ETC coefficient", i);
+    return {};
+}
+
+std::string EtcTableProblem(const kv::TETCCalibTable &Table) {
+    if (Table.Count < 1) return "the ETC table is empty";
+    const auto count = static_cast<std::size_t>(Table.Count);
+    if (Table.Outputs.size() != count || Table.ExposureTimes.size() != count)
+        return "the ETC table's arrays do not hold Count (" + std::to_string(Table.Count) +
+               ") entries";
+    if (const long i = FirstNonFinite<double>(Table.Outputs); i >= 0)
+        return NonFiniteProblem("ETC table output", i);
+    for (std::size_t i = 1; i < count; ++i) {
+        if (!(Table.Outputs[i] > Table.Outputs[i - 1]))
+            return "the ETC table's outputs do not rise at entry " + std::to_string(i);
+        if (!(Table.ExposureTimes[i] > Table.ExposureTimes[i - 1]))
+            return "the ETC table's exposure times do not rise at entry " + std::to_string(i);
+    }
+    return {};
+}
+
+std::string RrcProblem(const kv::TRRCCalib &Para, std::int32_t PixelCount) {
+    if (!Para.Valid) return "the RRC calibration is not marked valid";
+    if (Para.Coefs.size() != static_cast<std::size_t>(PixelCount))
+        return LengthProblem("the RRC calibration", Para.Coefs.size(), PixelCount);
+    if (const long i = FirstNonFinite<double>(Para.Coefs); i >= 0)
+        return NonFiniteProblem("RRC coefficient", i);
+    return {};
+}
+
+std::string AicProblem(const kv::TAICCalib &Para, std::int32_t PixelCount) {
+    if (!Para.Valid) return "the AIC calibration is not marked valid";
+    if (Para.UnitIndex >= IrradianceUnitCount)
+        return "the irradiance unit index " + std::to_string(Para.UnitIndex) + " lies outside 0.." +
+               std::to_string(IrradianceUnitCount - 1);
+    if (Para.Coefs.size() != static_cast<std::size_t>(PixelCount))
+        return LengthProblem("the AIC calibration", Para.Coefs.size(), PixelCount);
+    if (const long i = FirstNonFinite<double>(Para.Coefs); i >= 0)
+        return NonFiniteProblem("AIC coefficient", i);
+    return {};
+}
+
+} // namespace quellan

@@ -1,0 +1,216 @@
+// Argument checks and results of the exports on one simulated spectrometer,
+// with the camera engine not running.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "kv_lparray.h"
+#include "library_fixture.h"
+
+namespace {
+
+using quellan::test::LibraryTest;
+
+class ApiChecks : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        Load("default");
+        ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    }
+};
+
+// A pointer that no call of these tests hands out.
+TFrameArrayRecord *const Sentinel = reinterpret_cast<TFrameArrayRecord *>(0x10);
+
+TEST_F(ApiChecks, DeviceQueries) {
+    EXPECT_EQ(Identity(1), (std::pair<std::string, std::string>{"LYN-3648", "24030017"}));
+    char Buffer[17];
+    EXPECT_EQ(KVLYN_GetDeviceModuleNoSerialNo(1, nullptr, Buffer), -1);
+    EXPECT_EQ(KVLYN_GetDeviceModuleNoSerialNo(1, Buffer, nullptr), -1);
+
+    TDeviceProperty Property{};
+    ASSERT_EQ(KVLYN_GetDeviceProperty(1, &Property), 1);
+    EXPECT_EQ(Property.DeviceType, 0);
+    EXPECT_EQ(Property.PixelCount, 3648);
+    EXPECT_EQ(Property.MaxExposureTime, 6553500);
+    EXPECT_EQ(Property.SliceCount, 1);
+    EXPECT_EQ(KVLYN_GetDeviceProperty(1, nullptr), -1);
+    EXPECT_EQ(KVLYN_GetDeviceType(1), 0);
+
+    std::int32_t Min = 0, Max = 0, Step = 0;
+    EXPECT_EQ(KVLYN_GetDeviceExposureTimeProperty(1, &Min, &Max, &Step), 1);
+    EXPECT_EQ(Min, 100);
+    EXPECT_EQ(Max, 6553500);
+    EXPECT_EQ(Step, 100);
+    EXPECT_EQ(KVLYN_GetDeviceExposureTimeProperty(1, &Min, nullptr, &Step), -1);
+    std::int32_t Width = 0, Height = 0;
+    EXPECT_EQ(KVLYN_GetDeviceCCDSize(1, &Width, &Height), 1);
+    EXPECT_EQ(Width, 3648);
+    EXPECT_EQ(Height, 1);
+    EXPECT_EQ(KVLYN_GetDeviceCCDSize(1, &Width, nullptr), -1);
+}
+
+TEST_F(ApiChecks, BadDeviceIndexesAreRefusedEverywhere) {
+    char Buffer[17];
+    TDeviceProperty Property{};
+    std::int32_t Value = 0;
+    std::uint8_t Byte = 0;
+    TETCCalibPara Etc{};
+    for (std::int32_t Dev : {0, 2, 8, 9, 255, -1}) {
+        SCOPED_TRACE(Dev);
+        EXPECT_EQ(KVLYN_InstallDeviceFrameHooker(Dev, nullptr), -1);
+        EXPECT_EQ(KVLYN_GetDeviceModuleNoSerialNo(Dev, Buffer, Buffer), -1);
+        EXPECT_EQ(KVLYN_GetDeviceProperty(Dev, &Property), -1);
+        EXPECT_EQ(KVLYN_GetDeviceType(Dev), -1);
+        EXPECT_EQ(KVLYN_GetDeviceExposureTimeProperty(Dev, &Value, &Value, &Value), -1);
+        EXPECT_EQ(KVLYN_GetDeviceCCDSize(Dev, &Value, &Value), -1);
+        EXPECT_EQ(KVLYN_SetDeviceAverageFrameNum(Dev, 2), -1);
+        EXPECT_EQ(KVLYN_SetDeviceSoftTrigger(Dev), -1);
+        EXPECT_EQ(KVLYN_SetDeviceGPIOInOut(Dev, 0, &Byte), -1);
+        EXPECT_EQ(KVLYN_GetDeviceSpectrometerETCCalPara(Dev, 1, &Etc), -1);
+        EXPECT_EQ(KVLYN_GetDeviceSpectrometerAutoDarkStatus(Dev, 1), -1);
+        EXPECT_EQ(KVLYN_SetDeviceSpectrometerAutoDarkStatus(Dev, 1, 1), -1);
+    }
+}
+
+TEST_F(ApiChecks, SettersNeedTheRunningEngine) {
+    std::uint8_t Inputs = 0;
+    EXPECT_EQ(KVLYN_SetDeviceActiveStatus(1, 1), -1);
+    EXPECT_EQ(KVLYN_SetDeviceActiveStatus(KVLYN_ALL_DEVICES, 1), -1);
+    EXPECT_EQ(KVLYN_SetDeviceWorkMode(1, 1), -1);
+    EXPECT_EQ(KVLYN_SetDeviceExposureTime(1, 1000), -1);
+    EXPECT_EQ(KVLYN_SetDeviceGPIOConfig(1, 3), -1);
+    EXPECT_EQ(KVLYN_SetDeviceGPIOInOut(1, 3, &Inputs), -1);
+    EXPECT_EQ(KVLYN_SetDeviceGPIOInOut(1, 3, nullptr), -1);
+    EXPECT_EQ(KVLYN_SetDeviceSoftTrigger(1), -1) << "the engine's result";
+    EXPECT_EQ(KVLYN_StartFrameGrab(KVLYN_SINGLE_GRAB), -1);
+    EXPECT_EQ(KVLYN_StopFrameGrab(), -1);
+    // These need no engine.
+    EXPECT_EQ(KVLYN_SetDeviceAverageFrameNum(1, 4), 1);
+    EXPECT_EQ(KVLYN_SetDeviceAverageFrameNum(1, 0), 1);
+    EXPECT_EQ(KVLYN_InstallDeviceFrameHooker(1, nullptr), 1);
+    EXPECT_EQ(KVLYN_InstallUSBDeviceHooker(nullptr), 1);
+    EXPECT_EQ(KVLYN_InstallMsgHooker(nullptr), 1);
+}
+
+TEST_F(ApiChecks, CalibrationRecordsOfAnUncalibratedSlice) {
+    double *Coefs = reinterpret_cast<double *>(Sentinel);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerWavCalPara(1, 1, &Coefs), -1);
+    EXPECT_EQ(Coefs, nullptr);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerWavCalPara(1, 1, nullptr), -1);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerWavCalPara(1, 2, &Coefs), -1);
+
+    TETCCalibPara Etc{};
+    Etc.Valid = 7;
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerETCCalPara(1, 1, &Etc), 1);
+    EXPECT_EQ(Etc.Valid, 0);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerETCCalPara(1, 1, nullptr), -1);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerETCCalPara(1, 0, &Etc), -1);
+
+    kv::LpArray<double> Right(3648);
+    kv::LpArray<double> Short(10);
+    TRRCCalibPara Rrc{1, Right.data()};
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerRRCCalPara(1, 1, &Rrc), 1);
+    EXPECT_EQ(Rrc.Valid, 0);
+    Rrc.Coefs = Short.data();
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerRRCCalPara(1, 1, &Rrc), -1);
+    Rrc.Coefs = nullptr;
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerRRCCalPara(1, 1, &Rrc), -1);
+
+    TAICCalibPara Aic{1, 0, Right.data()};
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerAICCalPara(1, 1, &Aic), 1);
+    EXPECT_EQ(Aic.Valid, 0);
+    Aic.Coefs = Short.data();
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerAICCalPara(1, 1, &Aic), -1);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerAICCalPara(1, 1, nullptr), -1);
+}
+
+TEST_F(ApiChecks, SliceSwitches) {
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerAutoDarkStatus(1, 1), 0);
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerAutoDarkStatus(1, 1, 1), 1);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerAutoDarkStatus(1, 1), 1);
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerAutoDarkStatus(1, 2, 1), -1) << "bad slice";
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerAutoDarkStatus(1, 2), -1);
+
+    // No ETC calibration, and RRC is never applied.
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerETCStatus(1, 1, 1), -1);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerETCStatus(1, 1), 0);
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerRRCStatus(1, 1, 1), -1);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerRRCStatus(1, 1), 0);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerETCStatus(1, 2), -1);
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerRRCStatus(1, 0, 0), -1);
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerSoftBlackLevel(1, 1, 0), -1);
+}
+
+TEST_F(ApiChecks, DarkDataMustBeFinite) {
+    std::vector<double> Dark(3648, 12.5);
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerDarkData(1, 1, Dark.data()), 1);
+    Dark[100] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerDarkData(1, 1, Dark.data()), -1);
+    Dark[100] = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerDarkData(1, 1, Dark.data()), -1);
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerDarkData(1, 1, nullptr), -1);
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerDarkData(1, 2, Dark.data()), -1);
+}
+
+TEST_F(ApiChecks, NothingIsSavedAndNoColourWithoutCalibrations) {
+    const double Wav[8] = {400, 0.1, 0, 0, -4000, 10, 0, 0};
+    TETCCalibPara Etc{1, 1.0, 1, {1.0}};
+    kv::LpArray<double> Coefs(3648);
+    kv::LpArray<std::int32_t> Times(2);
+    kv::LpArray<double> Outputs(2);
+    TETCCalibData Table{2, Outputs.data(), Times.data()};
+    TRRCCalibPara Rrc{1, Coefs.data()};
+    TAICCalibPara Aic{1, 0, Coefs.data()};
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerWavCalPara(1, 1, Wav), -1);
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerETCCalPara(1, 1, &Etc), -1);
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerETCCalData(1, 1, &Table), -1);
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerRRCCalPara(1, 1, &Rrc), -1);
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerAICCalPara(1, 1, &Aic), -1);
+
+    std::vector<double> Spectrum(3648, 1.0);
+    double x = 0, y = 0, Cri[15] = {};
+    std::int32_t Cct = 0, Packed[22] = {};
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerCIE1931Coords(1, 1, Spectrum.data(), &x, &y), -1);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerCIE1976Coords(1, 1, Spectrum.data(), &x, &y), -1);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerCCT(1, 1, Spectrum.data(), &Cct), -1);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerCRIs(1, 1, Spectrum.data(), Cri), -1);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerCIEPara(1, 1, 31, Spectrum.data(), Packed), -1);
+}
+
+TEST_F(ApiChecks, FrameFetchesReportThatThereIsNoFrame) {
+    TFrameArrayRecord *Record = Sentinel;
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameData(1, 1, 0, &Record), -1);
+    EXPECT_EQ(Record, nullptr);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameData(1, 1, 0, nullptr), -1);
+    Record = Sentinel;
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameData(3, 1, 1, &Record), -1) << "bad device, no wait";
+    EXPECT_EQ(Record, nullptr);
+
+    double *Data = reinterpret_cast<double *>(Sentinel);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameDataEx(1, 1, 0, 0, &Data), 0);
+    EXPECT_EQ(Data, nullptr);
+    Data = reinterpret_cast<double *>(Sentinel);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameDataEx(1, 1, 0, 3, &Data), 0);
+    EXPECT_EQ(Data, nullptr);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameDataEx(1, 1, 0, 0, nullptr), 0);
+
+    TSpectrometerFrameProperty Prop{};
+    Record = Sentinel;
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameDataProperty(1, 1, 0, &Prop, &Record), -1);
+    EXPECT_EQ(Record, nullptr);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameDataProperty(1, 1, 0, nullptr, &Record), -1);
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameDataProperty(1, 1, 0, &Prop, nullptr), -1);
+}
+
+TEST_F(ApiChecks, ClosedLibraryKnowsNoDevice) {
+    EXPECT_EQ(KVLYN_UnInitDevice(), 1);
+    EXPECT_EQ(KVLYN_GetDeviceType(1), -1);
+    EXPECT_EQ(Identity(1).first, "");
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerSoftBlackLevel(1, 1, 0), -1);
+    EXPECT_EQ(KVLYN_InitDevice(0), 1) << "opens again";
+}
+
+} // namespace

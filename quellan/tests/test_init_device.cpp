@@ -1,0 +1,130 @@
+// KVLYN_InitDevice on the simulated bus, through the real engine.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ccdusb.h"
+#include "library_fixture.h"
+
+extern "C" std::int32_t kvlyn_c_host_device_type(void);
+
+namespace {
+
+using quellan::test::LibraryTest;
+using Names = std::vector<std::pair<std::string, std::string>>;
+
+class InitDevice : public LibraryTest {
+protected:
+    Names AllIdentities(std::int32_t Count) {
+        Names Found;
+        for (std::int32_t Dev = 1; Dev <= Count; ++Dev) Found.push_back(Identity(Dev));
+        return Found;
+    }
+    std::filesystem::path DeviceFolder(const std::string &Name) {
+        return Work.Path() / "AppData" / Name;
+    }
+};
+
+TEST_F(InitDevice, OneSpectrometer) {
+    Load("default");
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    EXPECT_EQ(AllIdentities(1), (Names{{"LYN-3648", "24030017"}}));
+    EXPECT_EQ(Identity(2).first, "");
+    EXPECT_TRUE(std::filesystem::is_directory(DeviceFolder("LYN-3648_24030017")));
+    EXPECT_EQ(KVLYN_InitDevice(0), -1) << "already open";
+}
+
+TEST_F(InitDevice, FromAHostWrittenInC) {
+    Load("default");
+    EXPECT_EQ(kvlyn_c_host_device_type(), 0);
+}
+
+TEST_F(InitDevice, EveryCameraTypeOnOneBus) {
+    Load("camera-types");
+    // Only the spectrometer families are supported: the 6R38, 8W36 and 947M
+    // cameras (engine devices 3, 4, 5) take no index.
+    ASSERT_EQ(KVLYN_InitDevice(0), 4);
+    EXPECT_EQ(AllIdentities(4), (Names{{"ZOP-2048", "CT0-0100"},
+                                      {"LYN-3648E", "CT1-0101"},
+                                      {"LYN-1024", "CT5-0105"},
+                                      {"ZOP-1024", "CT6-0106"}}));
+    const std::int32_t Types[] = {32, 0, 2, 32};
+    for (std::int32_t Dev = 1; Dev <= 4; ++Dev) EXPECT_EQ(KVLYN_GetDeviceType(Dev), Types[Dev - 1]);
+
+    TDeviceProperty Eeprom{};
+    ASSERT_EQ(KVLYN_GetDeviceProperty(2, &Eeprom), 1);
+    EXPECT_EQ(Eeprom.EepromCalibration, 1);
+    EXPECT_EQ(Eeprom.MaxPixelValue, 65535);
+    TDeviceProperty Small{};
+    ASSERT_EQ(KVLYN_GetDeviceProperty(3, &Small), 1);
+    EXPECT_EQ(Small.PixelCount, 1024);
+    EXPECT_EQ(Small.MaxExposureTime, 655350);
+    EXPECT_EQ(Small.MinExposureTime, 40);
+
+    for (const char *Folder : {"ZOP-2048_CT0-0100", "LYN-3648E_CT1-0101", "LYN-1024_CT5-0105",
+                               "ZOP-1024_CT6-0106"})
+        EXPECT_TRUE(std::filesystem::is_directory(DeviceFolder(Folder))) << Folder;
+
+    // The working set holds the cameras' engine devices and no other.
+    for (std::int32_t DeviceNo : {1, 2, 6, 7})
+        EXPECT_EQ(CCDUSB_ActiveDeviceInWorkingSet(DeviceNo, 1), 1) << DeviceNo;
+    for (std::int32_t DeviceNo : {3, 4, 5})
+        EXPECT_EQ(CCDUSB_ActiveDeviceInWorkingSet(DeviceNo, 1), -1) << DeviceNo;
+}
+
+TEST_F(InitDevice, EightDevices) {
+    Load("eight-devices");
+    ASSERT_EQ(KVLYN_InitDevice(0), 8);
+    for (std::int32_t Dev = 1; Dev <= 8; ++Dev) {
+        const auto [ModuleNo, SerialNo] = Identity(Dev);
+        EXPECT_EQ(ModuleNo, Dev % 2 == 0 ? "LYN-1024" : "LYN-3648");
+        EXPECT_EQ(SerialNo, "EIGHT-" + std::to_string(Dev));
+    }
+}
+
+TEST_F(InitDevice, TenDevicesGiveEight) {
+    Names Bus;
+    for (int i = 1; i <= 10; ++i) Bus.push_back({"LYN-3648", "TEN-" + std::to_string(i)});
+    LoadCameras(Bus);
+    ASSERT_EQ(KVLYN_InitDevice(0), 8);
+    EXPECT_EQ(Identity(8).second, "TEN-8");
+    EXPECT_EQ(KVLYN_GetDeviceType(9), -1);
+}
+
+TEST_F(InitDevice, SkippedDeviceLeavesNoGap) {
+    LoadCameras({{"LYN-3648", "A"}, {"KV6R38-2048", "B"}, {"LYN-1024", "C"}});
+    ASSERT_EQ(KVLYN_InitDevice(0), 2);
+    EXPECT_EQ(AllIdentities(2), (Names{{"LYN-3648", "A"}, {"LYN-1024", "C"}}));
+}
+
+TEST_F(InitDevice, NoDeviceStillOpens) {
+    ASSERT_EQ(KVLYN_InitDevice(0), 0);
+    EXPECT_EQ(KVLYN_InitDevice(0), -1);
+    EXPECT_EQ(KVLYN_UnInitDevice(), 1);
+    LoadCameras({{"LYN-3648", "LATE"}});
+    EXPECT_EQ(KVLYN_InitDevice(0), 1);
+}
+
+TEST_F(InitDevice, FolderProblemsAreResultsAndCanBeRetried) {
+    Load("default");
+    std::ofstream(Work.Path() / "AppData") << "a file in the way";
+    EXPECT_EQ(KVLYN_InitDevice(0), -1);
+    std::filesystem::remove(Work.Path() / "AppData");
+
+    std::filesystem::create_directory(Work.Path() / "AppData");
+    std::ofstream(DeviceFolder("LYN-3648_24030017")) << "a file in the way";
+    EXPECT_EQ(KVLYN_InitDevice(0), -1);
+    std::filesystem::remove(DeviceFolder("LYN-3648_24030017"));
+
+    EXPECT_EQ(KVLYN_InitDevice(0), 1) << "nothing was left half open";
+}
+
+TEST_F(InitDevice, DeviceNamesCannotLeaveAppData) {
+    LoadCameras({{"LYN-3648", "../../x"}});
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    EXPECT_EQ(Identity(1).second, "../../x") << "reported as the device says";
+    EXPECT_TRUE(std::filesystem::is_directory(DeviceFolder("LYN-3648_.._.._x")));
+    EXPECT_FALSE(std::filesystem::exists(Work.Path().parent_path().parent_path() / "x"));
+}
+
+} // namespace
