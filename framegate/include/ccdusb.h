@@ -93,18 +93,32 @@ CCDUSB_API int32_t CCDUSB_RemoveDeviceFromWorkingSet(int32_t dev);
  * dev -> -1; not in the working set -> -1. */
 CCDUSB_API int32_t CCDUSB_ActiveDeviceInWorkingSet(int32_t dev, int32_t active);
 
-/* Engine start and stop. The window handle is accepted and ignored. */
+/* Engine start and stop. The window handle is accepted and ignored: the
+ * engine delivers on the thread that starts it, through that thread's
+ * thread-default GLib main context (the global default one when it has none),
+ * which the host's event loop must iterate. Start: 1; -1 when the working set
+ * is empty; -2 when the engine already runs or its memory cannot be had.
+ * Stop: 1, also on a stopped engine; allowed inside a hooker; once it has
+ * returned, no hooker runs. */
 CCDUSB_API int32_t CCDUSB_StartCameraEngine(int32_t windowHandle);
 CCDUSB_API int32_t CCDUSB_StopCameraEngine(void);
 
-/* Grabbing: frameCount frames, or 0x8888 for continuous. Engine not running -> -1. */
+/* Grabbing: frameCount frames, or 0x8888 for continuous. Engine not running -> -1.
+ * The stop discards every frame not yet delivered (the device hooker may still
+ * fire inside it) and takes about 200 ms; frames of a stopped grab never reach
+ * a later one. */
 CCDUSB_API int32_t CCDUSB_StartFrameGrab(int32_t frameCount);
 CCDUSB_API int32_t CCDUSB_StopFrameGrab(void);
-/* Waits for the next frame of dev and returns it (header words, then pixels),
- * also storing it in *out; nil when dev is invalid, the engine is stopped or no
- * frame came. */
+/* Waits up to about 3 s, delivering meanwhile, for the next frame of dev (only
+ * while frames flow) and returns it, also storing it in *out: the low 16 bits
+ * of CameraID, ExposureTime, TimeStamp, TriggerOccurred, TriggerEventCount,
+ * OverSaturated and LightShieldAverageValue; then the gains (type 3: red,
+ * green, blue; type 4: red; types 5 and 6: red, green; others: one 0); then the
+ * pixels. The buffer is valid until the next call or the engine stop. nil, *out
+ * unchanged, when dev is invalid, out is nil, the engine is stopped or no frame
+ * came. */
 CCDUSB_API uint16_t* CCDUSB_GetCurrentFrame(int32_t dev, uint16_t** out);
-/* One delivery pass on the calling thread. Returns 1. */
+/* One delivery pass on the calling thread; nothing once the engine is stopped. Returns 1. */
 CCDUSB_API int32_t CCDUSB_ManualEnableCallBack(void);
 /* frameType 0 or 1 (else -1), passed back to the hooker; nil uninstalls. */
 CCDUSB_API int32_t CCDUSB_InstallFrameHooker(int32_t frameType, TCameraFrameHooker hooker);

@@ -17,8 +17,7 @@ constexpr std::int32_t kSuccess = 1;
 constexpr std::int32_t kInvalid = -1;
 constexpr std::int32_t kNotPossible = -2;
 constexpr std::int32_t kOutOfRange = -3;
-// The result of a function whose work needs the running engine while it is
-// stopped; the engine start itself arrives with the grab thread.
+// The result of a function whose work needs the running engine while it is stopped.
 constexpr std::int32_t kEngineNotRunning = -1;
 
 template <class Result, class Body>
@@ -125,7 +124,10 @@ std::int32_t CCDUSB_ActiveDeviceInWorkingSet(std::int32_t dev, std::int32_t acti
   return engine().devices().activate(dev, active == 1) ? kSuccess : kInvalid;
 }
 
-std::int32_t CCDUSB_StartCameraEngine(std::int32_t) { return kEngineNotRunning; }
+std::int32_t CCDUSB_StartCameraEngine(std::int32_t) {
+  // Nothing is started when the engine's memory cannot be had.
+  return guarded<std::int32_t>(kNotPossible, [] { return engine().startEngine(); });
+}
 
 std::int32_t CCDUSB_StopCameraEngine(void) {
   // Stopping a stopped engine does nothing.
@@ -135,15 +137,29 @@ std::int32_t CCDUSB_StopCameraEngine(void) {
   });
 }
 
-std::int32_t CCDUSB_StartFrameGrab(std::int32_t) { return kEngineNotRunning; }
+std::int32_t CCDUSB_StartFrameGrab(std::int32_t frameCount) {
+  return guarded<std::int32_t>(kNotPossible, [&] { return engine().startFrameGrab(frameCount); });
+}
 
-std::int32_t CCDUSB_StopFrameGrab(void) { return kEngineNotRunning; }
+std::int32_t CCDUSB_StopFrameGrab(void) {
+  return guarded<std::int32_t>(kNotPossible, [] { return engine().stopFrameGrab(); });
+}
 
-std::uint16_t* CCDUSB_GetCurrentFrame(std::int32_t, std::uint16_t**) { return nullptr; }
+std::uint16_t* CCDUSB_GetCurrentFrame(std::int32_t dev, std::uint16_t** out) {
+  if (!validDevice(dev) || !out) return nullptr;
+  return guarded<std::uint16_t*>(nullptr, [&]() -> std::uint16_t* {
+    std::uint16_t* frame = engine().currentFrame(dev);
+    if (frame) *out = frame;
+    return frame;
+  });
+}
 
 std::int32_t CCDUSB_ManualEnableCallBack(void) {
-  // With the engine stopped a delivery pass has nothing to deliver.
-  return kSuccess;
+  // With the engine stopped there is nothing to deliver.
+  return guarded<std::int32_t>(kSuccess, [] {
+    engine().manualDelivery();
+    return kSuccess;
+  });
 }
 
 std::int32_t CCDUSB_InstallFrameHooker(std::int32_t frameType, TCameraFrameHooker hooker) {

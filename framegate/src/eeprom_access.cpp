@@ -15,8 +15,7 @@ constexpr std::int32_t kBadReply = -4;
 }  // namespace
 
 template <class Exchange>
-std::int32_t Engine::directExchange(std::int32_t dev, std::chrono::milliseconds pauseTimeout,
-                                    Exchange exchange) {
+std::int32_t Engine::directExchange(std::chrono::milliseconds pauseTimeout, Exchange exchange) {
   std::lock_guard guard(mutex_);
   const std::shared_ptr<RunningEngine> running = runningEngine();
   if (!running) return exchange();
@@ -24,17 +23,15 @@ std::int32_t Engine::directExchange(std::int32_t dev, std::chrono::milliseconds 
   if (running->faulted()) return kNotPossible;
   const PauseGate::Ticket pause = running->pause.pause(pauseTimeout);
   if (pause == 0) return kNotPossible;
+  // The grab thread selects its own camera again for each of its transfers.
   const std::int32_t result = exchange();
-  // Hand bulkport back on the grab thread's device before it goes on.
-  const std::int32_t grabbing = running->grab.CurrentDeviceID;
-  if (grabbing != 0 && grabbing != dev) usb_.select(grabbing);
   running->pause.release(pause);
   return result;
 }
 
 std::int32_t Engine::writeEeprom(std::int32_t dev, std::int32_t address,
                                  std::span<const std::uint8_t> data) {
-  return directExchange(dev, timeouts::kPauseForEepromWrite, [&] {
+  return directExchange(timeouts::kPauseForEepromWrite, [&] {
     std::this_thread::sleep_for(timeouts::kBeforeEepromWrite);
     const auto reply = usb_.exchange(dev, ep1::eepromWrite(static_cast<std::uint16_t>(address), data),
                                      ReplyExpected::Yes);
@@ -45,7 +42,7 @@ std::int32_t Engine::writeEeprom(std::int32_t dev, std::int32_t address,
 }
 
 std::int32_t Engine::readEeprom(std::int32_t dev, std::int32_t address, std::span<std::uint8_t> data) {
-  return directExchange(dev, timeouts::kPauseForEepromRead, [&] {
+  return directExchange(timeouts::kPauseForEepromRead, [&] {
     const auto reply = usb_.exchange(
         dev,
         ep1::eepromRead(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(data.size())),

@@ -1,5 +1,6 @@
 // The engine-wide state of Framegate: discovery, the single-instance lock, the
-// direct EP1 exchanges, and the running engine's objects while it runs.
+// direct EP1 exchanges, the installed hookers, and while the engine runs its
+// objects, its two threads and its delivery source.
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,11 @@ namespace framegate {
 
 class Engine {
  public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
   // Takes the single-instance lock, finds the cameras and resets the working
   // set; the number found, or 0 when the lock is held elsewhere.
   std::int32_t initDevice();
@@ -40,40 +46,72 @@ class Engine {
   std::int32_t writeEeprom(std::int32_t dev, std::int32_t address, std::span<const std::uint8_t> data);
   std::int32_t readEeprom(std::int32_t dev, std::int32_t address, std::span<std::uint8_t> data);
 
-  // Builds the running engine's objects for the working set as classified and
-  // marks the engine running; the grab thread then serves them. Nothing when
-  // the engine already runs; std::bad_alloc when the queues do not fit.
-  std::shared_ptr<RunningEngine> openRunningEngine();
-  // Ends every wait of the running engine and marks the engine stopped.
+  // CCDUSB_StartCameraEngine: classifies the working set, builds the running
+  // engine, starts the grab and processing threads and the delivery on the
+  // calling thread's main context, and queues every camera's settings.
+  // 1; -1 for an empty working set; -2 when the engine already runs.
+  // std::bad_alloc, with nothing started, when the queues do not fit.
+  std::int32_t startEngine();
+  // CCDUSB_StopCameraEngine: ends both threads and the delivery; once it has
+  // returned no hooker runs. Nothing when stopped; allowed inside a hooker.
   void stopEngine();
+  // Builds the running engine's objects for the working set as classified and
+  // marks the engine running, with no thread; for tests that stand in for the
+  // threads. Nothing when the engine already runs.
+  std::shared_ptr<RunningEngine> openRunningEngine();
   // The running engine, kept alive while the caller holds it; null when stopped.
   std::shared_ptr<RunningEngine> runningEngine() const;
   bool running() const { return runningEngine() != nullptr; }
 
   WorkingSet& devices() { return devices_; }
 
+  // Grabbing and delivery (frame_delivery.cpp). Each needs the running engine:
+  // -1 (nil) without it.
+  std::int32_t startFrameGrab(std::int32_t frameCount);
+  std::int32_t stopFrameGrab();
+  // The current-frame buffer once the next frame of dev (valid) came, or nil.
+  std::uint16_t* currentFrame(std::int32_t dev);
+  // One delivery pass on the calling thread; nothing when the engine is stopped.
+  void manualDelivery();
+
   void installFrameHooker(std::int32_t frameType, TCameraFrameHooker hooker);
   void installDeviceHooker(TCameraUSBDeviceHooker hooker) { deviceHooker_ = hooker; }
 
  private:
-  // Runs a direct exchange with camera dev, the grab thread paused around it
-  // while the engine runs: its result, or -2 when the pause is not reached.
+  struct Workers;
+
+  // Runs a direct exchange, the grab thread paused around it while the engine
+  // runs: its result, or -2 when the pause is not reached.
   template <class Exchange>
-  std::int32_t directExchange(std::int32_t dev, std::chrono::milliseconds pauseTimeout,
-                              Exchange exchange);
+  std::int32_t directExchange(std::chrono::milliseconds pauseTimeout, Exchange exchange);
+
+  // Engine start: reads each working-set camera's module number, sets its EP2
+  // transfers and classifies it.
+  void classifyWorkingSet();
+  // The delivery pass of `running` on the calling thread; `wait` for another
+  // thread's pass to end, or skip when one runs.
+  void deliveryPass(const std::shared_ptr<RunningEngine>& running, bool wait = true);
+  // `running` is the running engine (a pass re-checks after every hooker call).
+  bool isRunning(const RunningEngine& running) const;
 
   // Serialises discovery, release, engine start and the direct exchanges, so
   // that one direct exchange (with its pause of the grab thread) runs at a time.
   std::mutex mutex_;
-  // Every EP1 exchange of every thread, so that each reaches the camera it means.
+  // Orders engine starts and stops; taken before mutex_.
+  std::mutex lifecycleMutex_;
+  // One delivery pass at a time across threads; a pass may nest on its own
+  // thread (a hooker that stops the grab runs passes itself).
+  std::recursive_mutex deliveryMutex_;
+  // Every USB transfer of every thread, so that each reaches the camera it means.
   UsbOwner usb_;
   InstanceLock lock_;
   WorkingSet devices_;
-  mutable std::mutex runningMutex_;  // guards running_
+  mutable std::mutex runningMutex_;  // guards running_ and workers_
   std::shared_ptr<RunningEngine> running_;
-  std::atomic<bool> anyDeviceActive_{false};
-  std::atomic<TCameraFrameHooker> frameHooker_{nullptr};
-  std::atomic<std::int32_t> frameType_{0};
+  std::unique_ptr<Workers> workers_;
+  std::mutex frameHookerMutex_;  // guards the pair below, so a pass never reads it torn
+  TCameraFrameHooker frameHooker_ = nullptr;
+  std::int32_t frameType_ = 0;
   std::atomic<TCameraUSBDeviceHooker> deviceHooker_{nullptr};
 };
 

@@ -1,4 +1,5 @@
-// How long the interface functions wait for the engine's threads.
+// How long the interface functions and the engine's threads wait. Every wait
+// of the two threads also ends when the engine stops.
 #pragma once
 
 #include <chrono>
@@ -14,5 +15,28 @@ inline constexpr milliseconds kPauseForEepromRead{1001};
 inline constexpr milliseconds kBeforeEepromWrite{10};
 // For a GPIO read's answer, per device the grab thread visits.
 inline constexpr milliseconds kGpioReadPerDevice{2000};
+
+// EP2 transfers: each waits at most this long and moves at most this many bytes.
+inline constexpr int kEp2TimeoutMs = 500;
+inline constexpr int kEp2TransferSize = 0x200000;
+
+// The grab thread's naps: faulted, no device active, a camera with nothing
+// ready, after resetting a camera whose data is out of step, and around the
+// re-enumeration of a lost camera.
+inline constexpr milliseconds kFaultedNap{100};
+inline constexpr milliseconds kNoActiveDeviceNap{20};
+inline constexpr milliseconds kNothingReadyNap{1};
+inline constexpr milliseconds kAfterResetNap{500};
+inline constexpr milliseconds kAfterReconnectNap{200};
+
+// CCDUSB_StartFrameGrab of a continuous grab lets the first frames come.
+inline constexpr milliseconds kContinuousStartNap{20};
+// CCDUSB_StopFrameGrab: each of its two settling waits, and the longest it
+// then waits for a thread still inside a frame cycle or a conversion.
+inline constexpr milliseconds kStopGrabSettle{100};
+inline constexpr milliseconds kStopGrabThreadLimit{1000};
+// CCDUSB_GetCurrentFrame: tries, each a nap and one delivery pass.
+inline constexpr int kCurrentFrameTries = 300;
+inline constexpr milliseconds kCurrentFrameNap{10};
 
 }  // namespace framegate::timeouts

@@ -102,6 +102,8 @@ Command sensorTimingRg(std::uint8_t rg, std::uint8_t h1, std::uint8_t h3) {
 
 Command readyCount() { return Command(Opcode::ReadyCount, {0x00}); }
 
+Command hardwareReset() { return Command(Opcode::HardwareReset, {0x01}); }
+
 std::optional<std::uint16_t> decodeReadyCount(std::span<const std::uint8_t> reply, bool wideCount) {
   if (reply.size() < (wideCount ? 4u : 3u)) return std::nullopt;
   return wideCount ? static_cast<std::uint16_t>(reply[2] << 8 | reply[3]) : reply[2];

@@ -72,6 +72,7 @@ Command calVoltage2(std::uint16_t voltage);                         // 0x63
 Command sensorTimingShp(std::uint8_t shp, std::uint8_t shd, std::uint8_t dout);  // 0x64
 Command sensorTimingRg(std::uint8_t rg, std::uint8_t h1, std::uint8_t h3);       // 0x65
 Command readyCount();                                               // 0x33
+Command hardwareReset();                                            // 0x50 [0x01]: the whole camera
 
 // The frames ready: reply byte 2, or for a camera with a wide count (type 5)
 // bytes 2..3 big-endian; nothing for a reply too short to hold it.

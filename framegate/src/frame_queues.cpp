@@ -1,5 +1,7 @@
 #include "frame_queues.h"
 
+#include <cstring>
+
 #include "camera_types.h"
 
 namespace framegate {
@@ -8,7 +10,12 @@ namespace {
 // Zeroed pixels for every record, one slab, so that no stale heap bytes can
 // ever reach a hooker.
 std::unique_ptr<std::uint16_t[]> pixelSlab(const FrameQueueSize& size) {
-  return std::make_unique<std::uint16_t[]>(size.elements * size.rows * size.columns);
+  const std::size_t words = size.elements * size.rows * size.columns;
+  // One block fill, not a store per word: an engine start stays cheap in
+  // unoptimised and instrumented builds too.
+  auto slab = std::make_unique_for_overwrite<std::uint16_t[]>(words);
+  std::memset(slab.get(), 0, words * sizeof(std::uint16_t));
+  return slab;
 }
 
 PixelArray pixelsOf(std::uint16_t* slab, const FrameQueueSize& size, std::size_t index) {

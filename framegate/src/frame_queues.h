@@ -30,6 +30,10 @@ struct TRAWImageData {
   std::int32_t ImageColumn = 0;
   TImageAttachData ImageAttachData;
   PixelArray RawImage;
+  // The bit mode the frame was read in: packed rows are unpacked by it, even
+  // when the camera's mode has changed since.
+  int BitMode = 16;
+  std::uint64_t Generation = 0;  // the grab generation it was read in (grab_control.h)
 };
 
 struct TProcessedData {
@@ -37,6 +41,7 @@ struct TProcessedData {
   std::int32_t ImageColumn = 0;
   TProcessedDataProperty ImageProperty{};
   PixelArray ImageData;
+  std::uint64_t Generation = 0;
 };
 
 // Records and pixel-array geometry of both frame queues for a working set

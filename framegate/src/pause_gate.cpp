@@ -26,14 +26,15 @@ void PauseGate::release(Ticket ticket) {
   PelvarGrabThreadPauseDoneEvent.notify_all();
 }
 
-void PauseGate::serve() {
+bool PauseGate::serve() {
   std::unique_lock lock(mutex_);
-  if (requested_ == 0 || stopped_) return;
+  if (requested_ == 0 || stopped_) return false;
   const Ticket ticket = requested_;
   requested_ = 0;
   paused_ = ticket;
   acknowledged_.notify_all();
   PelvarGrabThreadPauseDoneEvent.wait(lock, [&] { return paused_ != ticket || stopped_; });
+  return true;
 }
 
 void PauseGate::fault() {

@@ -28,8 +28,8 @@ class PauseGate {
   void release(Ticket ticket);
 
   // Grab thread: when a pause is asked for, acknowledges it and waits until it
-  // is released or the engine stops.
-  void serve();
+  // is released or the engine stops; true when it paused.
+  bool serve();
 
   // The grab thread has faulted and will pause no more: requests fail at once.
   void fault();

@@ -35,6 +35,7 @@ RunningEngine::RunningEngine(WorkingSet& workingSet, UsbOwner& usb)
     if (devices.slot(dev).inWorkingSet && traitsOf(devices.slot(dev).cameraType).onlySixteenBit)
       devices.slot(dev).bitMode = 16;
   }
+  grab.AnyDeviceActive = devicesServed() > 0;
 }
 
 RunningEngine::~RunningEngine() { stop(); }

@@ -1,12 +1,14 @@
 // The objects that live from engine start to engine stop: the settings slots,
-// the command and frame queues, the wake-ups, the pause hand-over and the grab
-// thread's state that host threads read. It also holds what the grab thread
-// runs for the command path: ExecuteCommand and the drain of one device's queue.
+// the command and frame queues, the wake-ups, the pause hand-over, the grab
+// control and delivery flags, and the grab thread's state that other threads
+// read. It also holds what the grab thread runs for the command path:
+// ExecuteCommand and the drain of one device's queue.
 //
-// Threads: host threads call the setters (through TImageCtlManager) and the
-// pause and GPIO waits; the grab thread calls serve, drain and ExecuteCommand.
-// Every field shared between them is atomic or guarded by the named lock of
-// the object that holds it.
+// Threads: host threads call the setters (through TImageCtlManager), the
+// pause and GPIO waits and the grab start and stop; the grab thread calls
+// serve, drain and ExecuteCommand; the processing thread and the delivery
+// passes take frames off the queues. Every field shared between them is
+// atomic or guarded by the named lock of the object that holds it.
 #pragma once
 
 #include <array>
@@ -14,10 +16,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "activity.h"
 #include "command_queue.h"
+#include "current_frame.h"
 #include "engine_events.h"
 #include "frame_queues.h"
 #include "gpio_reads.h"
+#include "grab_control.h"
 #include "image_ctl_manager.h"
 #include "pause_gate.h"
 #include "usb_owner.h"
@@ -31,6 +36,7 @@ struct GrabState {
   std::array<std::atomic<bool>, kMaxDevices> DeviceExist{};  // cleared when a device is lost
   std::array<std::atomic<std::uint8_t>, kMaxDevices> WorkMode{};  // as last sent: 0 continuous, 1 trigger
   std::atomic<bool> USBReInitializeNeeded{false};  // the device fault; no traffic until restart
+  std::atomic<bool> AnyDeviceActive{false};  // some device active and present; converting needs it
 };
 
 class RunningEngine {
@@ -78,11 +84,23 @@ class RunningEngine {
   GpioReads gpio;
   CommandQueues commandQueues;
   TImageCtlManager imageCtl{devices, commandQueues, events};
-  // Engine-wide, applied by the grab thread to type-4 frames.
+  // Engine-wide parse options of the grab thread: the type-4 dark
+  // compensation and the type-6 multi-sampling.
   std::atomic<bool> OBDarkCompensation{false};
+  std::atomic<bool> multiSampling{true};
   const FrameQueueSize queueSize;
   TRawImageQueue rawQueue{queueSize};
   TProcessedDataQueue processedQueue{queueSize};
+
+  // Set by the grab start and stop functions.
+  GrabControl grabControl;
+  std::atomic<bool> FrameDecode{true};       // the processing thread may convert
+  std::atomic<bool> deliveryEnabled{false};  // passes hand frames to the frame hooker
+  std::atomic<bool> stopInProgress{false};   // a grab stop drains the queues: no hooker call
+  // Where a grab stop waits for the threads to finish what they began.
+  Activity grabCycle;   // the grab thread is inside a frame cycle
+  Activity conversion;  // the processing thread is converting a frame
+  CurrentFrameRequest currentFrame;
 
  private:
   UsbOwner& usb_;

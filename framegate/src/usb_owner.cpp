@@ -4,10 +4,13 @@
 
 namespace framegate {
 
+UsbOwner::Hold::Hold(std::recursive_mutex& mutex, std::int32_t dev)
+    : lock_(mutex), selected_(KVOpenDevice(kVendorId, kProductId, dev) == 1) {}
+
 std::optional<Ep1Reply> UsbOwner::exchange(std::int32_t dev, std::span<const std::uint8_t> command,
                                            ReplyExpected replyExpected) {
-  std::lock_guard guard(mutex_);
-  if (KVOpenDevice(kVendorId, kProductId, dev) != 1) return std::nullopt;
+  const Hold held = hold(dev);
+  if (!held.selected()) return std::nullopt;
   const auto length = static_cast<std::int32_t>(command.size());
   if (KVBulkOutEP1_SendData(command.data(), length) != length) return std::nullopt;
   Ep1Reply reply;
@@ -18,11 +21,6 @@ std::optional<Ep1Reply> UsbOwner::exchange(std::int32_t dev, std::span<const std
   if (got < 0) return std::nullopt;
   reply.length = static_cast<std::size_t>(got);
   return reply;
-}
-
-void UsbOwner::select(std::int32_t dev) {
-  std::lock_guard guard(mutex_);
-  KVOpenDevice(kVendorId, kProductId, dev);
 }
 
 }  // namespace framegate

@@ -1,7 +1,7 @@
 // Bulkport has one current device and pairs nothing: every user of the
-// cameras' EP1 holds this owner for a whole exchange, command and reply, and
-// selects its own camera first, so that no exchange reaches another camera or
-// takes another exchange's reply.
+// cameras' USB traffic holds this owner for a whole exchange, command and
+// reply, or for a whole frame cycle, and selects its own camera first, so that
+// no transfer reaches another camera or takes another exchange's reply.
 #pragma once
 
 #include <array>
@@ -30,6 +30,24 @@ enum class ReplyExpected { No, Yes };
 
 class UsbOwner {
  public:
+  // The transport held for one camera across several calls (a frame cycle:
+  // ready query, EP2 read, reset): no other thread's transfer comes between
+  // them. Exchanges made while it is held select the camera again, cheaply.
+  class Hold {
+   public:
+    // The camera could be opened; nothing reaches it otherwise.
+    bool selected() const { return selected_; }
+
+   private:
+    friend class UsbOwner;
+    Hold(std::recursive_mutex& mutex, std::int32_t dev);
+    std::unique_lock<std::recursive_mutex> lock_;
+    bool selected_ = false;
+  };
+
+  // Takes the transport and makes camera dev bulkport's current device.
+  Hold hold(std::int32_t dev) { return Hold(mutex_, dev); }
+
   // Opens camera dev, sends the command and, when a reply is expected, reads
   // it. Nothing when the camera cannot be opened, the command does not go out
   // whole or the reply read fails; an empty reply when none was expected.
@@ -40,11 +58,11 @@ class UsbOwner {
     return exchange(dev, command.bytes(), replyExpected);
   }
 
-  // Makes dev bulkport's current device again, as its owner left it.
-  void select(std::int32_t dev);
+  // Makes dev bulkport's current device; false when it cannot be opened.
+  bool select(std::int32_t dev) { return hold(dev).selected(); }
 
  private:
-  std::mutex mutex_;  // held for each whole exchange
+  std::recursive_mutex mutex_;  // held for each whole exchange and across each Hold
 };
 
 }  // namespace framegate

@@ -130,7 +130,10 @@ TEST_F(ApiResultsTest, StoppedEngineResults) {
   for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
   EXPECT_EQ(frame, nullptr);
   CCDUSB_AddDeviceToWorkingSet(1);
-  EXPECT_EQ(CCDUSB_StartCameraEngine(0), -1);  // the engine cannot start yet
+  EXPECT_EQ(CCDUSB_StartCameraEngine(0), 1);
+  EXPECT_EQ(CCDUSB_StartCameraEngine(0), -2);  // a second start changes nothing
+  EXPECT_EQ(CCDUSB_StopCameraEngine(), 1);
+  EXPECT_EQ(CCDUSB_StopCameraEngine(), 1);
 }
 
 // The library shows the 33 functions of its interface and none of its own

@@ -37,6 +37,8 @@ TEST(Ep1Commands, EncodeAsOpcodeLengthAndData) {
   EXPECT_EQ(bytesOf(ep1::firmwareVersion(ep1::FirmwareField::Bootloader)),
             (Bytes{0x01, 0x01, 0x03}));
   EXPECT_EQ(bytesOf(ep1::Command(framegate::Opcode::SoftTrigger, {})), (Bytes{0x3B, 0x00}));
+  EXPECT_EQ(bytesOf(ep1::readyCount()), (Bytes{0x33, 0x01, 0x00}));
+  EXPECT_EQ(bytesOf(ep1::hardwareReset()), (Bytes{0x50, 0x01, 0x01}));
 }
 
 TEST(Ep1Commands, CommandDataIsAtMostSixtyTwoBytes) {

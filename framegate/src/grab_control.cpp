@@ -1,0 +1,30 @@
+#include "grab_control.h"
+
+namespace framegate {
+
+void GrabControl::start(std::int32_t frameCount) {
+  std::lock_guard guard(mutex_);
+  GrabFrame_ = true;
+  TargetFrames_ = frameCount;
+  CurrentFrames_ = 0;
+}
+
+void GrabControl::stop() {
+  std::lock_guard guard(mutex_);
+  GrabFrame_ = false;
+  ++generation_;
+}
+
+GrabControl::Snapshot GrabControl::snapshot() const {
+  std::lock_guard guard(mutex_);
+  return {GrabFrame_, TargetFrames_, CurrentFrames_, generation_.load()};
+}
+
+bool GrabControl::admit(std::uint64_t generation) {
+  std::lock_guard guard(mutex_);
+  if (generation != generation_.load()) return false;
+  if (TargetFrames_ != kContinuousGrab) ++CurrentFrames_;
+  return true;
+}
+
+}  // namespace framegate

@@ -1,0 +1,266 @@
+// Delivery and the grab's start and stop, as a host meets them: what a stop
+// discards, hookers that stop the grab or the engine, synchronous passes from
+// other threads, the current-frame request, and engine starts and stops in
+// long runs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <set>
+
+#include "engine_fixture.h"
+
+namespace {
+
+using framegate::engine;
+using namespace framegate::test;
+
+using EngineDeliveryTest = EngineTest;
+
+// Every record of both queues is back on its available list.
+void expectQueuesEmpty(const framegate::RunningEngine& running) {
+  EXPECT_EQ(running.rawQueue.GetElementUsedCount(), 0u);
+  EXPECT_EQ(running.processedQueue.GetElementUsedCount(), 0u);
+  EXPECT_EQ(running.rawQueue.GetElementAvailableCount(), running.queueSize.elements);
+  EXPECT_EQ(running.processedQueue.GetElementAvailableCount(), running.queueSize.elements);
+}
+
+TEST_F(EngineDeliveryTest, AStopDiscardsWhatIsStillQueuedWithoutAHookerCall) {
+  startEngine("type-1");
+  advance(100ms);
+  ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
+  // Frames pile up while the host's loop does not run.
+  ASSERT_TRUE(waitUntil([&] { return running->processedQueue.GetElementUsedCount() >= 20; }));
+  EXPECT_EQ(frameCount(), 0u);
+  EXPECT_EQ(CCDUSB_StopFrameGrab(), 1);
+  EXPECT_EQ(frameCount(), 0u);
+  expectQueuesEmpty(*running);
+  iterateFor(50ms);
+  EXPECT_EQ(frameCount(), 0u);
+  // The next grab delivers again.
+  ASSERT_EQ(CCDUSB_StartFrameGrab(2), 1);
+  EXPECT_TRUE(iterateUntil([] {
+    advance(2ms);
+    return frameCount() == 2;
+  }));
+}
+
+TEST_F(EngineDeliveryTest, FramesOfAStoppedGrabNeverReachTheNextOne) {
+  // Real time: the grab thread is inside a slow read when the stop comes.
+  kvsim::bus().setVirtualClock(false);
+  startEngine("type-1");
+  ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
+  ASSERT_TRUE(iterateUntil([] { return frameCount() >= 3; }));
+  const std::size_t beforeStop = frameCount();
+  kvsim::bus().setFault(0, kvsim::Fault::Latency, 0x82, 400);
+  kvsim::bus().clearTrace();
+  ASSERT_TRUE(waitUntil([] {
+    for (const kvsim::TraceEntry& e : kvsim::bus().trace())
+      if (e.kind == kvsim::TraceEntry::Kind::ReadQueued && e.endpoint == 0x82) return true;
+    return false;
+  }));
+  EXPECT_EQ(CCDUSB_StopFrameGrab(), 1);
+  // The read ended inside the stop; its frames were dropped.
+  const std::vector<kvsim::FrameContent> stale = cam(0).lastBatch();
+  ASSERT_FALSE(stale.empty());
+  expectQueuesEmpty(*running);
+  kvsim::bus().setFault(0, kvsim::Fault::None, 0x82);
+
+  ASSERT_EQ(CCDUSB_StartFrameGrab(5), 1);
+  ASSERT_TRUE(iterateUntil([] { return frameCount() >= 5; }));
+  std::set<std::int32_t> staleStamps;
+  for (const kvsim::FrameContent& frame : stale) staleStamps.insert(frame.trailer.timeStamp);
+  const std::vector<DeliveredFrame> delivered = frames();
+  for (std::size_t k = beforeStop; k < delivered.size(); ++k)
+    EXPECT_EQ(staleStamps.count(delivered[k].property.TimeStamp), 0u) << "frame " << k;
+}
+
+TEST_F(EngineDeliveryTest, AHookerThatStopsTheGrabGetsNoFurtherFrame) {
+  startEngine("type-1");
+  onFrame([](const DeliveredFrame&) { EXPECT_EQ(CCDUSB_StopFrameGrab(), 1); });
+  advance(100ms);
+  ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
+  ASSERT_TRUE(waitUntil([&] { return running->processedQueue.GetElementUsedCount() >= 10; }));
+  ASSERT_TRUE(iterateUntil([] { return frameCount() >= 1; }));
+  iterateFor(100ms);
+  EXPECT_EQ(frameCount(), 1u);
+  expectQueuesEmpty(*running);
+}
+
+TEST_F(EngineDeliveryTest, AHookerThatStopsTheEngineEndsTheDelivery) {
+  startEngine("type-1");
+  std::atomic<int> stops{0};
+  onFrame([&](const DeliveredFrame&) {
+    ++stops;
+    EXPECT_EQ(CCDUSB_StopCameraEngine(), 1);
+  });
+  advance(100ms);
+  ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
+  ASSERT_TRUE(waitUntil([&] { return running->processedQueue.GetElementUsedCount() >= 10; }));
+  ASSERT_TRUE(iterateUntil([] { return frameCount() >= 1; }));
+  EXPECT_FALSE(engine().running());
+  iterateFor(50ms);
+  EXPECT_EQ(frameCount(), 1u);
+  EXPECT_EQ(CCDUSB_ManualEnableCallBack(), 1);
+  EXPECT_EQ(frameCount(), 1u);
+
+  // A new start works, from inside a hooker too.
+  onFrame([&](const DeliveredFrame&) {
+    EXPECT_EQ(CCDUSB_StopCameraEngine(), 1);
+    EXPECT_EQ(CCDUSB_StartCameraEngine(0), 1);
+    EXPECT_EQ(CCDUSB_StartFrameGrab(1), 1);
+  });
+  ASSERT_EQ(CCDUSB_StartCameraEngine(0), 1);
+  ASSERT_EQ(CCDUSB_StartFrameGrab(1), 1);
+  ASSERT_TRUE(iterateUntil([] {
+    advance(2ms);
+    return frameCount() >= 3;
+  }));
+  EXPECT_TRUE(engine().running());
+}
+
+TEST_F(EngineDeliveryTest, WithoutTheHostLoopOnlyASynchronousPassDelivers) {
+  startEngine("type-1");
+  ASSERT_EQ(CCDUSB_StartFrameGrab(8), 1);
+  ASSERT_TRUE(waitUntil([&] {
+    advance(2ms);
+    return running->processedQueue.GetElementUsedCount() == 8;
+  }));
+  EXPECT_EQ(frameCount(), 0u);
+  EXPECT_EQ(CCDUSB_ManualEnableCallBack(), 1);
+  EXPECT_EQ(frameCount(), 8u);
+  EXPECT_EQ(CCDUSB_StopCameraEngine(), 1);
+  EXPECT_EQ(CCDUSB_ManualEnableCallBack(), 1);  // nothing left to run on
+  EXPECT_EQ(frameCount(), 8u);
+}
+
+TEST_F(EngineDeliveryTest, PassesOfTwoThreadsNeverOverlap) {
+  startEngine("type-1");
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  const std::thread::id host = std::this_thread::get_id();
+  std::atomic<std::thread::id> pump{};
+  onFrame([&](const DeliveredFrame& frame) {
+    if (inside.fetch_add(1) > 0) ++overlaps;
+    EXPECT_TRUE(frame.thread == host || frame.thread == pump.load());
+    std::this_thread::sleep_for(50us);
+    --inside;
+  });
+  std::atomic<bool> done{false};
+  // A second thread pumps delivery as a host's frame wait does.
+  std::thread pumping([&] {
+    pump = std::this_thread::get_id();
+    while (!done) {
+      CCDUSB_ManualEnableCallBack();
+      std::this_thread::sleep_for(200us);
+    }
+  });
+  ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
+  EXPECT_TRUE(iterateUntil([] {
+    advance(1ms);
+    return frameCount() >= 200;
+  }));
+  done = true;
+  pumping.join();
+  EXPECT_EQ(overlaps, 0);
+  std::set<std::thread::id> threads;
+  for (const DeliveredFrame& frame : frames()) threads.insert(frame.thread);
+  EXPECT_EQ(threads.count(host), 1u);
+}
+
+TEST_F(EngineDeliveryTest, TheCurrentFrameHasItsCameraTypesLayout) {
+  const struct {
+    const char* scenario;
+    std::size_t gains;  // after the seven common words; the pixels follow
+  } cases[] = {{"type-1", 0}, {"type-3", 3}, {"type-4", 1}, {"type-5", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    loadCameras(c.scenario);
+    cam(0).setScene(kvsim::warmLamp(2856, 1500));
+    startEngine();
+    ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
+    // The clock moves on beside the wait, as the camera's exposures would.
+    std::atomic<bool> done{false};
+    std::thread clock([&] {
+      while (!done) {
+        advance(1ms);
+        std::this_thread::sleep_for(200us);
+      }
+    });
+    std::uint16_t* out = nullptr;
+    std::uint16_t* const frame = CCDUSB_GetCurrentFrame(1, &out);
+    done = true;
+    clock.join();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(out, frame);
+    // The frame the buffer holds also reached the hooker.
+    const std::vector<DeliveredFrame> delivered = frames();
+    const auto same = std::find_if(delivered.begin(), delivered.end(), [&](const DeliveredFrame& f) {
+      return std::uint16_t(f.property.TimeStamp) == frame[2];
+    });
+    ASSERT_NE(same, delivered.end());
+    const TProcessedDataProperty& p = same->property;
+    EXPECT_EQ(frame[0], 1);
+    EXPECT_EQ(frame[1], std::uint16_t(p.ExposureTime));
+    EXPECT_EQ(frame[6], std::uint16_t(p.LightShieldAverageValue));
+    EXPECT_EQ(frame[7], c.gains == 0 ? 0 : std::uint16_t(p.RedGain));
+    if (c.gains >= 2) {
+      EXPECT_EQ(frame[8], std::uint16_t(p.GreenGain));
+    }
+    if (c.gains == 3) {
+      EXPECT_EQ(frame[9], std::uint16_t(p.BlueGain));
+    }
+    const std::size_t firstPixel = 7 + std::max<std::size_t>(c.gains, 1);
+    EXPECT_TRUE(std::equal(same->pixels.begin(), same->pixels.end(), frame + firstPixel));
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(EngineDeliveryTest, NoCurrentFrameComesWhileNothingIsGrabbed) {
+  startEngine("type-1");
+  std::uint16_t* out = nullptr;
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(CCDUSB_GetCurrentFrame(1, &out), nullptr);
+  const auto waited = std::chrono::steady_clock::now() - begin;
+  EXPECT_EQ(out, nullptr);
+  EXPECT_GE(waited, 2900ms);
+  EXPECT_LT(waited, 10s);
+  EXPECT_EQ(CCDUSB_GetCurrentFrame(2, &out), nullptr);  // no such device
+}
+
+TEST_F(EngineDeliveryTest, AnEngineStartsAndStopsAThousandTimes) {
+  // A start zeroes about 2 MB of buffers, which the sanitizers make 10 (address)
+  // to 30 (thread) times dearer: fewer runs there, a few seconds each.
+  // FRAMEGATE_START_STOP_CYCLES sets the count.
+#if defined(__SANITIZE_THREAD__)
+  constexpr int kCycles = 100;
+#elif defined(__SANITIZE_ADDRESS__)
+  constexpr int kCycles = 300;
+#else
+  constexpr int kCycles = 1000;
+#endif
+  const char* configured = std::getenv("FRAMEGATE_START_STOP_CYCLES");
+  const int cycles = configured ? std::atoi(configured) : kCycles;
+  loadCameras("default");
+  ASSERT_EQ(CCDUSB_InitDevice(), 1);
+  ASSERT_EQ(CCDUSB_AddDeviceToWorkingSet(1), 1);
+  std::size_t threads = 0;
+  for (int i = 0; i < cycles; ++i) {
+    // Counted after the first run, once a sanitizer has started its own thread.
+    if (i == 1) threads = threadCount();
+    ASSERT_EQ(CCDUSB_StartCameraEngine(0), 1) << "start " << i;
+    // Every other run grabs, so that stops also meet busy threads.
+    if (i % 2 == 1) {
+      advance(10ms);
+      ASSERT_EQ(CCDUSB_StartFrameGrab(5), 1);
+    }
+    ASSERT_EQ(CCDUSB_StopCameraEngine(), 1) << "stop " << i;
+  }
+  EXPECT_FALSE(engine().running());
+  if (cycles > 1) {
+    EXPECT_EQ(threadCount(), threads);
+  }
+}
+
+}  // namespace
