@@ -132,7 +132,10 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceWorkMode(int32_t Dev, int32_t Mode);
 /* One software trigger. The engine's result. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceSoftTrigger(int32_t Dev);
 /* Limits Exposure to the device's range, rounds it down to its step and
- * sets it. Returns the exposure set, or -1. */
+ * sets it. Returns the exposure set, or -1. From the return on, no frame of
+ * an earlier exposure reaches the host: the frame callback gets only frames
+ * of the new one, and a frame fetch reports none until one of them has been
+ * averaged. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceExposureTime(int32_t Dev, int32_t Exposure);
 /* Low byte of Config: the GPIO direction mask. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceGPIOConfig(int32_t Dev, int32_t Config);
@@ -182,7 +185,9 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceSpectrometerSoftBlackLevel(int32_t D
                                                                        int32_t Level);
 /* The Save functions apply a calibration to the slice and store it in the
  * device's calibration file and, on models that keep it there, in the
- * device. 1 only when every step succeeded. */
+ * device. 1 only when every step succeeded. A record the library refuses (a
+ * value that is not finite, an array of the wrong length) and a device
+ * whose calibration file is missing give -1 and change nothing. */
 /* Coefs: a plain array of 8 reals A0..A3, B0..B3. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SaveDeviceSpectrometerWavCalPara(int32_t Dev, int32_t Slice,
                                                                     const double *Coefs);
@@ -202,9 +207,13 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_SaveDeviceSpectrometerAICCalPara(int32_t Dev,
 /* ---- Frame data -------------------------------------------------------- */
 
 /* The slice's record of the last averaged frame. Without Wait it is there
- * once a frame has completed since the last KVLYN_StartFrameGrab; with Wait
- * non-zero the call delivers frames itself until one completes or about
- * max(exposure in ms, 100) x 12 ms x the averaging count have passed.
+ * once a frame has completed since the last KVLYN_StartFrameGrab (or exposure
+ * change); with Wait non-zero the call delivers frames itself until one
+ * completes or about max(exposure in ms, 100) x 12 ms x the averaging count
+ * have passed. Later fetches give the same record: a host without a GLib
+ * main loop takes a continuous series by calling KVLYN_StartFrameGrab again
+ * before each waiting fetch, which restarts the averages while the engine
+ * grabs on.
  * *Frame := the record and 1; *Frame := NULL and -1 when there is none
  * (bad Dev or Slice, no frame yet, time-out). */
 KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceSpectrometerFrameData(int32_t Dev, int32_t Slice,
@@ -224,7 +233,10 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceSpectrometerFrameDataProperty(
 
 /* ---- Colour results ---------------------------------------------------- */
 /* Spectrum: a plain array of PixelCount reals, mapped onto 360..830 nm with
- * the slice's wavelength calibration (-1 without one). */
+ * the slice's wavelength calibration. -1 without one, and when the spectrum
+ * has no such result (nothing above 0 on 360..830 nm, a value that is not a
+ * number, a CCT farther than Duv 0.05 from the Planckian locus); the
+ * outputs are then left as they were. */
 
 /* CIE 1931 x, y, 4 decimals. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceSpectrometerCIE1931Coords(int32_t Dev, int32_t Slice,

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <span>
 
+#include "colour_results.h"
+#include "host_records.h"
 #include "kv_lparray.h"
 #include "kvlyn.h"
 #include "library.h"
@@ -61,6 +63,20 @@ TFrameArrayRecord *FetchFrame(std::int32_t Dev, std::int32_t Slice, std::int32_t
 // A host array of PixelCount values received as a length-prefixed array.
 bool HoldsPixelCount(const double *Coefs, std::int32_t PixelCount) {
     return kv_lparray_count(Coefs) == PixelCount;
+}
+
+// A colour result of the host's spectrum (PixelCount reals) on the slice's
+// colour grid: Write computes the result and stores it in the outputs, which
+// nothing touches when the slice, the spectrum or the result is missing.
+template <class Writer>
+std::int32_t ColourResult(std::int32_t Dev, std::int32_t Slice, const double *Spectrum,
+                          Writer Write) {
+    TCCDSlice *Band = SliceOf(Dev, Slice);
+    if (!Band || !Spectrum) return Failure;
+    Write(quellan::ColourGrid(
+        std::span<const double>(Spectrum, static_cast<std::size_t>(Band->PixelCount())),
+        Band->Calibration().WavCalPara));
+    return Success;
 }
 
 } // namespace
@@ -339,32 +355,53 @@ std::int32_t KVLYN_SetDeviceSpectrometerSoftBlackLevel(std::int32_t, std::int32_
     return Failure;
 }
 
-// Saving needs the calibration file and the device's calibration blocks,
-// which are not written yet: every save fails and the slice keeps its
-// calibration.
-
-std::int32_t KVLYN_SaveDeviceSpectrometerWavCalPara(std::int32_t, std::int32_t, const double *) {
-    return Failure;
+std::int32_t KVLYN_SaveDeviceSpectrometerWavCalPara(std::int32_t Dev, std::int32_t Slice,
+                                                    const double *Coefs) {
+    return Guarded(Failure, [&] {
+        TCamera *Cam = CameraOf(Dev);
+        if (!Cam || !Coefs) return Failure;
+        return Cam->SaveWavCalPara(
+            Slice, quellan::WavelengthFromHost(std::span<const double, 8>(Coefs, 8)));
+    });
 }
 
-std::int32_t KVLYN_SaveDeviceSpectrometerETCCalPara(std::int32_t, std::int32_t,
-                                                    const TETCCalibPara *) {
-    return Failure;
+std::int32_t KVLYN_SaveDeviceSpectrometerETCCalPara(std::int32_t Dev, std::int32_t Slice,
+                                                    const TETCCalibPara *Para) {
+    return Guarded(Failure, [&] {
+        TCamera *Cam = CameraOf(Dev);
+        if (!Cam || !Para) return Failure;
+        return Cam->SaveETCCalPara(Slice, *Para);
+    });
 }
 
-std::int32_t KVLYN_SaveDeviceSpectrometerETCCalData(std::int32_t, std::int32_t,
-                                                    const TETCCalibData *) {
-    return Failure;
+std::int32_t KVLYN_SaveDeviceSpectrometerETCCalData(std::int32_t Dev, std::int32_t Slice,
+                                                    const TETCCalibData *Data) {
+    return Guarded(Failure, [&] {
+        TCamera *Cam = CameraOf(Dev);
+        if (!Cam || !Data) return Failure;
+        const auto Table = quellan::EtcTableFromHost(*Data);
+        return Table ? Cam->SaveETCCalData(Slice, *Table) : Failure;
+    });
 }
 
-std::int32_t KVLYN_SaveDeviceSpectrometerRRCCalPara(std::int32_t, std::int32_t,
-                                                    const TRRCCalibPara *) {
-    return Failure;
+std::int32_t KVLYN_SaveDeviceSpectrometerRRCCalPara(std::int32_t Dev, std::int32_t Slice,
+                                                    const TRRCCalibPara *Para) {
+    return Guarded(Failure, [&] {
+        TCamera *Cam = CameraOf(Dev);
+        if (!Cam || !Para) return Failure;
+        const auto Rrc = quellan::RrcFromHost(*Para, Cam->PixelCount());
+        return Rrc ? Cam->SaveRRCCalPara(Slice, *Rrc) : Failure;
+    });
 }
 
-std::int32_t KVLYN_SaveDeviceSpectrometerAICCalPara(std::int32_t, std::int32_t,
-                                                    const TAICCalibPara *) {
-    return Failure;
+std::int32_t KVLYN_SaveDeviceSpectrometerAICCalPara(std::int32_t Dev, std::int32_t Slice,
+                                                    const TAICCalibPara *Para) {
+    return Guarded(Failure, [&] {
+        TCamera *Cam = CameraOf(Dev);
+        if (!Cam || !Para) return Failure;
+        const auto Aic = quellan::AicFromHost(*Para, Cam->PixelCount());
+        return Aic ? Cam->SaveAICCalPara(Slice, *Aic) : Failure;
+    });
 }
 
 // ---- Frame data
@@ -406,32 +443,64 @@ std::int32_t KVLYN_GetDeviceSpectrometerFrameDataProperty(std::int32_t Dev, std:
 }
 
 // ---- Colour results
-// Colour results map the spectrum onto 360..830 nm with the slice's
-// wavelength calibration, and no camera has one before calibrations load.
 
-std::int32_t KVLYN_GetDeviceSpectrometerCIE1931Coords(std::int32_t, std::int32_t, const double *,
-                                                      double *, double *) {
-    return Failure;
+std::int32_t KVLYN_GetDeviceSpectrometerCIE1931Coords(std::int32_t Dev, std::int32_t Slice,
+                                                      const double *Spectrum, double *x,
+                                                      double *y) {
+    return Guarded(Failure, [&] {
+        if (!x || !y) return Failure;
+        return ColourResult(Dev, Slice, Spectrum, [&](const kv::TColorGrid &Grid) {
+            const quellan::TChromaticity Coords = quellan::CIE1931Coords(Grid);
+            *x = Coords.First;
+            *y = Coords.Second;
+        });
+    });
 }
 
-std::int32_t KVLYN_GetDeviceSpectrometerCIE1976Coords(std::int32_t, std::int32_t, const double *,
-                                                      double *, double *) {
-    return Failure;
+std::int32_t KVLYN_GetDeviceSpectrometerCIE1976Coords(std::int32_t Dev, std::int32_t Slice,
+                                                      const double *Spectrum, double *u,
+                                                      double *v) {
+    return Guarded(Failure, [&] {
+        if (!u || !v) return Failure;
+        return ColourResult(Dev, Slice, Spectrum, [&](const kv::TColorGrid &Grid) {
+            const quellan::TChromaticity Coords = quellan::CIE1976Coords(Grid);
+            *u = Coords.First;
+            *v = Coords.Second;
+        });
+    });
 }
 
-std::int32_t KVLYN_GetDeviceSpectrometerCCT(std::int32_t, std::int32_t, const double *,
-                                            std::int32_t *) {
-    return Failure;
+std::int32_t KVLYN_GetDeviceSpectrometerCCT(std::int32_t Dev, std::int32_t Slice,
+                                            const double *Spectrum, std::int32_t *Cct) {
+    return Guarded(Failure, [&] {
+        if (!Cct) return Failure;
+        return ColourResult(Dev, Slice, Spectrum, [&](const kv::TColorGrid &Grid) {
+            *Cct = quellan::CorrelatedColourTemperature(Grid);
+        });
+    });
 }
 
-std::int32_t KVLYN_GetDeviceSpectrometerCRIs(std::int32_t, std::int32_t, const double *,
-                                             double *) {
-    return Failure;
+std::int32_t KVLYN_GetDeviceSpectrometerCRIs(std::int32_t Dev, std::int32_t Slice,
+                                             const double *Spectrum, double *Cri) {
+    return Guarded(Failure, [&] {
+        if (!Cri) return Failure;
+        return ColourResult(Dev, Slice, Spectrum, [&](const kv::TColorGrid &Grid) {
+            const auto Indices = quellan::ColourRenderingIndices(Grid);
+            std::copy(Indices.begin(), Indices.end(), Cri);
+        });
+    });
 }
 
-std::int32_t KVLYN_GetDeviceSpectrometerCIEPara(std::int32_t, std::int32_t, std::int32_t,
-                                                const double *, std::int32_t *) {
-    return Failure;
+std::int32_t KVLYN_GetDeviceSpectrometerCIEPara(std::int32_t Dev, std::int32_t Slice,
+                                                std::int32_t Flags, const double *Spectrum,
+                                                std::int32_t *Out) {
+    return Guarded(Failure, [&] {
+        if (!Out) return Failure;
+        return ColourResult(Dev, Slice, Spectrum, [&](const kv::TColorGrid &Grid) {
+            const std::vector<std::int32_t> Packed = quellan::CIEParameters(Flags, Grid);
+            std::copy(Packed.begin(), Packed.end(), Out);
+        });
+    });
 }
 
 } // extern "C"

@@ -68,7 +68,9 @@ std::string EtcParametersProblem(const TETCCalibPara &Para) {
 }
 
 std::string EtcTableProblem(const kv::TETCCalibTable &Table) {
-    if (Table.Count < 1) return "the ETC table is empty";
+    if (Table.Count < 2)
+        return "the ETC table holds " + std::to_string(Table.Count) +
+               " entries; the correction interpolates between two or more";
     const auto count = static_cast<std::size_t>(Table.Count);
     if (Table.Outputs.size() != count || Table.ExposureTimes.size() != count)
         return "the ETC table's arrays do not hold Count (" + std::to_string(Table.Count) +

@@ -7,6 +7,7 @@
 
 #include "host_calls.h"
 #include "kv_device_name.h"
+#include "problem_log.h"
 
 namespace quellan {
 namespace {
@@ -20,13 +21,36 @@ std::int32_t Pack16(std::int32_t High, std::int32_t Low) {
 // Exposures above this report each arriving frame to the host.
 constexpr std::int32_t LongExposure = 100000;
 
+// A stored calibration into its slice: the band first, since setting it
+// discards the slice's calibration, then every record that is valid.
+void ApplyStored(TCCDSlice &Band, const SliceCalibration &Stored, std::int32_t Index,
+                 std::vector<std::string> &Problems) {
+    const auto Check = [&](int Result, const char *What) {
+        if (Result != 1)
+            Problems.push_back("Slice " + std::to_string(Index) + " refuses its stored " + What);
+    };
+    if (Stored.Geometry) Check(Band.SetGeometry(*Stored.Geometry), "band");
+    const kv::TSpectrometerProperty &Para = Stored.Para;
+    if (Para.WavCalPara.Valid) Check(Band.SetWavCalPara(Para.WavCalPara), "wavelength calibration");
+    if (Para.ETCCalPara.Valid) Check(Band.SetETCCalPara(Para.ETCCalPara), "ETC parameters");
+    if (Para.ETCCalData.Count > 0) Check(Band.SetETCCalData(Para.ETCCalData), "ETC table");
+    if (Para.RRCCalPara.Valid) Check(Band.SetRRCCalPara(Para.RRCCalPara), "RRC calibration");
+    if (Para.AICCalPara.Valid) Check(Band.SetAICCalPara(Para.AICCalPara), "AIC calibration");
+}
+
 } // namespace
 
 TCamera::TCamera(std::int32_t Slot, const std::filesystem::path &AppDataDir, TDeviceInfo Info,
                  Framegate &Link)
-    : TDevice(std::move(Info)), Link_(Link), Slot_(Slot) {
+    : TDevice(std::move(Info)), Link_(Link), Slot_(Slot), Eeprom_(Link, DeviceNo()) {
     SetupFolder(AppDataDir);
     SetupModel();
+    // Without a name there is no Para.Ini section to read either.
+    Store_.emplace(CalibrationDevice{DeviceName_,
+                                     DeviceName_.empty() ? std::filesystem::path() : AppDataDir,
+                                     DeviceDir_, Sensor_, SliceCount(), EepromCalibration_,
+                                     DeviceCarriesCalibrationBlocks(DeviceType_)},
+                   &Eeprom_);
     Exposure_ = ExposureLimits_.Min;
     FrameProperty_.DeviceIndex = Slot_;
     FrameTime_ = ExposureLimits_.Min > 19999 ? FrameTimeLimits_.Min : 20000;
@@ -36,20 +60,18 @@ TCamera::TCamera(std::int32_t Slot, const std::filesystem::path &AppDataDir, TDe
 }
 
 void TCamera::SetupFolder(const std::filesystem::path &AppDataDir) {
-    if (AppDataDir.empty()) return;
-    std::string Name;
     try {
-        Name = kv::DeviceFolderName(ModuleName(), SerialNo());
+        DeviceName_ = kv::DeviceFolderName(ModuleName(), SerialNo());
     } catch (const std::invalid_argument &) {
         return;
     }
+    if (AppDataDir.empty()) return;
     std::error_code Error;
-    const std::filesystem::path Dir = AppDataDir / Name;
+    const std::filesystem::path Dir = AppDataDir / DeviceName_;
     std::filesystem::create_directories(Dir, Error);
     if (Error || !std::filesystem::is_directory(Dir, Error))
         throw std::runtime_error("Device Directory Creation Error");
     DeviceDir_ = Dir;
-    CalibFile_ = Dir / "CalibrationPara.xml";
 }
 
 void TCamera::SetupModel() {
@@ -107,6 +129,86 @@ int TCamera::AddToWorkingSet() {
 void TCamera::SetEngineRunning(bool On) {
     if (!InWorkingSet_ || On == EngineRunning_) return;
     EngineRunning_ = On;
+    if (On) LoadCalibration();
+}
+
+std::string TCamera::Name() const {
+    return DeviceName_.empty() ? "device " + std::to_string(DeviceNo()) : DeviceName_;
+}
+
+void TCamera::LoadCalibration() {
+    std::vector<std::string> Problems;
+    try {
+        LoadedCalibration Loaded = Store_->Load();
+        CalibVersion_ = Loaded.Calibration.Version;
+        Problems = std::move(Loaded.Problems);
+        const std::vector<SliceCalibration> &Stored = Loaded.Calibration.Slices;
+        for (std::size_t k = 0; k < Slices_.size() && k < Stored.size(); ++k)
+            ApplyStored(*Slices_[k], Stored[k], static_cast<std::int32_t>(k + 1), Problems);
+    } catch (const std::exception &Error) {
+        Problems.push_back(std::string("The calibration is not loaded: ") + Error.what());
+    }
+    LogProblems(Name(), Problems);
+}
+
+template <class Apply, class Store>
+int TCamera::SaveCalibration(std::int32_t Index, const std::string &RecordProblem, Apply ToSlice,
+                             Store ToStore) {
+    TCCDSlice *Band = Slice(Index);
+    if (!Band || !RecordProblem.empty()) return -1;
+    // Without its file (the calibration was never loaded, or there is no
+    // device folder) nothing can be stored, so the slice keeps what it has.
+    const std::filesystem::path File = Store_->FileName();
+    std::error_code Error;
+    if (File.empty() || !std::filesystem::exists(File, Error)) {
+        LogProblems(Name(), {File.empty() ? "Nothing is saved: the device has no folder"
+                                          : "Nothing is saved: " + File.string() + " is missing"});
+        return -1;
+    }
+    if (ToSlice(*Band) != 1) return -1;
+    const SaveResult Result = ToStore(Band->Geometry(), Active_ && EngineRunning_);
+    LogProblems(Name(), Result.Problems);
+    return Result.Saved() ? 1 : -1;
+}
+
+int TCamera::SaveWavCalPara(std::int32_t Index, const TWavCalibPara &Para) {
+    return SaveCalibration(
+        Index, WavelengthProblem(Para), [&](TCCDSlice &Band) { return Band.SetWavCalPara(Para); },
+        [&](const SliceGeometry &Band, bool Ready) {
+            return Store_->SaveWavelength(Index, Band, Para, Ready);
+        });
+}
+
+int TCamera::SaveETCCalPara(std::int32_t Index, const TETCCalibPara &Para) {
+    return SaveCalibration(
+        Index, EtcParametersProblem(Para),
+        [&](TCCDSlice &Band) { return Band.SetETCCalPara(Para); },
+        [&](const SliceGeometry &Band, bool Ready) {
+            return Store_->SaveEtcParameters(Index, Band, Para, Ready);
+        });
+}
+
+int TCamera::SaveETCCalData(std::int32_t Index, const kv::TETCCalibTable &Table) {
+    return SaveCalibration(
+        Index, EtcTableProblem(Table), [&](TCCDSlice &Band) { return Band.SetETCCalData(Table); },
+        [&](const SliceGeometry &Band, bool) { return Store_->SaveEtcTable(Index, Band, Table); });
+}
+
+int TCamera::SaveRRCCalPara(std::int32_t Index, const kv::TRRCCalib &Para) {
+    return SaveCalibration(
+        Index, RrcProblem(Para, Sensor_.PixelCount), [](TCCDSlice &) { return 1; },
+        [&](const SliceGeometry &Band, bool Ready) {
+            return Store_->SaveRrc(Index, Band, Para, Ready);
+        });
+}
+
+int TCamera::SaveAICCalPara(std::int32_t Index, const kv::TAICCalib &Para) {
+    return SaveCalibration(
+        Index, AicProblem(Para, Sensor_.PixelCount),
+        [&](TCCDSlice &Band) { return Band.SetAICCalPara(Para); },
+        [&](const SliceGeometry &Band, bool Ready) {
+            return Store_->SaveAic(Index, Band, Para, Ready);
+        });
 }
 
 int TCamera::SetActive(bool On) {
@@ -134,6 +236,9 @@ int TCamera::SetExposureTime(std::int32_t Time) {
     Value -= Value % ExposureLimits_.Step;
     int Result = -1;
     if (Link_.SetExposureTime(DeviceNo(), Value, 0) == 1) {
+        // The last average shows the earlier exposure: from now on a fetch
+        // waits for one of the new exposure instead of handing that one out.
+        if (Value != Exposure_) FrameReady_ = false;
         Exposure_ = Value;
         Result = Value;
     }

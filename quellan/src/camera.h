@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "calibration.h"
+#include "calibration_store.h"
 #include "ccd_slice.h"
 #include "ccdusb.h"
 #include "device.h"
+#include "device_eeprom.h"
 #include "framegate_link.h"
 #include "kv_records.h"
 #include "model_parser.h"
@@ -32,10 +36,15 @@ public:
     // the folder cannot be created.
     TCamera(std::int32_t Slot, const std::filesystem::path &AppDataDir, TDeviceInfo Info,
             Framegate &Link);
+    // The calibration store holds on to the camera's EEPROM pages.
+    TCamera(const TCamera &) = delete;
+    TCamera &operator=(const TCamera &) = delete;
 
     std::int32_t Slot() const { return Slot_; }
     const std::filesystem::path &DeviceDir() const { return DeviceDir_; }
-    const std::filesystem::path &CalibFile() const { return CalibFile_; }
+    // The calibration file, found whatever the case of its name; empty
+    // without a device folder.
+    std::filesystem::path CalibFile() const { return Store_->FileName(); }
 
     TDeviceProperty Property() const;
     int DeviceType() const { return DeviceType_; }
@@ -54,7 +63,8 @@ public:
 
     // The engine's working set; refused (-1) while the engine runs.
     int AddToWorkingSet();
-    // Follows the engine; only for a camera in the working set.
+    // Follows the engine; only for a camera in the working set. When the
+    // engine starts the camera loads its calibration into its slices.
     void SetEngineRunning(bool On);
     // Takes the device into grabbing or out of it; needs the running engine.
     int SetActive(bool On);
@@ -65,7 +75,8 @@ public:
     // Mode 1 external trigger, else continuous. The engine's result.
     int SetWorkMode(int Mode);
     // Limited to the exposure range, rounded down to the step; the exposure
-    // set, or -1. The work mode is sent again either way.
+    // set, or -1. The work mode is sent again either way. A new exposure
+    // also forgets the ready frame, which shows the earlier one.
     int SetExposureTime(std::int32_t Time);
     // The engine's result. Does not restart the average.
     int SetGPIOConfig(std::uint8_t Mask);
@@ -81,6 +92,21 @@ public:
     void ResetForGrab();
     // After the engine starts, for an active camera: send every setting.
     void ApplySettings();
+
+    // Calibration saves: the record is applied to slice Index, then written
+    // to the calibration file and, on a model that keeps its calibration in
+    // the device, to its EEPROM block (only while the camera is active with
+    // the engine running). A bad slice, a missing calibration file, or a
+    // record that fails its check or that the slice refuses gives -1 and
+    // changes nothing. Otherwise both stores are tried, and the result is 1
+    // when every step succeeded.
+    int SaveWavCalPara(std::int32_t Index, const TWavCalibPara &Para);
+    int SaveETCCalPara(std::int32_t Index, const TETCCalibPara &Para);
+    // The table has no EEPROM block: the file only.
+    int SaveETCCalData(std::int32_t Index, const kv::TETCCalibTable &Table);
+    // Stored only: slices never apply relative-response coefficients.
+    int SaveRRCCalPara(std::int32_t Index, const kv::TRRCCalib &Para);
+    int SaveAICCalPara(std::int32_t Index, const kv::TAICCalib &Para);
 
     std::int32_t Exposure() const { return Exposure_; }
     std::int32_t AverageFrameNum() const { return AverageFrameNum_; }
@@ -104,6 +130,12 @@ public:
 private:
     void SetupModel();
     void SetupFolder(const std::filesystem::path &AppDataDir);
+    // The device in the log.
+    std::string Name() const;
+    void LoadCalibration();
+    template <class Apply, class Store>
+    int SaveCalibration(std::int32_t Index, const std::string &RecordProblem, Apply ToSlice,
+                        Store ToStore);
     void RestartAverage() { CurrentFrame_ = 1; }
     bool Ready() const { return InWorkingSet_ && EngineRunning_ && Active_; }
     int SetFrameTime(std::int32_t Time);
@@ -119,8 +151,12 @@ private:
     bool EngineRunning_ = false;
     bool Active_ = false;
     std::vector<std::unique_ptr<TCCDSlice>> Slices_;
+    // Module name and serial number as they name the folder; empty when
+    // they cannot name one.
+    std::string DeviceName_;
     std::filesystem::path DeviceDir_;
-    std::filesystem::path CalibFile_;
+    TDeviceEeprom Eeprom_;
+    std::optional<CalibrationStore> Store_; // set up with the camera
 
     int DeviceType_ = NoDeviceType;
     SensorSize Sensor_;

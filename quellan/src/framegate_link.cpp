@@ -61,6 +61,14 @@ public:
                               std::uint8_t *Inputs) override {
         return CCDUSB_SetGPIOInOut(Dev, Outputs, Inputs);
     }
+    std::int32_t ReadPhysicalEeprom(std::int32_t Dev, std::int32_t Address, std::int32_t Count,
+                                    std::uint8_t *Data) override {
+        return CCDUSB_ReadPhysicalEeprom(Dev, Address, Count, Data);
+    }
+    std::int32_t WritePhysicalEeprom(std::int32_t Dev, std::int32_t Address, std::int32_t Count,
+                                     const std::uint8_t *Data) override {
+        return CCDUSB_WritePhysicalEeprom(Dev, Address, Count, Data);
+    }
     void Nap(std::chrono::milliseconds Time) override { std::this_thread::sleep_for(Time); }
 };
 

@@ -40,6 +40,11 @@ public:
     virtual std::int32_t SetGPIOConifg(std::int32_t Dev, std::uint8_t Config) = 0;
     virtual std::int32_t SetGPIOInOut(std::int32_t Dev, std::uint8_t Outputs,
                                       std::uint8_t *Inputs) = 0;
+    // Count (1..32) bytes at Address of device Dev's EEPROM; Count when done.
+    virtual std::int32_t ReadPhysicalEeprom(std::int32_t Dev, std::int32_t Address,
+                                            std::int32_t Count, std::uint8_t *Data) = 0;
+    virtual std::int32_t WritePhysicalEeprom(std::int32_t Dev, std::int32_t Address,
+                                             std::int32_t Count, const std::uint8_t *Data) = 0;
 
     // The pause between two delivery passes of a frame fetch that waits.
     virtual void Nap(std::chrono::milliseconds Time) = 0;

@@ -2,25 +2,88 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+
+#include "calibration.h"
+#include "pipeline/aic.h"
+#include "pipeline/etc.h"
 
 namespace quellan {
-namespace {
 
-kv::LpArray<double> FrameArray(std::int32_t PixelCount) {
-    return kv::LpArray<double>(PixelCount > 0 ? static_cast<std::size_t>(PixelCount) : 0);
+TSpectrometer::TSpectrometer(std::int32_t PixelCount) {
+    Allocate(std::max(PixelCount, 0));
+    RestoreDefaults();
 }
 
-} // namespace
+int TSpectrometer::Reset(std::int32_t Count) {
+    if (Count <= 0) return -1;
+    Allocate(Count);
+    RestoreDefaults();
+    return 1;
+}
 
-TSpectrometer::TSpectrometer(std::int32_t PixelCount)
-    : PixelCount_(std::max(PixelCount, 0)), Raw_(FrameArray(PixelCount)),
-      Calib_(FrameArray(PixelCount)), AbsIrrad_(FrameArray(PixelCount)),
-      Frame_{Raw_.data(), Calib_.data(), AbsIrrad_.data()},
-      Dark_(static_cast<std::size_t>(PixelCount_), 0.0) {
+void TSpectrometer::RestoreDefaults() {
+    Para_ = kv::TSpectrometerProperty{};
     Para_.WavCalPara = kv::UncalibratedWavCal;
     Para_.ETCCalPara.Slope = 1;
     Para_.ETCCalPara.Degree = 1;
     Para_.ETCCalPara.Coefs[0] = 1;
+    DarkValid_ = false;
+}
+
+void TSpectrometer::Allocate(std::int32_t Count) {
+    PixelCount_ = Count;
+    const auto Size = static_cast<std::size_t>(Count);
+    Raw_ = kv::LpArray<double>(Size);
+    Calib_ = kv::LpArray<double>(Size);
+    AbsIrrad_ = kv::LpArray<double>(Size);
+    Frame_ = {Raw_.data(), Calib_.data(), AbsIrrad_.data()};
+    Dark_.assign(Size, 0.0);
+}
+
+int TSpectrometer::SetWavCalPara(const TWavCalibPara &Para) {
+    if (!Para.Valid) {
+        Para_.WavCalPara.Valid = 0;
+        return -1;
+    }
+    if (!WavelengthProblem(Para).empty()) return -1;
+    Para_.WavCalPara = Para;
+    Para_.WavCalPara.Valid = 1;
+    return 1;
+}
+
+int TSpectrometer::SetETCCalPara(const TETCCalibPara &Para) {
+    if (Para.Valid != 1) {
+        Para_.ETCCalPara.Valid = 0;
+        return -1;
+    }
+    // A degree above 20 would reach past the coefficient slots.
+    if (!EtcParametersProblem(Para).empty()) return -1;
+    TETCCalibPara &Etc = Para_.ETCCalPara;
+    Etc.Slope = Para.Slope;
+    Etc.Degree = Para.Degree;
+    std::copy_n(Para.Coefs, Para.Degree, Etc.Coefs);
+    std::fill(std::begin(Etc.Coefs) + Para.Degree, std::end(Etc.Coefs), 0.0);
+    Etc.Valid = 1;
+    return 1;
+}
+
+int TSpectrometer::SetETCCalData(const kv::TETCCalibTable &Table) {
+    if (!EtcTableProblem(Table).empty()) return -1;
+    Para_.ETCCalData = Table;
+    return 1;
+}
+
+int TSpectrometer::SetRRCCalPara(const kv::TRRCCalib &) { return 1; }
+
+int TSpectrometer::SetAICCalPara(const kv::TAICCalib &Para) {
+    if (!Para.Valid) {
+        Para_.AICCalPara = kv::TAICCalib{};
+        return 1;
+    }
+    if (!AicProblem(Para, PixelCount_).empty()) return -1;
+    Para_.AICCalPara = Para;
+    return 1;
 }
 
 int TSpectrometer::SetETCStatus(bool On) {
@@ -45,12 +108,26 @@ int TSpectrometer::SetDarkData(std::span<const double> Dark) {
 int TSpectrometer::ProcessRaw(std::int32_t Exposure, std::uint8_t Gain,
                               std::span<const double> Spectrum) {
     if (!Raw_.data() || Spectrum.size() != Raw_.size()) return -1;
-    FrameExposure_ = Exposure;
-    FrameGain_ = Gain;
-    std::copy(Spectrum.begin(), Spectrum.end(), Raw_.data());
-    // Uncalibrated: no exposure-time correction, so Calib is Raw; without an
-    // absolute-irradiance calibration AbsIrrad keeps its zeros.
-    std::copy(Spectrum.begin(), Spectrum.end(), Calib_.data());
+    const std::span<double> Raw = Raw_.span();
+    const std::span<double> Calib = Calib_.span();
+    const std::span<double> AbsIrrad = AbsIrrad_.span();
+    std::copy(Spectrum.begin(), Spectrum.end(), Raw.begin());
+
+    if (ETCStatus_ && Para_.ETCCalPara.Valid)
+        CorrectExposureTime(Para_.ETCCalPara, Para_.ETCCalData, Gain, Raw, Calib);
+    else
+        std::copy(Raw.begin(), Raw.end(), Calib.begin());
+    // Relative-response coefficients are never applied: Calib is final.
+
+    if (Para_.AICCalPara.Valid)
+        CorrectAbsoluteIrradiance(Para_.AICCalPara,
+                                  DarkValid_ ? std::span<const double>(Dark_)
+                                             : std::span<const double>(),
+                                  Exposure, Gain, Calib, AbsIrrad);
+    else
+        // Without a calibration there is no irradiance, rather than the
+        // last one computed.
+        std::fill(AbsIrrad.begin(), AbsIrrad.end(), 0.0);
     return 1;
 }
 

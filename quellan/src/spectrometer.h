@@ -14,12 +14,23 @@ namespace quellan {
 
 class TSpectrometer {
 public:
-    // Uncalibrated: wavelength A0 = 1, B0 = 1; no ETC, RRC or AIC; frame
-    // arrays of PixelCount zeros (none for PixelCount < 1).
+    // Uncalibrated; no frame arrays for PixelCount < 1.
     explicit TSpectrometer(std::int32_t PixelCount);
 
     std::int32_t PixelCount() const { return PixelCount_; }
     const kv::TSpectrometerProperty &Calibration() const { return Para_; }
+
+    // The calibration setters give 1, or -1 and keep the old record, except
+    // that a wavelength or ETC record not marked valid clears that
+    // calibration (-1) and an AIC record not marked valid clears it (1).
+    // Records must pass their checks in calibration.h.
+    int SetWavCalPara(const TWavCalibPara &Para);
+    int SetETCCalPara(const TETCCalibPara &Para);
+    int SetETCCalData(const kv::TETCCalibTable &Table);
+    // Relative-response coefficients are stored elsewhere and never
+    // applied: nothing is kept, 1.
+    int SetRRCCalPara(const kv::TRRCCalib &Para);
+    int SetAICCalPara(const kv::TAICCalib &Para);
 
     bool ETCStatus() const { return ETCStatus_; }
     bool RRCStatus() const { return RRCStatus_; }
@@ -35,15 +46,24 @@ public:
     // The arrays of the last processed spectrum, length-prefixed.
     TFrameArrayRecord *Frame() { return &Frame_; }
 
-    // Spectrum becomes Raw, then the corrections fill Calib and AbsIrrad.
-    // -1 without frame arrays or when Spectrum is not PixelCount long.
+    // Spectrum becomes Raw; the ETC correction (when switched on) fills
+    // Calib, the AIC correction AbsIrrad (zeros without one). -1 without
+    // frame arrays or when Spectrum is not PixelCount long.
     int ProcessRaw(std::int32_t Exposure, std::uint8_t Gain, std::span<const double> Spectrum);
 
+    // PixelCount := Count (> 0, else -1) with zeroed frame arrays, and every
+    // calibration and the dark spectrum back to none; the statuses stay.
+    int Reset(std::int32_t Count);
+
 private:
-    std::int32_t PixelCount_;
+    // Zeroed frame arrays and dark spectrum of Count pixels.
+    void Allocate(std::int32_t Count);
+    // Uncalibrated: wavelength A0 = 1, B0 = 1, others 0; ETC slope 1,
+    // degree 1, Coefs[0] 1, not valid; no ETC table, RRC, AIC or dark.
+    void RestoreDefaults();
+
+    std::int32_t PixelCount_ = 0;
     kv::TSpectrometerProperty Para_;
-    std::int32_t FrameExposure_ = 0;
-    std::uint8_t FrameGain_ = 0;
     bool ETCStatus_ = false;
     bool RRCStatus_ = false;
     kv::LpArray<double> Raw_;

@@ -122,6 +122,37 @@ std::int32_t FakeFramegate::SetGPIOInOut(std::int32_t Dev, std::uint8_t Outputs,
     return Log("SetGPIOInOut" + Args({Dev, Outputs}), SetterResult);
 }
 
+std::vector<std::uint8_t> &FakeFramegate::Eeprom(std::int32_t Dev) {
+    auto [Memory, Added] = Eeproms_.try_emplace(Dev);
+    if (Added) Memory->second.assign(0x10000, 0xFF);
+    return Memory->second;
+}
+
+std::int32_t FakeFramegate::EepromRefusal(std::int32_t Dev, std::int32_t Address,
+                                          std::int32_t Count, const void *Data) const {
+    if (!Known(Dev) || !Data) return -1;
+    if (Count < 1 || Count > 32 || Address < 0x3100 || Address + Count > 0x10000) return -3;
+    return 0;
+}
+
+std::int32_t FakeFramegate::ReadPhysicalEeprom(std::int32_t Dev, std::int32_t Address,
+                                               std::int32_t Count, std::uint8_t *Data) {
+    if (const std::int32_t Refused = EepromRefusal(Dev, Address, Count, Data)) return Refused;
+    ++EepromReads[Dev];
+    if (FailEepromRead.contains({Dev, Address})) return -4;
+    std::copy_n(Eeprom(Dev).begin() + Address, Count, Data);
+    return Count;
+}
+
+std::int32_t FakeFramegate::WritePhysicalEeprom(std::int32_t Dev, std::int32_t Address,
+                                                std::int32_t Count, const std::uint8_t *Data) {
+    if (const std::int32_t Refused = EepromRefusal(Dev, Address, Count, Data)) return Refused;
+    ++EepromWrites[Dev];
+    if (FailEepromWrite.contains({Dev, Address})) return -4;
+    std::copy_n(Data, Count, Eeprom(Dev).begin() + Address);
+    return Count;
+}
+
 void FakeFramegate::Nap(std::chrono::milliseconds Time) {
     ++Naps;
     LastNap = Time;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     std::uint8_t GPIOInputs = 0;
     // Runs in every delivery pass, as the engine would deliver frames there.
     std::function<void()> OnDeliveryPass;
+    // Page exchanges that fail, as (device number, address).
+    std::set<std::pair<std::int32_t, std::int32_t>> FailEepromRead;
+    std::set<std::pair<std::int32_t, std::int32_t>> FailEepromWrite;
 
     // "Name(arg,arg)" per call, in order.
     std::vector<std::string> Calls;
@@ -38,6 +42,12 @@ public:
     int Naps = 0;
     std::chrono::milliseconds LastNap{0};
     TCameraFrameHooker FrameHooker = nullptr;
+    // EEPROM page exchanges per device number.
+    std::map<std::int32_t, int> EepromReads;
+    std::map<std::int32_t, int> EepromWrites;
+
+    // Device Dev's 64 KiB EEPROM, blank (0xFF) until written.
+    std::vector<std::uint8_t> &Eeprom(std::int32_t Dev);
 
     // How many calls start with Prefix.
     std::size_t Count(const std::string &Prefix) const;
@@ -67,6 +77,10 @@ public:
     std::int32_t SetGPIOConifg(std::int32_t Dev, std::uint8_t Config) override;
     std::int32_t SetGPIOInOut(std::int32_t Dev, std::uint8_t Outputs,
                               std::uint8_t *Inputs) override;
+    std::int32_t ReadPhysicalEeprom(std::int32_t Dev, std::int32_t Address, std::int32_t Count,
+                                    std::uint8_t *Data) override;
+    std::int32_t WritePhysicalEeprom(std::int32_t Dev, std::int32_t Address, std::int32_t Count,
+                                     const std::uint8_t *Data) override;
     void Nap(std::chrono::milliseconds Time) override;
 
 private:
@@ -74,6 +88,12 @@ private:
     bool Known(std::int32_t Dev) const {
         return Dev >= 1 && Dev <= 8 && Dev <= static_cast<std::int32_t>(Devices.size());
     }
+    // The engine's result for an EEPROM exchange that it refuses before
+    // reaching the device; 0 for one that goes through.
+    std::int32_t EepromRefusal(std::int32_t Dev, std::int32_t Address, std::int32_t Count,
+                               const void *Data) const;
+
+    std::map<std::int32_t, std::vector<std::uint8_t>> Eeproms_;
 };
 
 } // namespace quellan::test

@@ -29,6 +29,11 @@ protected:
         kvsim::bus().clear();
     }
 
+    // Frames on real time. The simulated camera exposes on the bus clock,
+    // and a host waits in real time: on a virtual clock that nothing moves
+    // on, no exposure ever ends.
+    static void ExposeOnRealTime() { kvsim::bus().setVirtualClock(false); }
+
     void Load(std::string_view Scenario) {
         ASSERT_TRUE(kvsim::loadScenario(Scenario, kvsim::bus())) << Scenario;
     }

@@ -1,9 +1,12 @@
 // Argument checks and results of the exports on one simulated spectrometer,
-// with the camera engine not running.
+// with the camera engine running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "kv_lparray.h"
 #include "library_fixture.h"
@@ -75,22 +78,71 @@ TEST_F(ApiChecks, BadDeviceIndexesAreRefusedEverywhere) {
     }
 }
 
-TEST_F(ApiChecks, SettersNeedTheRunningEngine) {
+// Waits, without delivering, until the simulated camera shows a command's
+// effect: the engine's grab thread sends queued commands on its own.
+template <class Condition>
+bool Eventually(Condition Done) {
+    const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > Limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST_F(ApiChecks, SettersReachTheCameraOnlyWhileItIsReady) {
+    const auto Camera = kvsim::cameraAt(kvsim::bus(), 0);
+    ASSERT_TRUE(Camera);
+    Camera->setGpioInputs(0xA5);
+    // A single device stays active after InitDevice.
+    EXPECT_EQ(KVLYN_SetDeviceActiveStatus(1, 1), 1);
+    EXPECT_EQ(KVLYN_SetDeviceActiveStatus(KVLYN_ALL_DEVICES, 1), 1);
+
+    // Limited to the camera's range and rounded down to its step.
+    const std::pair<std::int32_t, std::int32_t> Exposures[] = {
+        {12345, 12300}, {50, 100}, {2000000000, 6553500}, {2500, 2500}};
+    for (const auto &[Asked, Set] : Exposures)
+        EXPECT_EQ(KVLYN_SetDeviceExposureTime(1, Asked), Set) << Asked;
+    EXPECT_EQ(KVLYN_SetDeviceWorkMode(1, 0x101), 1) << "low byte 1: external trigger";
+    EXPECT_EQ(KVLYN_SetDeviceWorkMode(1, 0x100), 1) << "low byte 0: continuous";
+    EXPECT_EQ(KVLYN_SetDeviceGPIOConfig(1, 0x10F), 1);
     std::uint8_t Inputs = 0;
-    EXPECT_EQ(KVLYN_SetDeviceActiveStatus(1, 1), -1);
-    EXPECT_EQ(KVLYN_SetDeviceActiveStatus(KVLYN_ALL_DEVICES, 1), -1);
-    EXPECT_EQ(KVLYN_SetDeviceWorkMode(1, 1), -1);
+    EXPECT_EQ(KVLYN_SetDeviceGPIOInOut(1, 0x103, &Inputs), 1);
+    EXPECT_EQ(Inputs, 0xA5);
+    EXPECT_EQ(KVLYN_SetDeviceGPIOInOut(1, 3, nullptr), -1);
+    EXPECT_EQ(KVLYN_SetDeviceSoftTrigger(1), 1);
+    EXPECT_TRUE(Eventually([&] {
+        const kvsim::CameraSettings Settings = Camera->settings();
+        return Settings.exposureSteps == 25 && Settings.workMode == 0 &&
+               Settings.gpioConfig == 0x0F && Settings.gpioOutput == 3 &&
+               Camera->softTriggers() == 1;
+    }));
+    EXPECT_EQ(KVLYN_StartFrameGrab(KVLYN_SINGLE_GRAB), 1);
+    EXPECT_EQ(KVLYN_StopFrameGrab(), 1);
+
+    // An inactive device takes no setting, and nothing goes to the camera.
+    ASSERT_EQ(KVLYN_SetDeviceActiveStatus(1, 0), 1);
     EXPECT_EQ(KVLYN_SetDeviceExposureTime(1, 1000), -1);
+    EXPECT_EQ(KVLYN_SetDeviceWorkMode(1, 1), -1);
     EXPECT_EQ(KVLYN_SetDeviceGPIOConfig(1, 3), -1);
     EXPECT_EQ(KVLYN_SetDeviceGPIOInOut(1, 3, &Inputs), -1);
-    EXPECT_EQ(KVLYN_SetDeviceGPIOInOut(1, 3, nullptr), -1);
-    EXPECT_EQ(KVLYN_SetDeviceSoftTrigger(1), -1) << "the engine's result";
+    EXPECT_EQ(KVLYN_SetDeviceAverageFrameNum(1, 4), 1) << "needs nothing";
+    ASSERT_EQ(KVLYN_SetDeviceActiveStatus(1, 1), 1);
+    EXPECT_EQ(Camera->settings().exposureSteps, 25);
+    EXPECT_EQ(Camera->settings().workMode, 0);
+
+    // Without the engine nothing is ready.
+    ASSERT_EQ(KVLYN_UnInitDevice(), 1);
+    EXPECT_EQ(KVLYN_SetDeviceActiveStatus(KVLYN_ALL_DEVICES, 1), -1);
+    EXPECT_EQ(KVLYN_SetDeviceActiveStatus(1, 1), -1);
+    EXPECT_EQ(KVLYN_SetDeviceExposureTime(1, 1000), -1);
+    EXPECT_EQ(KVLYN_SetDeviceWorkMode(1, 1), -1);
+    EXPECT_EQ(KVLYN_SetDeviceGPIOConfig(1, 3), -1);
+    EXPECT_EQ(KVLYN_SetDeviceSoftTrigger(1), -1);
+    EXPECT_EQ(KVLYN_SetDeviceAverageFrameNum(1, 4), -1);
     EXPECT_EQ(KVLYN_StartFrameGrab(KVLYN_SINGLE_GRAB), -1);
     EXPECT_EQ(KVLYN_StopFrameGrab(), -1);
-    // These need no engine.
-    EXPECT_EQ(KVLYN_SetDeviceAverageFrameNum(1, 4), 1);
-    EXPECT_EQ(KVLYN_SetDeviceAverageFrameNum(1, 0), 1);
-    EXPECT_EQ(KVLYN_InstallDeviceFrameHooker(1, nullptr), 1);
+    // The callbacks are taken in any state.
     EXPECT_EQ(KVLYN_InstallUSBDeviceHooker(nullptr), 1);
     EXPECT_EQ(KVLYN_InstallMsgHooker(nullptr), 1);
 }
@@ -155,29 +207,51 @@ TEST_F(ApiChecks, DarkDataMustBeFinite) {
     EXPECT_EQ(KVLYN_SetDeviceSpectrometerDarkData(1, 2, Dark.data()), -1);
 }
 
-TEST_F(ApiChecks, NothingIsSavedAndNoColourWithoutCalibrations) {
+TEST_F(ApiChecks, ColourNeedsASavedWavelengthCalibration) {
+    std::vector<double> Spectrum(3648, 1.0);
+    double x = 0, y = 0, u = 0, v = 0, Cri[15] = {};
+    std::int32_t Cct = 0, Packed[22] = {};
+    const auto ColourResults = [&] {
+        return std::vector<std::int32_t>{
+            KVLYN_GetDeviceSpectrometerCIE1931Coords(1, 1, Spectrum.data(), &x, &y),
+            KVLYN_GetDeviceSpectrometerCIE1976Coords(1, 1, Spectrum.data(), &u, &v),
+            KVLYN_GetDeviceSpectrometerCCT(1, 1, Spectrum.data(), &Cct),
+            KVLYN_GetDeviceSpectrometerCRIs(1, 1, Spectrum.data(), Cri),
+            KVLYN_GetDeviceSpectrometerCIEPara(1, 1, 31, Spectrum.data(), Packed)};
+    };
+    EXPECT_EQ(ColourResults(), std::vector<std::int32_t>(5, -1));
+
+    // With the engine running the calibration file exists, and every save
+    // applies its record and stores it.
     const double Wav[8] = {400, 0.1, 0, 0, -4000, 10, 0, 0};
     TETCCalibPara Etc{1, 1.0, 1, {1.0}};
     kv::LpArray<double> Coefs(3648);
+    std::fill(Coefs.span().begin(), Coefs.span().end(), 0.5);
     kv::LpArray<std::int32_t> Times(2);
     kv::LpArray<double> Outputs(2);
+    Outputs.span()[0] = 100;
+    Outputs.span()[1] = 200;
+    Times.span()[0] = 1000;
+    Times.span()[1] = 2000;
     TETCCalibData Table{2, Outputs.data(), Times.data()};
     TRRCCalibPara Rrc{1, Coefs.data()};
     TAICCalibPara Aic{1, 0, Coefs.data()};
-    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerWavCalPara(1, 1, Wav), -1);
-    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerETCCalPara(1, 1, &Etc), -1);
-    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerETCCalData(1, 1, &Table), -1);
-    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerRRCCalPara(1, 1, &Rrc), -1);
-    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerAICCalPara(1, 1, &Aic), -1);
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerWavCalPara(1, 1, Wav), 1);
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerETCCalPara(1, 1, &Etc), 1);
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerETCCalData(1, 1, &Table), 1);
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerRRCCalPara(1, 1, &Rrc), 1);
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerAICCalPara(1, 1, &Aic), 1);
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerETCStatus(1, 1, 1), 1);
+    EXPECT_EQ(KVLYN_SetDeviceSpectrometerRRCStatus(1, 1, 1), -1) << "stored, never applied";
 
-    std::vector<double> Spectrum(3648, 1.0);
-    double x = 0, y = 0, Cri[15] = {};
-    std::int32_t Cct = 0, Packed[22] = {};
-    EXPECT_EQ(KVLYN_GetDeviceSpectrometerCIE1931Coords(1, 1, Spectrum.data(), &x, &y), -1);
-    EXPECT_EQ(KVLYN_GetDeviceSpectrometerCIE1976Coords(1, 1, Spectrum.data(), &x, &y), -1);
-    EXPECT_EQ(KVLYN_GetDeviceSpectrometerCCT(1, 1, Spectrum.data(), &Cct), -1);
-    EXPECT_EQ(KVLYN_GetDeviceSpectrometerCRIs(1, 1, Spectrum.data(), Cri), -1);
-    EXPECT_EQ(KVLYN_GetDeviceSpectrometerCIEPara(1, 1, 31, Spectrum.data(), Packed), -1);
+    // The flat spectrum covers 400..765 nm: nearly the equal-energy white.
+    EXPECT_EQ(ColourResults(), std::vector<std::int32_t>(5, 1));
+    EXPECT_NEAR(x, 1.0 / 3, 0.01);
+    EXPECT_NEAR(y, 1.0 / 3, 0.01);
+    EXPECT_EQ(x, std::nearbyint(x * 1e4) / 1e4) << "4 decimals";
+    EXPECT_EQ(Packed[0], std::lround(x * 1e4));
+    EXPECT_EQ(Packed[5], std::lround(v * 1e4));
+    EXPECT_EQ(Packed[6], Cct);
 }
 
 TEST_F(ApiChecks, FrameFetchesReportThatThereIsNoFrame) {

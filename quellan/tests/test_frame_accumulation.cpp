@@ -69,6 +69,29 @@ TEST_F(FrameTest, NewExposureRestartsTheAverageAndDropsStaleFrames) {
     EXPECT_EQ(Host().Frames[0].Prop.ExposureTime, 200);
 }
 
+TEST_F(FrameTest, NewExposureForgetsTheReadyFrameOfTheEarlierOne) {
+    ASSERT_EQ(Open({Spectrometer}), 1);
+    Deliver(1, Field100us, 42);
+    ASSERT_NE(Manager.FrameReadyCamera(1, false), nullptr);
+    // The exposure it has, and one the engine refuses, change nothing.
+    ASSERT_EQ(Camera().SetExposureTime(100), 100);
+    EXPECT_NE(Manager.FrameReadyCamera(1, false), nullptr);
+    Link.SetterResult = -2;
+    ASSERT_EQ(Camera().SetExposureTime(300), -1);
+    EXPECT_NE(Manager.FrameReadyCamera(1, false), nullptr);
+
+    Link.SetterResult = 1;
+    ASSERT_EQ(Camera().SetExposureTime(200), 200);
+    EXPECT_EQ(Manager.FrameReadyCamera(1, false), nullptr) << "no frame of 200 us yet";
+    Deliver(1, Field100us, 42);
+    EXPECT_EQ(Manager.FrameReadyCamera(1, false), nullptr);
+    Deliver(1, 2, 7);
+    const TCamera *Ready = Manager.FrameReadyCamera(1, false);
+    ASSERT_NE(Ready, nullptr);
+    EXPECT_EQ(Ready->FrameProperty().ExposureTime, 200);
+    EXPECT_EQ(Camera().Slice(1)->Frame()->Raw[0], 7.0);
+}
+
 TEST_F(FrameTest, DropsFramesThatAreNotThisCamerasRows) {
     ASSERT_EQ(Open({Spectrometer}), 1);
     Camera().InstallFrameHooker(RecordFrame);
@@ -125,7 +148,37 @@ TEST_F(FrameTest, AutoDarkSubtractsEachFramesOpticalBlack) {
     Camera().Slice(1)->SetAutoDark(true);
     Deliver(1, Field100us, 80, 100);
     ASSERT_EQ(Host().Frames.size(), 1u);
-    EXPECT_EQ(Host().Frames[0].Raw.front(), -20.0);
+    // 80 below an optical black of 100 accumulates -20, which the slice's
+    // fix-up turns positive.
+    EXPECT_EQ(Host().Frames[0].Raw.front(), 20.0);
+}
+
+TEST_F(FrameTest, AutoDarkAveragesThenFixesTheSlice) {
+    ASSERT_EQ(Open({Spectrometer}), 1);
+    Camera().InstallFrameHooker(RecordFrame);
+    Camera().Slice(1)->SetAutoDark(true);
+    Camera().SetAverageFrameNum(2);
+    const std::pair<std::int32_t, std::vector<std::uint16_t>> Frames[] = {
+        {100, {80, 100, 130}}, {102, {84, 102, 134}}};
+    for (const auto &[LightShield, Head] : Frames) {
+        TProcessedDataProperty Attributes{};
+        Attributes.CameraID = 1;
+        Attributes.ExposureTime = Field100us;
+        Attributes.LightShieldAverageValue = LightShield;
+        std::vector<std::uint16_t> Data(3648, static_cast<std::uint16_t>(LightShield));
+        std::copy(Head.begin(), Head.end(), Data.begin());
+        Deliver(Attributes, Data);
+    }
+    ASSERT_EQ(Host().Frames.size(), 1u);
+    // Averaged -19, 0, 31, 0, ...: a negative turns positive, a zero takes
+    // the fixed value before it.
+    const std::vector<double> &Raw = Host().Frames[0].Raw;
+    ASSERT_EQ(Raw.size(), 3648u);
+    EXPECT_EQ(std::vector<double>(Raw.begin(), Raw.begin() + 4),
+              (std::vector<double>{19, 19, 31, 31}));
+    EXPECT_EQ(Raw.back(), 31.0);
+    EXPECT_EQ(Host().Frames[0].Calib, Raw);
+    EXPECT_EQ(Host().Frames[0].Prop.LightShieldAverageValue, 101);
 }
 
 TEST_F(FrameTest, LongExposuresReportEveryFrameOfTheAverage) {

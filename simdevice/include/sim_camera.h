@@ -93,6 +93,14 @@ enum class ReplyFault {
   Refused,  // status byte 0 says failure and the bytes after the header are zero
 };
 
+// Everything about the light that a camera sees, set at once.
+struct LightSetup {
+  Scene scene;
+  WavelengthAxis axis;
+  SensorModel sensor;
+  bool noise = true;
+};
+
 class KVSIM_API CameraModel final : public DeviceModel {
  public:
   explicit CameraModel(CameraSetup setup);
@@ -136,6 +144,8 @@ class KVSIM_API CameraModel final : public DeviceModel {
   // Noise comes from a generator with this seed; off, every value is exact.
   void setNoiseSeed(std::uint64_t seed);
   void setNoise(bool on);
+  // Axis, sensor, scene and noise together; nothing changes when one is refused.
+  void setLight(LightSetup light);
   // The external trigger input, fired at bus time `at`; in trigger mode each
   // trigger exposes a burst of frames.
   void trigger(Clock::time_point at);
@@ -162,6 +172,11 @@ class KVSIM_API CameraModel final : public DeviceModel {
 struct ScenarioDevice {
   DeviceDesc desc;
   CameraSetup camera;
+  // What the camera's EEPROM holds from eepromAddress on (static data that
+  // outlives the scenario); the rest of the EEPROM is blank (0xFF).
+  std::size_t eepromAddress = 0;
+  std::span<const std::uint8_t> eeprom;
+  std::optional<LightSetup> light;
 };
 
 struct ScenarioInfo {

@@ -192,6 +192,17 @@ void CameraModel::setNoise(bool on) {
   impl_->state.frames.light().setNoise(on);
 }
 
+void CameraModel::setLight(LightSetup light) {
+  std::lock_guard lock(impl_->mutex);
+  // Set up on a copy, so that a refused value leaves the light as it was.
+  sim::LightModel model = impl_->state.frames.light();
+  model.setAxis(light.axis);
+  model.setSensor(light.sensor);
+  model.setScene(std::move(light.scene));
+  model.setNoise(light.noise);
+  impl_->state.frames.light() = std::move(model);
+}
+
 void CameraModel::trigger(Clock::time_point at) {
   std::lock_guard lock(impl_->mutex);
   impl_->state.frames.trigger(at);

@@ -7,8 +7,12 @@ namespace kvsim {
 bool loadScenario(std::string_view name, Bus& bus) {
   auto devices = scenarioDevices(name);
   if (!devices) return false;
-  for (ScenarioDevice& device : *devices)
-    bus.add(std::move(device.desc), std::make_shared<CameraModel>(std::move(device.camera)));
+  for (ScenarioDevice& device : *devices) {
+    auto camera = std::make_shared<CameraModel>(std::move(device.camera));
+    camera->setEeprom(device.eepromAddress, device.eeprom);
+    if (device.light) camera->setLight(std::move(*device.light));
+    bus.add(std::move(device.desc), std::move(camera));
+  }
   return true;
 }
 

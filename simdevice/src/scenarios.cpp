@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "eeprom_images.h"
 #include "sim_camera.h"
 
 namespace kvsim {
@@ -108,6 +109,32 @@ Devices bus40() {
   return numbered(std::move(devices));
 }
 
+// A 3648-pixel model that keeps its calibration in blocks of its EEPROM
+// (type 1, module number ending in 'E'), starting from the image given.
+Devices eepromModel(std::span<const std::uint8_t> image) {
+  ScenarioDevice device = camera(1, "LYN-3648E", "EE-24030101");
+  device.eepromAddress = sim::kEepromImageAddress;
+  device.eeprom = image;
+  return numbered({device});
+}
+
+// Spectrometers whose every pixel value a host can work out: pixel p looks at
+// 300 + p/4 nm, the light gives nm/8 counts per ms of exposure, and there is
+// no noise. With whole milliseconds of exposure every value is exact.
+Devices knownLight() {
+  Devices devices;
+  for (int i = 1; i <= 3; ++i) {
+    const bool small = i == 2;
+    ScenarioDevice device =
+        camera(small ? 5 : 1, small ? "LYN-1024" : "LYN-3648", "KNOWN-" + std::to_string(i));
+    LightSetup light{spectrumScene([](double nm) { return nm / 8; }), {{300, 0.25, 0, 0}}, {}, false};
+    light.sensor.darkLevel = small ? 100 : 1000;
+    device.light = std::move(light);
+    devices.push_back(std::move(device));
+  }
+  return numbered(std::move(devices));
+}
+
 struct Scenario {
   ScenarioInfo info;
   Devices (*devices)();
@@ -141,6 +168,24 @@ constexpr Scenario kScenarios[] = {
       "forty devices, of which only those at bus positions 5, 31 and 39 are spectrometers "
       "(serials \"BUS40-5\", \"BUS40-31\", \"BUS40-39\")"},
      bus40},
+    {{"known-light",
+      "three spectrometers without noise, \"LYN-3648\", \"LYN-1024\" and \"LYN-3648\" with serials "
+      "\"KNOWN-1\" .. \"KNOWN-3\": pixel p looks at 300 + p/4 nm, the light there gives nm/8 counts "
+      "per ms of exposure, on a dark level of 1000 counts (\"LYN-3648\") or 100 counts (\"LYN-1024\")"},
+     knownLight},
+    {{"eeprom-model",
+      "one spectrometer that keeps its calibration in its EEPROM: type-1 camera \"LYN-3648E\", "
+      "serial \"EE-24030101\", whose EEPROM holds valid wavelength, ETC, RRC and AIC blocks"},
+     [] { return eepromModel(sim::eepromModelImage()); }},
+    {{"eeprom-blank", "the spectrometer of \"eeprom-model\" with a blank EEPROM (every byte 0xFF)"},
+     [] { return eepromModel({}); }},
+    {{"eeprom-bad-crc",
+      "the spectrometer of \"eeprom-model\" with one bit of its wavelength block's CRC flipped"},
+     [] { return eepromModel(sim::eepromBadCrcImage()); }},
+    {{"eeprom-half-written",
+      "the spectrometer of \"eeprom-model\" whose AIC block was written only up to its middle "
+      "page, as when power fails during a save; the pages after it are blank"},
+     [] { return eepromModel(sim::eepromHalfWrittenImage()); }},
 };
 
 }  // namespace

@@ -213,6 +213,13 @@ TEST(LightModel, BadSettingsAreRefusedAndChangeNothing) {
   sensor.darkLevel = 70000;
   EXPECT_THROW(rig.camera.setSensor(sensor), std::invalid_argument);
   EXPECT_EQ(rig.camera.sensor().darkLevel, 1500);
+
+  // All at once: one refused value keeps the axis it came with out too.
+  kvsim::WavelengthAxis rising = before;
+  rising.coefficients[0] = 300;
+  EXPECT_THROW(rig.camera.setLight({kvsim::darkScene(), rising, sensor, false}), std::invalid_argument);
+  EXPECT_EQ(rig.camera.wavelengthAxis().coefficients, before.coefficients);
+  EXPECT_EQ(rig.camera.sensor().darkLevel, 1500);
 }
 
 TEST(LightModel, EveryCameraHasAnAxisOverItsPixelsFrom340To1030Nm) {

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numeric>
 #include <set>
 #include <string>
 
-#include "sim_camera.h"
+#include "sim_port.h"
 
 namespace {
 
@@ -101,6 +105,76 @@ TEST(Scenarios, Bus40HasCamerasPastTheThirtyFirstPosition) {
   std::set<std::string> ports;
   for (const auto& d : devices) ports.insert(d.desc.portPath);
   EXPECT_EQ(ports.size(), 40u);
+}
+
+TEST(Scenarios, EepromScenariosAreOneModelWithFourEepromStates) {
+  const auto model = devicesOf("eeprom-model");
+  ASSERT_EQ(model.size(), 1u);
+  EXPECT_EQ(model[0].camera.cameraType, 1);
+  EXPECT_EQ(field(model[0].camera.moduleNo), "LYN-3648E");
+  EXPECT_EQ(model[0].eepromAddress, 0x4000u);
+  const std::vector<std::uint8_t> image(model[0].eeprom.begin(), model[0].eeprom.end());
+  ASSERT_FALSE(image.empty());
+  EXPECT_NE(image.back(), 0xFF);
+
+  std::map<std::string, std::vector<std::uint8_t>> images;
+  for (const char* name : {"eeprom-blank", "eeprom-bad-crc", "eeprom-half-written"}) {
+    const auto devices = devicesOf(name);
+    ASSERT_EQ(devices.size(), 1u) << name;
+    EXPECT_EQ(devices[0].camera.moduleNo, model[0].camera.moduleNo) << name;
+    EXPECT_EQ(devices[0].camera.serialNo, model[0].camera.serialNo) << name;
+    images[name].assign(devices[0].eeprom.begin(), devices[0].eeprom.end());
+  }
+  EXPECT_TRUE(images["eeprom-blank"].empty());
+  const auto& badCrc = images["eeprom-bad-crc"];
+  ASSERT_EQ(badCrc.size(), image.size());
+  EXPECT_EQ(std::inner_product(image.begin(), image.end(), badCrc.begin(), 0, std::plus<>(),
+                               std::not_equal_to<>()),
+            1);
+  const auto& halfWritten = images["eeprom-half-written"];
+  ASSERT_EQ(halfWritten.size(), image.size());
+  EXPECT_NE(halfWritten, image);
+  EXPECT_EQ(halfWritten.back(), 0xFF) << "the last pages were never written";
+
+  // The camera holds the image where the scenario puts it, blank elsewhere.
+  kvsim::CameraModel camera(model[0].camera);
+  camera.setEeprom(model[0].eepromAddress, model[0].eeprom);
+  EXPECT_EQ(camera.eeprom(0x4000, image.size()), image);
+  EXPECT_EQ(camera.eeprom(0x3FF0, 16), std::vector<std::uint8_t>(16, 0xFF));
+}
+
+TEST(Scenarios, KnownLightShowsTheValuesItsDescriptionGives) {
+  const auto devices = devicesOf("known-light");
+  ASSERT_EQ(devices.size(), 3u);
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    const kvsim::ScenarioDevice& device = devices[i];
+    const bool small = i == 1;
+    EXPECT_TRUE(isSpectrometer(device.desc));
+    EXPECT_EQ(field(device.camera.moduleNo), small ? "LYN-1024" : "LYN-3648");
+    EXPECT_EQ(field(device.camera.serialNo), "KNOWN-" + std::to_string(i + 1));
+    ASSERT_TRUE(device.light);
+
+    // Two frames of 3 ms each (16-bit ones from the 12-bit camera), as
+    // loadScenario sets the camera up.
+    kvsim::CameraModel camera(device.camera);
+    camera.setLight(*device.light);
+    kvsim::test::ClockPort port;
+    const auto send = [&](const kvsim::test::Bytes& command) { camera.onEp1Out(port, command); };
+    const std::uint16_t steps = small ? 300 : 30;
+    if (small) send({0x38, 0x01, 16});
+    send({0x31, 0x02, std::uint8_t(steps >> 8), std::uint8_t(steps)});
+    port.time += kvsim::test::milliseconds(50);
+    send(small ? kvsim::test::Bytes{0x34, 0x02, 0x00, 0x02} : kvsim::test::Bytes{0x34, 0x01, 0x02});
+    const std::vector<kvsim::FrameContent> frames = camera.lastBatch();
+    ASSERT_EQ(frames.size(), 2u);
+    const double dark = small ? 100 : 1000;
+    for (const kvsim::FrameContent& frame : frames) {
+      ASSERT_EQ(frame.pixels.size(), small ? 1024u : 3648u);
+      for (std::size_t p = 0; p < frame.pixels.size(); ++p)
+        ASSERT_EQ(frame.pixels[p], std::floor(dark + (300 + p / 4.0) / 8 * 3 + 0.5)) << p;
+      for (std::uint16_t value : frame.opticalBlack) EXPECT_EQ(value, dark);
+    }
+  }
 }
 
 }  // namespace

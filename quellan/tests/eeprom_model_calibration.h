@@ -1,0 +1,34 @@
+// The calibration that the simulated EEPROM model ("eeprom-model", a
+// 3648-pixel spectrometer) carries in its EEPROM blocks. Every value passes
+// the blocks' 15-digit decimal form unchanged, so what loads equals this.
+#pragma once
+
+#include "kv_datatypes.h"
+
+#include <cstdint>
+
+namespace quellan::test {
+
+inline constexpr std::int32_t EepromModelPixels = 3648;
+
+inline kv::TSpectrometerProperty EepromModelCalibration() {
+    kv::TSpectrometerProperty para;
+    para.WavCalPara = {1, {341.27, 0.1403, -6.9E-6, -1.2E-10}, {-2432.5, 7.125, 0.0011, 2.5E-7}};
+    para.ETCCalPara.Valid = 1;
+    para.ETCCalPara.Slope = 1.02;
+    para.ETCCalPara.Degree = 3;
+    para.ETCCalPara.Coefs[0] = 0.5;
+    para.ETCCalPara.Coefs[1] = 1.01;
+    para.ETCCalPara.Coefs[2] = -2.5E-7;
+    para.RRCCalPara.Valid = true;
+    para.AICCalPara.Valid = true;
+    para.AICCalPara.UnitIndex = 1;
+    for (std::int32_t i = 0; i < EepromModelPixels; ++i) {
+        // Thousandths, as the RRC block keeps them.
+        para.RRCCalPara.Coefs.push_back((900 + i % 250) / 1000.0);
+        para.AICCalPara.Coefs.push_back((2000 + i) / 1E7);
+    }
+    return para;
+}
+
+} // namespace quellan::test

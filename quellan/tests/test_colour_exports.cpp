@@ -1,0 +1,147 @@
+// The colour exports on one simulated spectrometer: their argument checks,
+// and the colour of a Planckian lamp as the library delivers its frames,
+// against the colorimetry library's answer for the lamp itself.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "cx_colorimetry.h"
+#include "kv_lparray.h"
+#include "library_fixture.h"
+
+namespace {
+
+using quellan::test::LibraryTest;
+
+constexpr std::int32_t Pixels = 3648;
+
+class ColourExports : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        Load("default");
+    }
+};
+
+TEST_F(ColourExports, RefuseMissingArgumentsAndLeaveTheOutputs) {
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    const std::vector<double> Spectrum(Pixels, 1.0);
+    const double *Data = Spectrum.data();
+    double x = -7, y = -7, Cri[15] = {-7};
+    std::int32_t Cct = -7, Packed[22] = {-7};
+    struct Call {
+        std::int32_t Dev, Slice;
+        const double *Spectrum;
+        bool WithOutputs;
+    };
+    const Call Calls[] = {
+        {1, 1, nullptr, true},  // no spectrum
+        {1, 1, Data, false},    // no outputs
+        {2, 1, Data, true},     // no such device
+        {1, 2, Data, true},     // no such slice
+        {1, 1, Data, true},     // no wavelength calibration
+    };
+    for (const Call &C : Calls) {
+        SCOPED_TRACE(::testing::Message() << C.Dev << "/" << C.Slice << "/" << C.WithOutputs);
+        double *X = C.WithOutputs ? &x : nullptr;
+        EXPECT_EQ(KVLYN_GetDeviceSpectrometerCIE1931Coords(C.Dev, C.Slice, C.Spectrum, X, &y), -1);
+        EXPECT_EQ(KVLYN_GetDeviceSpectrometerCIE1976Coords(C.Dev, C.Slice, C.Spectrum, &x,
+                                                           C.WithOutputs ? &y : nullptr),
+                  -1);
+        EXPECT_EQ(KVLYN_GetDeviceSpectrometerCCT(C.Dev, C.Slice, C.Spectrum,
+                                                 C.WithOutputs ? &Cct : nullptr),
+                  -1);
+        EXPECT_EQ(KVLYN_GetDeviceSpectrometerCRIs(C.Dev, C.Slice, C.Spectrum,
+                                                  C.WithOutputs ? Cri : nullptr),
+                  -1);
+        EXPECT_EQ(KVLYN_GetDeviceSpectrometerCIEPara(C.Dev, C.Slice, 31, C.Spectrum,
+                                                     C.WithOutputs ? Packed : nullptr),
+                  -1);
+    }
+    EXPECT_EQ(x, -7);
+    EXPECT_EQ(y, -7);
+    EXPECT_EQ(Cct, -7);
+    EXPECT_EQ(Cri[0], -7);
+    EXPECT_EQ(Packed[0], -7);
+}
+
+// Planck's law (relative) at 2856 K: CIE illuminant A.
+double Planck(double nm) {
+    constexpr double Kelvin = 2856;
+    return 1.0 / (std::pow(nm / 1000, 5) * std::expm1(1.4388e7 / (nm * Kelvin)));
+}
+
+// The lamp's counts per ms at its brightest on the sensor (near 1015 nm).
+constexpr double PeakCountsPerMs = 4000;
+constexpr double PeakNm = 1015;
+constexpr std::int32_t ExposureUs = 10000;
+
+// Frames come from the simulated camera through the running engine.
+TEST_F(ColourExports, PlanckianLampMatchesTheColorimetryLibrary) {
+    ExposeOnRealTime();
+    const auto Camera = kvsim::cameraAt(kvsim::bus(), 0);
+    ASSERT_TRUE(Camera);
+    // 300 nm at pixel 0, 0.2 nm per pixel: every whole nanometre falls on a pixel.
+    Camera->setWavelengthAxis({{300, 0.2, 0, 0}});
+    Camera->setNoise(false);
+    Camera->setScene(kvsim::spectrumScene(
+        [](double nm) { return PeakCountsPerMs * Planck(nm) / Planck(PeakNm); }));
+    const double Wavelength[8] = {300, 0.2, 0, 0, -1500, 5, 0, 0};
+
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    ASSERT_EQ(KVLYN_SaveDeviceSpectrometerWavCalPara(1, 1, Wavelength), 1);
+    // The optical black takes the sensor's dark level off.
+    ASSERT_EQ(KVLYN_SetDeviceSpectrometerAutoDarkStatus(1, 1, 1), 1);
+    ASSERT_EQ(KVLYN_SetDeviceExposureTime(1, ExposureUs), ExposureUs);
+    ASSERT_EQ(KVLYN_StartFrameGrab(KVLYN_SINGLE_GRAB), 1);
+    TFrameArrayRecord *Frame = nullptr;
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerFrameData(1, 1, 1, &Frame), 1);
+    ASSERT_EQ(kv_lparray_count(Frame->Calib), Pixels);
+    const std::vector<double> Delivered(Frame->Calib, Frame->Calib + Pixels);
+    // Pixel 5 (nm - 300) saw the lamp at nm for the exposure, to a count.
+    for (double nm : {400.0, 550.0, 700.0})
+        EXPECT_NEAR(Delivered[static_cast<std::size_t>(5 * (nm - 300))],
+                    PeakCountsPerMs * ExposureUs / 1000 * Planck(nm) / Planck(PeakNm), 1.0)
+            << nm;
+
+    double x = 0, y = 0, u = 0, v = 0, Cri[15] = {};
+    std::int32_t Cct = 0, Packed[22] = {};
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerCIE1931Coords(1, 1, Delivered.data(), &x, &y), 1);
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerCIE1976Coords(1, 1, Delivered.data(), &u, &v), 1);
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerCCT(1, 1, Delivered.data(), &Cct), 1);
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerCRIs(1, 1, Delivered.data(), Cri), 1);
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerCIEPara(1, 1, 31, Delivered.data(), Packed), 1);
+
+    // The library's answer for the lamp itself, on 360..830 nm.
+    std::array<double, CX_SPECTRUM_SAMPLES> Lamp;
+    for (int k = 0; k < CX_SPECTRUM_SAMPLES; ++k) Lamp[k] = Planck(CX_SPECTRUM_FIRST_NM + k);
+    double Lx = 0, Ly = 0, Lu = 0, Lv = 0, Lu60 = 0, Lv60 = 0, LCct = 0, LRa = 0;
+    std::array<double, CX_SPECIAL_CRI_COUNT> LRi{};
+    ASSERT_EQ(CX_CIEChromaticityCoords(Lamp.data(), CX_SYSTEM_CIE1931_XY, 0, &Lx, &Ly), CX_OK);
+    ASSERT_EQ(CX_CIEChromaticityCoords(Lamp.data(), CX_SYSTEM_CIE1976_UV, 0, &Lu, &Lv), CX_OK);
+    ASSERT_EQ(CX_CIEChromaticityCoords(Lamp.data(), CX_SYSTEM_CIE1960_UV, 0, &Lu60, &Lv60), CX_OK);
+    ASSERT_EQ(CX_CIECCT(Lamp.data(), &LCct, CX_CCT_OHNO2013), CX_OK);
+    ASSERT_EQ(CX_CIECRI(Lamp.data(), &LRa, LRi.data(), CX_CRI_CIE13_3), CX_OK);
+
+    // Rounded to 4 decimals, after the counts' own rounding.
+    EXPECT_NEAR(x, Lx, 1e-4);
+    EXPECT_NEAR(y, Ly, 1e-4);
+    EXPECT_NEAR(u, Lu, 1e-4);
+    EXPECT_NEAR(v, Lv, 1e-4);
+    EXPECT_NEAR(Cct, LCct, 1.0);
+    EXPECT_NEAR(Cri[0], LRa, 0.15);
+    for (std::size_t i = 0; i < LRi.size(); ++i) EXPECT_NEAR(Cri[1 + i], LRi[i], 0.15) << i;
+    const double Expected[8] = {Lx * 1e4, Ly * 1e4, Lu60 * 1e4, Lv60 * 1e4,
+                                Lu * 1e4, Lv * 1e4, LCct,       LRa * 10};
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_NEAR(Packed[i], Expected[i], 1.0) << i;
+    for (std::size_t i = 0; i < LRi.size(); ++i) EXPECT_NEAR(Packed[8 + i], LRi[i] * 10, 1.5) << i;
+
+    // And illuminant A as CIE 15 lists it: x = 0.44757, y = 0.40745.
+    EXPECT_NEAR(x, 0.4476, 1.5e-4);
+    EXPECT_NEAR(y, 0.4074, 1.5e-4);
+    EXPECT_NEAR(Cct, 2856, 2);
+}
+
+} // namespace

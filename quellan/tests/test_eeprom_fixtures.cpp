@@ -1,0 +1,74 @@
+// The simulator's EEPROM-model images (simdevice/data/eeprom_*.bin) are what
+// the block builders make of the model's calibration, byte for byte, and
+// each loads as its scenario says. KV_WRITE_FIXTURES=1 rewrites them after a
+// deliberate change of the calibration or of the block layouts.
+#include "calibration_samples.h"
+#include "eeprom_model_calibration.h"
+#include "eeprom_model_images.h"
+#include "kv_text_files.h"
+#include "memory_eeprom.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace quellan {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path FixtureDir = QUELLAN_SIMDEVICE_DATA_DIR;
+
+TEST(EepromFixtures, AreWhatTheBlockBuildersMake) {
+    const bool Rewrite = std::getenv("KV_WRITE_FIXTURES") != nullptr;
+    for (const test::EepromFixture &Fixture : test::EepromFixtures) {
+        const BlockImage Built = Fixture.Build();
+        ASSERT_EQ(Built.size(), test::EepromImageSize);
+        const std::string Bytes(Built.begin(), Built.end());
+        const fs::path File = FixtureDir / Fixture.File;
+        if (Rewrite) kv::WriteFileAtomically(File, Bytes);
+        EXPECT_TRUE(kv::ReadFileBytes(File) == Bytes)
+            << File << " is not what the block builders make; rewrite it with KV_WRITE_FIXTURES=1";
+    }
+}
+
+TEST(EepromFixtures, LoadAsTheirScenariosSay) {
+    const kv::TSpectrometerProperty Calibration = test::EepromModelCalibration();
+    const struct {
+        BlockImage (*Build)();
+        bool Wavelength, Etc, Rrc, Aic; // which blocks load
+    } Cases[] = {
+        {test::EepromModelImage, true, true, true, true},
+        {test::EepromBadCrcImage, false, true, true, true},
+        {test::EepromHalfWrittenImage, true, true, true, false},
+    };
+    for (const auto &Case : Cases) {
+        test::MemoryEeprom Eeprom;
+        Eeprom.Put(test::EepromImageAddress, Case.Build());
+        std::vector<std::string> Problems;
+        const TWavCalibPara Wavelength = LoadWavelengthBlock(Eeprom, Problems);
+        const TETCCalibPara Etc = LoadEtcBlock(Eeprom, Problems);
+        const kv::TRRCCalib Rrc = LoadRrcBlock(Eeprom, test::EepromModelPixels, Problems);
+        const kv::TAICCalib Aic = LoadAicBlock(Eeprom, test::EepromModelPixels, Problems);
+
+        EXPECT_EQ(Wavelength.Valid != 0, Case.Wavelength);
+        EXPECT_EQ(Etc.Valid != 0, Case.Etc);
+        EXPECT_EQ(Rrc.Valid, Case.Rrc);
+        EXPECT_EQ(Aic.Valid, Case.Aic);
+        EXPECT_EQ(Problems.empty(), Case.Wavelength && Case.Etc && Case.Rrc && Case.Aic);
+        if (Wavelength.Valid) test::ExpectSame(Calibration.WavCalPara, Wavelength);
+        if (Etc.Valid) test::ExpectSame(Calibration.ETCCalPara, Etc);
+        if (Rrc.Valid) {
+            EXPECT_EQ(Rrc.Coefs, Calibration.RRCCalPara.Coefs);
+        }
+        if (Aic.Valid) {
+            EXPECT_EQ(Aic.UnitIndex, Calibration.AICCalPara.UnitIndex);
+            EXPECT_EQ(Aic.Coefs, Calibration.AICCalPara.Coefs);
+        }
+    }
+}
+
+} // namespace
+} // namespace quellan

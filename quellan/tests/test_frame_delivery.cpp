@@ -1,0 +1,242 @@
+// Averaged frames as a host with a main loop receives them, through the
+// running engine, from a simulated camera that keeps a copy of every frame it
+// sends: each average is the exact mean of frames the camera sent, and once
+// an exposure setter has returned no frame of an earlier exposure reaches the
+// host.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "library_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using quellan::test::LibraryTest;
+
+constexpr std::uint8_t FrameRequest = 0x34;
+constexpr std::int32_t Pixels = 3648;
+constexpr std::int32_t ExposureStep = 100; // us, the 3648-pixel camera's
+
+// A 3648-pixel spectrometer's camera that records every frame it sends.
+class RecordingCamera final : public kvsim::DeviceModel {
+public:
+    RecordingCamera() : Camera_(Setup()) {}
+
+    void onEp1Out(kvsim::DevicePort &Port, std::span<const std::uint8_t> Data) override {
+        Camera_.onEp1Out(Port, Data);
+        if (Data.empty() || Data[0] != FrameRequest) return;
+        const std::vector<kvsim::FrameContent> Batch = Camera_.lastBatch();
+        const std::lock_guard Lock(Mutex_);
+        Sent_.insert(Sent_.end(), Batch.begin(), Batch.end());
+    }
+    void onReset(kvsim::DevicePort &Port) override { Camera_.onReset(Port); }
+
+    kvsim::CameraModel &Camera() { return Camera_; }
+    std::vector<kvsim::FrameContent> Sent() const {
+        const std::lock_guard Lock(Mutex_);
+        return Sent_;
+    }
+
+private:
+    static kvsim::CameraSetup Setup() {
+        kvsim::CameraSetup Plugged;
+        Plugged.cameraType = 1;
+        Plugged.moduleNo = kvsim::identityField("LYN-3648");
+        Plugged.serialNo = kvsim::identityField("RECORDED-1");
+        return Plugged;
+    }
+
+    kvsim::CameraModel Camera_;
+    mutable std::mutex Mutex_; // guards Sent_: the engine's grab thread adds, the test reads
+    std::vector<kvsim::FrameContent> Sent_;
+};
+
+struct Delivery {
+    TSpectrometerFrameProperty Prop;
+    std::vector<double> Raw;
+};
+
+// What the host's frame hooker saw. The hooker is a plain function, so the
+// running test lends it its log.
+struct HostLog {
+    std::vector<Delivery> Deliveries;
+    // Runs once, inside the next delivery.
+    std::function<void()> Inside;
+};
+HostLog *Host = nullptr;
+
+void OnFrame(std::int32_t, std::int32_t PixelCount, const TSpectrometerFrameProperty *Prop,
+             TFrameArrayRecord *const *Frames, std::int32_t) {
+    const double *Raw = Frames[0]->Raw;
+    Host->Deliveries.push_back({*Prop, std::vector<double>(Raw, Raw + PixelCount)});
+    if (Host->Inside) std::exchange(Host->Inside, nullptr)();
+}
+
+// Checks that Delivered is the mean of the Count frames that the camera sent
+// up to the one whose time stamp it carries, each exposed for Exposure us, to
+// the last bit; Last receives that frame's index in Sent.
+::testing::AssertionResult IsMeanOfSent(const Delivery &Delivered,
+                                        const std::vector<kvsim::FrameContent> &Sent,
+                                        std::size_t Count, std::int32_t Exposure,
+                                        std::size_t &Last) {
+    // Time stamps are milliseconds, and these frames lie 2 ms or more apart.
+    const auto Stamp = static_cast<std::uint16_t>(Delivered.Prop.TimeStamp);
+    std::size_t End = Sent.size();
+    while (End > 0 && Sent[End - 1].trailer.timeStamp != Stamp) --End;
+    if (End < Count)
+        return ::testing::AssertionFailure() << "no " << Count << " frames sent up to time stamp " << Stamp;
+    Last = End - 1;
+    std::vector<double> Sum(Pixels, 0.0);
+    for (std::size_t k = End - Count; k < End; ++k) {
+        const kvsim::FrameContent &Frame = Sent[k];
+        if (Frame.trailer.exposureSteps * ExposureStep != Exposure)
+            return ::testing::AssertionFailure() << "frame " << k << " was exposed for "
+                                                 << Frame.trailer.exposureSteps * ExposureStep << " us";
+        for (std::size_t p = 0; p < Sum.size(); ++p) Sum[p] += Frame.pixels[p];
+    }
+    for (std::size_t p = 0; p < Sum.size(); ++p) {
+        const double Mean = Sum[p] / static_cast<double>(Count);
+        if (Delivered.Raw.at(p) != Mean)
+            return ::testing::AssertionFailure() << "pixel " << p << " is " << Delivered.Raw[p]
+                                                 << ", the mean sent " << Mean;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class FrameDelivery : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        ExposeOnRealTime();
+        // The engine delivers on this thread's main context, which the test
+        // iterates as a host's event loop would.
+        g_main_context_push_thread_default(Context);
+        kvsim::DeviceDesc Desc;
+        Desc.portPath = "1-1";
+        kvsim::bus().add(Desc, Camera);
+        Host = &Log;
+        ASSERT_EQ(KVLYN_InitDevice(0), 1);
+        ASSERT_EQ(KVLYN_InstallDeviceFrameHooker(1, OnFrame), 1);
+    }
+    void TearDown() override {
+        // The engine stops first, and its source leaves the context.
+        LibraryTest::TearDown();
+        g_main_context_pop_thread_default(Context);
+        g_main_context_unref(Context);
+        Host = nullptr;
+    }
+
+    // Runs the main loop until Count averaged frames have come in all;
+    // false when a generous limit passes first.
+    bool PumpUntil(std::size_t Count) {
+        const auto Limit = std::chrono::steady_clock::now() + 30s;
+        while (Log.Deliveries.size() < Count) {
+            if (std::chrono::steady_clock::now() > Limit) return false;
+            if (!g_main_context_iteration(Context, FALSE)) std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    GMainContext *Context = g_main_context_new();
+    std::shared_ptr<RecordingCamera> Camera = std::make_shared<RecordingCamera>();
+    HostLog Log;
+};
+
+TEST_F(FrameDelivery, AveragesAreTheMeanOfTheFramesTheCameraSent) {
+    constexpr std::int32_t Exposure = 5000;
+    constexpr std::size_t Average = 4;
+    // With noise, no two frames are alike.
+    Camera->Camera().setNoiseSeed(11);
+    ASSERT_EQ(KVLYN_SetDeviceExposureTime(1, Exposure), Exposure);
+    ASSERT_EQ(KVLYN_SetDeviceAverageFrameNum(1, Average), 1);
+
+    // One frame, fetched by a host that waits.
+    ASSERT_EQ(KVLYN_StartFrameGrab(KVLYN_SINGLE_GRAB), 1);
+    TSpectrometerFrameProperty Prop{};
+    TFrameArrayRecord *Record = nullptr;
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerFrameDataProperty(1, 1, 1, &Prop, &Record), 1);
+    ASSERT_EQ(Log.Deliveries.size(), 1u);
+    EXPECT_EQ(Log.Deliveries[0].Raw, std::vector<double>(Record->Raw, Record->Raw + Pixels));
+    EXPECT_EQ(Prop.TimeStamp, Log.Deliveries[0].Prop.TimeStamp);
+
+    // A continuous series, delivered by the main loop.
+    ASSERT_EQ(KVLYN_StartFrameGrab(KVLYN_CONTINUOUS_GRAB), 1);
+    ASSERT_TRUE(PumpUntil(8));
+    EXPECT_EQ(KVLYN_StopFrameGrab(), 1);
+
+    const std::vector<kvsim::FrameContent> Sent = Camera->Sent();
+    std::size_t Previous = 0;
+    for (std::size_t k = 0; k < Log.Deliveries.size(); ++k) {
+        const Delivery &Delivered = Log.Deliveries[k];
+        EXPECT_EQ(Delivered.Prop.DeviceIndex, 1);
+        EXPECT_EQ(Delivered.Prop.ExposureTime, Exposure);
+        std::size_t Last = 0;
+        EXPECT_TRUE(IsMeanOfSent(Delivered, Sent, Average, Exposure, Last)) << "average " << k;
+        // In a running grab no frame is lost between averages, or used twice.
+        if (k >= 2) {
+            EXPECT_EQ(Last, Previous + Average) << "average " << k;
+        }
+        Previous = Last;
+    }
+}
+
+TEST_F(FrameDelivery, NoFrameOfAnEarlierExposureComesAfterTheSetterReturns) {
+    constexpr std::size_t Average = 3;
+    ASSERT_EQ(KVLYN_SetDeviceAverageFrameNum(1, Average), 1);
+    ASSERT_EQ(KVLYN_SetDeviceExposureTime(1, 4000), 4000);
+    ASSERT_EQ(KVLYN_StartFrameGrab(KVLYN_CONTINUOUS_GRAB), 1);
+    ASSERT_TRUE(PumpUntil(1));
+
+    // The deliveries from First on belong to Exposure.
+    struct Setting {
+        std::size_t First;
+        std::int32_t Exposure;
+    };
+    std::vector<Setting> Settings{{0, 4000}};
+    for (std::int32_t Exposure : {6000, 10000, 8000, 12000}) {
+        // Meanwhile frames of the exposure in force pile up in the camera
+        // and in the engine's queues.
+        std::this_thread::sleep_for(50ms);
+        ASSERT_EQ(KVLYN_SetDeviceExposureTime(1, Exposure), Exposure);
+        Settings.push_back({Log.Deliveries.size(), Exposure});
+        ASSERT_TRUE(PumpUntil(Log.Deliveries.size() + 2)) << Exposure;
+    }
+    // And from inside the frame hooker, as a host's measurement does.
+    Log.Inside = [&] {
+        EXPECT_EQ(KVLYN_SetDeviceExposureTime(1, 14000), 14000);
+        Settings.push_back({Log.Deliveries.size(), 14000});
+    };
+    ASSERT_TRUE(PumpUntil(Log.Deliveries.size() + 3));
+    EXPECT_EQ(KVLYN_StopFrameGrab(), 1);
+
+    const std::vector<kvsim::FrameContent> Sent = Camera->Sent();
+    std::vector<std::size_t> Last(Log.Deliveries.size());
+    for (std::size_t s = 0; s < Settings.size(); ++s) {
+        const std::size_t End = s + 1 < Settings.size() ? Settings[s + 1].First : Log.Deliveries.size();
+        const std::int32_t Exposure = Settings[s].Exposure;
+        for (std::size_t k = Settings[s].First; k < End; ++k) {
+            EXPECT_EQ(Log.Deliveries[k].Prop.ExposureTime, Exposure) << "average " << k;
+            EXPECT_TRUE(IsMeanOfSent(Log.Deliveries[k], Sent, Average, Exposure, Last[k]))
+                << "average " << k << " after the exposure became " << Exposure;
+        }
+    }
+    // Each setter on the host's thread had frames of the earlier exposure on
+    // their way: sent after the last average before it.
+    for (std::size_t s = 1; s + 1 < Settings.size(); ++s) {
+        const auto Earlier = static_cast<std::uint16_t>(Settings[s - 1].Exposure / ExposureStep);
+        std::size_t Stale = 0;
+        for (std::size_t k = Last[Settings[s].First - 1] + 1; k < Sent.size(); ++k)
+            Stale += Sent[k].trailer.exposureSteps == Earlier;
+        EXPECT_GT(Stale, 0u) << "before " << Settings[s].Exposure << " us";
+    }
+}
+
+} // namespace

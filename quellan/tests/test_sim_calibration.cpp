@@ -1,0 +1,252 @@
+// Calibrations end to end: libquellan.so on the simulated bus, through the
+// real engine, loading at start, saving through the KVLYN_ functions and
+// loading again after a restart of the library; the EEPROM models keep
+// their blocks in the simulated camera's EEPROM.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "calibration_samples.h"
+#include "eeprom_model_calibration.h"
+#include "kv_lparray.h"
+#include "library_fixture.h"
+
+namespace {
+
+using namespace quellan::test;
+namespace fs = std::filesystem;
+
+const fs::path DataDir = QUELLAN_TEST_DATA_DIR;
+
+constexpr std::int32_t Pixels = EepromModelPixels;
+constexpr std::uint8_t EepromWrite = 0x25;
+constexpr std::uint8_t EepromRead = 0x26;
+// The wavelength block, first of the blocks.
+constexpr std::size_t BlockAddress = 0x4000;
+
+// A calibration other than the EEPROM model's, for 3648 pixels.
+kv::TSpectrometerProperty HostCalibration() {
+    kv::TSpectrometerProperty para;
+    para.WavCalPara = SampleWavelength();
+    para.ETCCalPara = SampleEtc();
+    para.ETCCalData = SampleTable();
+    para.RRCCalPara = {true, std::vector<double>(Pixels, 1.25)};
+    para.AICCalPara = {true, 2, std::vector<double>(Pixels, 0.004)};
+    return para;
+}
+
+std::string ReadBytes(const fs::path &File) {
+    std::ifstream In(File, std::ios::binary);
+    std::ostringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+}
+
+class SimCalibration : public LibraryTest {
+protected:
+    // Every record through the Save functions; the results in save order.
+    static std::vector<std::int32_t> SaveAll(std::int32_t Dev,
+                                             const kv::TSpectrometerProperty &Para) {
+        double Wavelength[8];
+        std::copy_n(Para.WavCalPara.A, 4, Wavelength);
+        std::copy_n(Para.WavCalPara.B, 4, Wavelength + 4);
+        const auto Outputs = kv::LpArray<double>::copy_of(Para.ETCCalData.Outputs);
+        const auto Times = kv::LpArray<std::int32_t>::copy_of(Para.ETCCalData.ExposureTimes);
+        const TETCCalibData Table{Para.ETCCalData.Count, Outputs.data(), Times.data()};
+        const auto Rrc = kv::LpArray<double>::copy_of(Para.RRCCalPara.Coefs);
+        const TRRCCalibPara RrcPara{1, Rrc.data()};
+        const auto Aic = kv::LpArray<double>::copy_of(Para.AICCalPara.Coefs);
+        const TAICCalibPara AicPara{1, Para.AICCalPara.UnitIndex, Aic.data()};
+        return {KVLYN_SaveDeviceSpectrometerWavCalPara(Dev, 1, Wavelength),
+                KVLYN_SaveDeviceSpectrometerETCCalPara(Dev, 1, &Para.ETCCalPara),
+                KVLYN_SaveDeviceSpectrometerETCCalData(Dev, 1, &Table),
+                KVLYN_SaveDeviceSpectrometerRRCCalPara(Dev, 1, &RrcPara),
+                KVLYN_SaveDeviceSpectrometerAICCalPara(Dev, 1, &AicPara)};
+    }
+
+    // The wavelength, ETC and AIC calibrations as the Get functions report
+    // them (the library hands out no RRC and no table).
+    static void ExpectReported(std::int32_t Dev, const kv::TSpectrometerProperty &Expected) {
+        double *Wavelength = nullptr;
+        ASSERT_EQ(KVLYN_GetDeviceSpectrometerWavCalPara(Dev, 1, &Wavelength), 1);
+        TWavCalibPara Reported{1, {}, {}};
+        std::copy_n(Wavelength, 4, Reported.A);
+        std::copy_n(Wavelength + 4, 4, Reported.B);
+        ExpectSame(Expected.WavCalPara, Reported);
+
+        TETCCalibPara Etc{};
+        ASSERT_EQ(KVLYN_GetDeviceSpectrometerETCCalPara(Dev, 1, &Etc), 1);
+        ExpectSame(Expected.ETCCalPara, Etc);
+
+        kv::LpArray<double> Coefs(Pixels);
+        TAICCalibPara Aic{0, 0, Coefs.data()};
+        ASSERT_EQ(KVLYN_GetDeviceSpectrometerAICCalPara(Dev, 1, &Aic), 1);
+        EXPECT_EQ(Aic.Valid, 1);
+        EXPECT_EQ(Aic.UnitIndex, Expected.AICCalPara.UnitIndex);
+        EXPECT_TRUE(std::equal(Coefs.span().begin(), Coefs.span().end(),
+                               Expected.AICCalPara.Coefs.begin(), Expected.AICCalPara.Coefs.end()));
+    }
+
+    static bool HasWavelength(std::int32_t Dev) {
+        double *Wavelength = nullptr;
+        return KVLYN_GetDeviceSpectrometerWavCalPara(Dev, 1, &Wavelength) == 1;
+    }
+
+    void Restart() {
+        ASSERT_EQ(KVLYN_UnInitDevice(), 1);
+        ASSERT_GE(KVLYN_InitDevice(0), 1);
+    }
+    // The same device on a fresh bus, as after unplugging it.
+    void RestartOn(std::string_view Scenario) {
+        ASSERT_EQ(KVLYN_UnInitDevice(), 1);
+        kvsim::bus().clear();
+        Load(Scenario);
+        ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    }
+
+    static std::shared_ptr<kvsim::CameraModel> Camera(std::size_t Index) {
+        return kvsim::cameraAt(kvsim::bus(), Index);
+    }
+
+    const std::vector<std::int32_t> AllSaved{1, 1, 1, 1, 1};
+};
+
+TEST_F(SimCalibration, FirstStartWithLegacyInputsWritesTheLaidOutFile) {
+    Load("default");
+    const fs::path DeviceDir = Work.Path() / "AppData" / "LYN-3648_24030017";
+    fs::create_directories(DeviceDir);
+    std::ofstream(Work.Path() / "AppData" / "Para.Ini")
+        << "[LYN-3648_24030017]\r\ncoefs_a0=320.5\r\ncoefs_a1=0.25\r\n"
+           "coefs_b0=-641\r\ncoefs_b1=2\r\n";
+    std::ofstream(DeviceDir / "etc.cal") << "[COMMON]\r\nMaxiumET=2000\r\nMaxiumCCDOP=60000\r\n"
+                                            "PolyDegree=3\r\nA0=0.25\r\nA1=1.5\r\nA2=-0.001\r\n";
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    const fs::path File = DeviceDir / "CalibrationPara.xml";
+    EXPECT_EQ(ReadBytes(File), ReadBytes(DataDir / "first_start_legacy_CalibrationPara.xml"));
+    if (HaveXmllint()) {
+        EXPECT_TRUE(XmllintAccepts(File));
+    }
+    EXPECT_TRUE(HasWavelength(1));
+}
+
+TEST_F(SimCalibration, SaveAndRestartReturnTheSameCalibration) {
+    Load("default");
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    EXPECT_FALSE(HasWavelength(1));
+    const kv::TSpectrometerProperty Saved = HostCalibration();
+    EXPECT_EQ(SaveAll(1, Saved), AllSaved);
+    ExpectReported(1, Saved);
+    Restart();
+    ExpectReported(1, Saved);
+    TDeviceProperty Property{};
+    ASSERT_EQ(KVLYN_GetDeviceProperty(1, &Property), 1);
+    EXPECT_EQ(Property.CalibVersionMajor * 100 + Property.CalibVersionMinor * 10 +
+                  Property.CalibVersionRelease,
+              111);
+    EXPECT_EQ(Camera(0)->commandsReceived(EepromWrite), 0u) << "a model without EEPROM calibration";
+}
+
+TEST_F(SimCalibration, EepromModelLoadsItsBlocksAtFirstStart) {
+    Load("eeprom-model");
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    ExpectReported(1, EepromModelCalibration());
+    EXPECT_EQ(Camera(0)->commandsReceived(EepromWrite), 0u);
+}
+
+TEST_F(SimCalibration, EepromModelKeepsItsCalibrationAcrossARestart) {
+    Load("eeprom-blank");
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    EXPECT_FALSE(HasWavelength(1));
+    const kv::TSpectrometerProperty Saved = HostCalibration();
+    EXPECT_EQ(SaveAll(1, Saved), AllSaved);
+    EXPECT_NE(Camera(0)->eeprom(BlockAddress, 32), std::vector<std::uint8_t>(32, 0xFF));
+
+    // The blocks alone bring it back.
+    fs::remove(Work.Path() / "AppData" / "LYN-3648E_EE-24030101" / "CalibrationPara.xml");
+    Restart();
+    ExpectReported(1, Saved);
+}
+
+TEST_F(SimCalibration, CorruptedBlockFallsBackToTheFileCopy) {
+    Load("eeprom-model");
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    RestartOn("eeprom-bad-crc");
+    ExpectReported(1, EepromModelCalibration());
+}
+
+TEST_F(SimCalibration, HalfWrittenBlockFallsBackToTheFileCopy) {
+    Load("eeprom-model");
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    RestartOn("eeprom-half-written");
+    ExpectReported(1, EepromModelCalibration());
+}
+
+TEST_F(SimCalibration, DamagedBlocksWithoutAFileLeaveOnlyThoseCalibrationsOut) {
+    Load("eeprom-bad-crc");
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    EXPECT_FALSE(HasWavelength(1));
+    TETCCalibPara Etc{};
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerETCCalPara(1, 1, &Etc), 1);
+    ExpectSame(EepromModelCalibration().ETCCalPara, Etc);
+}
+
+TEST_F(SimCalibration, FailedPageWriteIsReportedAndTheFileCopyStands) {
+    Load("eeprom-blank");
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    Camera(0)->setReplyFault(EepromWrite, kvsim::ReplyFault::Silent);
+    const kv::TSpectrometerProperty Saved = HostCalibration();
+    const std::vector<std::int32_t> Results = SaveAll(1, Saved);
+    EXPECT_EQ(Results, (std::vector<std::int32_t>{-1, -1, 1, -1, -1})) << "the table has no block";
+    Camera(0)->setReplyFault(EepromWrite, kvsim::ReplyFault::None);
+    Restart();
+    ExpectReported(1, Saved);
+}
+
+TEST_F(SimCalibration, EepromExchangesReachOnlyTheirOwnDevice) {
+    Load("eeprom-model");
+    Load("eeprom-blank");
+    Camera(1)->setIdentity(kvsim::identityField("LYN-3648E"), kvsim::identityField("EE-24030102"));
+    const std::vector<std::uint8_t> First = Camera(0)->eeprom(0, 0x10000);
+    ASSERT_EQ(KVLYN_InitDevice(0), 2);
+    ExpectReported(1, EepromModelCalibration());
+    EXPECT_FALSE(HasWavelength(2));
+
+    ASSERT_EQ(KVLYN_SetDeviceActiveStatus(2, 1), 1);
+    const kv::TSpectrometerProperty Saved = HostCalibration();
+    EXPECT_EQ(SaveAll(2, Saved), AllSaved);
+    EXPECT_EQ(Camera(0)->eeprom(0, 0x10000), First);
+    EXPECT_EQ(Camera(0)->commandsReceived(EepromWrite), 0u);
+
+    fs::remove(Work.Path() / "AppData" / "LYN-3648E_EE-24030102" / "CalibrationPara.xml");
+    Restart();
+    ExpectReported(1, EepromModelCalibration());
+    ExpectReported(2, Saved);
+}
+
+TEST_F(SimCalibration, ModelWithoutBlocksNeverTouchesItsEeprom) {
+    kvsim::CameraSetup Setup;
+    Setup.cameraType = 5;
+    Setup.moduleNo = kvsim::identityField("LYN-1024E");
+    Setup.serialNo = kvsim::identityField("EE-1024");
+    kvsim::DeviceDesc Desc;
+    Desc.portPath = "1-1";
+    kvsim::bus().add(Desc, std::make_shared<kvsim::CameraModel>(Setup));
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    TDeviceProperty Property{};
+    ASSERT_EQ(KVLYN_GetDeviceProperty(1, &Property), 1);
+    ASSERT_EQ(Property.EepromCalibration, 1);
+
+    double Wavelength[8] = {320.5, 0.25, 0, 0, -641, 2, 0, 0};
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerWavCalPara(1, 1, Wavelength), -1)
+        << "the block is refused";
+    Restart();
+    EXPECT_TRUE(HasWavelength(1)) << "the file copy";
+    EXPECT_EQ(Camera(0)->commandsReceived(EepromWrite), 0u);
+    EXPECT_EQ(Camera(0)->commandsReceived(EepromRead), 0u);
+    EXPECT_EQ(Camera(0)->eeprom(0, 0x10000), std::vector<std::uint8_t>(0x10000, 0xFF));
+}
+
+} // namespace
