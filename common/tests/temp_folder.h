@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ class TempFolder {
   private:
     std::filesystem::path Path_;
 };
+
+// Writes a file byte for byte, as another program (or Windows) left it.
+inline void WriteBytes(const std::filesystem::path &File, std::string_view Bytes) {
+    std::ofstream(File, std::ios::binary) << Bytes;
+}
 
 inline constexpr const char *CommaLocaleName = "de_DE.UTF-8";
 inline constexpr const char *MissingCommaLocale =

@@ -13,10 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
-
-void WriteBytes(const fs::path &File, std::string_view Bytes) {
-    std::ofstream(File, std::ios::binary) << Bytes;
-}
+using test::WriteBytes;
 
 std::string Replaced(std::string Text, std::string_view From, std::string_view To) {
     const std::size_t at = Text.find(From);

@@ -17,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
-
-void WriteBytes(const fs::path &File, std::string_view Bytes) {
-    std::ofstream(File, std::ios::binary) << Bytes;
-}
+using test::WriteBytes;
 
 std::vector<std::string> FolderEntries(const fs::path &Folder) {
     std::vector<std::string> names;
