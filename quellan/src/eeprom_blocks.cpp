@@ -68,6 +68,12 @@ void Refuse(const EepromBlockLayout &Layout, const std::string &Problem) {
                                " block is not built: " + Problem);
 }
 
+// The per-pixel blocks hold at most EepromBlockPixels coefficients.
+void RefuseOversize(const EepromBlockLayout &Layout, std::size_t Pixels) {
+    if (Pixels > EepromBlockPixels)
+        Refuse(Layout, "it has room for " + std::to_string(EepromBlockPixels) + " pixels");
+}
+
 // Magic, date, version and CRC: what every block ends with.
 void Finish(BlockImage &Image, const EepromBlockLayout &Layout, BlockDate Date) {
     const std::size_t size = Layout.Size();
@@ -185,8 +191,7 @@ BlockImage BuildEtcBlock(const TETCCalibPara &Para, BlockDate Date) {
 
 BlockImage BuildRrcBlock(const kv::TRRCCalib &Para, std::int32_t PixelCount, BlockDate Date) {
     Refuse(RrcBlock, RrcProblem(Para, PixelCount));
-    if (Para.Coefs.size() > EepromBlockPixels)
-        Refuse(RrcBlock, "it has room for " + std::to_string(EepromBlockPixels) + " pixels");
+    RefuseOversize(RrcBlock, Para.Coefs.size());
     BlockImage image(RrcBlock.Size(), 0);
     for (std::size_t i = 0; i < Para.Coefs.size(); ++i) {
         // Outside the u16 range the stored value would wrap to another one.
@@ -203,8 +208,7 @@ BlockImage BuildRrcBlock(const kv::TRRCCalib &Para, std::int32_t PixelCount, Blo
 
 BlockImage BuildAicBlock(const kv::TAICCalib &Para, std::int32_t PixelCount, BlockDate Date) {
     Refuse(AicBlock, AicProblem(Para, PixelCount));
-    if (Para.Coefs.size() > EepromBlockPixels)
-        Refuse(AicBlock, "it has room for " + std::to_string(EepromBlockPixels) + " pixels");
+    RefuseOversize(AicBlock, Para.Coefs.size());
     BlockImage image(AicBlock.Size(), 0);
     PutZeroSlots(image, 0, EepromBlockPixels);
     for (std::size_t i = 0; i < Para.Coefs.size(); ++i)
