@@ -1,0 +1,235 @@
+// The spectra derived from each frame (dark-subtracted, %T/R, absorbance)
+// and the colour values of series 0.
+#include "spectrometer.h"
+
+#include "cx_colorimetry.h"
+#include "kv_rounding.h"
+#include "kv_wavcal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace lumeris {
+
+namespace {
+
+constexpr int GridFirst = kv::ColorGridFirstWavelength;
+constexpr int GridLast = GridFirst + static_cast<int>(kv::ColorGridSize) - 1;
+
+double Decimals(double x, int n) { return kv::RoundTo(x, -n); }
+
+// Values above 1 keep two decimals; smaller ones keep two or three
+// significant digits (the "0.0#E+00" form), so small irradiances stay
+// readable. A value that is not finite is stored as 0.
+double RoundIrradiance(double x) {
+    if (!std::isfinite(x)) return 0.0;
+    if (x > 1) return Decimals(x, 2);
+    char text[32];
+    const auto printed = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 2);
+    double value = 0;
+    std::from_chars(text, printed.ptr, value);
+    return value;
+}
+
+// x, y (CIE 1931) and u', v' (CIE 1976) of a grid, 4 decimals each; zeros
+// for a spectrum without colour.
+void Chromaticity(const kv::TColorGrid &Grid, int Observer, double &X, double &Y, double &U,
+                  double &V) {
+    double x = 0, y = 0, u = 0, v = 0;
+    CX_CIEChromaticityCoords(Grid.data(), CX_SYSTEM_CIE1931_XY, Observer, &x, &y);
+    CX_CIEChromaticityCoords(Grid.data(), CX_SYSTEM_CIE1976_UV, Observer, &u, &v);
+    X = Decimals(x, 4);
+    Y = Decimals(y, 4);
+    U = Decimals(u, 4);
+    V = Decimals(v, 4);
+}
+
+} // namespace
+
+void TSpectrometer::CalcDarkSubtracted(int S) {
+    auto &s = Series.at(static_cast<std::size_t>(S));
+    const auto &c = s.Calib;
+    auto &d = s.DarkSub;
+    if (!DarkValid) {
+        d = c;
+        return;
+    }
+    // Never 0, so the %T/R and absorbance of a reference taken from it never
+    // divide by 0.
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        double v = std::abs(c[i] - Dark[i]);
+        if (v == 0) v = i == 0 ? 0.1 : d[i - 1];
+        d[i] = v;
+    }
+}
+
+void TSpectrometer::CalcTransmittance(int S) {
+    auto &s = Series.at(static_cast<std::size_t>(S));
+    auto &t = s.TvR;
+    if (!RefValid) {
+        std::fill(t.begin(), t.end(), 0.0);
+        return;
+    }
+    // Where the reference is 0 there is no ratio: 0, the program's "no value".
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const double q = s.DarkSub[i] / Ref[i];
+        t[i] = Ref[i] != 0 && std::isfinite(q) ? q : 0.0;
+    }
+}
+
+void TSpectrometer::CalcAbsorbance(int S) {
+    auto &s = Series.at(static_cast<std::size_t>(S));
+    auto &a = s.Absorb;
+    if (!RefValid) {
+        std::fill(a.begin(), a.end(), 0.0);
+        return;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double q = Ref[i] / s.DarkSub[i];
+        a[i] = s.DarkSub[i] != 0 && std::isfinite(q) && q > 0 ? std::log10(q) : 0.0;
+    }
+}
+
+void TSpectrometer::CalcCIE(std::int32_t Kind) {
+    if (!CIEFlag) {
+        ClearCIEResults();
+        return;
+    }
+    switch (Kind) {
+    case dkDarkSubtracted: CalcDarkSubCIE(); break;
+    case dkTvR: CalcTvRCIE(); break;
+    case dkAbsorbance: CalcAbsorbanceCIE(); break;
+    case dkAbsIrradiance: CalcAbsIrradCIE(); break;
+    case dkAllColour:
+        CalcDarkSubCIE();
+        CalcTvRCIE();
+        CalcAbsorbanceCIE();
+        CalcAbsIrradCIE();
+        break;
+    default: ClearCIEResults(); break;
+    }
+}
+
+void TSpectrometer::CutToRange(kv::TColorGrid &Grid, double Start, double End) const {
+    const auto zero = [&](double From, double To) {
+        const int lo = static_cast<int>(std::clamp(From, double(GridFirst), double(GridLast + 1)));
+        const int hi = static_cast<int>(std::clamp(To, double(GridFirst - 1), double(GridLast)));
+        for (int w = lo; w <= hi; ++w) Grid[static_cast<std::size_t>(w - GridFirst)] = 0.0;
+    };
+    if (Start > GridFirst) zero(GridFirst, std::nearbyint(Start));
+    if (End < GridLast) zero(std::nearbyint(End), GridLast);
+}
+
+std::pair<int, int> TSpectrometer::PixelRange(double Start, double End) const {
+    int p1 = kv::WavelengthToPixel(WavCalPara, Start);
+    int p2 = kv::WavelengthToPixel(WavCalPara, End);
+    kv::OrderIntPair(p1, p2);
+    // A range end beyond the axis (a range kept from an older calibration)
+    // stops at the last pixel.
+    const int last = std::max(PixelCount - 1, 0);
+    return {std::clamp(p1, 0, last), std::clamp(p2, 0, last)};
+}
+
+void TSpectrometer::CalcDarkSubCIE() {
+    const auto &d = Series[0].DarkSub;
+    if (d.empty()) return;
+    kv::ResampleSpectrum(d, PixelCount, WavCalPara, DarkSubSpectrum);
+    Chromaticity(DarkSubSpectrum, StandardObserver, DarkSubX, DarkSubY, DarkSubU, DarkSubV);
+}
+
+void TSpectrometer::CalcTvRCIE() {
+    const auto &t = Series[0].TvR;
+    if (t.empty() || !RefValid || TvRRangeStart == TvRRangeEnd) return;
+    kv::ResampleSpectrum(t, PixelCount, WavCalPara, TvRSpectrum);
+    CutToRange(TvRSpectrum, TvRRangeStart, TvRRangeEnd);
+    Chromaticity(TvRSpectrum, StandardObserver, TvRX, TvRY, TvRU, TvRV);
+    std::int32_t l = 0, a = 0, b = 0, sx = 0, sy = 0;
+    CX_CIE1976Lab(TvRSpectrum.data(), TvRLightSource, StandardObserver, &l, &a, &b, &sx, &sy);
+    TvRL = l / 10000.0;
+    TvRA = a / 10000.0;
+    TvRB = b / 10000.0;
+    SourceX = sx / 10000.0;
+    SourceY = sy / 10000.0;
+}
+
+void TSpectrometer::CalcAbsorbanceCIE() {}
+
+void TSpectrometer::CalcAbsIrradCIE() {
+    const auto &e = Series[0].AbsIrrad;
+    if (e.empty()) return;
+    kv::ResampleSpectrum(e, PixelCount, WavCalPara, AbsIrradSpectrum);
+    CutToRange(AbsIrradSpectrum, AbsRangeStart, AbsRangeEnd);
+    Chromaticity(AbsIrradSpectrum, StandardObserver, AbsIrradX, AbsIrradY, AbsIrradU, AbsIrradV);
+
+    // CIE 1960 u, v of the rounded x, y.
+    const double x = AbsIrradX, y = AbsIrradY;
+    const double den = -2 * x + 12 * y + 3;
+    double cct = 0;
+    CX_CIECCT2(4 * x / den, 6 * y / den, &cct, CX_CCT_OHNO2013);
+    CCT = Decimals(cct, 1);
+
+    double ra = 0;
+    std::array<double, CX_SPECIAL_CRI_COUNT> ri{};
+    CX_CIECRIwCCT(AbsIrradSpectrum.data(), CCT, &ra, ri.data(), CX_CRI_CIE13_3);
+    Ra = Decimals(ra, 1);
+    for (std::size_t i = 0; i < Ri.size(); ++i) Ri[i] = Decimals(ri[i], 1);
+
+    double dominant = 0, purity = 0;
+    CX_CIE1931DominantWavelength(x, y, &dominant, &purity);
+    DominantWavelength = Decimals(dominant, 3);
+    Purity = Decimals(purity, 3);
+
+    if (QuasiRangeStart != QuasiRangeEnd) {
+        const auto [p1, p2] = PixelRange(QuasiRangeStart, QuasiRangeEnd);
+        kv::CalcPeakParameters(e, Wavelengths, p1, p2, PeakWavelength, FWHM, CenterWavelength,
+                               CentroidWavelength, -3);
+        for (double *v : {&PeakWavelength, &FWHM, &CenterWavelength, &CentroidWavelength})
+            *v = Decimals(*v, 3);
+    }
+    if (AbsRangeStart != AbsRangeEnd) {
+        Irradiance = RoundIrradiance(CalcIrradiance());
+        Illuminance = RoundIrradiance(CalcIlluminance());
+    }
+}
+
+double TSpectrometer::CalcIrradiance() const {
+    const auto &e = Series[0].AbsIrrad;
+    if (e.empty()) return 0.0;
+    const auto [p1, p2] = PixelRange(AbsRangeStart, AbsRangeEnd);
+    double sum = 0;
+    for (int p = p1; p <= p2; ++p)
+        sum += e[static_cast<std::size_t>(p)] * WavelengthSteps[static_cast<std::size_t>(p)];
+    return sum;
+}
+
+double TSpectrometer::CalcIlluminance() const {
+    if (AbsRangeStart >= GridLast || AbsRangeEnd <= GridFirst) return 0.0;
+    const int lo = AbsRangeStart <= GridFirst ? GridFirst : static_cast<int>(std::nearbyint(AbsRangeStart));
+    const int hi = AbsRangeEnd >= GridLast ? GridLast : static_cast<int>(std::nearbyint(AbsRangeEnd));
+    double sum = 0;
+    for (int w = lo; w <= hi; ++w)
+        sum += CX_VLambda(w) * AbsIrradSpectrum[static_cast<std::size_t>(w - GridFirst)];
+    // The factor takes each irradiance unit to W/(m^2 nm), so the result is in lux.
+    double factor = 0.01;
+    if (AICCalPara.UnitIndex == 1) factor = 10;
+    else if (AICCalPara.UnitIndex == 2) factor = 1;
+    return sum * CX_KmaxLuminousEfficacy() * factor;
+}
+
+void TSpectrometer::ClearCIEResults() {
+    DarkSubSpectrum.fill(0);
+    TvRSpectrum.fill(0);
+    AbsIrradSpectrum.fill(0);
+    DarkSubX = DarkSubY = DarkSubU = DarkSubV = 0;
+    TvRX = TvRY = TvRU = TvRV = 0;
+    TvRL = TvRA = TvRB = SourceX = SourceY = 0;
+    AbsIrradX = AbsIrradY = AbsIrradU = AbsIrradV = 0;
+    CCT = Ra = 0;
+    Ri.fill(0);
+    DominantWavelength = Purity = 0;
+    Irradiance = Illuminance = 0;
+    PeakWavelength = FWHM = CenterWavelength = CentroidWavelength = 0;
+}
+
+} // namespace lumeris

@@ -1,0 +1,196 @@
+// The application's picture of the one spectrometer it drives: identity and
+// limits, a copy of the four calibrations, the acquisition settings and the
+// setters that forward them to the library, reference and dark spectra, the
+// wavelength axis, three series of spectra and the colour results derived
+// from series 0.
+#pragma once
+
+#include "app_messages.h"
+#include "app_records.h"
+#include "kv_dataops.h"
+#include "kv_datatypes.h"
+#include "kv_records.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace lumeris {
+
+class IQuellan;
+
+// What the object needs from the application.
+struct TSpectrometerEnv {
+    IQuellan &Quellan;
+    MessagePoster Post;
+    // Where SetRefData and SetDarkData save on request.
+    const TSpectrometerRefDrkFileCtrl &RefDrkFileCtrl;
+    // The AppData folder; the device folder is made inside it when it exists.
+    std::filesystem::path AppDataPath;
+};
+
+class TSpectrometer {
+  public:
+    // Reads the device's property and calibrations and pushes the default
+    // settings. Throws std::runtime_error "Cannot Initilize Spectrometer <n>"
+    // when the property cannot be read, and "Can not Create Device
+    // Directory!" when the device folder cannot be made.
+    TSpectrometer(std::int32_t DeviceIndex, const TDevice &Device, TSpectrometerEnv Env);
+    ~TSpectrometer();
+    TSpectrometer(const TSpectrometer &) = delete;
+    TSpectrometer &operator=(const TSpectrometer &) = delete;
+
+    // ---- Calibrations. Each Set... posts its message whatever the outcome
+    // and returns 0, or -1 when the record is not Valid (nothing changes).
+    int SetWavCalPara(const TWavCalibPara &Para);
+    // Throws std::out_of_range for a Degree above 20.
+    int SetETCCalPara(const TETCCalibPara &Para);
+    // Coefficients shorter than PixelCount throw std::out_of_range.
+    int SetRRCCalPara(const kv::TRRCCalib &Para);
+    int SetAICCalPara(const kv::TAICCalib &Para);
+    // -1 when Count <= 0 or an array's length differs from Count.
+    int SetETCCalData(const kv::TETCCalibTable &Data);
+
+    // Apply with the Set... method, then store through the library (its
+    // result), or -1 without calling when the record was refused.
+    int SaveWavCalPara(const TWavCalibPara &Para);
+    int SaveETCCalPara(const TETCCalibPara &Para);
+    int SaveAICCalPara(const kv::TAICCalib &Para);
+    int SaveETCCalData(const kv::TETCCalibTable &Data);
+
+    // ---- Device settings; each keeps the old value when the library refuses.
+    int SetExposureTime(std::int32_t Value);
+    void SetWorkMode(std::uint8_t Mode);
+    void SetAverageFrameNum(std::int32_t N);
+    int SetAutoDarkStatus(bool On);
+    int SetETCStatus(bool On);
+    void SetRRCStatus(bool On);
+    void SetSoftBlackLevel(std::int32_t Level);
+    int SetSoftTrigger();
+    void SetGPIOConfig(std::uint8_t Mask);
+    void SetGPIOInOut(std::uint8_t Out, std::uint8_t &In);
+
+    // ---- Colour settings; -1 when refused.
+    int SetCIEFlag(bool On);
+    int SetStandardObserver(std::uint8_t Code);
+    int SetTvRLightSource(std::int32_t Code);
+    int SetTvRRange(double Start, double End);
+    int SetAbsRange(double Start, double End);
+    // The quasi-spectral range follows the Abs range; this changes nothing.
+    int SetQuasiSpectralRange(double Start, double End);
+
+    // ---- Reference and dark. Data must hold PixelCount values; shorter data
+    // fails with "Set reference data for spectromter <n> failed" (or dark).
+    void SetRefData(std::span<const double> Data, bool SaveToFile);
+    void SetDarkData(std::span<const double> Data, bool SaveToFile);
+
+    // ---- Series-0 replacement (smoothed data); a length other than the
+    // array's changes nothing.
+    void SetRawData(std::span<const double> Data);
+    void SetCalibratedData(std::span<const double> Data);
+    void SetDarkSubData(std::span<const double> Data);
+    void SetTvRData(std::span<const double> Data);
+    void SetAbsorbanceData(std::span<const double> Data);
+    void SetAbsIrradData(std::span<const double> Data);
+
+    // ---- Derived spectra of series S (0..2) and colour values of series 0.
+    void CalcDarkSubtracted(int S);
+    void CalcTransmittance(int S);
+    void CalcAbsorbance(int S);
+    void CalcCIE(std::int32_t Kind);
+    void CalcDarkSubCIE();
+    void CalcTvRCIE();
+    void CalcAbsorbanceCIE();
+    void CalcAbsIrradCIE();
+    double CalcIrradiance() const;
+    double CalcIlluminance() const;
+    void ClearCIEResults();
+
+    // ---- Identity and limits.
+    std::int32_t DeviceIndex = 1;
+    std::int32_t DeviceReserved[3]{};
+    std::string ModuleNo;
+    std::string SerialNo;
+    std::filesystem::path DeviceDir; // empty when AppData does not exist
+    std::int32_t PixelCount = 0;
+    std::int32_t MinExposureTime = 0;
+    std::int32_t MaxExposureTime = 0;
+    std::int32_t ExposureTimeStep = 0;
+
+    // ---- Calibrations (the library holds the master copy).
+    TWavCalibPara WavCalPara{};
+    TETCCalibPara ETCCalPara{};
+    kv::TETCCalibTable ETCCalData;
+    kv::TRRCCalib RRCCalPara;
+    kv::TAICCalib AICCalPara;
+
+    // ---- What the device was last told.
+    std::int32_t Exposure = 0;
+    std::uint8_t WorkMode = 0;
+    std::uint8_t DataGain = 0;
+    std::uint8_t GPIOConfig = 0;
+    std::uint8_t GPIOIn = 0;
+    std::uint8_t GPIOOut = 0;
+    std::int32_t AverageCount = 1;
+    bool AutoDark = false;
+    bool ETCStatus = false;
+    bool RRCStatus = false;
+    std::int32_t SoftBlackLevel = 0;
+
+    // ---- Colour settings.
+    bool CIEFlag = false;
+    std::uint8_t StandardObserver = 0;
+    std::int32_t TvRLightSource = 1;
+    double TvRRangeStart = 0, TvRRangeEnd = 0;
+    double AbsRangeStart = 0, AbsRangeEnd = 0;
+    double QuasiRangeStart = 0, QuasiRangeEnd = 0;
+
+    // ---- Reference and dark.
+    bool RefValid = false;
+    bool DarkValid = false;
+    kv::T1DRealArray Ref;
+    kv::T1DRealArray Dark;
+    bool CIESettingChanged = false;
+
+    // ---- Axis and series.
+    kv::T1DRealArray Wavelengths;
+    kv::T1DRealArray WavelengthSteps;
+    std::array<kv::TDisplayData, 3> Series;
+
+    // ---- Colour results of series 0.
+    kv::TColorGrid DarkSubSpectrum{};
+    double DarkSubX = 0, DarkSubY = 0, DarkSubU = 0, DarkSubV = 0;
+
+    kv::TColorGrid TvRSpectrum{};
+    double TvRX = 0, TvRY = 0, TvRU = 0, TvRV = 0;
+    double TvRL = 0, TvRA = 0, TvRB = 0, SourceX = 0, SourceY = 0;
+
+    kv::TColorGrid AbsIrradSpectrum{};
+    double AbsIrradX = 0, AbsIrradY = 0, AbsIrradU = 0, AbsIrradV = 0;
+    double CCT = 0;
+    double Ra = 0;
+    std::array<double, 14> Ri{};
+    double DominantWavelength = 0, Purity = 0;
+    double Irradiance = 0, Illuminance = 0;
+    double PeakWavelength = 0, FWHM = 0, CenterWavelength = 0, CentroidWavelength = 0;
+
+  private:
+    void ReadDeviceProperty();
+    void InitCalibrationData();
+    void LoadCalibrationFromDevice();
+    void CalcWavelengths();
+    // False, changing nothing, when the lengths differ.
+    bool ReplaceSeries0(kv::T1DRealArray &Target, std::span<const double> Data);
+    // Zeroes the grid up to and including the rounded Start, and from the
+    // rounded End on.
+    void CutToRange(kv::TColorGrid &Grid, double Start, double End) const;
+    // Both pixels of a wavelength range, ascending, within the sensor.
+    std::pair<int, int> PixelRange(double Start, double End) const;
+    bool RangeAcceptable(double Start, double End, double OldStart, double OldEnd) const;
+
+    TSpectrometerEnv Env_;
+};
+
+} // namespace lumeris
