@@ -1,0 +1,22 @@
+// The settings files in AppData: "pixel_mode.Ini" (the pixel mode) and
+// "para.ini" (charts, reference and dark start-up files, time line,
+// smoothing, and the acquisition and colour settings of each device in a
+// section of its own). Both are read once after the spectrometer object is
+// made and written once at close, and only while a device is present.
+#pragma once
+
+#include "app_globals.h"
+
+namespace lumeris {
+
+inline constexpr const char *PixelModeFileName = "pixel_mode.Ini";
+inline constexpr const char *ParaFileName = "para.ini";
+
+// Reads both files into G (values out of range take their defaults) and
+// applies the device's section to G.Spectrometer through its setters.
+void LoadSettings(AppGlobals &G);
+// Writes both files from G; needs G.Spectrometer. Throws kv::IoError when a
+// file cannot be written (the old file is then left as it was).
+void SaveSettings(const AppGlobals &G);
+
+} // namespace lumeris
