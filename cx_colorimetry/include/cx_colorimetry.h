@@ -37,9 +37,11 @@
  *   illuminant: a Planckian radiator below 5000 K, CIE daylight (D series) at
  *   5000 K and above, so the reference CCT must lie in 1000..25000 K. The
  *   reference comes from the 1 nm CCT (CX_CIECCT), so that
- *   CX_CIECRIwCCT(s, CX_CIECCT(s)) equals CX_CIECRI(s). A source far from the
- *   Planckian locus (DC >= 5.4e-3, which CIE 13.3 calls not meaningful) still
- *   gets its indices.
+ *   CX_CIECRIwCCT(s, CX_CIECCT(s)) equals CX_CIECRI(s), except that
+ *   CX_CIECRI takes a CCT found up to 1 K above 25000 K (the search's
+ *   accuracy) as 25000 K, so that a source of exactly 25000 K is rated.
+ *   A source far from the Planckian locus (DC >= 5.4e-3, which CIE 13.3
+ *   calls not meaningful) still gets its indices.
  * - CIE daylight at a CCT (CIE 15, 3.1): x_D from the CCT in its two ranges
  *   (4000-7000 K, 7000-25000 K), M1 and M2 rounded to 3 decimals as CIE 15
  *   directs (this reproduces the CIE's tabulated D series), S0, S1, S2

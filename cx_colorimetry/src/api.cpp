@@ -91,6 +91,14 @@ std::optional<std::int32_t> tenThousandths(double value) {
     return static_cast<std::int32_t>(scaled);
 }
 
+// The reference for a CCT the search found: one that it puts above the end
+// of CIE daylight by no more than its accuracy is taken as that end, so a
+// source at exactly the end still has its reference.
+double referenceCctOf(double foundCct) {
+    const bool justAbove = foundCct > kCriMaxReferenceCct && foundCct <= kCriMaxReferenceCct + kCctAccuracy;
+    return justAbove ? kCriMaxReferenceCct : foundCct;
+}
+
 std::int32_t renderingIndices(Spectrum spectrum, double referenceCct, double* ra, double* special) {
     const auto indices = criCie13_3(spectrum, referenceCct);
     if (!indices) {
@@ -158,7 +166,7 @@ std::int32_t CX_CIECRI(const double* spectrum, double* ra, double* special, std:
     if (!cct) {
         return failIndices(ra, special);
     }
-    return renderingIndices(*s, cct->cct, ra, special);
+    return renderingIndices(*s, referenceCctOf(cct->cct), ra, special);
 }
 
 std::int32_t CX_CIECRIwCCT(const double* spectrum, double cct, double* ra, double* special,

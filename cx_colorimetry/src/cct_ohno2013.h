@@ -12,6 +12,9 @@ inline constexpr double kMaxCct = 100000.0;
 // CIE 15:2004 9.5: beyond this distance from the Planckian locus a CCT
 // should not be given.
 inline constexpr double kMaxDuv = 0.05;
+// How far a result may lie from the true CCT of a Planckian source of up to
+// 25000 K (the search itself stays within 0.2 K).
+inline constexpr double kCctAccuracy = 1.0;
 
 struct CctDuv {
     double cct;  // K

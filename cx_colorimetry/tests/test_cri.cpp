@@ -81,6 +81,31 @@ TEST(ColourRendering, ReferenceSwitchesToDaylightAt5000K) {
     EXPECT_LT(ra, 99.0);
 }
 
+TEST(ColourRendering, SourcesUpTo25000KHaveADaylightReference) {
+    // CIE daylight ends at 25000 K inclusive; a Planckian source of that CCT
+    // is rated against it, one clearly hotter is not.
+    const struct {
+        double kelvin;
+        bool rated;
+    } cases[] = {{24999.0, true}, {25000.0, true}, {25010.0, false}};
+    for (const auto& c : cases) {
+        const cxtest::Spectrum s = cxtest::planckian(c.kelvin);
+        double ra = 0.0, raGiven = 0.0;
+        Indices ri{}, riGiven{};
+        const std::int32_t result = CX_CIECRI(s.data(), &ra, ri.data(), CX_CRI_CIE13_3);
+        if (!c.rated) {
+            EXPECT_EQ(result, CX_FAILED) << c.kelvin;
+            continue;
+        }
+        ASSERT_EQ(result, CX_OK) << c.kelvin;
+        ASSERT_EQ(CX_CIECRIwCCT(s.data(), c.kelvin, &raGiven, riGiven.data(), CX_CRI_CIE13_3), CX_OK);
+        EXPECT_NEAR(ra, raGiven, 0.01) << c.kelvin;
+        for (int i = 0; i < CX_SPECIAL_CRI_COUNT; ++i) {
+            EXPECT_NEAR(ri[i], riGiven[i], 0.01) << c.kelvin << " K, R" << i + 1;
+        }
+    }
+}
+
 TEST(ColourRendering, RefusalsZeroEveryOutput) {
     const cxtest::Spectrum f2 = cxtest::fluorescent(2);
     const cxtest::Spectrum green = cxtest::line(530);

@@ -139,10 +139,9 @@ std::int32_t RunningEngine::setGpioInOut(std::int32_t dev, std::uint8_t outputs,
 
 std::int32_t RunningEngine::setBitMode(std::int32_t dev, std::int32_t bits) {
   const std::uint8_t mode = rules::bitModeFor(devices.slot(dev).cameraType, bits);
-  // A camera that is sent the mode has it recorded when it is sent; any other is recorded now.
-  const bool sentToDev = devices.slot(dev).inWorkingSet &&
-                         traitsOf(devices.slot(dev).cameraType).bitMode == Support::Sent;
-  if (!sentToDev) devices.slot(dev).bitMode = mode;
+  // The engine's record of a camera's mode changes only when the camera is sent
+  // the command (ExecuteCommand): one that is sent none keeps sending its frames
+  // as before, and they must still be read in that layout.
   bool allQueued = true;
   for (std::int32_t i = 1; i <= kMaxDevices; ++i) {
     if (!devices.slot(i).inWorkingSet) continue;
@@ -155,9 +154,8 @@ std::int32_t RunningEngine::setFrameSetting(std::int32_t dev, const TFrameSettin
   const int type = devices.slot(dev).cameraType;
   TFrameSetting record = setting;
   record.BitMode = rules::bitModeFor(type, setting.BitMode);
-  if (!imageCtl.SetFrameSetting(dev, record)) return -2;
-  if (traitsOf(type).bitMode == Support::RecordedOnly) devices.slot(dev).bitMode = record.BitMode;
-  return 1;
+  // As with setBitMode, only the slot keeps a mode the camera is not sent.
+  return imageCtl.SetFrameSetting(dev, record) ? 1 : -2;
 }
 
 }  // namespace framegate

@@ -127,6 +127,50 @@ TEST_F(EngineGrabTest, FramesOfEveryCameraTypeArriveOnTheStartingThreadInOrder) 
   }
 }
 
+TEST_F(EngineGrabTest, AnUnclassifiedCameraAskedFor16BitsKeepsSendingItsOwnFrames) {
+  // The camera is sent no bit mode, so its frames stay in the 8-bit layout it
+  // powered up in, however the host asks for 16 bits.
+  const struct {
+    const char* what;
+    std::int32_t (*ask)();
+  } asks[] = {
+      {"bit mode", [] { return CCDUSB_SetBitMode(1, 16); }},
+      {"settings record",
+       [] {
+         TFrameSetting setting;
+         if (CCDUSB_GetFrameSetting(1, &setting) != 1) return 0;
+         setting.BitMode = 16;
+         return CCDUSB_SetFrameSetting(1, &setting);
+       }},
+  };
+  const TypeCase type0{"type-0", 0, 8, 3648};
+  for (const auto& a : asks) {
+    SCOPED_TRACE(a.what);
+    loadCameras(type0.scenario);
+    cam(0).setScene(kvsim::warmLamp(2856, 0.45 * 4095));
+    startEngine();
+    ASSERT_EQ(a.ask(), 1);
+    advance(100ms);
+    ASSERT_EQ(CCDUSB_StartFrameGrab(3), 1);
+    ASSERT_TRUE(iterateUntil([] { return frameCount() >= 3 || !deviceFaults().empty(); }));
+    iterateFor(50ms);
+
+    EXPECT_TRUE(deviceFaults().empty());
+    EXPECT_EQ(cam(0).settings().bitMode, 8);
+    const std::vector<DeliveredFrame> delivered = frames();
+    const std::vector<kvsim::FrameContent> sent = cam(0).lastBatch();
+    ASSERT_EQ(delivered.size(), 3u);
+    ASSERT_EQ(sent.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(delivered[k].pixels, seen(type0, sent[k].pixels)) << "frame " << k;
+      EXPECT_EQ(delivered[k].property.ExposureTime, sent[k].trailer.exposureSteps) << "frame " << k;
+    }
+    EXPECT_TRUE(cam(0).violations().empty());
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(EngineGrabTest, AGrabDeliversExactlyTheFramesAskedFor) {
   for (const std::int32_t wanted : {1, 7, 150}) {
     SCOPED_TRACE(std::to_string(wanted) + " frames");

@@ -260,10 +260,11 @@ TEST_F(SettingsWireTest, BitModeGoesToEveryWorkingSetCameraThatTakesIt) {
   for (std::size_t busIndex = 4; busIndex < 7; ++busIndex) EXPECT_TRUE(camera(busIndex)->violations().empty());
 }
 
-TEST_F(SettingsWireTest, ACameraThatIsSentNoBitModeHasItRecorded) {
+TEST_F(SettingsWireTest, ACameraThatIsSentNoBitModeKeepsItsOwn) {
+  // Taken, but its frames are still read in the mode the camera powered up in.
   start("type-0");
   ASSERT_EQ(CCDUSB_SetBitMode(1, 16), 1);
-  EXPECT_EQ(engine().devices().slot(1).bitMode, 16);
+  EXPECT_EQ(engine().devices().slot(1).bitMode, 8);
   ASSERT_EQ(CCDUSB_SetBitMode(1, 8), 1);
   EXPECT_EQ(engine().devices().slot(1).bitMode, 8);
   drain();
