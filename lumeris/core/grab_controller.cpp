@@ -1,0 +1,337 @@
+#include "grab_controller.h"
+
+#include "kv_dataops.h"
+#include "kv_lparray.h"
+#include "kvlyn.h"
+#include "quellan_api.h"
+#include "spectrometer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumeris {
+
+namespace {
+
+constexpr std::int32_t FrameRateBlock = 50;
+constexpr std::int32_t P4RefreshLimit = 256;
+
+bool TimedPixelMode(const TPixelModeSetting &P) { return P.Mode >= 4 && P.Mode <= 7; }
+
+} // namespace
+
+GrabController::GrabController(AppGlobals &G, IQuellan &Quellan, IGrabView &View,
+                               const IClock &Clock)
+    : G_(G), Quellan_(Quellan), View_(View), Clock_(Clock) {}
+
+// ---- Starting and stopping ---------------------------------------------------
+
+void GrabController::StartGrab() {
+    if (View_.HasDisplay()) {
+        // An overlay keeps the earlier series on the chart.
+        if (G_.GrabMode != 1) View_.ClearMainChart();
+        View_.UpdateBtmChartAxes();
+        View_.HideBtmChartLegend();
+    }
+    switch (G_.GrabMode) {
+    case 0:
+    case 1: Quellan_.StartFrameGrab(KVLYN_SINGLE_GRAB); break;
+    case 2: Quellan_.StartFrameGrab(KVLYN_CONTINUOUS_GRAB); break;
+    case 3:
+        if (!TimedPixelMode(G_.PixelModeSetting)) break;
+        if (G_.PixelModeSetting.Mode == 4) G_.PixelModeSetting.RefreshCount = 0;
+        Quellan_.StartFrameGrab(KVLYN_CONTINUOUS_GRAB);
+        break;
+    default: break; // the time line starts its own grab
+    }
+}
+
+void GrabController::UpdateGrabButtons() {
+    if (G_.GrabSubMode == 1 || G_.GrabSubMode == 2 || G_.GrabSubMode > 3 || G_.GrabMode == 4)
+        return;
+    auto &b = Buttons_;
+    switch (G_.GrabMode) {
+    case 0:
+    case 1:
+        b.Once = b.OverLay = b.Ref = b.Drk = b.TimeLine = true;
+        b.Continue = true;
+        b.ContinueImage = ImageGrabStart;
+        b.PixelModeTime = false;
+        break;
+    case 2:
+        b.Once = b.OverLay = b.Ref = b.Drk = b.TimeLine = false;
+        b.Continue = true;
+        b.ContinueImage = ImageGrabStop;
+        b.PixelModeTime = false;
+        break;
+    case 3:
+        b.Once = b.OverLay = b.Continue = b.Ref = b.Drk = false;
+        b.PixelModeTime = true;
+        b.TimeLine = G_.PixelModeSetting.Mode != 4;
+        break;
+    default: return;
+    }
+    View_.ShowGrabButtons(b);
+}
+
+void GrabController::GrabOnce() {
+    G_.GrabMode = 0;
+    G_.GrabSubMode = 0;
+    G_.SeriesIndex = 0;
+    StartGrab();
+}
+
+void GrabController::GrabOverLay() {
+    if (G_.GrabMode == 1) {
+        G_.SeriesIndex = (G_.SeriesIndex + 1) % 3;
+    } else {
+        G_.GrabMode = 1;
+        G_.GrabSubMode = 0;
+        G_.SeriesIndex = 0;
+    }
+    StartGrab();
+}
+
+void GrabController::GrabContinue() {
+    if (Buttons_.ContinueImage == ImageGrabStart) {
+        G_.GrabMode = 2;
+        G_.GrabSubMode = 0;
+        G_.SeriesIndex = 0;
+        UpdateGrabButtons();
+        StartGrab();
+    } else {
+        Quellan_.StopFrameGrab();
+        G_.GrabMode = 0;
+        G_.SeriesIndex = 0;
+        UpdateGrabButtons();
+    }
+}
+
+void GrabController::GrabRef() {
+    G_.GrabMode = 0;
+    G_.GrabSubMode = 2;
+    G_.SeriesIndex = 0;
+    UpdateGrabButtons();
+    StartGrab();
+}
+
+void GrabController::GrabDrk() {
+    G_.GrabMode = 0;
+    G_.GrabSubMode = 1;
+    G_.SeriesIndex = 0;
+    UpdateGrabButtons();
+    StartGrab();
+}
+
+void GrabController::GrabPixelModeTime() {
+    G_.GrabMode = 3;
+    G_.GrabSubMode = 0;
+    G_.SeriesIndex = 0;
+    if (Buttons_.PixelModeImage == ImagePixelModeStart) {
+        Buttons_.PixelModeImage = ImageGrabStop;
+        Buttons_.TimeLine = false;
+        View_.ShowGrabButtons(Buttons_);
+        StartGrab();
+    } else {
+        Buttons_.PixelModeImage = ImagePixelModeStart;
+        Quellan_.StopFrameGrab();
+        Buttons_.TimeLine = true;
+        View_.ShowGrabButtons(Buttons_);
+    }
+}
+
+// ---- Timers ------------------------------------------------------------------
+
+void GrabController::AllowGuiUpdate() {
+    GUIUpdatePermitted_ = true;
+    // The last frame of a grab may have come while redraws were held back.
+    if (PendingRedraw_) {
+        const TSpectrometerFrameProperty prop = *PendingRedraw_;
+        Redraw(&prop);
+    }
+}
+
+void GrabController::ApplyPendingDeviceParameter() {
+    auto &p = G_.PendingPara;
+    if (!p.Changed || !G_.Spectrometer) return;
+    switch (p.Kind) {
+    case 0: G_.Spectrometer->SetExposureTime(p.Value); break;
+    case 1: G_.Spectrometer->SetGPIOConfig(static_cast<std::uint8_t>(p.Value)); break;
+    case 4: G_.Spectrometer->SetAverageFrameNum(p.Value); break;
+    default: break;
+    }
+    p.Changed = false;
+}
+
+// ---- Callbacks -----------------------------------------------------------------
+
+void GrabController::OnSDKMessage(std::int32_t MsgType, std::int32_t, std::int32_t Param2,
+                                  std::int32_t) {
+    if (MsgType != 0) {
+        View_.ShowRTInfo({});
+        return;
+    }
+    const auto p = static_cast<std::uint32_t>(Param2);
+    View_.ShowRTInfo("Frames: " + std::to_string(p >> 16) + "," + std::to_string(p & 0xFFFF));
+}
+
+std::string GrabController::FrameRateText(std::chrono::duration<double, std::milli> Elapsed) {
+    const double rate = Elapsed.count() > 0 ? 50000.0 / Elapsed.count() : -1.0;
+    return std::to_string(static_cast<long long>(std::nearbyint(rate)));
+}
+
+void GrabController::CountFrameRate() {
+    const auto now = Clock_.Now();
+    if (FrameRateCount_ == 0) FrameRateStart_ = now;
+    if (++FrameRateCount_ < FrameRateBlock) return;
+    FrameRateCount_ = 0;
+    View_.ShowFrameRate(FrameRateText(now - FrameRateStart_));
+}
+
+std::optional<std::string> GrabController::OnDeviceFrame(std::int32_t, std::int32_t PixelCount,
+                                                         const TSpectrometerFrameProperty *Prop,
+                                                         TFrameArrayRecord *const *Frames,
+                                                         std::int32_t FramesHigh) {
+    auto *s = G_.Spectrometer.get();
+    if (!s || !Prop || Prop->DeviceIndex != s->DeviceIndex) return std::nullopt;
+    CountFrameRate();
+    if (G_.GrabMode > 4) return std::nullopt;
+
+    // Only a frame that fills every array of the series is used.
+    const TFrameArrayRecord *f = Frames && FramesHigh >= 0 ? Frames[0] : nullptr;
+    const auto holds = [&](double *a) { return kv_lparray_count(a) >= PixelCount; };
+    if (!f || PixelCount != s->PixelCount || !holds(f->Raw) || !holds(f->Calib) ||
+        !holds(f->AbsIrrad) || G_.SeriesIndex < 0 || G_.SeriesIndex > 2) {
+        if (BadFrameReported_) return std::nullopt;
+        BadFrameReported_ = true;
+        return "A frame of " + std::to_string(PixelCount) + " pixels that does not fit the " +
+               std::to_string(s->PixelCount) + "-pixel spectrometer was dropped.";
+    }
+
+    auto &series0 = s->Series[0];
+    switch (G_.GrabMode) {
+    case 0:
+        switch (G_.GrabSubMode) {
+        case 0:
+            CopyFrameToSeries(dkAllColour, *f, PixelCount);
+            if (auto *r = Requesters.Linearity; r && r->MeasureRequested == 1) {
+                r->FrameExposure = Prop->ExposureTime;
+                r->MeasureMean = MeanOfRange(series0.Calib, *r);
+                if (Requesters.ProcessLinearityMeasurement) Requesters.ProcessLinearityMeasurement();
+            }
+            break;
+        case 1:
+            CopyFrameToSeries(0, *f, PixelCount);
+            s->SetDarkData(series0.Calib, false);
+            View_.ShowDarkStatus(s->DarkValid);
+            // The capture is done: back to plain grabbing, buttons as they were.
+            G_.GrabSubMode = 0;
+            UpdateGrabButtons();
+            break;
+        case 2:
+            CopyFrameToSeries(dkAllColour, *f, PixelCount);
+            s->SetRefData(series0.DarkSub, false);
+            View_.ShowRefStatus(s->RefValid);
+            G_.GrabSubMode = 0;
+            UpdateGrabButtons();
+            break;
+        case 3:
+            CopyFrameToSeries(0, *f, PixelCount);
+            if (auto *r = Requesters.ETC; r && r->MeasureRequested == 1) {
+                r->FrameExposure = Prop->ExposureTime;
+                r->MeasureMean = kv::ConvertDataGain(s->DataGain, MeanOfRange(series0.Raw, *r));
+                r->MeasureRequested = 0;
+            }
+            if (auto *r = Requesters.AIC; r && r->MeasureRequested == 1 && !r->MeasureBuffer.empty()) {
+                r->FrameExposure = Prop->ExposureTime;
+                const auto n = std::min(r->MeasureBuffer.size(), series0.Calib.size());
+                for (std::size_t i = 0; i < n; ++i)
+                    r->MeasureBuffer[i] = kv::ConvertDataGain(s->DataGain, series0.Calib[i]);
+                r->MeasureRequested = 0;
+            }
+            break;
+        default: break;
+        }
+        break;
+    case 1:
+    case 3: CopyFrameToSeries(0, *f, PixelCount); break;
+    case 2: CopyFrameToSeries(View_.DisplayKind(), *f, PixelCount); break;
+    case 4: TimeLineGate(*Prop, *f, PixelCount); return std::nullopt;
+    default: return std::nullopt;
+    }
+
+    if (GUIUpdatePermitted_)
+        Redraw(Prop);
+    else
+        PendingRedraw_ = *Prop;
+    return std::nullopt;
+}
+
+void GrabController::Redraw(const TSpectrometerFrameProperty *Prop) {
+    PendingRedraw_.reset();
+    if (G_.GrabMode == 3 && G_.PixelModeSetting.Mode == 4 &&
+        ++G_.PixelModeSetting.RefreshCount == P4RefreshLimit)
+        GrabPixelModeTime(); // stops the grab; this redraw still happens
+    View_.RefreshDisplay(Prop);
+    GUIUpdatePermitted_ = false;
+}
+
+void GrabController::TimeLineGate(const TSpectrometerFrameProperty &Prop,
+                                  const TFrameArrayRecord &F, std::int32_t PixelCount) {
+    auto &t = G_.TimeLineCtrl;
+    // Once TotalCount frames are taken the next frame stops the grab.
+    if (t.FrameCounter >= t.TotalCount) {
+        Quellan_.StopFrameGrab();
+        return;
+    }
+    const bool triggered = Prop.TriggerOccurred == 1;
+    bool take = false;
+    if (t.FrameCounter == 0) {
+        take = t.TriggerKind == 0 || t.TriggerKind == 1 || (t.TriggerKind == 2 && triggered);
+    } else if (t.PacerKind == 0) {
+        take = t.TakeNext;
+        t.TakeNext = false;
+    } else if (t.PacerKind == 1) {
+        take = triggered;
+    }
+    if (!take) return;
+    CopyFrameToSeries(0, F, PixelCount);
+    if (t.ShowOnMainChart) View_.RefreshDisplay(&Prop);
+    if (Requesters.SaveTimeLineFrame) Requesters.SaveTimeLineFrame(Prop);
+}
+
+void GrabController::CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecord &F,
+                                       std::int32_t PixelCount) {
+    auto &s = *G_.Spectrometer;
+    const int index = G_.SeriesIndex;
+    auto &series = s.Series[static_cast<std::size_t>(index)];
+    // Values that are not finite would reach the charts, the files and the
+    // colour values: they count as no value.
+    const auto copy = [PixelCount](const double *From, kv::T1DRealArray &To) {
+        for (std::int32_t i = 0; i < PixelCount; ++i)
+            To[static_cast<std::size_t>(i)] = std::isfinite(From[i]) ? From[i] : 0.0;
+    };
+    copy(F.Raw, series.Raw);
+    copy(F.Calib, series.Calib);
+    copy(F.AbsIrrad, series.AbsIrrad);
+    s.CalcDarkSubtracted(index);
+    s.CalcTransmittance(index);
+    s.CalcAbsorbance(index);
+    s.CalcCIE(Kind);
+}
+
+double GrabController::MeanOfRange(const kv::T1DRealArray &Values,
+                                   const TMeasureRequest &R) const {
+    if (Values.empty()) return 0.0;
+    // The tools do not check their range: order it and keep it on the sensor.
+    int a = R.MeasureStartPixel, b = R.MeasureEndPixel;
+    kv::OrderIntPair(a, b);
+    const int last = static_cast<int>(Values.size()) - 1;
+    a = std::clamp(a, 0, last);
+    b = std::clamp(b, 0, last);
+    double sum = 0;
+    for (int i = a; i <= b; ++i) sum += Values[static_cast<std::size_t>(i)];
+    return sum / (b - a + 1);
+}
+
+} // namespace lumeris

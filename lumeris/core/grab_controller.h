@@ -1,0 +1,134 @@
+// Acquisition control and frame dispatch: how grabbing starts and stops,
+// what each delivered frame does (series copy, post-processing, captures,
+// measurement requests, the time line), the throttled redraw, the frame
+// rate and the deferred device parameter. No widgets: the main window and
+// the display are reached through IGrabView.
+#pragma once
+
+#include "app_globals.h"
+#include "kv_datatypes.h"
+#include "kv_records.h"
+#include "seams.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace lumeris {
+
+class IQuellan;
+
+// Images of the grab buttons that change with the state.
+inline constexpr int ImageGrabStart = 20;
+inline constexpr int ImageGrabStop = 22;
+inline constexpr int ImagePixelModeStart = 24;
+
+// The enabled state and image of the grab buttons.
+struct TGrabButtons {
+    bool Once = true, OverLay = true, Continue = true, Ref = true, Drk = true;
+    bool PixelModeTime = false, TimeLine = true;
+    int ContinueImage = ImageGrabStart;
+    int PixelModeImage = ImagePixelModeStart;
+    friend bool operator==(const TGrabButtons &, const TGrabButtons &) = default;
+};
+
+// A tool's request for one measured frame. The tool writes the inputs and
+// sets MeasureRequested; the frame dispatch writes the outputs.
+struct TMeasureRequest {
+    std::uint8_t MeasureRequested = 0;
+    std::int32_t MeasureStartPixel = 0; // inclusive range of the mean
+    std::int32_t MeasureEndPixel = 0;
+    kv::T1DRealArray MeasureBuffer;     // per-pixel requests: PixelCount entries
+    std::int32_t FrameExposure = 0;     // us, as reported with the frame
+    double MeasureMean = 0;
+};
+
+// What the dispatch needs of the main window and its display frame.
+class IGrabView {
+  public:
+    virtual ~IGrabView() = default;
+    virtual bool HasDisplay() const = 0;
+    virtual void ClearMainChart() = 0;
+    virtual void UpdateBtmChartAxes() = 0;
+    virtual void HideBtmChartLegend() = 0;
+    virtual void RefreshDisplay(const TSpectrometerFrameProperty *Prop) = 0;
+    virtual std::int32_t DisplayKind() const = 0;
+    virtual void ShowDarkStatus(bool Select) = 0;
+    virtual void ShowRefStatus(bool Select) = 0;
+    virtual void ShowGrabButtons(const TGrabButtons &Buttons) = 0;
+    virtual void ShowFrameRate(const std::string &Text) = 0;
+    virtual void ShowRTInfo(const std::string &Text) = 0;
+};
+
+// The tools waiting on frames; a null request means that tool does not exist.
+struct TMeasureRequesters {
+    TMeasureRequest *ETC = nullptr;
+    TMeasureRequest *AIC = nullptr;
+    TMeasureRequest *Linearity = nullptr;
+    std::function<void()> ProcessLinearityMeasurement;
+    // Writes a taken time-line frame and advances TimeLineCtrl.FrameCounter.
+    std::function<void(const TSpectrometerFrameProperty &)> SaveTimeLineFrame;
+};
+
+inline constexpr std::string_view DeviceErrorText =
+    "Error communication with Spectrometer,please restart the software";
+
+class GrabController {
+  public:
+    GrabController(AppGlobals &G, IQuellan &Quellan, IGrabView &View, const IClock &Clock);
+
+    TMeasureRequesters Requesters;
+
+    void StartGrab();
+    void UpdateGrabButtons();
+    const TGrabButtons &Buttons() const { return Buttons_; }
+
+    // The grab toolbar.
+    void GrabOnce();
+    void GrabOverLay();
+    void GrabContinue();
+    void GrabRef();
+    void GrabDrk();
+    void GrabPixelModeTime();
+
+    // The 50 ms and 1000 ms timers.
+    void AllowGuiUpdate();
+    void ApplyPendingDeviceParameter();
+
+    // The library's callbacks. A frame whose arrays do not hold PixelCount
+    // values is dropped; the first such frame returns a message to show.
+    void OnSDKMessage(std::int32_t MsgType, std::int32_t Param1, std::int32_t Param2,
+                      std::int32_t Param3);
+    std::optional<std::string> OnDeviceFrame(std::int32_t FrameType, std::int32_t PixelCount,
+                                             const TSpectrometerFrameProperty *Prop,
+                                             TFrameArrayRecord *const *Frames,
+                                             std::int32_t FramesHigh);
+
+    // The frame rate text of a block of 50 frames that took Elapsed.
+    static std::string FrameRateText(std::chrono::duration<double, std::milli> Elapsed);
+
+  private:
+    void CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecord &F, std::int32_t PixelCount);
+    void CountFrameRate();
+    void Redraw(const TSpectrometerFrameProperty *Prop);
+    void TimeLineGate(const TSpectrometerFrameProperty &Prop, const TFrameArrayRecord &F,
+                      std::int32_t PixelCount);
+    double MeanOfRange(const kv::T1DRealArray &Values, const TMeasureRequest &R) const;
+
+    AppGlobals &G_;
+    IQuellan &Quellan_;
+    IGrabView &View_;
+    const IClock &Clock_;
+    TGrabButtons Buttons_;
+
+    bool GUIUpdatePermitted_ = false;
+    // A frame stored while redraws were not permitted, drawn at the next tick.
+    std::optional<TSpectrometerFrameProperty> PendingRedraw_;
+    std::int32_t FrameRateCount_ = 0;
+    std::chrono::steady_clock::time_point FrameRateStart_{};
+    bool BadFrameReported_ = false;
+};
+
+} // namespace lumeris

@@ -1,0 +1,252 @@
+#include "grab_controller.h"
+
+#include "spectrometer_fixture.h"
+
+#include "kv_lparray.h"
+
+#include <cmath>
+
+namespace lumeris::test {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+class FakeView : public IGrabView {
+  public:
+    bool HasDisplay() const override { return true; }
+    void ClearMainChart() override { ++Cleared; }
+    void UpdateBtmChartAxes() override {}
+    void HideBtmChartLegend() override {}
+    void RefreshDisplay(const TSpectrometerFrameProperty *) override { ++Refreshes; }
+    std::int32_t DisplayKind() const override { return Kind; }
+    void ShowDarkStatus(bool Select) override { DarkShown.push_back(Select); }
+    void ShowRefStatus(bool Select) override { RefShown.push_back(Select); }
+    void ShowGrabButtons(const TGrabButtons &B) override { Buttons = B; }
+    void ShowFrameRate(const std::string &T) override { Rate = T; }
+    void ShowRTInfo(const std::string &T) override { RTInfo = T; }
+
+    int Cleared = 0, Refreshes = 0;
+    std::int32_t Kind = dkCalibrated;
+    std::vector<bool> DarkShown, RefShown;
+    TGrabButtons Buttons;
+    std::string Rate, RTInfo = "unset";
+};
+
+class ManualClock : public IClock {
+  public:
+    std::chrono::steady_clock::time_point Now() const override { return T; }
+    std::chrono::steady_clock::time_point T{};
+};
+
+// One delivered frame: length-prefixed arrays as the library hands them out.
+struct Frame {
+    explicit Frame(std::vector<double> Values)
+        : Raw(kv::LpArray<double>::copy_of(Values)), Calib(kv::LpArray<double>::copy_of(Values)),
+          Abs(kv::LpArray<double>::copy_of(Values)), Record{Raw.data(), Calib.data(), Abs.data()} {}
+    kv::LpArray<double> Raw, Calib, Abs;
+    TFrameArrayRecord Record;
+    TFrameArrayRecord *Records[1] = {&Record};
+};
+
+class GrabTest : public SpectrometerTest {
+  protected:
+    GrabTest() {
+        Quellan.Property.PixelCount = 4;
+        G.Spectrometer = Make();
+        Quellan.Calls.clear();
+        Quellan.ExposuresSent.clear();
+    }
+
+    std::optional<std::string> Deliver(std::vector<double> Values, std::int32_t Exposure = 100,
+                                       std::int32_t Trigger = 0) {
+        Frame f(std::move(Values));
+        TSpectrometerFrameProperty prop{1, Exposure, 0, Trigger, 0, 0, 0};
+        return Grab.OnDeviceFrame(0, static_cast<std::int32_t>(f.Raw.size()), &prop, f.Records, 31);
+    }
+
+    AppGlobals G;
+    FakeView View;
+    ManualClock Clock;
+    GrabController Grab{G, Quellan, View, Clock};
+};
+
+TEST_F(GrabTest, OverlayFillsTheThreeSeriesInTurn) {
+    const double scenes[] = {1, 2, 3, 4};
+    for (double v : scenes) {
+        Grab.GrabOverLay();
+        Deliver({v, v, v, v});
+    }
+    EXPECT_EQ(G.Spectrometer->Series[0].Raw[0], 4);
+    EXPECT_EQ(G.Spectrometer->Series[1].Raw[0], 2);
+    EXPECT_EQ(G.Spectrometer->Series[2].Raw[0], 3);
+    EXPECT_EQ(View.Cleared, 0); // an overlay keeps the chart
+    Grab.GrabOnce();
+    EXPECT_EQ(G.SeriesIndex, 0);
+    EXPECT_EQ(View.Cleared, 1);
+    EXPECT_EQ(Quellan.CallCount("StartFrameGrab"), 5u);
+}
+
+TEST_F(GrabTest, DarkThenReferenceThenSampleGiveTransmittanceAndAbsorbance) {
+    Grab.GrabDrk();
+    Deliver({100, 100, 100, 100});
+    EXPECT_TRUE(G.Spectrometer->DarkValid);
+    EXPECT_THAT(View.DarkShown, ElementsAre(true));
+    EXPECT_EQ(G.GrabSubMode, 0); // the capture does not stick
+    Grab.GrabRef();
+    Deliver({1100, 2100, 3100, 4100});
+    EXPECT_THAT(G.Spectrometer->Ref, ElementsAre(1000, 2000, 3000, 4000));
+    Grab.GrabOnce();
+    Deliver({600, 1100, 1600, 2100});
+    const auto &s = G.Spectrometer->Series[0];
+    for (double t : s.TvR) EXPECT_DOUBLE_EQ(t, 0.5);
+    for (double a : s.Absorb) EXPECT_NEAR(a, 0.30103, 1e-5);
+}
+
+TEST_F(GrabTest, RefusedDarkLeavesTheCalibratedDataAsDarkSubtracted) {
+    Quellan.DarkDataResult = -1;
+    Grab.GrabDrk();
+    Deliver({5, 6, 7, 8});
+    EXPECT_THAT(View.DarkShown, ElementsAre(false));
+    Grab.GrabOnce();
+    Deliver({9, 9, 0, 9});
+    EXPECT_THAT(G.Spectrometer->Series[0].DarkSub, ElementsAre(9, 9, 0, 9));
+}
+
+TEST_F(GrabTest, MeasurementRequestsGetTheMeanOfTheirRange) {
+    TMeasureRequest etc, aic, lin;
+    int processed = 0;
+    Grab.Requesters = {&etc, &aic, &lin, [&] { ++processed; }, {}};
+    etc = {1, 3, 1, {}, 0, 0}; // reversed: taken as 1..3
+    aic.MeasureRequested = 1;
+    aic.MeasureBuffer.assign(4, -1);
+    G.GrabSubMode = 3;
+    Deliver({10, 20, 30, 40}, 2500);
+    EXPECT_EQ(etc.MeasureRequested, 0);
+    EXPECT_DOUBLE_EQ(etc.MeasureMean, 30);
+    EXPECT_EQ(etc.FrameExposure, 2500);
+    EXPECT_EQ(aic.MeasureRequested, 0);
+    EXPECT_THAT(aic.MeasureBuffer, ElementsAre(10, 20, 30, 40));
+
+    lin = {1, -5, 99, {}, 0, 0}; // clamped to the sensor
+    G.GrabSubMode = 0;
+    Deliver({1, 2, 3, 6}, 700);
+    EXPECT_EQ(processed, 1);
+    EXPECT_DOUBLE_EQ(lin.MeasureMean, 3);
+    EXPECT_EQ(lin.FrameExposure, 700);
+}
+
+TEST_F(GrabTest, ValuesThatAreNotFiniteBecomeZero) {
+    Grab.GrabOnce();
+    Deliver({NAN, INFINITY, -INFINITY, 2});
+    EXPECT_THAT(G.Spectrometer->Series[0].Calib, ElementsAre(0, 0, 0, 2));
+    EXPECT_THAT(G.Spectrometer->Series[0].AbsIrrad, ElementsAre(0, 0, 0, 2));
+}
+
+TEST_F(GrabTest, AFrameThatDoesNotFitIsDroppedAndReportedOnce) {
+    Grab.GrabOnce();
+    const auto first = Deliver({1, 2, 3});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_NE(first->find("dropped"), std::string::npos);
+    EXPECT_FALSE(Deliver({1, 2, 3}).has_value());
+    EXPECT_THAT(G.Spectrometer->Series[0].Raw, ElementsAre(0, 0, 0, 0));
+    TSpectrometerFrameProperty other{2, 100, 0, 0, 0, 0, 0};
+    Frame f({7, 7, 7, 7});
+    Grab.OnDeviceFrame(0, 4, &other, f.Records, 31);
+    EXPECT_EQ(G.Spectrometer->Series[0].Raw[0], 0); // another device's frame
+}
+
+TEST_F(GrabTest, RedrawsAreThrottledAndTheLastFrameIsDrawnAtTheNextTick) {
+    Grab.GrabContinue();
+    Grab.AllowGuiUpdate();
+    Deliver({1, 1, 1, 1});
+    Deliver({2, 2, 2, 2});
+    EXPECT_EQ(View.Refreshes, 1);
+    Grab.AllowGuiUpdate();
+    EXPECT_EQ(View.Refreshes, 2);
+    Grab.AllowGuiUpdate();
+    EXPECT_EQ(View.Refreshes, 2);
+}
+
+TEST_F(GrabTest, ContinuousButtonsAndStop) {
+    Grab.GrabContinue();
+    EXPECT_EQ(G.GrabMode, 2);
+    EXPECT_EQ(View.Buttons.ContinueImage, ImageGrabStop);
+    EXPECT_FALSE(View.Buttons.Once);
+    EXPECT_FALSE(View.Buttons.TimeLine);
+    View.Kind = dkDarkSubtracted;
+    Deliver({1, 2, 3, 4});
+    Grab.GrabContinue();
+    EXPECT_EQ(G.GrabMode, 0);
+    EXPECT_EQ(View.Buttons.ContinueImage, ImageGrabStart);
+    EXPECT_TRUE(View.Buttons.Once);
+    EXPECT_EQ(Quellan.CallCount("StopFrameGrab"), 1u);
+}
+
+TEST_F(GrabTest, TimedPixelModeFourStopsItselfAfter256Redraws) {
+    G.PixelModeSetting.Mode = 4;
+    Grab.GrabPixelModeTime();
+    EXPECT_EQ(View.Buttons.PixelModeImage, ImageGrabStop);
+    EXPECT_FALSE(View.Buttons.TimeLine);
+    for (int i = 0; i < 256; ++i) {
+        Grab.AllowGuiUpdate();
+        Deliver({1, 1, 1, 1});
+    }
+    EXPECT_EQ(View.Refreshes, 256);
+    EXPECT_EQ(Quellan.CallCount("StopFrameGrab"), 1u);
+    EXPECT_EQ(View.Buttons.PixelModeImage, ImagePixelModeStart);
+    EXPECT_TRUE(View.Buttons.TimeLine);
+}
+
+TEST_F(GrabTest, TimeLineTakesExactlyTheRequestedFrames) {
+    auto &t = G.TimeLineCtrl;
+    t.TriggerKind = 2;
+    t.PacerKind = 1;
+    t.TotalCount = 3;
+    int saved = 0;
+    Grab.Requesters.SaveTimeLineFrame = [&](const TSpectrometerFrameProperty &) {
+        ++saved;
+        ++t.FrameCounter;
+    };
+    G.GrabMode = 4;
+    for (int trigger : {0, 0, 1, 1, 1, 1}) Deliver({1, 2, 3, 4}, 100, trigger);
+    EXPECT_EQ(saved, 3);
+    EXPECT_EQ(Quellan.CallCount("StopFrameGrab"), 1u);
+    EXPECT_EQ(View.Refreshes, 0);
+}
+
+TEST_F(GrabTest, FrameRateOfEachBlockOf50Frames) {
+    struct Case {
+        std::chrono::milliseconds Block;
+        const char *Text;
+    } cases[] = {{1000ms, "50"}, {980ms, "51"}, {0ms, "-1"}};
+    for (const auto &c : cases) {
+        for (int i = 0; i < 50; ++i) {
+            if (i == 49) Clock.T += c.Block;
+            Deliver({1, 1, 1, 1});
+        }
+        EXPECT_EQ(View.Rate, c.Text);
+    }
+}
+
+TEST_F(GrabTest, ProgressMessageShowsTheFrameWithinTheAverage) {
+    Grab.OnSDKMessage(0, 0x10000, 0x30002, 0);
+    EXPECT_EQ(View.RTInfo, "Frames: 3,2");
+    Grab.OnSDKMessage(1, 0, 0x30002, 0);
+    EXPECT_EQ(View.RTInfo, "");
+}
+
+TEST_F(GrabTest, OnlyTheLastPendingParameterOfATickReachesTheDevice) {
+    G.PendingPara = {true, 0, 5000};
+    G.PendingPara.Value = 7000;
+    Grab.ApplyPendingDeviceParameter();
+    Grab.ApplyPendingDeviceParameter();
+    EXPECT_THAT(Quellan.ExposuresSent, ElementsAre(7000));
+    G.PendingPara = {true, 2, 1};
+    Grab.ApplyPendingDeviceParameter();
+    EXPECT_FALSE(G.PendingPara.Changed);
+    EXPECT_EQ(Quellan.Calls.size(), 1u);
+}
+
+} // namespace
+} // namespace lumeris::test
