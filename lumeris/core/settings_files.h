@@ -13,10 +13,13 @@ inline constexpr const char *PixelModeFileName = "pixel_mode.Ini";
 inline constexpr const char *ParaFileName = "para.ini";
 
 // Reads both files into G (values out of range take their defaults) and
-// applies the device's section to G.Spectrometer through its setters.
+// applies the device's section to G.Spectrometer through its setters. A file
+// that exists but cannot be read counts as missing (all defaults); its
+// kv::IoError is thrown once everything else has been loaded and applied.
 void LoadSettings(AppGlobals &G);
-// Writes both files from G; needs G.Spectrometer. Throws kv::IoError when a
-// file cannot be written (the old file is then left as it was).
+// Writes both files from G; writes nothing without G.Spectrometer. Throws
+// kv::IoError when a file cannot be read or written (that file is then left
+// as it was; the other one is still written).
 void SaveSettings(const AppGlobals &G);
 
 } // namespace lumeris
