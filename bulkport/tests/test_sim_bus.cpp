@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,7 +19,7 @@ KV_BACKEND_SUITE(SimBackend);
 
 TEST_P(SimBackend, AnUnknownBackendIsRefusedWithAMessage) {
   add(camera());
-  ::setenv("KVUSB_BACKEND", "cypress", 1);
+  env.set("KVUSB_BACKEND", "cypress");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(KVUSBInit(0), -1);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("KVUSB_BACKEND"), std::string::npos);
@@ -28,30 +27,27 @@ TEST_P(SimBackend, AnUnknownBackendIsRefusedWithAMessage) {
 }
 
 TEST_P(SimBackend, AnUnknownScenarioIsRefusedWithAMessage) {
-  ::setenv("KVUSB_SIM_SCENARIO", "no-such-scenario", 1);
+  env.set("KVUSB_SIM_SCENARIO", "no-such-scenario");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(KVUSBInit(0), -1);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("no-such-scenario"), std::string::npos);
   EXPECT_EQ(bus().size(), 0u);
-  ::unsetenv("KVUSB_SIM_SCENARIO");
 }
 
 TEST_P(SimBackend, LoadsTheScenarioOnAnEmptyBus) {
   const auto names = kvsim::scenarioNames();
   if (names.empty()) GTEST_SKIP() << "no built-in scenarios";
-  ::setenv("KVUSB_SIM_SCENARIO", names.front().c_str(), 1);
+  env.set("KVUSB_SIM_SCENARIO", names.front());
   EXPECT_EQ(KVUSBInit(0), 1);
   EXPECT_GT(bus().size(), 0u);
   EXPECT_EQ(KVCypressDevices(), static_cast<std::int32_t>(bus().size()));
-  ::unsetenv("KVUSB_SIM_SCENARIO");
 }
 
 TEST_P(SimBackend, ABusWithDevicesIsLeftAsItIs) {
   add(camera());
-  ::setenv("KVUSB_SIM_SCENARIO", "no-such-scenario", 1);
+  env.set("KVUSB_SIM_SCENARIO", "no-such-scenario");
   EXPECT_EQ(KVUSBInit(0), 1);
   EXPECT_EQ(bus().size(), 1u);
-  ::unsetenv("KVUSB_SIM_SCENARIO");
 }
 
 TEST_P(SimBackend, ReconnectReEnumeratesTheDevice) {

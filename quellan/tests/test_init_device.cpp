@@ -21,7 +21,7 @@ protected:
         return Found;
     }
     std::filesystem::path DeviceFolder(const std::string &Name) {
-        return Work.Path() / "AppData" / Name;
+        return Work.path() / "AppData" / Name;
     }
 };
 
@@ -107,11 +107,11 @@ TEST_F(InitDevice, NoDeviceStillOpens) {
 
 TEST_F(InitDevice, FolderProblemsAreResultsAndCanBeRetried) {
     Load("default");
-    std::ofstream(Work.Path() / "AppData") << "a file in the way";
+    std::ofstream(Work.path() / "AppData") << "a file in the way";
     EXPECT_EQ(KVLYN_InitDevice(0), -1);
-    std::filesystem::remove(Work.Path() / "AppData");
+    std::filesystem::remove(Work.path() / "AppData");
 
-    std::filesystem::create_directory(Work.Path() / "AppData");
+    std::filesystem::create_directory(Work.path() / "AppData");
     std::ofstream(DeviceFolder("LYN-3648_24030017")) << "a file in the way";
     EXPECT_EQ(KVLYN_InitDevice(0), -1);
     std::filesystem::remove(DeviceFolder("LYN-3648_24030017"));
@@ -124,7 +124,7 @@ TEST_F(InitDevice, DeviceNamesCannotLeaveAppData) {
     ASSERT_EQ(KVLYN_InitDevice(0), 1);
     EXPECT_EQ(Identity(1).second, "../../x") << "reported as the device says";
     EXPECT_TRUE(std::filesystem::is_directory(DeviceFolder("LYN-3648_.._.._x")));
-    EXPECT_FALSE(std::filesystem::exists(Work.Path().parent_path().parent_path() / "x"));
+    EXPECT_FALSE(std::filesystem::exists(Work.path().parent_path().parent_path() / "x"));
 }
 
 } // namespace
