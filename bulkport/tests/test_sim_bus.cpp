@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "kv_fixture.h"
+#include "kv_test_wait.h"
 
 namespace kvtest {
 namespace {
@@ -110,8 +111,10 @@ TEST_P(SimBackend, AClearedBusLeavesOpenHandlesDead) {
 TEST_P(SimBackend, DataFromAnotherThreadEndsAWait) {
   bus().setVirtualClock(false);
   startOne();
+  // The data comes once the read is waiting for it.
   std::thread device([this] {
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(kv::test::wait_until([this] { return position(Kind::ReadQueued, 0x82) >= 0; }, 5s,
+                                     "the read on EP2 to start"));
     bus().port(0).queueIn(0x82, Bytes(100, 7));
   });
   std::vector<std::uint8_t> buffer(512);
