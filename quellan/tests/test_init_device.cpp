@@ -1,6 +1,7 @@
 // KVLYN_InitDevice on the simulated bus, through the real engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ccdusb.h"
@@ -12,6 +13,15 @@ namespace {
 
 using quellan::test::LibraryTest;
 using Names = std::vector<std::pair<std::string, std::string>>;
+
+// The names of what a folder holds, sorted.
+std::vector<std::string> Entries(const std::filesystem::path &Folder) {
+    std::vector<std::string> Found;
+    for (const auto &Entry : std::filesystem::directory_iterator(Folder))
+        Found.push_back(Entry.path().filename().string());
+    std::sort(Found.begin(), Found.end());
+    return Found;
+}
 
 class InitDevice : public LibraryTest {
 protected:
@@ -124,7 +134,9 @@ TEST_F(InitDevice, DeviceNamesCannotLeaveAppData) {
     ASSERT_EQ(KVLYN_InitDevice(0), 1);
     EXPECT_EQ(Identity(1).second, "../../x") << "reported as the device says";
     EXPECT_TRUE(std::filesystem::is_directory(DeviceFolder("LYN-3648_.._.._x")));
-    EXPECT_FALSE(std::filesystem::exists(Work.path().parent_path().parent_path() / "x"));
+    // Nothing was made beside that folder, in AppData or next to it.
+    EXPECT_EQ(Entries(Work.path() / "AppData"), std::vector<std::string>{"LYN-3648_.._.._x"});
+    EXPECT_EQ(Entries(Work.path()), std::vector<std::string>{"AppData"});
 }
 
 } // namespace
