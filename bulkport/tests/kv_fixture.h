@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bulkport.h"
+#include "kv_test_environment.h"
 #include "kvsim.h"
 #include "test_model.h"
 
@@ -41,7 +41,7 @@ using Kind = kvsim::TraceEntry::Kind;
 class KvTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    ::setenv("KVUSB_BACKEND", GetParam(), 1);
+    env.set("KVUSB_BACKEND", GetParam());
     kvsim::Bus& b = kvsim::bus();
     b.clear();
     b.clearTrace();
@@ -102,6 +102,7 @@ class KvTest : public ::testing::TestWithParam<const char*> {
   }
 
   std::vector<std::shared_ptr<TestModel>> models_;
+  kv::test::EnvGuard env;
 };
 
 }  // namespace kvtest

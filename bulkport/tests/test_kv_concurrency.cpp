@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kv_fixture.h"
+#include "kv_test_wait.h"
 
 namespace kvtest {
 namespace {
@@ -19,15 +20,6 @@ class Concurrency : public KvTest {
     KvTest::SetUp();
     bus().setVirtualClock(false);  // threads meet in real time
   }
-
-  // Waits (bounded) until the bus has seen a transfer of this kind.
-  bool waitFor(Kind kind, std::uint8_t endpoint) {
-    for (int i = 0; i < 2000; ++i) {
-      if (position(kind, endpoint) >= 0) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
-  }
 };
 KV_BACKEND_SUITE(Concurrency);
 
@@ -38,7 +30,8 @@ TEST_P(Concurrency, NoDeviceClosesUnderAPendingRead) {
   std::vector<std::uint8_t> buffer(kFrameBytes);
   std::int32_t received = 0;
   std::thread grab([&] { KVBulkInEP2_GetRawData2(buffer.data(), kFrameBytes, &received, 1); });
-  ASSERT_TRUE(waitFor(Kind::ReadQueued, 0x82));
+  ASSERT_TRUE(kv::test::wait_until([this] { return position(Kind::ReadQueued, 0x82) >= 0; }, 5s,
+                                   "the grab thread's read on EP2 to start"));
   EXPECT_EQ(KVUSBUnInit(), 1);  // waits for the read to end
   grab.join();
   EXPECT_EQ(received, -1);

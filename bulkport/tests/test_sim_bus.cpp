@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "kv_fixture.h"
+#include "kv_test_wait.h"
 
 namespace kvtest {
 namespace {
@@ -20,7 +20,7 @@ KV_BACKEND_SUITE(SimBackend);
 
 TEST_P(SimBackend, AnUnknownBackendIsRefusedWithAMessage) {
   add(camera());
-  ::setenv("KVUSB_BACKEND", "cypress", 1);
+  env.set("KVUSB_BACKEND", "cypress");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(KVUSBInit(0), -1);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("KVUSB_BACKEND"), std::string::npos);
@@ -28,30 +28,27 @@ TEST_P(SimBackend, AnUnknownBackendIsRefusedWithAMessage) {
 }
 
 TEST_P(SimBackend, AnUnknownScenarioIsRefusedWithAMessage) {
-  ::setenv("KVUSB_SIM_SCENARIO", "no-such-scenario", 1);
+  env.set("KVUSB_SIM_SCENARIO", "no-such-scenario");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(KVUSBInit(0), -1);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("no-such-scenario"), std::string::npos);
   EXPECT_EQ(bus().size(), 0u);
-  ::unsetenv("KVUSB_SIM_SCENARIO");
 }
 
 TEST_P(SimBackend, LoadsTheScenarioOnAnEmptyBus) {
   const auto names = kvsim::scenarioNames();
   if (names.empty()) GTEST_SKIP() << "no built-in scenarios";
-  ::setenv("KVUSB_SIM_SCENARIO", names.front().c_str(), 1);
+  env.set("KVUSB_SIM_SCENARIO", names.front());
   EXPECT_EQ(KVUSBInit(0), 1);
   EXPECT_GT(bus().size(), 0u);
   EXPECT_EQ(KVCypressDevices(), static_cast<std::int32_t>(bus().size()));
-  ::unsetenv("KVUSB_SIM_SCENARIO");
 }
 
 TEST_P(SimBackend, ABusWithDevicesIsLeftAsItIs) {
   add(camera());
-  ::setenv("KVUSB_SIM_SCENARIO", "no-such-scenario", 1);
+  env.set("KVUSB_SIM_SCENARIO", "no-such-scenario");
   EXPECT_EQ(KVUSBInit(0), 1);
   EXPECT_EQ(bus().size(), 1u);
-  ::unsetenv("KVUSB_SIM_SCENARIO");
 }
 
 TEST_P(SimBackend, ReconnectReEnumeratesTheDevice) {
@@ -114,8 +111,10 @@ TEST_P(SimBackend, AClearedBusLeavesOpenHandlesDead) {
 TEST_P(SimBackend, DataFromAnotherThreadEndsAWait) {
   bus().setVirtualClock(false);
   startOne();
+  // The data comes once the read is waiting for it.
   std::thread device([this] {
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(kv::test::wait_until([this] { return position(Kind::ReadQueued, 0x82) >= 0; }, 5s,
+                                     "the read on EP2 to start"));
     bus().port(0).queueIn(0x82, Bytes(100, 7));
   });
   std::vector<std::uint8_t> buffer(512);

@@ -1,7 +1,8 @@
 #include "kv_ini_file.h"
 #include "kv_text_files.h"
 
-#include "temp_folder.h"
+#include "kv_test_environment.h"
+#include "kv_test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
-using test::WriteBytes;
+using test::write_bytes;
 
 std::string Replaced(std::string Text, std::string_view From, std::string_view To) {
     const std::size_t at = Text.find(From);
@@ -48,7 +49,7 @@ const std::string WindowsFile =
 
 TEST(IniFile, ReadsAFileWrittenOnWindows) {
     TempFolder dir;
-    WriteBytes(dir / "para.ini", WindowsFile);
+    write_bytes(dir / "para.ini", WindowsFile);
     const IniFile ini(dir / "para.ini");
 
     EXPECT_EQ(ini.ReadString("common", "MODULE", ""), "LYN-2048E_13-0001");
@@ -71,7 +72,7 @@ TEST(IniFile, ReadsAFileWrittenOnWindows) {
 
 TEST(IniFile, WritesTheFileBackChangedOnlyWhereAValueChanged) {
     TempFolder dir;
-    WriteBytes(dir / "para.ini", WindowsFile);
+    write_bytes(dir / "para.ini", WindowsFile);
     IniFile ini(dir / "para.ini");
 
     // The settings writer stores every key, most of them unchanged.
@@ -96,7 +97,7 @@ TEST(IniFile, WritesTheFileBackChangedOnlyWhereAValueChanged) {
 
 TEST(IniFile, AddsKeysInTheirSectionAndSectionsAtTheEnd) {
     TempFolder dir;
-    WriteBytes(dir / "para.ini", WindowsFile);
+    write_bytes(dir / "para.ini", WindowsFile);
     IniFile ini(dir / "para.ini");
     ini.WriteString("common", "Dark_File_Name", "drk.txt");
     ini.WriteInteger("ChartSetting", "ChartColorSetNo", 3);
@@ -125,7 +126,7 @@ TEST(IniFile, MissingFileReadsAsDefaultsAndIsCreatedOnSave) {
 
 TEST(IniFile, FollowsTheWindowsRulesForNamesAndValues) {
     TempFolder dir;
-    WriteBytes(dir / "f.ini",
+    write_bytes(dir / "f.ini",
                "orphan=before any section\n"
                "[S]\n"
                "  Key With Spaces  =   spaced value   \n"
@@ -163,7 +164,7 @@ TEST(IniFile, FollowsTheWindowsRulesForNamesAndValues) {
 
 TEST(IniFile, ReadsTypedValuesAsTheRuntimeDid) {
     TempFolder dir;
-    WriteBytes(dir / "f.ini",
+    write_bytes(dir / "f.ini",
                "[T]\n"
                "hex=0x1F\n" "pascalhex=$FF\n" "colour=-16777201\n" "word=abc\n" "empty=\n"
                "big=2147483648\n"
@@ -211,7 +212,7 @@ TEST(IniFile, WritesTypedValuesInTheirTextForms) {
 TEST(IniFile, NumbersIgnoreACommaDecimalLocale) {
     TempFolder dir;
     test::CommaLocale comma;
-    ASSERT_TRUE(comma.Active()) << test::MissingCommaLocale;
+    ASSERT_TRUE(comma.active()) << test::missing_comma_locale;
     IniFile ini(dir / "w.ini");
     ini.WriteFloat("W", "varA", 500.25);
     ini.Save();
@@ -221,7 +222,7 @@ TEST(IniFile, NumbersIgnoreACommaDecimalLocale) {
 
 TEST(IniFile, ErasesSectionsAndKeys) {
     TempFolder dir;
-    WriteBytes(dir / "sets.ini",
+    write_bytes(dir / "sets.ini",
                "[SettingCount]\r\nTotalCount=2\r\n\r\n"
                "[Calibration Setting_1]\r\nname=Mercury\r\ncount=1\r\nw1=253.652\r\n\r\n"
                "[Calibration Setting_2]\r\nname=Argon\r\ncount=1\r\nw1=696.543\r\n");
@@ -254,7 +255,7 @@ TEST(IniFile, RefusesNamesAndValuesTheFileCannotHold) {
 TEST(IniFile, KeepsByteOrderMarkFinalLineAndLegacyBytes) {
     TempFolder dir;
     // UTF-8 mark kept; an untouched last line without a line end stays so.
-    WriteBytes(dir / "a.ini", "\xEF\xBB\xBF[A]\r\nname=Gr\xFC\xDF\r\nk=1");
+    write_bytes(dir / "a.ini", "\xEF\xBB\xBF[A]\r\nname=Gr\xFC\xDF\r\nk=1");
     IniFile a(dir / "a.ini");
     a.WriteString("A", "k", "1");
     a.Save();
@@ -266,12 +267,12 @@ TEST(IniFile, KeepsByteOrderMarkFinalLineAndLegacyBytes) {
     EXPECT_EQ(a.Text(), "\xEF\xBB\xBF[A]\r\nname=Gr\xC3\xBC\xC3\x9F" "e\r\nk=1\r\nnew=x\r\n");
 
     // LF-only files come back with CR LF.
-    WriteBytes(dir / "b.ini", "[B]\nk=1\n");
+    write_bytes(dir / "b.ini", "[B]\nk=1\n");
     EXPECT_EQ(IniFile(dir / "b.ini").Text(), "[B]\r\nk=1\r\n");
 
-    WriteBytes(dir / "u16.ini", std::string("\xFF\xFE[\0A\0]\0", 8));
+    write_bytes(dir / "u16.ini", std::string("\xFF\xFE[\0A\0]\0", 8));
     EXPECT_THROW(IniFile(dir / "u16.ini"), IoError);
-    EXPECT_THROW(IniFile(dir.Path()), IoError) << "a folder cannot be read as a file";
+    EXPECT_THROW(IniFile(dir.path()), IoError) << "a folder cannot be read as a file";
 }
 
 } // namespace

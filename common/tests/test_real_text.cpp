@@ -1,6 +1,6 @@
 #include "kv_real_text.h"
 
-#include "temp_folder.h"
+#include "kv_test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +195,7 @@ TEST(NumberText, IsTheSameUnderACommaDecimalLocale) {
     }
 
     test::CommaLocale comma;
-    ASSERT_TRUE(comma.Active()) << test::MissingCommaLocale;
+    ASSERT_TRUE(comma.active()) << test::missing_comma_locale;
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     ASSERT_STREQ(probe, "1,5") << "the locale switch did not take effect";

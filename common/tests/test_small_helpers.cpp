@@ -2,7 +2,8 @@
 #include "kv_file_lookup.h"
 #include "kv_ole_date.h"
 
-#include "temp_folder.h"
+#include "kv_test_environment.h"
+#include "kv_test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -81,45 +82,30 @@ TEST(OleDate, NowIsAValidDate) {
 
 // ---- Date-time text ------------------------------------------------------------
 
-// Sets LC_ALL in the environment for one test and puts the old value back.
-class EnvironmentLocale {
-  public:
-    explicit EnvironmentLocale(const char *Name) {
-        if (const char *old = std::getenv("LC_ALL"))
-            Old_ = old;
-        ::setenv("LC_ALL", Name, 1);
-    }
-    ~EnvironmentLocale() {
-        if (Old_)
-            ::setenv("LC_ALL", Old_->c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
-    }
-
-  private:
-    std::optional<std::string> Old_;
-};
-
 TEST(DateTimeText, UsesTheEnvironmentsShortDateAndLongTime) {
     const CivilDateTime afternoon{2024, 12, 17, 14, 5, 9, 0};
     {
-        EnvironmentLocale c("C");
+        test::EnvGuard c;
+        c.set("LC_ALL", "C");
         EXPECT_EQ(DateTimeToText(afternoon), "12/17/24 14:05:09");
     }
     {
-        EnvironmentLocale de(test::CommaLocaleName);
+        test::EnvGuard de;
+        de.set("LC_ALL", test::comma_locale_name);
         const std::string text = DateTimeToText(afternoon);
-        ASSERT_NE(text, "12/17/24 14:05:09") << test::MissingCommaLocale;
+        ASSERT_NE(text, "12/17/24 14:05:09") << test::missing_comma_locale;
         EXPECT_EQ(text, "17.12.2024 14:05:09");
     }
     {
-        EnvironmentLocale missing("xx_NOWHERE.UTF-8");
+        test::EnvGuard missing;
+        missing.set("LC_ALL", "xx_NOWHERE.UTF-8");
         EXPECT_EQ(DateTimeToText(afternoon), "12/17/24 14:05:09");
     }
 }
 
 TEST(DateTimeText, LeavesTheTimeOutAtExactlyMidnight) {
-    EnvironmentLocale c("C");
+    test::EnvGuard c;
+    c.set("LC_ALL", "C");
     EXPECT_EQ(DateTimeToText({2024, 12, 17, 0, 0, 0, 0}), "12/17/24");
     EXPECT_EQ(DateTimeToText({2024, 12, 17, 0, 0, 0, 1}), "12/17/24 00:00:00");
     EXPECT_EQ(DateTimeToText({2024, 12, 17, 0, 0, 1, 0}), "12/17/24 00:00:01");
@@ -136,12 +122,12 @@ TEST(FileLookup, FindsExistingFilesWhateverTheirCase) {
     fs::create_directory(dir / "aic.cal");
     touch("AIC.Cal");
 
-    EXPECT_EQ(ResolveFileNoCase(dir.Path(), "etc.cal"), dir / "etc.cal");
-    EXPECT_EQ(ResolveFileNoCase(dir.Path(), "Para.Ini"), dir / "Para.Ini") << "exact name first";
-    EXPECT_EQ(ResolveFileNoCase(dir.Path(), "para.ini"), dir / "PARA.INI")
+    EXPECT_EQ(ResolveFileNoCase(dir.path(), "etc.cal"), dir / "etc.cal");
+    EXPECT_EQ(ResolveFileNoCase(dir.path(), "Para.Ini"), dir / "Para.Ini") << "exact name first";
+    EXPECT_EQ(ResolveFileNoCase(dir.path(), "para.ini"), dir / "PARA.INI")
         << "smallest spelling among several";
-    EXPECT_EQ(ResolveFileNoCase(dir.Path(), "AIC.CAL"), dir / "AIC.Cal") << "folders are skipped";
-    EXPECT_EQ(ResolveFileNoCase(dir.Path(), "ref.txt"), dir / "ref.txt") << "name to create";
+    EXPECT_EQ(ResolveFileNoCase(dir.path(), "AIC.CAL"), dir / "AIC.Cal") << "folders are skipped";
+    EXPECT_EQ(ResolveFileNoCase(dir.path(), "ref.txt"), dir / "ref.txt") << "name to create";
     EXPECT_EQ(ResolveFileNoCase(dir / "missing", "para.ini"), dir / "missing" / "para.ini");
 }
 

@@ -1,7 +1,8 @@
 #include "kv_real_text.h"
 #include "kv_text_files.h"
 
-#include "temp_folder.h"
+#include "kv_test_environment.h"
+#include "kv_test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
-using test::WriteBytes;
+using test::write_bytes;
 
 std::vector<std::string> FolderEntries(const fs::path &Folder) {
     std::vector<std::string> names;
@@ -90,7 +91,7 @@ TEST(RealArrayText, LoadsFilesOfOtherShapes) {
     };
     for (const auto &c : cases) {
         TempFolder dir;
-        WriteBytes(dir / "f.txt", c.Content);
+        write_bytes(dir / "f.txt", c.Content);
         std::vector<double> values(static_cast<std::size_t>(c.Count), 99.0);
         EXPECT_TRUE(LoadRealArrayFromText(dir / "f.txt", c.Count, values)) << c.Name;
         EXPECT_EQ(values, c.Expected) << c.Name;
@@ -101,14 +102,14 @@ TEST(RealArrayText, LoadFailsWithoutThrowing) {
     TempFolder dir;
     std::vector<double> values(3, 9.0);
     EXPECT_FALSE(LoadRealArrayFromText(dir / "missing.txt", 3, values));
-    EXPECT_FALSE(LoadRealArrayFromText(dir.Path(), 3, values)) << "a folder is no file";
+    EXPECT_FALSE(LoadRealArrayFromText(dir.path(), 3, values)) << "a folder is no file";
 
     // A token that is not a number stops the reading; earlier values stay.
-    WriteBytes(dir / "bad.txt", "stamp\r\n1\r\nabc\r\n3\r\n");
+    write_bytes(dir / "bad.txt", "stamp\r\n1\r\nabc\r\n3\r\n");
     EXPECT_FALSE(LoadRealArrayFromText(dir / "bad.txt", 3, values));
     EXPECT_EQ(values, (std::vector<double>{1, 9, 9}));
 
-    WriteBytes(dir / "ok.txt", "stamp\r\n1\r\n");
+    write_bytes(dir / "ok.txt", "stamp\r\n1\r\n");
     EXPECT_FALSE(LoadRealArrayFromText(dir / "ok.txt", 4, values)) << "Count beyond the array";
     EXPECT_FALSE(LoadRealArrayFromText(dir / "ok.txt", -1, values));
 }
@@ -122,9 +123,9 @@ TEST(RealArrayText, SaveChecksCountAndKeepsTheOldFileOnFailure) {
 
     // The target is a folder: the save fails and leaves no temporary file.
     fs::create_directory(dir / "busy");
-    WriteBytes(dir / "busy" / "keep", "x");
+    write_bytes(dir / "busy" / "keep", "x");
     EXPECT_THROW(SaveRealArrayToText(dir / "busy", 2, values), IoError);
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"busy"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"busy"});
     EXPECT_THROW(SaveRealArrayToText(dir / "no" / "such" / "folder.txt", 2, values), IoError);
 }
 
@@ -134,7 +135,7 @@ TEST(RealArrayText, IsTheSameUnderACommaDecimalLocale) {
     SaveRealArrayToText(dir / "c.txt", 3, values);
     {
         test::CommaLocale comma;
-        ASSERT_TRUE(comma.Active()) << test::MissingCommaLocale;
+        ASSERT_TRUE(comma.active()) << test::missing_comma_locale;
         SaveRealArrayToText(dir / "de.txt", 3, values);
         std::vector<double> back(3);
         ASSERT_TRUE(LoadRealArrayFromText(dir / "c.txt", 3, back));
@@ -203,7 +204,7 @@ TEST(TextLines, SplitAtLfAndCrLf) {
 
 TEST(TextLines, DecodeUtf8OrWindows1252PerLine) {
     TempFolder dir;
-    WriteBytes(dir / "t.txt", "\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F\r\n"   // UTF-8 with BOM
+    write_bytes(dir / "t.txt", "\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F\r\n"   // UTF-8 with BOM
                               "Gr\xFC\xDF\r\n"                          // Windows-1252
                               "\x80 5\x81\x9F\n"                        // euro, undefined, Y diaeresis
                               "plain");
@@ -231,7 +232,7 @@ TEST(TextLines, RecogniseOnlyStrictUtf8) {
 TEST(AtomicFile, ReplacesOnlyOnCommit) {
     TempFolder dir;
     const fs::path file = dir / "para.ini";
-    WriteBytes(file, "old");
+    write_bytes(file, "old");
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     {
         AtomicFile writer(file);
@@ -239,11 +240,11 @@ TEST(AtomicFile, ReplacesOnlyOnCommit) {
         EXPECT_EQ(ReadFileBytes(file), "old");
     } // dropped without Commit
     EXPECT_EQ(ReadFileBytes(file), "old");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"para.ini"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"para.ini"});
 
     WriteFileAtomically(file, "new content");
     EXPECT_EQ(ReadFileBytes(file), "new content");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"para.ini"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"para.ini"});
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -251,7 +252,7 @@ TEST(AtomicFile, ReplacesOnlyOnCommit) {
 TEST(AtomicFile, WritesThroughASymbolicLink) {
     TempFolder dir;
     fs::create_directory(dir / "real");
-    WriteBytes(dir / "real" / "drk.txt", "old");
+    write_bytes(dir / "real" / "drk.txt", "old");
     fs::create_symlink(dir / "real" / "drk.txt", dir / "link.txt");
     WriteFileAtomically(dir / "link.txt", "new");
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
@@ -282,7 +283,7 @@ class FileSizeLimit {
 TEST(AtomicFile, KeepsTheOldFileWhenTheDiskIsFull) {
     TempFolder dir;
     const fs::path file = dir / "drk.txt";
-    WriteBytes(file, "old content");
+    write_bytes(file, "old content");
     const std::string big(1 << 20, 'x');
     {
         FileSizeLimit limit(4096);
@@ -291,7 +292,7 @@ TEST(AtomicFile, KeepsTheOldFileWhenTheDiskIsFull) {
         EXPECT_THROW(SaveRealArrayToText(file, 100000, values), IoError);
     }
     EXPECT_EQ(ReadFileBytes(file), "old content");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"drk.txt"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"drk.txt"});
 }
 
 TEST(BlockTransfer, FailsLoudlyOnShortTransfers) {

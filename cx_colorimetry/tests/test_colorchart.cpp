@@ -9,22 +9,28 @@
 #include <memory>
 
 #include "cx_colorchart.h"
+#include "kv_test_environment.h"
 
 namespace {
 
 class ColorChart : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        environment = std::make_unique<kv::test::EnvGuard>();
+        environment->set("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "test_cx_colorchart";
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
-    static void TearDownTestSuite() { app.reset(); }
+    static void TearDownTestSuite() {
+        app.reset();
+        environment.reset();
+    }
 
     static QImage chart(int system) { return CX_ColorChart(system, 0, 290, 1, 0, 1, 0, 0, 0, 0, 0, 0); }
 
+    static inline std::unique_ptr<kv::test::EnvGuard> environment;
     static inline std::unique_ptr<QGuiApplication> app;
 };
 

@@ -3,8 +3,10 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <string>
 
 #include "frame_layouts.h"
+#include "kv_test_sim_camera.h"
 
 namespace framegate::test {
 namespace {
@@ -124,28 +126,29 @@ void FaultyCamera::spoilTriggerWord(std::size_t index) {
 void EngineTest::SetUp() {
   RunningEngineTest::SetUp();
   kvsim::bus().clearTrace();
-  context = g_main_context_new();
-  g_main_context_push_thread_default(context);
+  loop.emplace();
 }
 
 void EngineTest::TearDown() {
   RunningEngineTest::TearDown();
   faulty_.clear();
-  g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
+  loop.reset();
   std::lock_guard guard(recorder().mutex);
   recorder().frames.clear();
   recorder().faults.clear();
   recorder().action = nullptr;
 }
 
-void EngineTest::loadCameras(std::string_view scenario) {
+void EngineTest::loadCameras(std::string_view scenario, std::optional<kvsim::Clock::duration> readyStep) {
   const auto devices = kvsim::scenarioDevices(scenario);
   ASSERT_TRUE(devices) << scenario;
   for (const kvsim::ScenarioDevice& device : *devices) {
     const std::size_t index = kvsim::bus().size();
     auto camera = std::make_shared<FaultyCamera>(std::make_shared<kvsim::CameraModel>(device.camera), index);
-    kvsim::bus().add(device.desc, camera);
+    if (readyStep)
+      kvsim::bus().add(device.desc, std::make_shared<kv::test::AlwaysReadyCamera>(camera, *readyStep));
+    else
+      kvsim::bus().add(device.desc, camera);
     faulty_.push_back(std::move(camera));
   }
 }
@@ -162,36 +165,13 @@ void EngineTest::startEngine(const std::vector<std::int32_t>& devices) {
   ASSERT_TRUE(running);
   // The GPIO writes end what the start sends.
   for (std::int32_t dev : devices)
-    ASSERT_TRUE(waitUntil([&] { return cam(std::size_t(dev - 1)).commandsReceived(0x40) >= 2; }));
+    ASSERT_TRUE(wait_until([&] { return cam(std::size_t(dev - 1)).commandsReceived(0x40) >= 2; }, 10s,
+                           "device " + std::to_string(dev) + " to take the settings the start sends"));
 }
 
 void EngineTest::startEngine(std::string_view scenario, const std::vector<std::int32_t>& devices) {
   loadCameras(scenario);
   startEngine(devices);
-}
-
-bool EngineTest::iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    // Without blocking: a stopped engine leaves nothing in the context to wake it.
-    if (!g_main_context_iteration(context, FALSE)) std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-void EngineTest::iterateFor(std::chrono::milliseconds duration) {
-  const auto until = std::chrono::steady_clock::now() + duration;
-  iterateUntil([&] { return std::chrono::steady_clock::now() >= until; }, duration + 1s);
-}
-
-bool EngineTest::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
 }
 
 std::vector<DeliveredFrame> EngineTest::frames() {

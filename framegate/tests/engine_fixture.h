@@ -4,8 +4,6 @@
 // on the simulated bus behind a stand-in that injects faults.
 #pragma once
 
-#include <glib.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,11 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "kv_test_context_pump.h"
+#include "kv_test_wait.h"
 #include "running_fixture.h"
 
 namespace framegate::test {
 
 using namespace std::chrono_literals;
+using kv::test::wait_until;
 
 // A simulated camera with faults of the test's choosing, set from the test
 // thread while the grab thread talks to it.
@@ -68,8 +69,10 @@ class EngineTest : public RunningEngineTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Puts the cameras of `scenario` on the bus, each behind a FaultyCamera.
-  void loadCameras(std::string_view scenario);
+  // Puts the cameras of `scenario` on the bus, each behind a FaultyCamera;
+  // with a `readyStep`, in front of that an AlwaysReadyCamera that moves the
+  // bus clock on by it at each ready query.
+  void loadCameras(std::string_view scenario, std::optional<kvsim::Clock::duration> readyStep = std::nullopt);
   FaultyCamera& faulty(std::size_t busIndex) { return *faulty_.at(busIndex); }
   kvsim::CameraModel& cam(std::size_t busIndex) { return faulty(busIndex).camera(); }
 
@@ -80,11 +83,6 @@ class EngineTest : public RunningEngineTest {
   // loadCameras + startEngine.
   void startEngine(std::string_view scenario, const std::vector<std::int32_t>& devices = {1});
 
-  // Iterates this thread's context until `done`; false when `limit` passes first.
-  bool iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
-  void iterateFor(std::chrono::milliseconds duration);
-  // Waits, without delivering, until `done`; false when `limit` passes first.
-  static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
   // Moves the simulated cameras' clock on: frames are exposed meanwhile.
   static void advance(std::chrono::milliseconds by) { kvsim::bus().advanceClock(by); }
 
@@ -97,7 +95,9 @@ class EngineTest : public RunningEngineTest {
   // Installs the recording device hooker (again).
   static void installDeviceHooker();
 
-  GMainContext* context = nullptr;
+  // This thread's main context, the host's event loop; a new one for every
+  // set-up. Waits without delivering use wait_until instead.
+  std::optional<kv::test::ContextPump> loop;
 
  private:
   std::vector<std::shared_ptr<FaultyCamera>> faulty_;

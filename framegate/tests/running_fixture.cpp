@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "camera_types.h"
+#include "kv_test_wait.h"
 
 namespace framegate::test {
 
@@ -23,16 +24,15 @@ DrainThread::DrainThread(std::shared_ptr<RunningEngine> running)
             }
           }
           ++passes;
-          engine.events.waitAny({EngineEvent::PelvarCommandQueueEvent}, 2ms);
+          if (engine.events.waitAny({EngineEvent::PelvarCommandQueueEvent}, 2ms)) ++wakeUps;
         }
       }) {}
 
 DrainThread::~DrainThread() { thread_.join(); }
 
-void DrainThread::settle() {
+::testing::AssertionResult DrainThread::settle() {
   const int from = passes;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (passes < from + 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  return kv::test::wait_until([&] { return passes >= from + 2; }, 5s, "a whole pass of the drain thread");
 }
 
 void RunningEngineTest::TearDown() {

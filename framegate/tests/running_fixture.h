@@ -3,6 +3,8 @@
 // queued command, as the grab loop does before each frame query.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -28,9 +30,11 @@ class DrainThread {
   std::atomic<bool> hold{false};
   // Passes made; a pass started after a command was queued has sent it.
   std::atomic<int> passes{0};
+  // Passes woken by a queued command or a pause request, held ones too.
+  std::atomic<int> wakeUps{0};
 
   // Waits until a whole pass has run since the call.
-  void settle();
+  ::testing::AssertionResult settle();
 
  private:
   std::shared_ptr<RunningEngine> running_;

@@ -11,8 +11,9 @@
 #include <string_view>
 
 #include "ccdusb.h"
+#include "kv_test_environment.h"
+#include "kv_test_folders.h"
 #include "sim_camera.h"
-#include "temp_env.h"
 
 namespace framegate::test {
 
@@ -39,8 +40,8 @@ class SimBusTest : public ::testing::Test {
   // Runs the lock probe in a new process: what CCDUSB_InitDevice returned there.
   int runLockProbe();
 
-  TempFolder runtime;
-  EnvGuard env;
+  kv::test::TempFolder runtime;
+  kv::test::EnvGuard env;
 };
 
 // A child program that only sleeps, to see that it holds none of our files.

@@ -30,19 +30,22 @@ TEST_F(EngineDeliveryTest, AStopDiscardsWhatIsStillQueuedWithoutAHookerCall) {
   advance(100ms);
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
   // Frames pile up while the host's loop does not run.
-  ASSERT_TRUE(waitUntil([&] { return running->processedQueue.GetElementUsedCount() >= 20; }));
+  ASSERT_TRUE(wait_until([&] { return running->processedQueue.GetElementUsedCount() >= 20; }, 10s,
+                         "20 frames waiting for delivery"));
   EXPECT_EQ(frameCount(), 0u);
   EXPECT_EQ(CCDUSB_StopFrameGrab(), 1);
   EXPECT_EQ(frameCount(), 0u);
   expectQueuesEmpty(*running);
-  iterateFor(50ms);
+  loop->iterate_for(50ms);
   EXPECT_EQ(frameCount(), 0u);
   // The next grab delivers again.
   ASSERT_EQ(CCDUSB_StartFrameGrab(2), 1);
-  EXPECT_TRUE(iterateUntil([] {
-    advance(2ms);
-    return frameCount() == 2;
-  }));
+  EXPECT_TRUE(loop->iterate_until(
+      [] {
+        advance(2ms);
+        return frameCount() == 2;
+      },
+      10s, "the next grab's two frames"));
 }
 
 TEST_F(EngineDeliveryTest, FramesOfAStoppedGrabNeverReachTheNextOne) {
@@ -50,15 +53,17 @@ TEST_F(EngineDeliveryTest, FramesOfAStoppedGrabNeverReachTheNextOne) {
   kvsim::bus().setVirtualClock(false);
   startEngine("type-1");
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-  ASSERT_TRUE(iterateUntil([] { return frameCount() >= 3; }));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 3; }, 10s, "three frames delivered"));
   const std::size_t beforeStop = frameCount();
   kvsim::bus().setFault(0, kvsim::Fault::Latency, 0x82, 400);
   kvsim::bus().clearTrace();
-  ASSERT_TRUE(waitUntil([] {
-    for (const kvsim::TraceEntry& e : kvsim::bus().trace())
-      if (e.kind == kvsim::TraceEntry::Kind::ReadQueued && e.endpoint == 0x82) return true;
-    return false;
-  }));
+  ASSERT_TRUE(wait_until(
+      [] {
+        for (const kvsim::TraceEntry& e : kvsim::bus().trace())
+          if (e.kind == kvsim::TraceEntry::Kind::ReadQueued && e.endpoint == 0x82) return true;
+        return false;
+      },
+      10s, "the grab thread's next read"));
   EXPECT_EQ(CCDUSB_StopFrameGrab(), 1);
   // The read ended inside the stop; its frames were dropped.
   const std::vector<kvsim::FrameContent> stale = cam(0).lastBatch();
@@ -67,7 +72,7 @@ TEST_F(EngineDeliveryTest, FramesOfAStoppedGrabNeverReachTheNextOne) {
   kvsim::bus().setFault(0, kvsim::Fault::None, 0x82);
 
   ASSERT_EQ(CCDUSB_StartFrameGrab(5), 1);
-  ASSERT_TRUE(iterateUntil([] { return frameCount() >= 5; }));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 5; }, 10s, "five frames of the next grab"));
   std::set<std::int32_t> staleStamps;
   for (const kvsim::FrameContent& frame : stale) staleStamps.insert(frame.trailer.timeStamp);
   const std::vector<DeliveredFrame> delivered = frames();
@@ -80,9 +85,10 @@ TEST_F(EngineDeliveryTest, AHookerThatStopsTheGrabGetsNoFurtherFrame) {
   onFrame([](const DeliveredFrame&) { EXPECT_EQ(CCDUSB_StopFrameGrab(), 1); });
   advance(100ms);
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-  ASSERT_TRUE(waitUntil([&] { return running->processedQueue.GetElementUsedCount() >= 10; }));
-  ASSERT_TRUE(iterateUntil([] { return frameCount() >= 1; }));
-  iterateFor(100ms);
+  ASSERT_TRUE(wait_until([&] { return running->processedQueue.GetElementUsedCount() >= 10; }, 10s,
+                         "ten frames waiting for delivery"));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 1; }, 10s, "the first frame delivered"));
+  loop->iterate_for(100ms);
   EXPECT_EQ(frameCount(), 1u);
   expectQueuesEmpty(*running);
 }
@@ -96,10 +102,11 @@ TEST_F(EngineDeliveryTest, AHookerThatStopsTheEngineEndsTheDelivery) {
   });
   advance(100ms);
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-  ASSERT_TRUE(waitUntil([&] { return running->processedQueue.GetElementUsedCount() >= 10; }));
-  ASSERT_TRUE(iterateUntil([] { return frameCount() >= 1; }));
+  ASSERT_TRUE(wait_until([&] { return running->processedQueue.GetElementUsedCount() >= 10; }, 10s,
+                         "ten frames waiting for delivery"));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 1; }, 10s, "the first frame delivered"));
   EXPECT_FALSE(engine().running());
-  iterateFor(50ms);
+  loop->iterate_for(50ms);
   EXPECT_EQ(frameCount(), 1u);
   EXPECT_EQ(CCDUSB_ManualEnableCallBack(), 1);
   EXPECT_EQ(frameCount(), 1u);
@@ -112,20 +119,24 @@ TEST_F(EngineDeliveryTest, AHookerThatStopsTheEngineEndsTheDelivery) {
   });
   ASSERT_EQ(CCDUSB_StartCameraEngine(0), 1);
   ASSERT_EQ(CCDUSB_StartFrameGrab(1), 1);
-  ASSERT_TRUE(iterateUntil([] {
-    advance(2ms);
-    return frameCount() >= 3;
-  }));
+  ASSERT_TRUE(loop->iterate_until(
+      [] {
+        advance(2ms);
+        return frameCount() >= 3;
+      },
+      10s, "frames of the engines started from the hooker"));
   EXPECT_TRUE(engine().running());
 }
 
 TEST_F(EngineDeliveryTest, WithoutTheHostLoopOnlyASynchronousPassDelivers) {
   startEngine("type-1");
   ASSERT_EQ(CCDUSB_StartFrameGrab(8), 1);
-  ASSERT_TRUE(waitUntil([&] {
-    advance(2ms);
-    return running->processedQueue.GetElementUsedCount() == 8;
-  }));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        advance(2ms);
+        return running->processedQueue.GetElementUsedCount() == 8;
+      },
+      10s, "eight frames waiting for delivery"));
   EXPECT_EQ(frameCount(), 0u);
   EXPECT_EQ(CCDUSB_ManualEnableCallBack(), 1);
   EXPECT_EQ(frameCount(), 8u);
@@ -156,10 +167,12 @@ TEST_F(EngineDeliveryTest, PassesOfTwoThreadsNeverOverlap) {
     }
   });
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-  EXPECT_TRUE(iterateUntil([] {
-    advance(1ms);
-    return frameCount() >= 200;
-  }));
+  EXPECT_TRUE(loop->iterate_until(
+      [] {
+        advance(1ms);
+        return frameCount() >= 200;
+      },
+      10s, "200 frames delivered"));
   done = true;
   pumping.join();
   EXPECT_EQ(overlaps, 0);
@@ -175,22 +188,13 @@ TEST_F(EngineDeliveryTest, TheCurrentFrameHasItsCameraTypesLayout) {
   } cases[] = {{"type-1", 0}, {"type-3", 3}, {"type-4", 1}, {"type-5", 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
-    loadCameras(c.scenario);
+    // Every ready query finds frames, as a camera exposing all along would.
+    loadCameras(c.scenario, 10ms);
     cam(0).setScene(kvsim::warmLamp(2856, 1500));
     startEngine();
     ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-    // The clock moves on beside the wait, as the camera's exposures would.
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-      while (!done) {
-        advance(1ms);
-        std::this_thread::sleep_for(200us);
-      }
-    });
     std::uint16_t* out = nullptr;
     std::uint16_t* const frame = CCDUSB_GetCurrentFrame(1, &out);
-    done = true;
-    clock.join();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(out, frame);
     // The frame the buffer holds also reached the hooker.

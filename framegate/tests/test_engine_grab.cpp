@@ -89,12 +89,12 @@ TEST_F(EngineGrabTest, FramesOfEveryCameraTypeArriveOnTheStartingThreadInOrder) 
     startEngine();
     if (c.bits == 16 && c.type >= 3 && c.type <= 5) {
       ASSERT_EQ(CCDUSB_SetBitMode(1, 16), 1);
-      ASSERT_TRUE(waitUntil([&] { return cam(0).settings().bitMode == 16; }));
+      ASSERT_TRUE(wait_until([&] { return cam(0).settings().bitMode == 16; }, 10s, "the camera in 16-bit mode"));
     }
     advance(100ms);
     ASSERT_EQ(CCDUSB_StartFrameGrab(3), 1);
-    ASSERT_TRUE(iterateUntil([] { return frameCount() >= 3; }));
-    iterateFor(50ms);
+    ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 3; }, 10s, "three frames delivered"));
+    loop->iterate_for(50ms);
 
     const std::vector<DeliveredFrame> delivered = frames();
     const std::vector<kvsim::FrameContent> sent = cam(0).lastBatch();
@@ -152,8 +152,9 @@ TEST_F(EngineGrabTest, AnUnclassifiedCameraAskedFor16BitsKeepsSendingItsOwnFrame
     ASSERT_EQ(a.ask(), 1);
     advance(100ms);
     ASSERT_EQ(CCDUSB_StartFrameGrab(3), 1);
-    ASSERT_TRUE(iterateUntil([] { return frameCount() >= 3 || !deviceFaults().empty(); }));
-    iterateFor(50ms);
+    ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 3 || !deviceFaults().empty(); },
+                                    10s, "three frames or a device fault"));
+    loop->iterate_for(50ms);
 
     EXPECT_TRUE(deviceFaults().empty());
     EXPECT_EQ(cam(0).settings().bitMode, 8);
@@ -177,17 +178,14 @@ TEST_F(EngineGrabTest, AGrabDeliversExactlyTheFramesAskedFor) {
     startEngine("type-1");
     ASSERT_EQ(CCDUSB_StartFrameGrab(wanted), 1);
     // The camera exposes a frame every 2 ms while the clock moves on.
-    ASSERT_TRUE(iterateUntil([&] {
-      advance(5ms);
-      return frameCount() >= std::size_t(wanted);
-    }));
-    sent();
-    iterateUntil(
-        [] {
+    ASSERT_TRUE(loop->iterate_until(
+        [&] {
           advance(5ms);
-          return false;
+          return frameCount() >= std::size_t(wanted);
         },
-        200ms);
+        10s, "the frames asked for"));
+    sent();
+    loop->iterate_for(200ms, [] { advance(5ms); });
     EXPECT_EQ(frameCount(), std::size_t(wanted));
     // Once the target is reached the camera is not asked again.
     EXPECT_EQ(countCommands(sent(), 0x33), 0u);
@@ -202,8 +200,8 @@ TEST_F(EngineGrabTest, AOneFrameGrabAsksOnceAndReadsOneFrame) {
   sent();
   kvsim::bus().clearTrace();
   ASSERT_EQ(CCDUSB_StartFrameGrab(1), 1);
-  ASSERT_TRUE(iterateUntil([] { return frameCount() == 1; }));
-  iterateFor(50ms);
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() == 1; }, 10s, "the frame delivered"));
+  loop->iterate_for(50ms);
   const auto reads = traced(kvsim::TraceEntry::Kind::ReadDone, 0x82);
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(reads[0].result, 7680);
@@ -215,7 +213,7 @@ TEST_F(EngineGrabTest, AType5CameraReporting255FramesHasThemAllRead) {
   startEngine("type-5");
   advance(255ms);  // a frame every millisecond
   ASSERT_EQ(CCDUSB_StartFrameGrab(255), 1);
-  ASSERT_TRUE(iterateUntil([] { return frameCount() == 255; }));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() == 255; }, 10s, "255 frames delivered"));
   const auto reads = traced(kvsim::TraceEntry::Kind::ReadDone, 0x82);
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(reads[0].result, 277504);  // 255 frames of 1088 bytes, padded to whole packets
@@ -250,7 +248,7 @@ TEST_F(EngineGrabTest, TheStartSendsTheSettingsButAsksForNoFrameBeforeAGrab) {
     SCOPED_TRACE(c.scenario);
     startEngine(c.scenario);
     advance(10ms);
-    iterateFor(50ms);
+    loop->iterate_for(50ms);
     std::vector<Bytes> expected{{0x21, 0x01, 0x00}};
     expected.insert(expected.end(), c.burst.begin(), c.burst.end());
     EXPECT_EQ(sent(), expected);
@@ -267,12 +265,14 @@ TEST_F(EngineGrabTest, TwoCamerasAreVisitedInTurn) {
   startEngine("eight-devices", {1, 2});  // types 1 and 5
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
   std::map<std::int32_t, std::size_t> byCamera;
-  ASSERT_TRUE(iterateUntil([&] {
-    advance(3ms);
-    byCamera.clear();
-    for (const DeliveredFrame& f : frames()) ++byCamera[f.property.CameraID];
-    return byCamera[1] >= 20 && byCamera[2] >= 20;
-  }));
+  ASSERT_TRUE(loop->iterate_until(
+      [&] {
+        advance(3ms);
+        byCamera.clear();
+        for (const DeliveredFrame& f : frames()) ++byCamera[f.property.CameraID];
+        return byCamera[1] >= 20 && byCamera[2] >= 20;
+      },
+      10s, "20 frames from each camera"));
   // The ready queries alternate: neither camera's buffer fills up.
   std::vector<std::size_t> queried;
   for (const kvsim::TraceEntry& entry : traced(kvsim::TraceEntry::Kind::Write, 0x01))
@@ -289,10 +289,10 @@ TEST_F(EngineGrabTest, ABatchNeverOverrunsTheGrabBuffer) {
   startEngine("camera-types", {2, 4});
   ASSERT_EQ(CCDUSB_ActiveDeviceInWorkingSet(2, 0), 1);
   ASSERT_EQ(CCDUSB_SetBitMode(4, 16), 1);
-  ASSERT_TRUE(waitUntil([&] { return cam(3).settings().bitMode == 16; }));
+  ASSERT_TRUE(wait_until([&] { return cam(3).settings().bitMode == 16; }, 10s, "the type-3 camera in 16-bit mode"));
   advance(2s);  // the type-3 camera's buffer is full
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-  ASSERT_TRUE(iterateUntil([] { return frameCount() >= 100; }));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 100; }, 10s, "100 frames delivered"));
   std::vector<int> requests;
   for (const kvsim::TraceEntry& entry : traced(kvsim::TraceEntry::Kind::Write, 0x01))
     if (entry.device == 3 && isCommand(entry.data, 0x34)) requests.push_back(entry.data[2]);
@@ -309,11 +309,11 @@ TEST_F(EngineGrabTest, ATriggeredType1CameraIsAskedForOneFrameAtATime) {
   ASSERT_EQ(CCDUSB_SetCameraWorkMode(1, 1), 1);
   ASSERT_EQ(CCDUSB_SetTriggerBurstCount(1, 5), 1);
   ASSERT_EQ(CCDUSB_SetSoftTrigger(1), 1);
-  ASSERT_TRUE(waitUntil([&] { return cam(0).softTriggers() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return cam(0).softTriggers() == 1; }, 10s, "the soft trigger at the camera"));
   advance(50ms);
   sent();
   ASSERT_EQ(CCDUSB_StartFrameGrab(5), 1);
-  ASSERT_TRUE(iterateUntil([] { return frameCount() == 5; }));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() == 5; }, 10s, "five triggered frames delivered"));
   const std::vector<Bytes> wire = sent();
   EXPECT_EQ(countCommands(wire, 0x34), 5u);
   for (const Bytes& command : wire)
@@ -336,8 +336,8 @@ TEST_F(EngineGrabTest, DataOutOfStepResetsTheCameraOrDropsTheRestOfTheBatch) {
     faulty(0).spoilTriggerWord(2);
     sent();
     ASSERT_EQ(CCDUSB_StartFrameGrab(5), 1);
-    ASSERT_TRUE(iterateUntil([] { return frameCount() >= 2; }));
-    iterateFor(100ms);
+    ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 2; }, 10s, "the frames before the one out of step"));
+    loop->iterate_for(100ms);
     // The frames before the one out of step stay delivered.
     const std::vector<kvsim::FrameContent> batch = cam(0).lastBatch();
     const std::vector<DeliveredFrame> delivered = frames();
@@ -399,16 +399,21 @@ TEST_F(EngineGrabTest, AFaultIsReportedOnceAndStopsAllTraffic) {
     SCOPED_TRACE(c.what);
     startEngine(c.scenario);
     ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-    ASSERT_TRUE(iterateUntil([] {
-      advance(2ms);
-      return frameCount() >= 3;
-    }));
+    ASSERT_TRUE(loop->iterate_until(
+        [] {
+          advance(2ms);
+          return frameCount() >= 3;
+        },
+        10s, "three frames delivered"));
     c.inject(faulty(0));
-    ASSERT_TRUE(iterateUntil([] {
-      advance(2ms);
-      return !deviceFaults().empty();
-    }));
-    ASSERT_TRUE(waitUntil([&] { return !running->grab.DeviceExist[0] || !c.lost; }));
+    ASSERT_TRUE(loop->iterate_until(
+        [] {
+          advance(2ms);
+          return !deviceFaults().empty();
+        },
+        10s, "the fault reported"));
+    ASSERT_TRUE(
+        wait_until([&] { return !running->grab.DeviceExist[0] || !c.lost; }, 10s, "the lost camera marked absent"));
     EXPECT_EQ(running->grab.DeviceExist[0], !c.lost);
 
     // Neither frames nor commands go out any more, and the hooker stays cleared.
@@ -416,19 +421,14 @@ TEST_F(EngineGrabTest, AFaultIsReportedOnceAndStopsAllTraffic) {
     EXPECT_EQ(std::any_of(before.begin(), before.end(), isReset), c.reset);
     EXPECT_EQ(std::any_of(before.begin(), before.end(), isReenumeration), c.reset);
     ASSERT_EQ(CCDUSB_SetExposureTime(1, 2000, 0), 1);
-    iterateUntil(
-        [] {
-          advance(2ms);
-          return false;
-        },
-        300ms);
+    loop->iterate_for(300ms, [] { advance(2ms); });
     EXPECT_EQ(kvsim::bus().trace().size(), before.size());
     EXPECT_EQ(deviceFaults(), (std::vector<std::int32_t>{0}));
 
     // A hooker installed again hears of the fault again, once.
     installDeviceHooker();
-    EXPECT_TRUE(iterateUntil([] { return deviceFaults().size() == 2; }));
-    iterateFor(50ms);
+    EXPECT_TRUE(loop->iterate_until([] { return deviceFaults().size() == 2; }, 10s, "the fault told the new hooker"));
+    loop->iterate_for(50ms);
     EXPECT_EQ(deviceFaults(), (std::vector<std::int32_t>{0, 0}));
 
     // A camera still on the bus works again after a restart.
@@ -440,10 +440,12 @@ TEST_F(EngineGrabTest, AFaultIsReportedOnceAndStopsAllTraffic) {
       ASSERT_EQ(CCDUSB_StartCameraEngine(0), 1);
       ASSERT_EQ(CCDUSB_StartFrameGrab(2), 1);
       const std::size_t delivered = frameCount();
-      EXPECT_TRUE(iterateUntil([&] {
-        advance(2ms);
-        return frameCount() == delivered + 2;
-      }));
+      EXPECT_TRUE(loop->iterate_until(
+          [&] {
+            advance(2ms);
+            return frameCount() == delivered + 2;
+          },
+          10s, "two frames after the restart"));
       EXPECT_EQ(deviceFaults().size(), 2u);
     }
     TearDown();

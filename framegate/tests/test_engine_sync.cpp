@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "engine_events.h"
 #include "gpio_reads.h"
+#include "kv_test_wait.h"
 #include "pause_gate.h"
 
 namespace {
@@ -16,8 +19,21 @@ using framegate::EngineEvent;
 using framegate::EngineEvents;
 using framegate::GpioReads;
 using framegate::PauseGate;
+using kv::test::wait_until;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// Runs `wait` on a thread of its own, for waits without a time limit of their
+// own: the test gives up on the future after a bounded time. What the thread
+// waits on must be shared with it, so that a wait that never ends can be left
+// behind blocked.
+template <class Wait>
+auto onThread(Wait wait) {
+  std::packaged_task task(std::move(wait));
+  auto result = task.get_future();
+  std::thread(std::move(task)).detach();
+  return result;
+}
 
 TEST(EngineEvents, ASignalWaitsForItsWaiterAndIsTakenOnce) {
   EngineEvents events;
@@ -31,25 +47,26 @@ TEST(EngineEvents, ASignalWaitsForItsWaiterAndIsTakenOnce) {
 }
 
 TEST(EngineEvents, AWaiterWakesOnItsSignalAndOnStop) {
-  EngineEvents events;
-  std::thread signaller([&] {
-    std::this_thread::sleep_for(20ms);
-    events.signal(EngineEvent::PelvarCommandQueueEvent);
+  const auto events = std::make_shared<EngineEvents>();
+  auto woken = onThread([events] {
+    return events->waitAny({EngineEvent::PelvarCommandQueueEvent, EngineEvent::PelvarRawDataQueueEvent});
   });
-  EXPECT_EQ(events.waitAny({EngineEvent::PelvarCommandQueueEvent, EngineEvent::PelvarRawDataQueueEvent}),
-            EngineEvent::PelvarCommandQueueEvent);
-  signaller.join();
+  // Time for the waiter to block first; a signal that comes before its wait
+  // is kept, so the checks hold either way.
+  std::this_thread::sleep_for(20ms);
+  events->signal(EngineEvent::PelvarCommandQueueEvent);
+  ASSERT_EQ(woken.wait_for(5s), std::future_status::ready) << "the signal did not wake the waiter";
+  EXPECT_EQ(woken.get(), EngineEvent::PelvarCommandQueueEvent);
 
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(20ms);
-    events.stop();
-  });
   const auto start = Clock::now();
-  EXPECT_EQ(events.waitAny({EngineEvent::PelvarCommandQueueEvent}), std::nullopt);
-  EXPECT_FALSE(events.nap(10s));
+  auto stopped = onThread([events] { return events->waitAny({EngineEvent::PelvarCommandQueueEvent}); });
+  std::this_thread::sleep_for(20ms);
+  events->stop();
+  ASSERT_EQ(stopped.wait_for(5s), std::future_status::ready) << "the stop did not wake the waiter";
+  EXPECT_EQ(stopped.get(), std::nullopt);
+  EXPECT_FALSE(events->nap(10s));
   EXPECT_LT(Clock::now() - start, 5s);
-  stopper.join();
-  EXPECT_TRUE(events.stopped());
+  EXPECT_TRUE(events->stopped());
 }
 
 // A grab thread stand-in that serves pause requests between passes until it
@@ -82,9 +99,7 @@ TEST(PauseGate, TheGrabThreadPausesUntilReleased) {
   std::this_thread::sleep_for(30ms);
   EXPECT_EQ(grab.passes, pausedAt);  // no pass while paused
   gate.release(ticket);
-  const auto deadline = Clock::now() + 2s;
-  while (grab.passes == pausedAt && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  EXPECT_GT(grab.passes, pausedAt);
+  EXPECT_TRUE(wait_until([&] { return grab.passes > pausedAt; }, 2s, "a pass after the release"));
   events.stop();
   gate.stop();
 }
@@ -100,9 +115,7 @@ TEST(PauseGate, ARequestThatTimesOutIsWithdrawnAndLeavesNothingBehind) {
   grab.hold = false;
   // The withdrawn request must not pause the thread once it looks again.
   const int before = grab.passes;
-  const auto deadline = Clock::now() + 2s;
-  while (grab.passes < before + 3 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  EXPECT_GE(grab.passes, before + 3);
+  EXPECT_TRUE(wait_until([&] { return grab.passes >= before + 3; }, 2s, "three passes after the withdrawal"));
   // The next request gets a real pause, not a stale acknowledgement.
   const PauseGate::Ticket ticket = gate.pause(1s);
   ASSERT_NE(ticket, 0u);
@@ -129,22 +142,23 @@ TEST(PauseGate, AFaultedOrStoppedEngineRefusesAtOnce) {
 }
 
 TEST(PauseGate, StopReleasesAPausedGrabThread) {
-  EngineEvents events;
-  PauseGate gate(events);
-  std::atomic<bool> served{false};
-  std::thread paused([&] {
-    while (!events.stopped()) {
-      gate.serve();
-      served = true;
-      events.waitAny({EngineEvent::PelvarCommandQueueEvent}, 5ms);
+  const auto events = std::make_shared<EngineEvents>();
+  const auto gate = std::make_shared<PauseGate>(*events);
+  // The pauses the grab thread took, counted as their serve() ends.
+  auto pauses = onThread([events, gate] {
+    int taken = 0;
+    while (!events->stopped()) {
+      if (gate->serve()) ++taken;
+      events->waitAny({EngineEvent::PelvarCommandQueueEvent}, 5ms);
     }
+    return taken;
   });
-  ASSERT_NE(gate.pause(1s), 0u);
+  ASSERT_NE(gate->pause(1s), 0u);
   // Never released: only the stop lets the thread end.
-  events.stop();
-  gate.stop();
-  paused.join();
-  EXPECT_TRUE(served);
+  events->stop();
+  gate->stop();
+  ASSERT_EQ(pauses.wait_for(5s), std::future_status::ready) << "the stop did not release the grab thread";
+  EXPECT_EQ(pauses.get(), 1);
 }
 
 TEST(GpioReads, AWaiterTakesOnlyTheAnswerToItsOwnRead) {

@@ -11,8 +11,8 @@
 
 #include "bulkport.h"
 #include "frame_layouts.h"
+#include "kv_test_environment.h"
 #include "sim_camera.h"
-#include "temp_env.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ class SimulatedFrames : public ::testing::Test {
     return std::span(batch).subspan(std::size_t(k) * size, size);
   }
 
-  framegate::test::EnvGuard env;
+  kv::test::EnvGuard env;
 };
 
 // The values a host sees, from the values the camera put in.

@@ -7,6 +7,7 @@
 #include <future>
 #include <numeric>
 
+#include "kv_test_wait.h"
 #include "running_fixture.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using framegate::engine;
 using framegate::test::Bytes;
 using framegate::test::RunningEngineTest;
+using kv::test::wait_until;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -44,7 +46,7 @@ TEST_F(GpioTest, AReadTheGrabThreadCannotServeIsRefusedAtOnce) {
   running->raiseFault();
   EXPECT_EQ(CCDUSB_SetGPIOInOut(1, 0x05, &inputs), -2);
   EXPECT_EQ(inputs, 0x77);
-  drainThread->settle();
+  ASSERT_TRUE(drainThread->settle());
   EXPECT_TRUE(sent().empty());
 }
 
@@ -95,7 +97,8 @@ TEST_F(GpioTest, ATimedOutReadNeverAnswersTheNextCall) {
     const std::int32_t result = CCDUSB_SetGPIOInOut(1, 0x22, &inputs);
     return std::pair{result, inputs};
   });
-  while (running->commandQueues[0].GetElementUsedCount() < 4) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(wait_until([&] { return running->commandQueues[0].GetElementUsedCount() >= 4; }, 5s,
+                         "the second call's commands in the queue"));
   drainThread->hold = false;
   const auto [result, inputs] = second.get();
   EXPECT_EQ(result, 1);
@@ -212,7 +215,7 @@ TEST_F(EepromTest, PagesRoundTripWhileSettingsFlowToTheCamera) {
   roundTrip(1, 48, 0x10);
   done = true;
   host.join();
-  drainThread->settle();
+  ASSERT_TRUE(drainThread->settle());
   Bytes expected(32);
   std::iota(expected.begin(), expected.end(), std::uint8_t{0x10 + 47});
   EXPECT_EQ(camera(0)->eeprom(0x4000 + 32 * 47, 32), expected);
@@ -233,7 +236,7 @@ TEST_F(EepromTest, AnExchangeReachesTheDeviceAskedForWhileTheGrabThreadWorksOnAn
   EXPECT_EQ(camera(0)->eeprom(0x4000, 64), before);
   // Device 1 still gets its commands.
   ASSERT_EQ(CCDUSB_SetSoftTrigger(1), 1);
-  drainThread->settle();
+  ASSERT_TRUE(drainThread->settle());
   EXPECT_EQ(camera(0)->softTriggers(), 1u);
   EXPECT_EQ(camera(1)->softTriggers(), 0u);
   expectExchangesApart();
@@ -263,7 +266,7 @@ TEST_F(EepromTest, APauseThatIsNotReachedGivesUpAndIsForgotten) {
   // Back at work, the grab thread does not pause for the withdrawn requests...
   drainThread->hold = false;
   ASSERT_EQ(CCDUSB_SetSoftTrigger(1), 1);
-  drainThread->settle();
+  ASSERT_TRUE(drainThread->settle());
   EXPECT_EQ(camera(0)->softTriggers(), 1u);
   // ...and pauses for the next one.
   EXPECT_EQ(CCDUSB_ReadPhysicalEeprom(1, 0x5000, 1, &back), 1);
@@ -275,11 +278,14 @@ TEST_F(EepromTest, AFaultedOrStoppingEngineEndsTheWaitAtOnce) {
   start("type-5");
   startDrainThread();
   drainThread->hold = true;
+  ASSERT_TRUE(drainThread->settle());  // nothing left to wake it but the reader
+  const int wakeUps = drainThread->wakeUps;
   auto reader = std::async(std::launch::async, [] {
     std::uint8_t byte = 0;
     return CCDUSB_ReadPhysicalEeprom(1, 0x4000, 1, &byte);
   });
-  std::this_thread::sleep_for(50ms);
+  // The reader's pause request has woken the grab thread: it waits for the pause.
+  ASSERT_TRUE(wait_until([&] { return drainThread->wakeUps > wakeUps; }, 5s, "the reader's pause request"));
   const auto begin = Clock::now();
   engine().stopEngine();
   EXPECT_EQ(reader.get(), -2);

@@ -6,14 +6,15 @@
 #include <filesystem>
 
 #include "instance_lock.h"
-#include "temp_env.h"
+#include "kv_test_environment.h"
+#include "kv_test_folders.h"
 
 namespace {
 
 using framegate::InstanceLock;
 using framegate::instanceLockFolder;
-using framegate::test::EnvGuard;
-using framegate::test::TempFolder;
+using kv::test::EnvGuard;
+using kv::test::TempFolder;
 
 class InstanceLockTest : public ::testing::Test {
  protected:

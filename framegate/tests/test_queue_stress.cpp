@@ -11,6 +11,7 @@
 #include "engine_events.h"
 #include "frame_queues.h"
 #include "image_ctl_manager.h"
+#include "kv_test_wait.h"
 
 namespace {
 
@@ -19,15 +20,19 @@ using framegate::EngineEvents;
 using namespace std::chrono_literals;
 
 constexpr int kFrames = 200000;
+// Well beyond what the sanitizers need; a queue that loses records ends the
+// test here instead of hanging it.
+constexpr auto kLimit = 120s;
 
 TEST(QueueStress, FramesPassRawToProcessedToDeliveryInOrder) {
   const auto size = framegate::frameQueueSize(3, 3);  // 64 records
   framegate::TRawImageQueue raw(size);
   framegate::TProcessedDataQueue processed(size);
   EngineEvents events;
+  std::atomic<bool> giveUp{false};
 
   std::thread grab([&] {
-    for (int seq = 0; seq < kFrames;) {
+    for (int seq = 0; seq < kFrames && !giveUp;) {
       framegate::TRAWImageData* record = raw.ElementAvailableGet();
       if (record == nullptr) {
         events.waitAny({EngineEvent::PelvarRawDataQueueEvent}, 10ms);
@@ -41,7 +46,7 @@ TEST(QueueStress, FramesPassRawToProcessedToDeliveryInOrder) {
     }
   });
   std::thread processing([&] {
-    for (int done = 0; done < kFrames;) {
+    for (int done = 0; done < kFrames && !giveUp;) {
       framegate::TProcessedData* out = nullptr;
       framegate::TRAWImageData* in = nullptr;
       if (raw.GetElementUsedCount() > 0) out = processed.ElementAvailableGet();
@@ -62,7 +67,8 @@ TEST(QueueStress, FramesPassRawToProcessedToDeliveryInOrder) {
 
   int expected = 0;
   bool inOrder = true;
-  while (expected < kFrames) {
+  const kv::test::Deadline deadline(kLimit);
+  while (expected < kFrames && !deadline.expired()) {
     framegate::TProcessedData* frame = processed.ElementUsedGet();
     if (frame == nullptr) {
       std::this_thread::yield();
@@ -74,8 +80,10 @@ TEST(QueueStress, FramesPassRawToProcessedToDeliveryInOrder) {
     processed.ElementAvailablePut(frame);
     events.signal(EngineEvent::PelvarProcessedDataQueueEvent);
   }
+  giveUp = true;
   grab.join();
   processing.join();
+  ASSERT_EQ(expected, kFrames) << "frames delivered in " << deadline.limit().count() << " ms";
   EXPECT_TRUE(inOrder);
   EXPECT_EQ(raw.GetElementAvailableCount(), 64u);
   EXPECT_EQ(processed.GetElementAvailableCount(), 64u);
@@ -95,6 +103,7 @@ TEST(QueueStress, CommandsOfEveryProducerArriveInTheirOrder) {
   framegate::TImageCtlManager manager(devices, queues, events);
 
   std::atomic<int> refused{0};
+  std::atomic<bool> giveUp{false};
   std::vector<std::thread> producers;
   for (int p = 0; p < kProducers; ++p) {
     producers.emplace_back([&, p] {
@@ -102,7 +111,7 @@ TEST(QueueStress, CommandsOfEveryProducerArriveInTheirOrder) {
         const std::int32_t dev = 1 + (n % 2);
         // The count carries the producer and its running number.
         const auto count = static_cast<std::uint16_t>(p << 13 | (n / 2));
-        while (!manager.SetTriggerBurstCount(dev, count)) {
+        while (!manager.SetTriggerBurstCount(dev, count) && !giveUp) {
           ++refused;
           std::this_thread::yield();
         }
@@ -113,7 +122,8 @@ TEST(QueueStress, CommandsOfEveryProducerArriveInTheirOrder) {
   std::array<std::array<int, kProducers>, 2> next{};
   bool inOrder = true;
   int received = 0;
-  while (received < kProducers * kPerProducer) {
+  const kv::test::Deadline deadline(kLimit);
+  while (received < kProducers * kPerProducer && !deadline.expired()) {
     bool any = false;
     for (std::int32_t dev = 1; dev <= 2; ++dev) {
       framegate::TCommandQueue& queue = queues[static_cast<std::size_t>(dev - 1)];
@@ -129,9 +139,10 @@ TEST(QueueStress, CommandsOfEveryProducerArriveInTheirOrder) {
     }
     if (!any) events.waitAny({EngineEvent::PelvarCommandQueueEvent}, 10ms);
   }
+  giveUp = true;
   for (std::thread& producer : producers) producer.join();
   EXPECT_TRUE(inOrder);
-  EXPECT_EQ(received, kProducers * kPerProducer);
+  EXPECT_EQ(received, kProducers * kPerProducer) << "commands received in " << deadline.limit().count() << " ms";
   for (framegate::TCommandQueue& queue : queues) EXPECT_EQ(queue.GetElementAvailableCount(), 16u);
 }
 

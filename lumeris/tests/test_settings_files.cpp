@@ -7,7 +7,8 @@
 #include "spectrometer_fixture.h"
 
 #include "kv_text_files.h"
-#include "temp_folder.h"
+#include "kv_test_environment.h"
+#include "kv_test_folders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,7 @@ class SettingsFilesTest : public SpectrometerTest {
     std::unique_ptr<AppGlobals> LoadFrom(const std::string &PixelMode, const std::string &Para) {
         for (const auto &[name, text] : {std::pair{"pixel_mode.Ini", PixelMode}, {"para.ini", Para}}) {
             fs::remove(AppData / name);
-            if (!text.empty()) kv::test::WriteBytes(AppData / name, text);
+            if (!text.empty()) kv::test::write_bytes(AppData / name, text);
         }
         auto g = NewGlobals();
         LoadSettings(*g);
@@ -155,7 +156,7 @@ TEST_F(SettingsFilesTest, FirstStartOnANewDeviceClampsTheExposureAndCreatesItsSe
 
 TEST_F(SettingsFilesTest, TheDeviceSectionReachesTheLibraryInItsOrder) {
     Quellan.RRCStatusResult = 1;
-    kv::test::WriteBytes(AppData / "para.ini",
+    kv::test::write_bytes(AppData / "para.ini",
                          std::string(DeviceSection) +
                              "\r\nWorkMode=1\r\nExposureTime=20000\r\navgNum=4\r\n"
                              "dark_compensate=1\r\nETC_Status_Flag=1\r\nRRC_Status_Flag=1\r\n"
@@ -201,8 +202,8 @@ TEST_F(SettingsFilesTest, EveryParaFieldRoundTripsLocaleFree) {
     Quellan.RRCStatusResult = 1;
     auto g = NewGlobals();
     const std::string ref = DeviceFile("lamp ref.txt"), dark = DeviceFile("lamp drk.txt");
-    kv::test::WriteBytes(ref, "1\r\n");
-    kv::test::WriteBytes(dark, "1\r\n");
+    kv::test::write_bytes(ref, "1\r\n");
+    kv::test::write_bytes(dark, "1\r\n");
 
     TChartSetting &main = g->ChartSetting;
     main.ChartTitle = "Halogen lamp, run 2";
@@ -250,7 +251,7 @@ TEST_F(SettingsFilesTest, EveryParaFieldRoundTripsLocaleFree) {
     s.SetAbsRange(380, 780);
     {
         kv::test::CommaLocale comma;
-        ASSERT_TRUE(comma.Active()) << kv::test::MissingCommaLocale;
+        ASSERT_TRUE(comma.active()) << kv::test::missing_comma_locale;
         SaveSettings(*g);
     }
     EXPECT_THAT(Text("para.ini"), HasSubstr("\r\nxaxis_0_min=339.7\r\n"));
@@ -461,8 +462,8 @@ const std::string WindowsPixelMode =
 
 TEST_F(SettingsFilesTest, FilesFromTheWindowsProgramAreReadAndKeptButForTheirChangedValues) {
     // Spelled as the library's legacy input: the same file.
-    kv::test::WriteBytes(AppData / "Para.Ini", WindowsPara);
-    kv::test::WriteBytes(AppData / "Pixel_Mode.INI", WindowsPixelMode);
+    kv::test::write_bytes(AppData / "Para.Ini", WindowsPara);
+    kv::test::write_bytes(AppData / "Pixel_Mode.INI", WindowsPixelMode);
     auto g = NewGlobals();
     LoadSettings(*g);
 
@@ -591,7 +592,7 @@ TEST_F(SettingsFilesTest, ASystemColourRoundTripsUnchanged) {
 
 TEST_F(SettingsFilesTest, ADeletedReferenceFileIsNotLoadedAndItsNameFallsBackToTheDeviceFolder) {
     const std::string gone = DeviceFile("old ref.txt");
-    kv::test::WriteBytes(gone, "1\r\n");
+    kv::test::write_bytes(gone, "1\r\n");
     const std::string para =
         "[COMMON]\r\nRef_File_Name=" + gone + "\r\nload_ref_on_start=1\r\n";
     fs::remove(gone);
@@ -718,7 +719,7 @@ TEST_F(SettingsFilesTest, ValuesTheProgramCannotUseAreMended) {
 
 TEST_F(SettingsFilesTest, AFileThatCannotBeReadIsReportedAndLeftAsItWas) {
     fs::create_directory(AppData / "para.ini"); // exists, cannot be read as a file
-    kv::test::WriteBytes(AppData / "pixel_mode.Ini", "[PIXEL MODE]\r\nPMODE=1\r\n");
+    kv::test::write_bytes(AppData / "pixel_mode.Ini", "[PIXEL MODE]\r\nPMODE=1\r\n");
     auto g = NewGlobals();
     EXPECT_THROW(LoadSettings(*g), kv::IoError);
     // Everything else was still loaded and applied.
@@ -733,7 +734,7 @@ TEST_F(SettingsFilesTest, AFileThatCannotBeReadIsReportedAndLeftAsItWas) {
 }
 
 TEST_F(SettingsFilesTest, WithoutASpectrometerNothingIsAppliedOrWritten) {
-    kv::test::WriteBytes(AppData / "para.ini",
+    kv::test::write_bytes(AppData / "para.ini",
                          "[COMMON]\r\nRef_File_Name=/nowhere/ref.txt\r\n"
                          "[NO_DEVICE]\r\nExposureTime=5\r\n");
     auto g = NewGlobals(false);

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "kv_test_environment.h"
+#include "kv_test_folders.h"
 #include "kvlyn.h"
 #include "sim_camera.h"
-#include "temp_env.h"
-#include "work_folder.h"
 
 namespace quellan::test {
 
@@ -57,9 +57,9 @@ protected:
         return {ModuleNo, SerialNo};
     }
 
-    framegate::test::TempFolder Runtime;
-    framegate::test::EnvGuard Env;
-    WorkFolder Work;
+    kv::test::TempFolder Runtime;
+    kv::test::EnvGuard Env;
+    kv::test::WorkFolder Work;
 };
 
 } // namespace quellan::test

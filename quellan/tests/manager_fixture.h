@@ -10,7 +10,7 @@
 
 #include "camera_manager.h"
 #include "fake_framegate.h"
-#include "work_folder.h"
+#include "kv_test_folders.h"
 
 namespace quellan::test {
 
@@ -55,7 +55,7 @@ protected:
                  std::int32_t LightShield = 0, std::int32_t Column = 3648);
     void Deliver(const TProcessedDataProperty &Attributes, const std::vector<std::uint16_t> &Data);
 
-    WorkFolder Work;
+    kv::test::WorkFolder Work;
     FakeFramegate Link;
     TCameraManager Manager{Link, nullptr, nullptr};
 };

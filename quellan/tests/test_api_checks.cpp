@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "kv_lparray.h"
+#include "kv_test_wait.h"
 #include "library_fixture.h"
 
 namespace {
@@ -78,18 +78,6 @@ TEST_F(ApiChecks, BadDeviceIndexesAreRefusedEverywhere) {
     }
 }
 
-// Waits, without delivering, until the simulated camera shows a command's
-// effect: the engine's grab thread sends queued commands on its own.
-template <class Condition>
-bool Eventually(Condition Done) {
-    const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > Limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 TEST_F(ApiChecks, SettersReachTheCameraOnlyWhileItIsReady) {
     const auto Camera = kvsim::cameraAt(kvsim::bus(), 0);
     ASSERT_TRUE(Camera);
@@ -111,12 +99,15 @@ TEST_F(ApiChecks, SettersReachTheCameraOnlyWhileItIsReady) {
     EXPECT_EQ(Inputs, 0xA5);
     EXPECT_EQ(KVLYN_SetDeviceGPIOInOut(1, 3, nullptr), -1);
     EXPECT_EQ(KVLYN_SetDeviceSoftTrigger(1), 1);
-    EXPECT_TRUE(Eventually([&] {
-        const kvsim::CameraSettings Settings = Camera->settings();
-        return Settings.exposureSteps == 25 && Settings.workMode == 0 &&
-               Settings.gpioConfig == 0x0F && Settings.gpioOutput == 3 &&
-               Camera->softTriggers() == 1;
-    }));
+    // The engine's grab thread sends the queued commands on its own.
+    EXPECT_TRUE(kv::test::wait_until(
+        [&] {
+            const kvsim::CameraSettings Settings = Camera->settings();
+            return Settings.exposureSteps == 25 && Settings.workMode == 0 &&
+                   Settings.gpioConfig == 0x0F && Settings.gpioOutput == 3 &&
+                   Camera->softTriggers() == 1;
+        },
+        std::chrono::seconds(20), "the settings and the soft trigger at the camera"));
     EXPECT_EQ(KVLYN_StartFrameGrab(KVLYN_SINGLE_GRAB), 1);
     EXPECT_EQ(KVLYN_StopFrameGrab(), 1);
 

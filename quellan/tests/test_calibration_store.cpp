@@ -5,7 +5,7 @@
 #include "calibration_store.h"
 #include "kv_text_files.h"
 #include "memory_eeprom.h"
-#include "temp_folder.h"
+#include "kv_test_folders.h"
 
 #include <gtest/gtest.h>
 

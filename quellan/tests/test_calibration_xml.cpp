@@ -3,7 +3,8 @@
 #include "calibration_samples.h"
 #include "calibration_xml.h"
 #include "kv_text_files.h"
-#include "temp_folder.h"
+#include "kv_test_environment.h"
+#include "kv_test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST(CalibrationFile, NumbersAreWrittenInTheGeneralForm) {
 
 TEST(CalibrationFile, WrittenUnderACommaLocaleStillUsesPoints) {
     kv::test::CommaLocale locale;
-    if (!locale.Active()) GTEST_SKIP() << kv::test::MissingCommaLocale;
+    if (!locale.active()) GTEST_SKIP() << kv::test::missing_comma_locale;
     const std::string text = FullDocument().Text();
     EXPECT_NE(text.find("<coefs_a0>320.5</coefs_a0>"), std::string::npos);
     EXPECT_EQ(text.find("320,5"), std::string::npos);

@@ -42,7 +42,7 @@ kv::TSpectrometerProperty HostCalibration() {
 class CameraCalibration : public ManagerTest {
 protected:
     fs::path DeviceDir(const FakeFramegate::Device &Device) const {
-        return Work.Path() / "AppData" / (Device.ModuleNo + "_" + Device.SerialNo);
+        return Work.path() / "AppData" / (Device.ModuleNo + "_" + Device.SerialNo);
     }
     fs::path File(const FakeFramegate::Device &Device) const {
         return DeviceDir(Device) / "CalibrationPara.xml";
@@ -84,7 +84,7 @@ protected:
 
 TEST_F(CameraCalibration, FirstStartWithLegacyInputsWritesTheLaidOutFile) {
     fs::create_directories(DeviceDir(FileModel));
-    kv::WriteFileAtomically(Work.Path() / "AppData" / "Para.Ini",
+    kv::WriteFileAtomically(Work.path() / "AppData" / "Para.Ini",
                             "[LYN-3648_24030017]\r\ncoefs_a0=320.5\r\ncoefs_a1=0.25\r\n"
                             "coefs_b0=-641\r\ncoefs_b1=2\r\n");
     kv::WriteFileAtomically(DeviceDir(FileModel) / "etc.cal",
@@ -176,8 +176,8 @@ TEST_F(CameraCalibration, WithoutItsFileNothingIsSaved) {
 
 TEST_F(CameraCalibration, EepromModelFirstStartTakesItsBlocksIntoTheFile) {
     // A legacy wavelength does not mask the device's own.
-    fs::create_directories(Work.Path() / "AppData");
-    kv::WriteFileAtomically(Work.Path() / "AppData" / "para.ini",
+    fs::create_directories(Work.path() / "AppData");
+    kv::WriteFileAtomically(Work.path() / "AppData" / "para.ini",
                             "[LYN-3648E_EE-1]\r\ncoefs_a0=320.5\r\n");
     SeedModelImage(1);
     const std::vector<std::uint8_t> Image = Link.Eeprom(1);

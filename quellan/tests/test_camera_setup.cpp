@@ -5,13 +5,13 @@
 
 #include "camera.h"
 #include "fake_framegate.h"
-#include "work_folder.h"
+#include "kv_test_folders.h"
 
 namespace {
 
 using namespace quellan;
 using quellan::test::FakeFramegate;
-using quellan::test::WorkFolder;
+using kv::test::WorkFolder;
 
 TCamera MakeCamera(const std::string &ModuleNo, const std::string &SerialNo,
                    const std::filesystem::path &AppDataDir, Framegate &Link) {
@@ -87,7 +87,7 @@ TEST(CameraSetup, SlicesStartUncalibratedOverTheFirstRow) {
 TEST(CameraSetup, DeviceFolderNamedAfterModuleAndSerial) {
     WorkFolder Work;
     FakeFramegate Link;
-    const std::filesystem::path AppData = Work.Path() / "AppData";
+    const std::filesystem::path AppData = Work.path() / "AppData";
     std::filesystem::create_directory(AppData);
 
     TCamera Cam = MakeCamera("LYN-2048E", "13-0001", AppData, Link);
@@ -112,7 +112,7 @@ TEST(CameraSetup, DeviceFolderNamedAfterModuleAndSerial) {
 TEST(CameraSetup, FolderThatCannotBeMadeAbortsTheSetUp) {
     WorkFolder Work;
     FakeFramegate Link;
-    const std::filesystem::path AppData = Work.Path() / "AppData";
+    const std::filesystem::path AppData = Work.path() / "AppData";
     std::filesystem::create_directory(AppData);
     std::ofstream(AppData / "LYN-2048E_13-0001") << "a file where the folder should be";
     try {

@@ -42,7 +42,7 @@ TEST_F(ManagerInit, StartsOneDeviceInOrder) {
     EXPECT_EQ(Cam->ModuleNo(), "LYN-3648");
     EXPECT_EQ(Cam->SerialNo(), "24030017");
     EXPECT_TRUE(Cam->Active());
-    EXPECT_TRUE(std::filesystem::is_directory(Work.Path() / "AppData" / "LYN-3648_24030017"));
+    EXPECT_TRUE(std::filesystem::is_directory(Work.path() / "AppData" / "LYN-3648_24030017"));
 }
 
 TEST_F(ManagerInit, OpensOnceUntilClosed) {
@@ -115,26 +115,26 @@ TEST_F(ManagerInit, EngineThatDoesNotStartLeavesTheDevicesOpened) {
 }
 
 TEST_F(ManagerInit, AppDataThatCannotBeMadeFailsBeforeTouchingTheEngine) {
-    std::ofstream(Work.Path() / "AppData") << "a file in the way";
+    std::ofstream(Work.path() / "AppData") << "a file in the way";
     Link.Devices = {Spectrometer};
     EXPECT_EQ(Manager.InitDevice(0), -1);
     EXPECT_EQ(Manager.State(), TManagerState::Closed);
     EXPECT_TRUE(Link.Calls.empty());
 
-    std::filesystem::remove(Work.Path() / "AppData");
+    std::filesystem::remove(Work.path() / "AppData");
     EXPECT_EQ(Manager.InitDevice(0), 1);
 }
 
 TEST_F(ManagerInit, DeviceFolderThatCannotBeMadeUndoesTheStart) {
-    std::filesystem::create_directory(Work.Path() / "AppData");
-    std::ofstream(Work.Path() / "AppData" / "LYN-1024_S2") << "a file in the way";
+    std::filesystem::create_directory(Work.path() / "AppData");
+    std::ofstream(Work.path() / "AppData" / "LYN-1024_S2") << "a file in the way";
     EXPECT_EQ(Open({Spectrometer, {"LYN-1024", "S2"}}), -1);
     EXPECT_EQ(Manager.State(), TManagerState::Closed);
     EXPECT_EQ(Manager.Count(), 0);
     EXPECT_TRUE(Link.Called("UnInitDevice()"));
     EXPECT_FALSE(Link.Called("StartCameraEngine(0)"));
 
-    std::filesystem::remove(Work.Path() / "AppData" / "LYN-1024_S2");
+    std::filesystem::remove(Work.path() / "AppData" / "LYN-1024_S2");
     EXPECT_EQ(Manager.InitDevice(0), 2);
 }
 

@@ -1,7 +1,9 @@
 // libquellan.so shows its hosts exactly the KVLYN_ functions of kvlyn.h.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -61,6 +63,13 @@ const std::pair<const char *, const void *> Declared[] = {
     EXPORT(KVLYN_GetDeviceSpectrometerCIEPara),
 };
 
+// The file of the loaded object whose code holds Address.
+std::filesystem::path LoadedFileOf(const void *Address) {
+    Dl_info Info{};
+    if (::dladdr(Address, &Info) == 0 || Info.dli_fname == nullptr) return {};
+    return Info.dli_fname;
+}
+
 // The names of the dynamic symbols the library defines.
 std::set<std::string> DefinedDynamicSymbols(const std::string &Library) {
     const std::string Command = "nm -D --defined-only '" + Library + "'";
@@ -79,7 +88,10 @@ std::set<std::string> DefinedDynamicSymbols(const std::string &Library) {
 TEST(Exports, ExactlyTheFortyFourFunctions) {
     std::set<std::string> Expected;
     for (const auto &[Name, Address] : Declared) {
-        EXPECT_NE(Address, nullptr);
+        // The host's call lands in the library itself.
+        std::error_code Error;
+        EXPECT_TRUE(std::filesystem::equivalent(LoadedFileOf(Address), QUELLAN_LIBRARY, Error))
+            << Name << " lies in " << LoadedFileOf(Address);
         Expected.insert(Name);
     }
     ASSERT_EQ(Expected.size(), 44u);

@@ -3,17 +3,18 @@
 // sends: each average is the exact mean of frames the camera sent, and once
 // an exposure setter has returned no frame of an earlier exposure reaches the
 // host.
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <span>
-#include <thread>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "kv_test_context_pump.h"
+#include "kv_test_wait.h"
 #include "library_fixture.h"
 
 namespace {
@@ -116,9 +117,6 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         ExposeOnRealTime();
-        // The engine delivers on this thread's main context, which the test
-        // iterates as a host's event loop would.
-        g_main_context_push_thread_default(Context);
         kvsim::DeviceDesc Desc;
         Desc.portPath = "1-1";
         kvsim::bus().add(Desc, Camera);
@@ -129,23 +127,19 @@ protected:
     void TearDown() override {
         // The engine stops first, and its source leaves the context.
         LibraryTest::TearDown();
-        g_main_context_pop_thread_default(Context);
-        g_main_context_unref(Context);
         Host = nullptr;
     }
 
-    // Runs the main loop until Count averaged frames have come in all;
-    // false when a generous limit passes first.
-    bool PumpUntil(std::size_t Count) {
-        const auto Limit = std::chrono::steady_clock::now() + 30s;
-        while (Log.Deliveries.size() < Count) {
-            if (std::chrono::steady_clock::now() > Limit) return false;
-            if (!g_main_context_iteration(Context, FALSE)) std::this_thread::sleep_for(1ms);
-        }
-        return true;
+    // Runs the main loop until Count averaged frames have come in all,
+    // within a generous limit.
+    ::testing::AssertionResult PumpUntil(std::size_t Count) {
+        return Loop.iterate_until([&] { return Log.Deliveries.size() >= Count; }, 30s,
+                                   std::to_string(Count) + " averaged frames delivered");
     }
 
-    GMainContext *Context = g_main_context_new();
+    // The engine delivers on this thread's main context, which the test
+    // iterates as a host's event loop would.
+    kv::test::ContextPump Loop;
     std::shared_ptr<RecordingCamera> Camera = std::make_shared<RecordingCamera>();
     HostLog Log;
 };
@@ -203,8 +197,10 @@ TEST_F(FrameDelivery, NoFrameOfAnEarlierExposureComesAfterTheSetterReturns) {
     std::vector<Setting> Settings{{0, 4000}};
     for (std::int32_t Exposure : {6000, 10000, 8000, 12000}) {
         // Meanwhile frames of the exposure in force pile up in the camera
-        // and in the engine's queues.
-        std::this_thread::sleep_for(50ms);
+        // and in the engine's queues: sent after the last average delivered.
+        const std::size_t SentBefore = Camera->Sent().size();
+        ASSERT_TRUE(kv::test::wait_until([&] { return Camera->Sent().size() >= SentBefore + Average; }, 10s,
+                                         "frames sent while the host's loop is idle"));
         ASSERT_EQ(KVLYN_SetDeviceExposureTime(1, Exposure), Exposure);
         Settings.push_back({Log.Deliveries.size(), Exposure});
         ASSERT_TRUE(PumpUntil(Log.Deliveries.size() + 2)) << Exposure;

@@ -1,6 +1,7 @@
 // KVLYN_InitDevice on the simulated bus, through the real engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ccdusb.h"
@@ -13,6 +14,15 @@ namespace {
 using quellan::test::LibraryTest;
 using Names = std::vector<std::pair<std::string, std::string>>;
 
+// The names of what a folder holds, sorted.
+std::vector<std::string> Entries(const std::filesystem::path &Folder) {
+    std::vector<std::string> Found;
+    for (const auto &Entry : std::filesystem::directory_iterator(Folder))
+        Found.push_back(Entry.path().filename().string());
+    std::sort(Found.begin(), Found.end());
+    return Found;
+}
+
 class InitDevice : public LibraryTest {
 protected:
     Names AllIdentities(std::int32_t Count) {
@@ -21,7 +31,7 @@ protected:
         return Found;
     }
     std::filesystem::path DeviceFolder(const std::string &Name) {
-        return Work.Path() / "AppData" / Name;
+        return Work.path() / "AppData" / Name;
     }
 };
 
@@ -107,11 +117,11 @@ TEST_F(InitDevice, NoDeviceStillOpens) {
 
 TEST_F(InitDevice, FolderProblemsAreResultsAndCanBeRetried) {
     Load("default");
-    std::ofstream(Work.Path() / "AppData") << "a file in the way";
+    std::ofstream(Work.path() / "AppData") << "a file in the way";
     EXPECT_EQ(KVLYN_InitDevice(0), -1);
-    std::filesystem::remove(Work.Path() / "AppData");
+    std::filesystem::remove(Work.path() / "AppData");
 
-    std::filesystem::create_directory(Work.Path() / "AppData");
+    std::filesystem::create_directory(Work.path() / "AppData");
     std::ofstream(DeviceFolder("LYN-3648_24030017")) << "a file in the way";
     EXPECT_EQ(KVLYN_InitDevice(0), -1);
     std::filesystem::remove(DeviceFolder("LYN-3648_24030017"));
@@ -124,7 +134,9 @@ TEST_F(InitDevice, DeviceNamesCannotLeaveAppData) {
     ASSERT_EQ(KVLYN_InitDevice(0), 1);
     EXPECT_EQ(Identity(1).second, "../../x") << "reported as the device says";
     EXPECT_TRUE(std::filesystem::is_directory(DeviceFolder("LYN-3648_.._.._x")));
-    EXPECT_FALSE(std::filesystem::exists(Work.Path().parent_path().parent_path() / "x"));
+    // Nothing was made beside that folder, in AppData or next to it.
+    EXPECT_EQ(Entries(Work.path() / "AppData"), std::vector<std::string>{"LYN-3648_.._.._x"});
+    EXPECT_EQ(Entries(Work.path()), std::vector<std::string>{"AppData"});
 }
 
 } // namespace

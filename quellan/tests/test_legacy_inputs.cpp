@@ -2,7 +2,7 @@
 // what a missing, odd or damaged one gives.
 #include "legacy_inputs.h"
 #include "kv_text_files.h"
-#include "temp_folder.h"
+#include "kv_test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(LegacyParaIni, CoefficientsOfTheDeviceSection) {
           "[COMMON]\r\nyaxis_unit_0=2\r\n[lyn-2048e_13-0001]\r\n"
           "coefs_a0=320.5\r\ncoefs_a1=0.25\r\ncoefs_b0=-641\r\ncoefs_b3=1E-9\r\n");
     std::vector<std::string> problems;
-    const LegacyParaIni ini = ReadLegacyWavelength(dir.Path(), Device, problems);
+    const LegacyParaIni ini = ReadLegacyWavelength(dir.path(), Device, problems);
     EXPECT_EQ(ini.Wavelength.Valid, 1);
     EXPECT_EQ(ini.Wavelength.A[0], 320.5);
     EXPECT_EQ(ini.Wavelength.A[1], 0.25);
@@ -39,14 +39,14 @@ TEST(LegacyParaIni, ValidOnlyWhenA0IsNotOne) {
     kv::test::TempFolder dir;
     std::vector<std::string> problems;
     // Missing file: the defaults.
-    LegacyParaIni ini = ReadLegacyWavelength(dir.Path(), Device, problems);
+    LegacyParaIni ini = ReadLegacyWavelength(dir.path(), Device, problems);
     EXPECT_EQ(ini.Wavelength.Valid, 0);
     EXPECT_EQ(ini.Wavelength.A[0], 1);
     EXPECT_EQ(ini.Wavelength.B[0], 1);
     EXPECT_EQ(ini.AicUnit, 0);
 
     Write(dir / "para.ini", "[LYN-2048E_13-0001]\ncoefs_a0=1\ncoefs_a1=0.5\n");
-    EXPECT_EQ(ReadLegacyWavelength(dir.Path(), Device, problems).Wavelength.Valid, 0);
+    EXPECT_EQ(ReadLegacyWavelength(dir.path(), Device, problems).Wavelength.Valid, 0);
     EXPECT_TRUE(problems.empty());
 }
 
@@ -54,7 +54,7 @@ TEST(LegacyParaIni, NonFiniteCoefficientIsRefused) {
     kv::test::TempFolder dir;
     Write(dir / "PARA.INI", "[LYN-2048E_13-0001]\ncoefs_a0=320.5\ncoefs_b2=INF\n");
     std::vector<std::string> problems;
-    EXPECT_EQ(ReadLegacyWavelength(dir.Path(), Device, problems).Wavelength.Valid, 0);
+    EXPECT_EQ(ReadLegacyWavelength(dir.path(), Device, problems).Wavelength.Valid, 0);
     EXPECT_EQ(problems.size(), 1u);
 }
 
@@ -62,7 +62,7 @@ TEST(LegacyEtc, DefaultsAroundTheMaxima) {
     kv::test::TempFolder dir;
     Write(dir / "etc.cal", "[COMMON]\r\nMaxiumET=2000\r\nMaxiumCCDOP=60000\r\n");
     std::vector<std::string> problems;
-    const TETCCalibPara etc = ReadLegacyEtc(dir.Path(), problems);
+    const TETCCalibPara etc = ReadLegacyEtc(dir.path(), problems);
     EXPECT_EQ(etc.Slope, 30);
     EXPECT_EQ(etc.Degree, 3);
     EXPECT_EQ(etc.Coefs[0], 0);
@@ -77,7 +77,7 @@ TEST(LegacyEtc, ValidPolynomial) {
     Write(dir / "ETC.CAL", "[COMMON]\nMaxiumET=0\nMaxiumCCDOP=5\nPolyDegree=4\n"
                            "A0=0.5\nA1=2\nA3=-1E-6\nA4=99\n");
     std::vector<std::string> problems;
-    const TETCCalibPara etc = ReadLegacyEtc(dir.Path(), problems);
+    const TETCCalibPara etc = ReadLegacyEtc(dir.path(), problems);
     EXPECT_EQ(etc.Valid, 1);
     EXPECT_EQ(etc.Slope, 5); // MaxiumET 0 counts as 1
     EXPECT_EQ(etc.Degree, 4);
@@ -95,7 +95,7 @@ TEST(LegacyEtc, OutOfRangeOrNonFiniteIsRefused) {
         kv::test::TempFolder dir;
         Write(dir / "etc.cal", std::string("[COMMON]\n") + text);
         std::vector<std::string> problems;
-        EXPECT_EQ(ReadLegacyEtc(dir.Path(), problems).Valid, 0) << text;
+        EXPECT_EQ(ReadLegacyEtc(dir.path(), problems).Valid, 0) << text;
         EXPECT_EQ(problems.size(), 1u) << text;
     }
 }
@@ -104,7 +104,7 @@ TEST(LegacyAic, ValuesAfterATimeStamp) {
     kv::test::TempFolder dir;
     Write(dir / "aic.CAL", "2019-05-06 10:11:12\r\n 1.5E-0003\r\n2\r\n3\r\n4\r\n");
     std::vector<std::string> problems;
-    const kv::TAICCalib aic = ReadLegacyAic(dir.Path(), 4, 1, problems);
+    const kv::TAICCalib aic = ReadLegacyAic(dir.path(), 4, 1, problems);
     EXPECT_TRUE(aic.Valid);
     EXPECT_EQ(aic.UnitIndex, 1);
     EXPECT_EQ(aic.Coefs, (std::vector<double>{1.5E-3, 2, 3, 4}));
@@ -114,15 +114,15 @@ TEST(LegacyAic, ValuesAfterATimeStamp) {
 TEST(LegacyAic, MissingBadOrWithoutUnit) {
     kv::test::TempFolder dir;
     std::vector<std::string> problems;
-    EXPECT_FALSE(ReadLegacyAic(dir.Path(), 4, 0, problems).Valid); // missing: quietly
+    EXPECT_FALSE(ReadLegacyAic(dir.path(), 4, 0, problems).Valid); // missing: quietly
     EXPECT_TRUE(problems.empty());
 
     Write(dir / "AIC.cal", "1\n2\nx\n4\n");
-    EXPECT_FALSE(ReadLegacyAic(dir.Path(), 4, 0, problems).Valid);
+    EXPECT_FALSE(ReadLegacyAic(dir.path(), 4, 0, problems).Valid);
     Write(dir / "AIC.cal", "1\n2\nNAN\n4\n");
-    EXPECT_FALSE(ReadLegacyAic(dir.Path(), 4, 0, problems).Valid);
+    EXPECT_FALSE(ReadLegacyAic(dir.path(), 4, 0, problems).Valid);
     Write(dir / "AIC.cal", "1\n2\n3\n4\n");
-    EXPECT_FALSE(ReadLegacyAic(dir.Path(), 4, 3, problems).Valid);
+    EXPECT_FALSE(ReadLegacyAic(dir.path(), 4, 3, problems).Valid);
     EXPECT_EQ(problems.size(), 3u);
 }
 

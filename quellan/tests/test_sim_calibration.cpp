@@ -116,9 +116,9 @@ protected:
 
 TEST_F(SimCalibration, FirstStartWithLegacyInputsWritesTheLaidOutFile) {
     Load("default");
-    const fs::path DeviceDir = Work.Path() / "AppData" / "LYN-3648_24030017";
+    const fs::path DeviceDir = Work.path() / "AppData" / "LYN-3648_24030017";
     fs::create_directories(DeviceDir);
-    std::ofstream(Work.Path() / "AppData" / "Para.Ini")
+    std::ofstream(Work.path() / "AppData" / "Para.Ini")
         << "[LYN-3648_24030017]\r\ncoefs_a0=320.5\r\ncoefs_a1=0.25\r\n"
            "coefs_b0=-641\r\ncoefs_b1=2\r\n";
     std::ofstream(DeviceDir / "etc.cal") << "[COMMON]\r\nMaxiumET=2000\r\nMaxiumCCDOP=60000\r\n"
@@ -165,7 +165,7 @@ TEST_F(SimCalibration, EepromModelKeepsItsCalibrationAcrossARestart) {
     EXPECT_NE(Camera(0)->eeprom(BlockAddress, 32), std::vector<std::uint8_t>(32, 0xFF));
 
     // The blocks alone bring it back.
-    fs::remove(Work.Path() / "AppData" / "LYN-3648E_EE-24030101" / "CalibrationPara.xml");
+    fs::remove(Work.path() / "AppData" / "LYN-3648E_EE-24030101" / "CalibrationPara.xml");
     Restart();
     ExpectReported(1, Saved);
 }
@@ -220,7 +220,7 @@ TEST_F(SimCalibration, EepromExchangesReachOnlyTheirOwnDevice) {
     EXPECT_EQ(Camera(0)->eeprom(0, 0x10000), First);
     EXPECT_EQ(Camera(0)->commandsReceived(EepromWrite), 0u);
 
-    fs::remove(Work.Path() / "AppData" / "LYN-3648E_EE-24030102" / "CalibrationPara.xml");
+    fs::remove(Work.path() / "AppData" / "LYN-3648E_EE-24030102" / "CalibrationPara.xml");
     Restart();
     ExpectReported(1, EepromModelCalibration());
     ExpectReported(2, Saved);

@@ -1,0 +1,32 @@
+#include "kv_test_environment.h"
+
+#include <clocale>
+#include <cstdlib>
+
+namespace kv::test {
+namespace {
+
+void apply(const std::string& name, const std::optional<std::string>& value) {
+  if (value)
+    ::setenv(name.c_str(), value->c_str(), 1);
+  else
+    ::unsetenv(name.c_str());
+}
+
+}  // namespace
+
+EnvGuard::~EnvGuard() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first, it->second);
+}
+
+void EnvGuard::set(const std::string& name, std::optional<std::string> value) {
+  const char* old = std::getenv(name.c_str());
+  saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  apply(name, value);
+}
+
+CommaLocale::CommaLocale() : active_(std::setlocale(LC_ALL, comma_locale_name) != nullptr) {}
+
+CommaLocale::~CommaLocale() { std::setlocale(LC_ALL, "C"); }
+
+}  // namespace kv::test
