@@ -18,6 +18,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPicture>
 #include <QString>
 #include <QWidget>
 
@@ -33,7 +34,6 @@ class QCPLayer;
 class QCPTextElement;
 class QMouseEvent;
 class QPainter;
-class QPicture;
 
 namespace lumeris {
 
