@@ -4,6 +4,8 @@
 #include "chart_tools.h"
 #include "check_legend_item.h"
 
+#include <qcustomplot.h>
+
 #include <QVBoxLayout>
 
 #include <algorithm>
