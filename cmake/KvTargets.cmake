@@ -28,3 +28,25 @@ function(kv_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# kv_add_qt_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# One Qt Test executable for widgets, run by CTest as one test on the
+# offscreen platform, in a working folder of its own. Pictures a test keeps
+# for people to look at go to $KV_ARTEFACTS_DIR (the build tree's artefacts/).
+function(kv_add_qt_test name)
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+  set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
+  file(MAKE_DIRECTORY ${workdir} ${CMAKE_BINARY_DIR}/artefacts)
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${workdir})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_ARTEFACTS_DIR=${CMAKE_BINARY_DIR}/artefacts")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

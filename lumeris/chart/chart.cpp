@@ -1,0 +1,666 @@
+#include "chart.h"
+
+#include "chart_colors.h"
+#include "chart_tools.h"
+#include "check_legend_item.h"
+
+#include <qcustomplot.h>
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace lumeris {
+namespace {
+
+using chart_detail::StraightLine;
+
+// A drag shorter than this, in pixels, is a click, not a zoom.
+constexpr int MinZoomDrag = 16;
+
+const std::array<QColor, 6> SeriesColors{QColor(220, 0, 0),   QColor(0, 140, 0),
+                                         QColor(0, 0, 220),   QColor(200, 0, 200),
+                                         QColor(0, 140, 140), QColor(230, 120, 0)};
+
+// Ticks at a fixed step, labelled in the user's number form with no
+// trailing zeros, four minor ticks between them.
+class DecimalTicker : public QCPAxisTickerFixed {
+  public:
+    explicit DecimalTicker(int Decimals) : Decimals_(Decimals) {}
+
+  protected:
+    QString getTickLabel(double Tick, const QLocale &, QChar, int) override {
+        const QLocale Locale;
+        QString Text = Locale.toString(Tick, 'f', Decimals_);
+        const QString Point = Locale.decimalPoint();
+        if (Text.contains(Point)) {
+            while (Text.endsWith(Locale.zeroDigit())) {
+                Text.chop(1);
+            }
+            if (Text.endsWith(Point)) {
+                Text.chop(Point.size());
+            }
+        }
+        return Text == "-" + QString(Locale.zeroDigit()) ? QString(Locale.zeroDigit()) : Text;
+    }
+    int getSubTickCount(double) override { return 4; }
+
+  private:
+    int Decimals_;
+};
+
+QCPAxis &AxisOf(QCustomPlot &Plot, ChartAxis Axis) {
+    return Axis == ChartAxis::Bottom ? *Plot.xAxis : *Plot.yAxis;
+}
+
+double Nan() { return std::numeric_limits<double>::quiet_NaN(); }
+
+} // namespace
+
+Chart::Chart(QWidget *Parent)
+    : QWidget(Parent), Plot_(new QCustomPlot(this)), ZoomHistory_(std::make_unique<TRealRectStack>()) {
+    auto *Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->addWidget(Plot_);
+
+    Plot_->setPlottingHint(QCP::phFastPolylines, true);
+    Plot_->setInteractions(QCP::Interactions());
+    Plot_->setSelectionRectMode(QCP::srmNone);
+    Plot_->setAutoAddPlottableToLegend(false);
+    Plot_->setMouseTracking(true);
+
+    // The top and right axes only frame the plot area.
+    for (QCPAxis *Frame : {Plot_->xAxis2, Plot_->yAxis2}) {
+        Frame->setVisible(true);
+        Frame->setTicks(false);
+        Frame->setTickLabels(false);
+    }
+    for (QCPAxis *Axis : {Plot_->xAxis, Plot_->yAxis}) {
+        Axis->grid()->setPen(QPen(QColor(128, 128, 128), 0, Qt::DotLine));
+        Axis->setTickLengthIn(0);
+        Axis->setTickLengthOut(4);
+        Axis->setSubTickLengthIn(0);
+        Axis->setSubTickLengthOut(2);
+    }
+
+    QFont TitleFont = font();
+    TitleFont.setPointSizeF(TitleFont.pointSizeF() + 1);
+    TitleFont.setBold(true);
+    TitleItem_ = new QCPTextElement(Plot_, QString(), TitleFont);
+    TitleItem_->setTextColor(Qt::blue);
+
+    Plot_->legend->setVisible(false);
+    Plot_->legend->setBorderPen(QPen(Qt::black));
+    Plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+
+    // The tools redraw on their own while the mouse moves, without the series.
+    Plot_->addLayer("tools", Plot_->layer("main"), QCustomPlot::limAbove);
+    ToolsLayer_ = Plot_->layer("tools");
+    ToolsLayer_->setMode(QCPLayer::lmBuffered);
+    CursorV_ = std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Vertical,
+                                              QPen(Qt::black));
+    CursorH_ = std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Horizontal,
+                                              QPen(Qt::black));
+    ColorLines_[0] = std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Vertical,
+                                                    QPen(QColor(0, 160, 0), 2));
+    ColorLines_[1] = std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Vertical,
+                                                    QPen(QColor(0, 0, 255), 2));
+    Annotation_ = std::make_unique<chart_detail::AnnotationBox>(*Plot_, *ToolsLayer_);
+
+    connect(Plot_, &QCustomPlot::beforeReplot, this, [this] { FollowData(); });
+    connect(Plot_, &QCustomPlot::mousePress, this, &Chart::OnMousePress);
+    connect(Plot_, &QCustomPlot::mouseMove, this, &Chart::OnMouseMove);
+    connect(Plot_, &QCustomPlot::mouseRelease, this, &Chart::OnMouseRelease);
+    connect(Plot_, &QCustomPlot::mouseDoubleClick, this,
+            [this](QMouseEvent *Event) { emit doubleClicked(Event->pos()); });
+    connect(Plot_->selectionRect(), &QCPSelectionRect::accepted, this, &Chart::OnSelectionRect);
+    connect(Plot_, &QCustomPlot::legendClick, this,
+            [this](QCPLegend *, QCPAbstractLegendItem *Item, QMouseEvent *Event) {
+                auto *Check = qobject_cast<chart_detail::CheckLegendItem *>(Item);
+                if (Check == nullptr || Event->button() != Qt::LeftButton) {
+                    return;
+                }
+                for (int i = 0; i < SeriesCount(); ++i) {
+                    if (Plot_->graph(i) == Check->plottable()) {
+                        SetSeriesActive(i, !IsSeriesActive(i));
+                        emit seriesActiveChanged(i, IsSeriesActive(i));
+                    }
+                }
+            });
+}
+
+Chart::~Chart() = default;
+
+// ---- Series
+
+QCPGraph &Chart::Graph(int Series) const {
+    if (Series < 0 || Series >= Plot_->graphCount()) {
+        throw std::out_of_range("Chart series index out of range (" + std::to_string(Series) + ")");
+    }
+    return *Plot_->graph(Series);
+}
+
+int Chart::AddSeries(const QString &Title, SeriesStyle Style) {
+    QCPGraph *G = Plot_->addGraph();
+    const int Index = Plot_->graphCount() - 1;
+    G->setName(Title);
+    G->setAdaptiveSampling(true);
+    if (Style == SeriesStyle::Points) {
+        G->setLineStyle(QCPGraph::lsNone);
+        G->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssPlus, 11));
+    }
+    Plot_->legend->addItem(new chart_detail::CheckLegendItem(Plot_->legend, G));
+    SetSeriesColor(Index, SeriesColors[static_cast<std::size_t>(Index) % SeriesColors.size()]);
+    return Index;
+}
+
+int Chart::SeriesCount() const { return Plot_->graphCount(); }
+
+void Chart::SetSeriesData(int Series, std::span<const double> X, std::span<const double> Y) {
+    QCPGraph &G = Graph(Series);
+    if (X.size() != Y.size()) {
+        throw std::invalid_argument("Chart series data: x and y differ in length");
+    }
+    QVector<QCPGraphData> Points;
+    Points.reserve(static_cast<qsizetype>(X.size()));
+    for (std::size_t i = 0; i < X.size(); ++i) {
+        if (std::isfinite(X[i])) {
+            Points.append(QCPGraphData(X[i], std::isinf(Y[i]) ? Nan() : Y[i]));
+        }
+    }
+    const bool Sorted = std::is_sorted(Points.cbegin(), Points.cend(), qcpLessThanSortKey<QCPGraphData>);
+    G.data()->set(Points, Sorted);
+    Replot();
+}
+
+void Chart::AppendPoint(int Series, double X, double Y) {
+    QCPGraph &G = Graph(Series);
+    if (std::isfinite(X)) {
+        G.addData(X, std::isinf(Y) ? Nan() : Y);
+        Replot();
+    }
+}
+
+void Chart::AppendPoint(int Series, double Y) { AppendPoint(Series, PointCount(Series), Y); }
+
+void Chart::ClearSeries(int Series) {
+    Graph(Series).data()->clear();
+    Replot();
+}
+
+void Chart::ClearAllSeries() {
+    for (int i = 0; i < SeriesCount(); ++i) {
+        ClearSeries(i);
+    }
+}
+
+int Chart::PointCount(int Series) const { return Graph(Series).data()->size(); }
+
+std::vector<double> Chart::SeriesX(int Series) const {
+    std::vector<double> Out;
+    for (const QCPGraphData &P : *Graph(Series).data()) {
+        Out.push_back(P.key);
+    }
+    return Out;
+}
+
+std::vector<double> Chart::SeriesY(int Series) const {
+    std::vector<double> Out;
+    for (const QCPGraphData &P : *Graph(Series).data()) {
+        Out.push_back(P.value);
+    }
+    return Out;
+}
+
+void Chart::SetSeriesTitle(int Series, const QString &Title) {
+    Graph(Series).setName(Title);
+    Replot();
+}
+
+QString Chart::SeriesTitle(int Series) const { return Graph(Series).name(); }
+
+void Chart::SetSeriesActive(int Series, bool Active) {
+    Graph(Series).setVisible(Active);
+    Replot();
+}
+
+bool Chart::IsSeriesActive(int Series) const { return Graph(Series).visible(); }
+
+void Chart::SetSeriesColor(int Series, const QColor &Color) {
+    QCPGraph &G = Graph(Series);
+    G.setPen(QPen(Color, 1));
+    if (G.lineStyle() == QCPGraph::lsNone) {
+        QCPScatterStyle Marks = G.scatterStyle();
+        Marks.setPen(QPen(Color, 2));
+        G.setScatterStyle(Marks);
+    }
+    Replot();
+}
+
+QColor Chart::SeriesColor(int Series) const { return Graph(Series).pen().color(); }
+
+std::vector<ChartSeriesData> Chart::PlottedSeries() const {
+    std::vector<ChartSeriesData> Out;
+    for (int i = 0; i < SeriesCount(); ++i) {
+        if (IsSeriesActive(i) && PointCount(i) > 0) {
+            Out.push_back({i, SeriesTitle(i), SeriesX(i), SeriesY(i)});
+        }
+    }
+    return Out;
+}
+
+// ---- Title, axes, legend, colours
+
+void Chart::SetTitle(const QString &Title) {
+    TitleItem_->setText(Title);
+    QCPLayoutGrid &Layout = *Plot_->plotLayout();
+    const bool Shown = TitleItem_->layout() != nullptr;
+    if (Title.isEmpty() && Shown) {
+        Layout.take(TitleItem_);
+        Layout.simplify();
+    } else if (!Title.isEmpty() && !Shown) {
+        Layout.insertRow(0);
+        Layout.addElement(0, 0, TitleItem_);
+    }
+    Replot();
+}
+
+QString Chart::Title() const { return TitleItem_->text(); }
+
+void Chart::SetAxisTitle(ChartAxis Axis, const QString &Title) {
+    AxisOf(*Plot_, Axis).setLabel(Title);
+    Replot();
+}
+
+QString Chart::AxisTitle(ChartAxis Axis) const { return AxisOf(*Plot_, Axis).label(); }
+
+void Chart::SetAxisAutomatic(ChartAxis Axis) {
+    State(Axis).ConfiguredAutomatic = true;
+    ApplyConfigured(Axis);
+}
+
+void Chart::SetAxisFixed(ChartAxis Axis, double Min, double Max) {
+    State(Axis).ConfiguredAutomatic = false;
+    State(Axis).Configured = {Min, Max};
+    ApplyConfigured(Axis);
+}
+
+void Chart::ApplyConfigured(ChartAxis Axis) {
+    AxisState &S = State(Axis);
+    S.Automatic = S.ConfiguredAutomatic;
+    if (!S.Automatic) {
+        SetCurrentRange(Axis, S.Configured);
+    }
+    Replot();
+}
+
+void Chart::SetCurrentRange(ChartAxis Axis, ChartRange Range) {
+    if (Range.Max > Range.Min) {
+        AxisOf(*Plot_, Axis).setRange(Range.Min, Range.Max);
+    }
+}
+
+bool Chart::IsAxisAutomatic(ChartAxis Axis) const { return State(Axis).Automatic; }
+
+ChartRange Chart::AxisRange(ChartAxis Axis) const {
+    FollowData();
+    const QCPRange R = AxisOf(*Plot_, Axis).range();
+    return {R.lower, R.upper};
+}
+
+void Chart::FollowData() const {
+    for (ChartAxis Axis : {ChartAxis::Bottom, ChartAxis::Left}) {
+        if (State(Axis).Automatic) {
+            AxisOf(*Plot_, Axis).rescale(true);
+        }
+    }
+}
+
+void Chart::SetAxisTicks(ChartAxis Axis, double Step, int Decimals) {
+    auto Ticker = QSharedPointer<DecimalTicker>::create(Decimals);
+    Ticker->setTickStep(Step);
+    Ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    AxisOf(*Plot_, Axis).setTicker(Ticker);
+    Replot();
+}
+
+void Chart::SetLegendVisible(bool Visible) {
+    Plot_->legend->setVisible(Visible);
+    Replot();
+}
+
+bool Chart::IsLegendVisible() const { return Plot_->legend->visible(); }
+
+void Chart::ApplyColorSet(const TChartColorSet &Colors) {
+    const auto Color = [this](TColor Value) { return ToQColor(Value, palette()); };
+    Plot_->setBackground(Color(Colors.BackGround));
+    Plot_->axisRect()->setBackground(Color(Colors.ForeGround));
+    TitleItem_->setTextColor(Color(Colors.Title));
+    // The legend lies on the plot area: it takes its colours, so that its
+    // text stays readable in every set.
+    Plot_->legend->setBrush(Color(Colors.ForeGround));
+    Plot_->legend->setBorderPen(QPen(Color(Colors.Axis)));
+    Plot_->legend->setTextColor(Color(Colors.AxisTitle));
+    for (QCPAxis *Axis : Plot_->axisRect()->axes()) {
+        Axis->setBasePen(QPen(Color(Colors.Axis)));
+    }
+    for (QCPAxis *Axis : {Plot_->xAxis, Plot_->yAxis}) {
+        Axis->setLabelColor(Color(Colors.AxisTitle));
+        Axis->setTickLabelColor(Color(Colors.AxisTitle));
+        Axis->grid()->setPen(QPen(Color(Colors.AxisGrid), 0, Qt::DotLine));
+        Axis->setTickPen(QPen(Color(Colors.AxisTick)));
+        Axis->setSubTickPen(QPen(Color(Colors.AxisTick)));
+    }
+    Replot();
+}
+
+void Chart::SetBackgroundPicture(const QImage &Picture, ChartRange X, ChartRange Y) {
+    if (Picture.isNull()) {
+        if (Background_ != nullptr) {
+            Plot_->removeItem(Background_);
+            Background_ = nullptr;
+        }
+        Replot();
+        return;
+    }
+    if (Background_ == nullptr) {
+        Background_ = new QCPItemPixmap(Plot_);
+        // Above the plot area's fill, under the grid and the series.
+        Background_->setLayer("background");
+        Background_->setSelectable(false);
+        Background_->setScaled(true, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    Background_->setPixmap(QPixmap::fromImage(Picture));
+    Background_->topLeft->setCoords(X.Min, Y.Max);
+    Background_->bottomRight->setCoords(X.Max, Y.Min);
+    Replot();
+}
+
+// ---- Zoom history
+
+kv::TRealRect Chart::View() const {
+    const ChartRange X = AxisRange(ChartAxis::Bottom);
+    const ChartRange Y = AxisRange(ChartAxis::Left);
+    return kv::MakeRealRect(X.Min, X.Max, Y.Min, Y.Max);
+}
+
+void Chart::ShowView(const kv::TRealRect &View) {
+    State(ChartAxis::Bottom).Automatic = false;
+    State(ChartAxis::Left).Automatic = false;
+    SetCurrentRange(ChartAxis::Bottom, {View.Left, View.Top});
+    SetCurrentRange(ChartAxis::Left, {View.Right, View.Bottom});
+    Replot();
+}
+
+void Chart::ZoomTo(const kv::TRealRect &NewView) {
+    ShowView(NewView);
+    Zoomed_ = true;
+    ZoomHistory_->Push(View());
+    emit zoomed();
+}
+
+void Chart::ZoomIn() {
+    const ChartRange X = ZoomedRange(AxisRange(ChartAxis::Bottom), 105);
+    const ChartRange Y = ZoomedRange(AxisRange(ChartAxis::Left), 105);
+    ZoomTo(kv::MakeRealRect(X.Min, X.Max, Y.Min, Y.Max));
+}
+
+void Chart::ZoomOut() {
+    const ChartRange X = ZoomedRange(AxisRange(ChartAxis::Bottom), 95);
+    const ChartRange Y = ZoomedRange(AxisRange(ChartAxis::Left), 95);
+    ZoomTo(kv::MakeRealRect(X.Min, X.Max, Y.Min, Y.Max));
+}
+
+void Chart::UndoZoom() {
+    kv::TRealRect Entry;
+    if (Zoomed_) {
+        if (ZoomHistory_->Count() > 0) {
+            ZoomHistory_->Pop(Entry); // the view being left
+        } else {
+            ResetZoom();
+        }
+    }
+    if (ZoomHistory_->Count() == 0) {
+        ResetZoom();
+    } else {
+        ZoomHistory_->Pop(Entry);
+        ShowView(Entry);
+    }
+    Zoomed_ = false;
+    emit zoomUndone();
+}
+
+void Chart::ResetZoom() {
+    ApplyConfigured(ChartAxis::Bottom);
+    ApplyConfigured(ChartAxis::Left);
+    Zoomed_ = false;
+    kv::TRealRect Dropped;
+    while (ZoomHistory_->Count() > 0) {
+        ZoomHistory_->Pop(Dropped);
+    }
+}
+
+void Chart::SetMouseZoomEnabled(bool On) { MouseZoom_ = On; }
+
+// ---- Scroll and expand
+
+void Chart::ScrollUp(int Count) {
+    const ChartRange Y = AxisRange(ChartAxis::Left);
+    State(ChartAxis::Left).Automatic = false;
+    SetCurrentRange(ChartAxis::Left, Shifted(Y, -VerticalScrollStep(Y, Count)));
+    Replot();
+}
+
+void Chart::ScrollDown(int Count) {
+    const ChartRange Y = AxisRange(ChartAxis::Left);
+    State(ChartAxis::Left).Automatic = false;
+    SetCurrentRange(ChartAxis::Left, Shifted(Y, VerticalScrollStep(Y, Count)));
+    Replot();
+}
+
+void Chart::ScrollLeft(int Count) {
+    const ChartRange X = AxisRange(ChartAxis::Bottom);
+    State(ChartAxis::Bottom).Automatic = false;
+    SetCurrentRange(ChartAxis::Bottom, Shifted(X, HorizontalScrollStep(Count)));
+    Replot();
+}
+
+void Chart::ScrollRight(int Count) {
+    const ChartRange X = AxisRange(ChartAxis::Bottom);
+    State(ChartAxis::Bottom).Automatic = false;
+    SetCurrentRange(ChartAxis::Bottom, Shifted(X, -HorizontalScrollStep(Count)));
+    Replot();
+}
+
+void Chart::ExpandLeft(int Count) {
+    const ChartRange X = AxisRange(ChartAxis::Bottom);
+    State(ChartAxis::Bottom).Automatic = false;
+    if (const auto Min = ExpandedLeftMin(X, Count)) {
+        SetCurrentRange(ChartAxis::Bottom, {*Min, X.Max});
+    }
+    Replot();
+}
+
+void Chart::ExpandRight(int Count) {
+    const ChartRange X = AxisRange(ChartAxis::Bottom);
+    State(ChartAxis::Bottom).Automatic = false;
+    if (const auto Max = ExpandedRightMax(X, Count)) {
+        SetCurrentRange(ChartAxis::Bottom, {X.Min, *Max});
+    }
+    Replot();
+}
+
+// ---- Cursor
+
+void Chart::SetCursorActive(bool Active) {
+    CursorV_->SetVisible(Active);
+    CursorH_->SetVisible(Active);
+    ReplotTools();
+}
+
+bool Chart::IsCursorActive() const { return CursorV_->Visible(); }
+
+void Chart::SetCursorSeries(int Series) { CursorSeries_ = Series; }
+
+void Chart::SetCursorSnap(bool Snap) { CursorSnap_ = Snap; }
+
+void Chart::SetCursorFollowMouse(bool Follow) { CursorFollow_ = Follow; }
+
+void Chart::SetCursorColor(const QColor &Color) {
+    CursorV_->SetPen(QPen(Color));
+    CursorH_->SetPen(QPen(Color));
+    ReplotTools();
+}
+
+QColor Chart::CursorColor() const { return CursorV_->Pen().color(); }
+
+double Chart::CursorX() const { return CursorV_->At(); }
+
+double Chart::CursorY() const { return CursorY_; }
+
+void Chart::MoveCursorTo(QPointF Mouse) {
+    double X = PixelToX(Mouse.x());
+    double Y = PixelToY(Mouse.y());
+    if (CursorSnap_ && CursorSeries_ >= 0 && CursorSeries_ < SeriesCount()) {
+        const QCPGraphDataContainer &Data = *Graph(CursorSeries_).data();
+        if (!Data.isEmpty()) {
+            auto It = std::lower_bound(Data.constBegin(), Data.constEnd(), X,
+                                       [](const QCPGraphData &P, double Key) { return P.key < Key; });
+            if (It == Data.constEnd() || (It != Data.constBegin() && X - (It - 1)->key <= It->key - X)) {
+                --It;
+            }
+            X = It->key;
+            Y = It->value;
+        }
+    }
+    CursorV_->SetAt(X);
+    CursorH_->SetAt(Y);
+    CursorY_ = Y;
+    emit cursorChanged(X, Y, Mouse.toPoint());
+    ReplotTools();
+}
+
+// ---- Annotation
+
+void Chart::SetAnnotationActive(bool Active) {
+    Annotation_->SetVisible(Active);
+    ReplotTools();
+}
+
+bool Chart::IsAnnotationActive() const { return Annotation_->Visible(); }
+
+void Chart::SetAnnotationText(const QString &Text) {
+    Annotation_->SetText(Text);
+    ReplotTools();
+}
+
+QString Chart::AnnotationText() const { return Annotation_->Text(); }
+
+void Chart::SetAnnotationTopLeft(QPoint At) {
+    Annotation_->SetTopLeft(At);
+    ReplotTools();
+}
+
+QPoint Chart::AnnotationTopLeft() const { return Annotation_->TopLeft(); }
+
+QSize Chart::AnnotationSize() const { return Annotation_->Size(); }
+
+// ---- Colour lines
+
+void Chart::SetColorLineActive(int Line, bool Active) {
+    ColorLines_.at(static_cast<std::size_t>(Line))->SetVisible(Active);
+    ReplotTools();
+}
+
+bool Chart::IsColorLineActive(int Line) const {
+    return ColorLines_.at(static_cast<std::size_t>(Line))->Visible();
+}
+
+void Chart::SetColorLinePosition(int Line, double X) {
+    ColorLines_.at(static_cast<std::size_t>(Line))->SetAt(X);
+    ReplotTools();
+}
+
+double Chart::ColorLinePosition(int Line) const {
+    return ColorLines_.at(static_cast<std::size_t>(Line))->At();
+}
+
+// ---- Mouse
+
+void Chart::OnMousePress(QMouseEvent *Event) {
+    emit mousePressed(Event->button(), Event->modifiers(), Event->pos());
+    const QPointF At = Event->position();
+    Dragging_ = DragTarget::None;
+    bool ZoomRect = false;
+    if (Event->button() == Qt::LeftButton) {
+        if (ColorLines_[0]->Hit(At)) {
+            Dragging_ = DragTarget::ColorLine0;
+        } else if (ColorLines_[1]->Hit(At)) {
+            Dragging_ = DragTarget::ColorLine1;
+        } else if (!CursorFollow_ && CursorV_->Hit(At)) {
+            Dragging_ = DragTarget::Cursor;
+        } else {
+            const bool OnLegend = Plot_->legend->visible() && Plot_->legend->selectTest(At, false) >= 0;
+            ZoomRect = MouseZoom_ && !OnLegend && PlotArea().contains(At.toPoint());
+        }
+    }
+    // Decided before the plot looks at the press: the rectangle also keeps
+    // the plot from passing the press on to the legend.
+    Plot_->setSelectionRectMode(ZoomRect ? QCP::srmCustom : QCP::srmNone);
+}
+
+void Chart::OnMouseMove(QMouseEvent *Event) {
+    const QPointF At = Event->position();
+    if (Dragging_ == DragTarget::ColorLine0 || Dragging_ == DragTarget::ColorLine1) {
+        const int Line = Dragging_ == DragTarget::ColorLine0 ? 0 : 1;
+        const ChartRange X = AxisRange(ChartAxis::Bottom);
+        const double To = std::clamp(PixelToX(At.x()), X.Min, X.Max);
+        ColorLines_[static_cast<std::size_t>(Line)]->SetAt(To);
+        emit colorLineDragged(Line, To);
+        ReplotTools();
+    } else if (Dragging_ == DragTarget::Cursor) {
+        const QRect Area = PlotArea();
+        MoveCursorTo({std::clamp(At.x(), double(Area.left()), double(Area.right())), At.y()});
+    } else if (IsCursorActive() && CursorFollow_ && PlotArea().contains(At.toPoint())) {
+        MoveCursorTo(At);
+    }
+}
+
+void Chart::OnMouseRelease(QMouseEvent *Event) {
+    Dragging_ = DragTarget::None;
+    emit mouseReleased(Event->button(), Event->modifiers(), Event->pos());
+}
+
+void Chart::OnSelectionRect(const QRect &Rect, QMouseEvent *Event) {
+    if (Event->button() != Qt::LeftButton) {
+        return;
+    }
+    // The rectangle runs from the press to the release, not normalised.
+    const int Dx = Rect.right() - Rect.left();
+    const int Dy = Rect.bottom() - Rect.top();
+    if (Dx >= MinZoomDrag && Dy >= MinZoomDrag) {
+        ZoomTo(kv::MakeRealRect(PixelToX(Rect.left()), PixelToX(Rect.right()), PixelToY(Rect.bottom()),
+                                PixelToY(Rect.top())));
+    } else if ((Dx < 0 || Dy < 0) && std::max(std::abs(Dx), std::abs(Dy)) >= MinZoomDrag) {
+        UndoZoom();
+    }
+}
+
+// ---- Coordinates and drawing
+
+double Chart::PixelToX(double Pixel) const { return Plot_->xAxis->pixelToCoord(Pixel); }
+double Chart::PixelToY(double Pixel) const { return Plot_->yAxis->pixelToCoord(Pixel); }
+double Chart::XToPixel(double X) const { return Plot_->xAxis->coordToPixel(X); }
+double Chart::YToPixel(double Y) const { return Plot_->yAxis->coordToPixel(Y); }
+QRect Chart::PlotArea() const { return Plot_->axisRect()->rect(); }
+
+void Chart::Replot() { Plot_->replot(QCustomPlot::rpQueuedReplot); }
+
+void Chart::ReplotNow() { Plot_->replot(QCustomPlot::rpRefreshHint); }
+
+void Chart::ReplotTools() { ToolsLayer_->replot(); }
+
+} // namespace lumeris

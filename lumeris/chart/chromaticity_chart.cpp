@@ -1,0 +1,27 @@
+#include "chromaticity_chart.h"
+
+#include "chart.h"
+
+#include "cx_colorchart.h"
+
+namespace lumeris {
+
+int SetupChromaticityChart(Chart &Target, int System, double AxisMax, int Decimals,
+                           const QString &SeriesTitle) {
+    for (ChartAxis Axis : {ChartAxis::Bottom, ChartAxis::Left}) {
+        Target.SetAxisFixed(Axis, 0, AxisMax);
+        Target.SetAxisTicks(Axis, 0.1, Decimals);
+    }
+    Target.SetTitle(QString());
+    Target.SetLegendVisible(false);
+    Target.SetMouseZoomEnabled(false);
+    // The diagram as the display asks for it: 2° observer, 290 pixels,
+    // filled, on white, with the locus outlined.
+    const QImage Diagram = CX_ColorChart(System, 0, 290, 1, 0, 1, 0, 0, 0, 0, 0, 0);
+    Target.SetBackgroundPicture(Diagram, {0, CX_CHART_AXIS_MAX}, {0, CX_CHART_AXIS_MAX});
+    const int Marker = Target.AddSeries(SeriesTitle, SeriesStyle::Points);
+    Target.SetSeriesColor(Marker, Qt::black);
+    return Marker;
+}
+
+} // namespace lumeris

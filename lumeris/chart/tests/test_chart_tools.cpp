@@ -1,0 +1,178 @@
+// The user's tools: cursor, colour lines, annotation and the mouse zoom.
+#include "chart.h"
+#include "test_chart_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <vector>
+
+namespace lumeris::test {
+namespace {
+
+// Points at x = 0, 10, 20, 30 on fixed axes 0..30 and 0..10.
+struct StepChart {
+    Chart C;
+    StepChart() {
+        const int S = C.AddSeries("S1");
+        C.SetSeriesData(S, std::vector<double>{0, 10, 20, 30}, std::vector<double>{5, 6, 7, 8});
+        C.AddSeries("S2");
+        C.SetSeriesData(1, std::vector<double>{0, 30}, std::vector<double>{1, 2});
+        C.SetAxisFixed(ChartAxis::Bottom, 0, 30);
+        C.SetAxisFixed(ChartAxis::Left, 0, 10);
+        ShowChart(C);
+    }
+    void MoveMouse(double X, double Y) {
+        SendMouse(C, QEvent::MouseMove, PixelOf(C, X, Y), Qt::NoButton, Qt::NoButton);
+    }
+};
+
+} // namespace
+
+class ChartToolTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void cursorSnapsToThePointNearestInX_data() {
+        QTest::addColumn<double>("MouseX");
+        QTest::addColumn<double>("X");
+        QTest::addColumn<double>("Y");
+        QTest::newRow("below the first point") << 0.4 << 0.0 << 5.0;
+        QTest::newRow("nearer the lower") << 13.0 << 10.0 << 6.0;
+        QTest::newRow("nearer the upper") << 17.0 << 20.0 << 7.0;
+        QTest::newRow("on a point") << 20.0 << 20.0 << 7.0;
+        QTest::newRow("at the end") << 29.6 << 30.0 << 8.0;
+    }
+
+    void cursorSnapsToThePointNearestInX() {
+        QFETCH(double, MouseX);
+        QFETCH(double, X);
+        QFETCH(double, Y);
+        StepChart F;
+        F.C.SetCursorActive(true);
+        QSignalSpy Changed(&F.C, &Chart::cursorChanged);
+        F.MoveMouse(MouseX, 2);
+        QCOMPARE(Changed.count(), 1);
+        QCOMPARE(Changed.at(0).at(0).toDouble(), X);
+        QCOMPARE(Changed.at(0).at(1).toDouble(), Y);
+        QCOMPARE(Changed.at(0).at(2).toPoint(), PixelOf(F.C, MouseX, 2).toPoint());
+        QCOMPARE(F.C.CursorX(), X);
+        QCOMPARE(F.C.CursorY(), Y);
+    }
+
+    void cursorFollowsItsSeriesOrTheMouse() {
+        StepChart F;
+        F.C.SetCursorActive(true);
+        F.C.SetCursorSeries(1);
+        F.MoveMouse(12, 2);
+        QCOMPARE(F.C.CursorX(), 0.0);
+        QCOMPARE(F.C.CursorY(), 1.0);
+        F.C.SetCursorSnap(false);
+        F.MoveMouse(12, 2);
+        QVERIFY(std::abs(F.C.CursorX() - 12) < 0.1);
+        QVERIFY(std::abs(F.C.CursorY() - 2) < 0.1);
+    }
+
+    void anInactiveCursorStaysStill() {
+        StepChart F;
+        QSignalSpy Changed(&F.C, &Chart::cursorChanged);
+        F.MoveMouse(13, 2);
+        F.C.SetCursorActive(true);
+        SendMouse(F.C, QEvent::MouseMove, {2, 2}, Qt::NoButton, Qt::NoButton); // outside the plot area
+        QCOMPARE(Changed.count(), 0);
+    }
+
+    void aCursorThatDoesNotFollowIsDragged() {
+        StepChart F;
+        F.C.SetCursorActive(true);
+        F.MoveMouse(10, 2);
+        F.C.SetCursorFollowMouse(false);
+        F.MoveMouse(28, 2);
+        QCOMPARE(F.C.CursorX(), 10.0);
+        Drag(F.C, PixelOf(F.C, 10, 2), PixelOf(F.C, 21, 2));
+        QCOMPARE(F.C.CursorX(), 20.0);
+        QVERIFY(!F.C.IsZoomed());
+    }
+
+    void draggingAColourLineReportsItsPosition() {
+        StepChart F;
+        F.C.SetColorLineActive(1, true);
+        F.C.SetColorLinePosition(1, 10);
+        QSignalSpy Dragged(&F.C, &Chart::colorLineDragged);
+        Drag(F.C, PixelOf(F.C, 10, 5), PixelOf(F.C, 20, 5));
+        QVERIFY(Dragged.count() >= 1);
+        QCOMPARE(Dragged.last().at(0).toInt(), 1);
+        const double At = Dragged.last().at(1).toDouble();
+        QVERIFY2(std::abs(At - 20) < 0.1, qPrintable(QString::number(At)));
+        QCOMPARE(F.C.ColorLinePosition(1), At);
+        QVERIFY(!F.C.IsZoomed());
+        // Dragged past the axis' end, the line stops there.
+        Drag(F.C, PixelOf(F.C, At, 5), PixelOf(F.C, 30, 5) + QPointF(60, 0));
+        QCOMPARE(F.C.ColorLinePosition(1), 30.0);
+    }
+
+    void anInactiveColourLineCannotBeDragged() {
+        StepChart F;
+        F.C.SetColorLinePosition(0, 10);
+        QSignalSpy Dragged(&F.C, &Chart::colorLineDragged);
+        Drag(F.C, PixelOf(F.C, 10, 5), PixelOf(F.C, 5, 5));
+        QCOMPARE(Dragged.count(), 0);
+        QCOMPARE(F.C.ColorLinePosition(0), 10.0);
+    }
+
+    void annotationBoxIsMeasuredAndPlacedInPixels() {
+        StepChart F;
+        F.C.SetAnnotationActive(true);
+        F.C.SetAnnotationText("812,1.23457E+004");
+        F.C.SetAnnotationTopLeft({100, 50});
+        F.C.ReplotNow();
+        QCOMPARE(F.C.AnnotationTopLeft(), QPoint(100, 50));
+        const QSize Box = F.C.AnnotationSize();
+        const QFontMetrics Metrics(F.C.font());
+        QVERIFY(Box.width() > Metrics.horizontalAdvance("812,1.23457E+004"));
+        QVERIFY(Box.height() > Metrics.height());
+        QVERIFY(Box.height() < 3 * Metrics.height());
+        F.C.SetAnnotationText("two\nlines");
+        QVERIFY(F.C.AnnotationSize().height() > Box.height());
+    }
+
+    void draggingDownRightZoomsAndUpLeftUndoes() {
+        StepChart F;
+        QSignalSpy Zoomed(&F.C, &Chart::zoomed);
+        QSignalSpy Undone(&F.C, &Chart::zoomUndone);
+        Drag(F.C, PixelOf(F.C, 5, 8), PixelOf(F.C, 25, 2));
+        QCOMPARE(Zoomed.count(), 1);
+        QVERIFY(F.C.IsZoomed());
+        const kv::TRealRect View = F.C.View();
+        QVERIFY(std::abs(View.Left - 5) < 0.1 && std::abs(View.Top - 25) < 0.1);
+        QVERIFY(std::abs(View.Right - 2) < 0.1 && std::abs(View.Bottom - 8) < 0.1);
+        QCOMPARE(F.C.ZoomHistory().Count(), 1);
+        Drag(F.C, PixelOf(F.C, 20, 3), PixelOf(F.C, 10, 7));
+        QCOMPARE(Undone.count(), 1);
+        QVERIFY(!F.C.IsZoomed());
+        QCOMPARE(F.C.AxisRange(ChartAxis::Bottom), (ChartRange{0, 30}));
+        QCOMPARE(F.C.AxisRange(ChartAxis::Left), (ChartRange{0, 10}));
+    }
+
+    void clicksRightDragsAndDisabledZoomLeaveTheView() {
+        StepChart F;
+        QSignalSpy Released(&F.C, &Chart::mouseReleased);
+        Click(F.C, PixelOf(F.C, 10, 5));
+        Drag(F.C, PixelOf(F.C, 5, 8), PixelOf(F.C, 25, 2), Qt::RightButton);
+        F.C.SetMouseZoomEnabled(false);
+        Drag(F.C, PixelOf(F.C, 5, 8), PixelOf(F.C, 25, 2));
+        QVERIFY(!F.C.IsZoomed());
+        QCOMPARE(F.C.AxisRange(ChartAxis::Bottom), (ChartRange{0, 30}));
+        QCOMPARE(Released.count(), 3);
+        QCOMPARE(Released.at(1).at(0).value<Qt::MouseButton>(), Qt::RightButton);
+    }
+};
+
+int RunToolTests(int Argc, char **Argv) {
+    ChartToolTest T;
+    return QTest::qExec(&T, Argc, Argv);
+}
+
+} // namespace lumeris::test
+
+#include "test_chart_tools.moc"
