@@ -155,6 +155,7 @@ class TestFrmMain : public QObject {
     void toolbarItems();
     void menuCaptionsAndStates();
     void accessibleNames();
+    void picturesLoad();
     void centredOnPrimaryScreen();
     void programBlock();
     void folderFailure_data();
@@ -601,6 +602,19 @@ void TestFrmMain::accessibleNames() {
             if (b->isSeparator() || !b->text().size()) continue;
             QVERIFY2(b->toolTip().startsWith(b->text()), qPrintable(b->objectName()));
         }
+}
+
+// The toolbar pictures and the logo are drawings that need Qt's SVG support
+// at run time.
+void TestFrmMain::picturesLoad() {
+    Session s;
+    auto w = s.Open();
+    for (const QToolBar *bar : w->findChildren<QToolBar *>())
+        for (const QAction *b : bar->actions())
+            if (!b->isSeparator() && b->text().size())
+                QVERIFY2(!b->icon().pixmap(24).isNull(), qPrintable(b->objectName()));
+    TAboutBox box(s.Ctx);
+    QVERIFY(!box.findChild<QLabel *>("ImageLogo")->pixmap().isNull());
 }
 
 void TestFrmMain::centredOnPrimaryScreen() {
