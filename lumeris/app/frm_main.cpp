@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -398,7 +399,11 @@ void TFrmMain::USBDeviceError(std::int32_t) {
 
 // ---- Commands ------------------------------------------------------------------
 
-void TFrmMain::MainMenuFileExitClick() { close(); }
+// Closing frees the menus, so it waits until the menu that asked for it has
+// finished handling the click.
+void TFrmMain::MainMenuFileExitClick() {
+    QTimer::singleShot(0, this, [this] { close(); });
+}
 
 void TFrmMain::TBtnHelpClick() { MainMenuHelpDocClick(); }
 

@@ -570,10 +570,14 @@ void TestFrmMain::menuCaptionsAndStates() {
     QCOMPARE(w->findChild<QComboBox *>("tbnedtCursorSeries")->currentText(), QStringLiteral("1"));
     QVERIFY(!w->findChild<QToolBar *>("ToolBarDebug")->isVisibleTo(w.get()));
 
-    // Exit closes the window.
+    // Exit closes the window once the menu has finished with the click: the
+    // close frees the menu.
     w->show();
     dm.Item("MainMenuFileExit")->trigger();
-    QVERIFY(!w->isVisible());
+    QVERIFY(w->isVisible());
+    QVERIFY(w->DMInvisual());
+    QTRY_VERIFY(!w->isVisible());
+    QVERIFY(!w->DMInvisual());
     QVERIFY(s.Quellan.Called("UnInitDevice"));
 }
 
