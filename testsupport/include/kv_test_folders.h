@@ -7,11 +7,13 @@
 
 namespace kv::test {
 
-// A fresh folder (mode 0700) under the system's temporary folder, removed
-// with its content at the end; tests running in parallel never share one.
+// A fresh folder (mode 0700) under the system's temporary folder, or under
+// Parent, removed with its content at the end; tests running in parallel
+// never share one.
 class TempFolder {
  public:
   TempFolder();
+  explicit TempFolder(const std::filesystem::path& parent);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
