@@ -247,21 +247,69 @@ void RefuseRecord(const std::string &Problem, std::string_view Section) {
                                    " section is not written: " + Problem);
 }
 
-// Text's lines before its root element (whose start tag follows the
-// document type), each ending in CR LF. Should this ever cut in the wrong
-// place, the text written with it fails validation and is not written.
-std::string Prologue(std::string_view Text, std::string_view RootName) {
-    const std::string tag = "<" + std::string(RootName);
-    std::size_t at = Text.find("<!DOCTYPE");
-    while (at != std::string_view::npos) {
-        at = Text.find(tag, at + 1);
-        const std::size_t next = at + tag.size();
-        if (at == std::string_view::npos || next >= Text.size() || Text[next] == '>' ||
-            Text[next] == '/' || kv::IsBlank(Text[next]))
+// One past the first End at or after At, or npos.
+std::size_t SkipPast(std::string_view Text, std::size_t At, std::string_view End) {
+    const std::size_t end = Text.find(End, At);
+    return end == std::string_view::npos ? end : end + End.size();
+}
+
+// One past the document type declaration that starts at At, or npos. Its
+// literals, comments and processing instructions may hold "<", ">", "[" and
+// "]" of their own.
+std::size_t SkipDocumentType(std::string_view Text, std::size_t At) {
+    bool inSubset = false;
+    for (std::size_t i = At + 1; i < Text.size();) {
+        const std::string_view rest = Text.substr(i);
+        const char c = Text[i];
+        if (rest.starts_with("<!--")) {
+            i = SkipPast(Text, i + 4, "-->");
+        } else if (rest.starts_with("<?")) {
+            i = SkipPast(Text, i + 2, "?>");
+        } else if (c == '"' || c == '\'') {
+            i = SkipPast(Text, i + 1, std::string_view(&c, 1));
+        } else {
+            if (c == '[') inSubset = true;
+            if (c == ']') inSubset = false;
+            if (c == '>' && !inSubset) return i + 1;
+            ++i;
+        }
+        if (i == std::string_view::npos) break;
+    }
+    return std::string_view::npos;
+}
+
+// Where the root element's start tag begins in a well-formed Text: after
+// the XML declaration, comments, processing instructions and the document
+// type, which may mention the root's name themselves. Nothing when the
+// text is not one that bytes can be scanned in (UTF-16).
+std::optional<std::size_t> RootStart(std::string_view Text, std::string_view RootName) {
+    std::size_t at = 0;
+    while ((at = Text.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = Text.substr(at);
+        if (rest.starts_with("<?"))
+            at = SkipPast(Text, at + 2, "?>");
+        else if (rest.starts_with("<!--"))
+            at = SkipPast(Text, at + 4, "-->");
+        else if (rest.starts_with("<!DOCTYPE"))
+            at = SkipDocumentType(Text, at);
+        else
             break;
     }
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view tag = Text.substr(at + 1);
+    if (!tag.starts_with(RootName) || tag.size() == RootName.size()) return std::nullopt;
+    const char next = tag[RootName.size()];
+    if (next != '>' && next != '/' && !kv::IsBlank(next)) return std::nullopt;
+    return at;
+}
+
+// Text's lines before its root element, each ending in CR LF, or nothing
+// when they cannot be told apart.
+std::optional<std::string> Prologue(std::string_view Text, std::string_view RootName) {
+    const std::optional<std::size_t> root = RootStart(Text, RootName);
+    if (!root) return std::nullopt;
     std::string prologue;
-    for (const std::string_view line : kv::SplitLines(Text.substr(0, at))) {
+    for (const std::string_view line : kv::SplitLines(Text.substr(0, *root))) {
         prologue += line;
         prologue += kv::CrLf;
     }
@@ -304,8 +352,8 @@ void CalibrationDocument::FreeDoc::operator()(_xmlDoc *Doc) const noexcept {
     xmlFreeDoc(Doc);
 }
 
-CalibrationDocument::CalibrationDocument(DocPtr Doc, std::string Prologue)
-    : Doc_(std::move(Doc)), Prologue_(std::move(Prologue)) {}
+CalibrationDocument::CalibrationDocument(DocPtr Doc, std::string Prologue, std::string Encoding)
+    : Doc_(std::move(Doc)), Prologue_(std::move(Prologue)), Encoding_(std::move(Encoding)) {}
 CalibrationDocument::CalibrationDocument(CalibrationDocument &&) noexcept = default;
 CalibrationDocument &CalibrationDocument::operator=(CalibrationDocument &&) noexcept = default;
 CalibrationDocument::~CalibrationDocument() = default;
@@ -322,7 +370,7 @@ CalibrationDocument CalibrationDocument::Create(std::string_view RootName,
         xml::AppendChild(slice, StartRowTag, std::to_string(Slices[i].StartRow));
         xml::AppendChild(slice, RowHeightTag, std::to_string(Slices[i].RowCount));
     }
-    return CalibrationDocument(DocPtr(doc.release()), CalibrationFileHeader(RootName));
+    return CalibrationDocument(DocPtr(doc.release()), CalibrationFileHeader(RootName), {});
 }
 
 CalibrationDocument CalibrationDocument::Read(const std::filesystem::path &File) {
@@ -342,8 +390,15 @@ CalibrationDocument CalibrationDocument::Parse(std::string_view Text, std::strin
     } catch (const xml::XmlError &e) {
         throw CalibrationFileError(e.what());
     }
-    std::string prologue = Prologue(Text, xml::NameOf(xmlDocGetRootElement(doc.get())));
-    return CalibrationDocument(DocPtr(doc.release()), std::move(prologue));
+    const std::string_view root = xml::NameOf(xmlDocGetRootElement(doc.get()));
+    // The file keeps its own lines before the root, and with them the
+    // encoding they declare; a file whose root cannot be found in its bytes
+    // is written anew in UTF-8 under the fixed header.
+    std::optional<std::string> prologue = Prologue(Text, root);
+    if (!prologue)
+        return CalibrationDocument(DocPtr(doc.release()), CalibrationFileHeader(root), {});
+    std::string encoding = doc->encoding ? reinterpret_cast<const char *>(doc->encoding) : "";
+    return CalibrationDocument(DocPtr(doc.release()), std::move(*prologue), std::move(encoding));
 }
 
 CalibVersion CalibrationDocument::Version(std::vector<std::string> &Problems) const {
@@ -505,7 +560,7 @@ void CalibrationDocument::WriteAic(int Slice, const SliceGeometry &Geometry,
 
 std::string CalibrationDocument::Text() const {
     std::string text = Prologue_;
-    const std::string document = xml::Dump(xmlDocGetRootElement(Doc_.get()));
+    const std::string document = xml::Dump(xmlDocGetRootElement(Doc_.get()), Encoding_);
     for (const std::string_view line : kv::SplitLines(document)) {
         text += line;
         text += kv::CrLf;

@@ -101,10 +101,11 @@ class CalibrationDocument {
     };
     using DocPtr = std::unique_ptr<_xmlDoc, FreeDoc>;
 
-    CalibrationDocument(DocPtr Doc, std::string Prologue);
+    CalibrationDocument(DocPtr Doc, std::string Prologue, std::string Encoding);
 
     DocPtr Doc_;
     std::string Prologue_; // the lines before the root element, each ending in CR LF
+    std::string Encoding_; // what the prologue declares; empty for UTF-8
 };
 
 } // namespace quellan

@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/valid.h>
+#include <libxml/xmlsave.h>
 #include <libxml/xmlerror.h>
 
 #include <climits>
@@ -171,10 +172,17 @@ void RemoveChildren(xmlNode *Element) {
     }
 }
 
-std::string Dump(xmlNode *Element) {
+std::string Dump(xmlNode *Element, std::string_view Encoding) {
     const std::unique_ptr<xmlBuffer, FreeBuffer> buffer(xmlBufferCreate());
     if (!buffer) throw std::bad_alloc();
-    if (xmlNodeDump(buffer.get(), Element->doc, Element, 0, 1) < 0)
+    // Named even for UTF-8: without a name, libxml2 writes every character
+    // beyond ASCII as a reference.
+    const std::string encoding = Encoding.empty() ? "UTF-8" : std::string(Encoding);
+    xmlSaveCtxt *save = xmlSaveToBuffer(buffer.get(), encoding.c_str(), XML_SAVE_FORMAT);
+    if (!save)
+        throw XmlError("the calibration document cannot be written in the encoding " + encoding);
+    const long written = xmlSaveTree(save, Element);
+    if (xmlSaveClose(save) < 0 || written < 0)
         throw XmlError("the calibration document cannot be written as text");
     return std::string(View(xmlBufferContent(buffer.get())));
 }

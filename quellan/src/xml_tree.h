@@ -52,8 +52,9 @@ xmlNode *AppendChild(xmlNode *Parent, std::string_view Name, std::string_view Te
 xmlNode *AppendChildInNamespace(xmlNode *Parent, std::string_view Name, std::string_view Href);
 void RemoveChildren(xmlNode *Element);
 
-// The element and all it holds, indented by two blanks per level, lines
-// separated by LF, no line end after the last one.
-std::string Dump(xmlNode *Element);
+// The element and all it holds in Encoding (UTF-8 when empty), indented by
+// two blanks per level, lines separated by LF, no line end after the last
+// one. Characters that Encoding lacks are written as character references.
+std::string Dump(xmlNode *Element, std::string_view Encoding = {});
 
 } // namespace quellan::xml

@@ -358,6 +358,54 @@ TEST(CalibrationFile, RewrittenFileKeepsItsOwnHeader) {
     EXPECT_EQ(CalibrationDocument::Parse(FullDocument().Text(), "t").Text(), FullDocument().Text());
 }
 
+// The lines before the root element are found by the prolog's grammar:
+// comments, processing instructions and the document type may name the
+// root themselves, and the file must still be written back whole.
+TEST(CalibrationFile, RootNamedBeforeItStartsKeepsTheHeader) {
+    const std::string good = FullDocument().Text();
+    const std::string root = "<" + std::string(Root) + ">\r\n";
+    const std::vector<std::pair<const char *, std::string>> cases{
+        {"comment before the root",
+         Replaced(good, root, "<!-- <" + std::string(Root) + " was measured twice -->\r\n" + root)},
+        {"comment in the document type",
+         Replaced(good, "  ]>", "<!-- ]> <" + std::string(Root) + " > -->\r\n  ]>")},
+        {"literal in the document type",
+         Replaced(good, "<!ATTLIST SLICE xmlns ID #REQUIRED>",
+                  "<!ATTLIST SLICE xmlns ID #REQUIRED note CDATA ']> \"'>")},
+        {"processing instruction",
+         Replaced(good, root, "<?note <" + std::string(Root) + " ?>\r\n" + root)},
+    };
+    for (const auto &[name, text] : cases) {
+        const CalibrationDocument doc = CalibrationDocument::Parse(text, name);
+        const std::string written = doc.Text();
+        EXPECT_EQ(written.substr(0, written.find(root)), text.substr(0, text.find(root))) << name;
+        std::vector<std::string> problems;
+        test::ExpectSame({SampleWavelength(), SampleEtc(), SampleTable(), SampleRrc(), SampleAic()},
+                         ReadBack(written, 1, &problems).Para);
+        EXPECT_TRUE(problems.empty()) << name;
+    }
+}
+
+// A file keeps the encoding it declares; one whose bytes cannot be scanned
+// for its root (UTF-16) is written in UTF-8 under the fixed header.
+TEST(CalibrationFile, RewrittenFileKeepsItsEncoding) {
+    const std::string latin1 =
+        Replaced(Replaced(FullDocument().Text(), "<?xml version=\"1.0\"?>",
+                          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"),
+                 "<VER>", "<!-- Kalibrierung f\xFCr Ger\xE4t 1 --><VER>");
+    const std::string written = CalibrationDocument::Parse(latin1, "latin1").Text();
+    EXPECT_NE(written.find("f\xFCr Ger\xE4t"), std::string::npos);
+    EXPECT_EQ(CalibrationDocument::Parse(written, "again").Text(), written);
+
+    const std::string utf8 = FullDocument().Text();
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : utf8) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    EXPECT_EQ(CalibrationDocument::Parse(utf16, "utf16").Text(), utf8);
+}
+
 TEST(CalibrationFile, SliceWithoutSectionIsReported) {
     std::vector<std::string> problems;
     const SliceCalibration slice =
