@@ -1,5 +1,6 @@
 #include "frame_queues.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "camera_types.h"
@@ -21,6 +22,19 @@ std::unique_ptr<std::uint16_t[]> pixelSlab(const FrameQueueSize& size) {
 PixelArray pixelsOf(std::uint16_t* slab, const FrameQueueSize& size, std::size_t index) {
   const std::size_t words = size.rows * size.columns;
   return {std::span(slab + index * words, words), size.columns};
+}
+
+TProcessedDataProperty propertyOf(const TImageAttachData& a) {
+  return {a.CameraID,
+          a.ExposureTime,
+          a.TimeStamp,
+          a.TriggerOccurred,
+          a.TriggerEventCount,
+          a.OverSaturated,
+          a.LightShieldAverageValue,
+          a.RedGain,
+          a.GreenGain,
+          a.BlueGain};
 }
 
 }  // namespace
@@ -54,6 +68,25 @@ TProcessedDataQueue::TProcessedDataQueue(const FrameQueueSize& size)
     ImageObject[i].ImageProperty.CameraID = 0;
     ImageObject[i].ImageData = pixelsOf(pixels_.get(), size, i);
     ElementAvailablePut(&ImageObject[i]);
+  }
+}
+
+void ProcessData(const TRAWImageData& raw, TProcessedData& processed, int cameraType) {
+  processed.ImageRow = raw.ImageRow;
+  processed.ImageColumn = raw.ImageColumn;
+  processed.ImageProperty = propertyOf(raw.ImageAttachData);
+  processed.Generation = raw.Generation;
+  if (cameraType == 5) {
+    const int saturated =
+        unpackPackedRow(raw.RawImage.row(0), raw.BitMode, raw.ImageColumn, processed.ImageData.row(0));
+    if (saturated >= 10) processed.ImageProperty.OverSaturated = 1;
+    return;
+  }
+  const auto columns = std::min({static_cast<std::size_t>(std::max(raw.ImageColumn, 0)), raw.RawImage.stride,
+                                 processed.ImageData.stride});
+  for (std::int32_t r = 0; r < raw.ImageRow; ++r) {
+    const auto row = static_cast<std::size_t>(r);
+    std::copy_n(raw.RawImage.row(row).begin(), columns, processed.ImageData.row(row).begin());
   }
 }
 

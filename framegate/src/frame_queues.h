@@ -44,6 +44,11 @@ struct TProcessedData {
   std::uint64_t Generation = 0;
 };
 
+// Fills the processed record from the raw record of a camera of this type:
+// geometry and the ten property fields, then the pixels, unpacked for type 5
+// (which also sets OverSaturated when 10 or more values are saturated).
+void ProcessData(const TRAWImageData& raw, TProcessedData& processed, int cameraType);
+
 // Records and pixel-array geometry of both frame queues for a working set
 // whose timing classes run from minTimingClass to maxTimingClass.
 struct FrameQueueSize {

@@ -1,48 +1,12 @@
 #include "processing_thread.h"
 
-#include <algorithm>
-
-#include "frame_layouts.h"
-
 namespace framegate {
 namespace {
 
 // The processed queue keeps one record spare.
 constexpr std::size_t kProcessedRecordsToConvert = 2;
 
-TProcessedDataProperty propertyOf(const TImageAttachData& a) {
-  return {a.CameraID,
-          a.ExposureTime,
-          a.TimeStamp,
-          a.TriggerOccurred,
-          a.TriggerEventCount,
-          a.OverSaturated,
-          a.LightShieldAverageValue,
-          a.RedGain,
-          a.GreenGain,
-          a.BlueGain};
-}
-
 }  // namespace
-
-void ProcessData(const TRAWImageData& raw, TProcessedData& processed, int cameraType) {
-  processed.ImageRow = raw.ImageRow;
-  processed.ImageColumn = raw.ImageColumn;
-  processed.ImageProperty = propertyOf(raw.ImageAttachData);
-  processed.Generation = raw.Generation;
-  if (cameraType == 5) {
-    const int saturated =
-        unpackPackedRow(raw.RawImage.row(0), raw.BitMode, raw.ImageColumn, processed.ImageData.row(0));
-    if (saturated >= 10) processed.ImageProperty.OverSaturated = 1;
-    return;
-  }
-  const auto columns = std::min({static_cast<std::size_t>(std::max(raw.ImageColumn, 0)), raw.RawImage.stride,
-                                 processed.ImageData.stride});
-  for (std::int32_t r = 0; r < raw.ImageRow; ++r) {
-    const auto row = static_cast<std::size_t>(r);
-    std::copy_n(raw.RawImage.row(row).begin(), columns, processed.ImageData.row(row).begin());
-  }
-}
 
 ProcessedDataThread::~ProcessedDataThread() { join(); }
 

@@ -14,11 +14,6 @@
 
 namespace framegate {
 
-// Fills the processed record from the raw record of a camera of this type:
-// geometry and the ten property fields, then the pixels, unpacked for type 5
-// (which also sets OverSaturated when 10 or more values are saturated).
-void ProcessData(const TRAWImageData& raw, TProcessedData& processed, int cameraType);
-
 class ProcessedDataThread {
  public:
   // `posted` runs after each processed frame is queued.
