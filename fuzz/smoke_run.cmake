@@ -5,7 +5,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus)
 set(options -runs=${RUNS} -seed=1 -max_len=${MAX_LEN} -timeout=20 -rss_limit_mb=2048
-            -print_final_stats=1 -artifact_prefix=${WORK}/)
+            -print_final_stats=1 -artifact_prefix=${WORK}/ ${OPTIONS})
 if(EXISTS ${DICT})
   list(APPEND options -dict=${DICT})
 endif()
