@@ -564,7 +564,7 @@ void TestFrmMain::menuCaptionsAndStates() {
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }
     QVERIFY(Button(*w, "TBtnHelp")->isEnabled());
-    for (const char *later : {"TBtnLoad", "TBtnGrabOnce", "TBtnViewCIEGraph", "tbnCursorInfo", "TBtnComment"}) {
+    for (const char *later : {"TBtnLoad", "TBtnGrabTimeLine", "tbnCursorInfo", "TBtnComment"}) {
         QAction *b = Button(*w, later);
         QVERIFY2(!b->isEnabled(), later);
         QVERIFY2(b->toolTip().startsWith(b->text() + "\nNot available yet"), later);
