@@ -25,6 +25,7 @@ namespace lumeris {
 struct AppGlobals;
 class TAboutBox;
 class TDMInvisual;
+class TFrmDataSmooth;
 
 class TFrmMain final : public QMainWindow {
     Q_OBJECT
@@ -48,6 +49,7 @@ class TFrmMain final : public QMainWindow {
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
+    void MainMenuSetupSmoothClick();
     void TBtnHelpClick();
 
     // The reference and dark indicators belong to the display frame.
@@ -94,6 +96,7 @@ class TFrmMain final : public QMainWindow {
     QLabel *StatusPaneSpectrometerModuleNo = nullptr;
     QLabel *StatusPaneRTInfo = nullptr;
     std::unique_ptr<TDMInvisual> DMInvisual_;
+    std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;
