@@ -2,8 +2,8 @@
 //
 // The bus holds simulated devices, each with its descriptor data (IDs, product
 // string, port path, endpoint list) and a DeviceModel: the device side of the
-// spectrometer protocol, which lives in simdevice/. The KV functions reach the
-// devices only through the bus, with the same completion rules as real bulk
+// spectrometer protocol. The KV functions reach the devices only through the
+// bus's host side (kvsim_host.h), with the same completion rules as real bulk
 // transfers. Tests and tools use this header to build buses, inject faults and
 // read the transfer trace; they never reach a model through the device path.
 #pragma once
@@ -42,7 +42,7 @@ struct DeviceDesc {
 
 // The device's end of its endpoints, handed to the model on every call.
 // Its methods may be called from inside DeviceModel callbacks.
-class DevicePort {
+class KVSIM_API DevicePort {
  public:
   virtual ~DevicePort() = default;
   // Queues one IN transfer's worth of bytes on an IN endpoint, visible to the
@@ -59,7 +59,7 @@ class DevicePort {
 };
 
 // The device side of one simulated device. The bus serialises calls per device.
-class DeviceModel {
+class KVSIM_API DeviceModel {
  public:
   virtual ~DeviceModel() = default;
   // A bulk OUT transfer on EP1 OUT delivered these bytes; replies go to the port.
@@ -150,15 +150,15 @@ class KVSIM_API Bus {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  friend class SimBackendAccess;
+  friend class BusHost;
 };
 
 // The one bus of the process, used by the simulated backend.
 KVSIM_API Bus& bus();
 
-// Fills the bus with one of simdevice's built-in scenarios; false for an unknown name.
-// The simulated backend calls it with $KVUSB_SIM_SCENARIO (or "default") when
-// it starts on an empty bus.
+// Fills the bus with one of the built-in scenarios; false for an unknown name.
+// The simulated backend asks for $KVUSB_SIM_SCENARIO (or "default") when it
+// starts on an empty bus.
 KVSIM_API bool loadScenario(std::string_view name, Bus& bus);
 KVSIM_API std::vector<std::string> scenarioNames();
 

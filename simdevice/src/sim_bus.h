@@ -1,10 +1,9 @@
-// The host side of the simulated bus.
+// The devices of the simulated bus.
 //
 // kvsim::Bus (kvsim.h) is what tests and scenarios see. Behind it, each device
 // is a SimDevice: its endpoint FIFOs, faults and pending reads, with the USB
-// bulk completion rules. The simulated backend drives it through the methods
-// below, and so does the stand-in of libusb in the tests, so both backends meet
-// the same device. All state is guarded by the one bus mutex; model callbacks
+// bulk completion rules. USB backends drive it through its host side
+// (kvsim_host.h). All state is guarded by the one bus mutex; model callbacks
 // run outside it, serialised per device, so they may call back into the port.
 #pragma once
 
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "kvsim.h"
+#include "kvsim_host.h"
 
 namespace kvsim {
 
@@ -46,12 +46,8 @@ struct BusState {
 // Transfer results: bytes moved (>= 0) or a negative kvsim::Error.
 inline int errorCode(Error e) { return static_cast<int>(e); }
 
-class SimDevice final : public DevicePort {
+class SimDevice final : public DevicePort, public HostDevice {
  public:
-  // A host handle: valid until the device leaves the bus or re-enumerates.
-  using Handle = std::uint64_t;
-  using ReadId = std::uint64_t;
-
   SimDevice(BusState& bus, std::size_t index, DeviceDesc desc, std::shared_ptr<DeviceModel> model);
 
   // DevicePort: the model's end.
@@ -60,29 +56,23 @@ class SimDevice final : public DevicePort {
   void clearIn(std::uint8_t endpoint) override;
   Clock::time_point now() const override;
 
-  std::size_t index() const { return index_; }
-  const DeviceDesc& desc() const { return desc_; }
   const std::shared_ptr<DeviceModel>& model() const { return model_; }
 
-  // Host side. Every call on a dead handle fails with NoDevice.
-  int open(Handle& handle);
-  void close();
-  int product(Handle handle, std::string& out) const;
-  int reset(Handle handle);
-  int reenumerate(Handle handle);
+  // HostDevice: the host's end.
+  std::size_t index() const override { return index_; }
+  const DeviceDesc& desc() const override { return desc_; }
+  int open(Handle& handle) override;
+  void close() override;
+  int product(Handle handle, std::string& out) const override;
+  int reset(Handle handle) override;
+  int reenumerate(Handle handle) override;
   int bulkOut(Handle handle, std::uint8_t endpoint, std::span<const std::uint8_t> data,
-              unsigned timeoutMs);
-  // Queues a read; it completes on a full buffer, a short or zero-length
-  // packet, an error, or its time-out. Returns 0 and the read's id, or an error.
+              unsigned timeoutMs) override;
   int submitIn(Handle handle, std::uint8_t endpoint, std::span<std::uint8_t> buffer,
-               unsigned timeoutMs, ReadId& read);
-  // The read's result once it has completed, or nothing when `until` comes
-  // first. The read is gone once its result has been returned.
-  std::optional<int> waitIn(ReadId read, Clock::time_point until);
-  // Withdraws a read: its result (Cancelled if it had not completed). Nothing
-  // is written into its buffer afterwards.
-  int cancelIn(ReadId read);
-  void configure(std::uint8_t endpoint, unsigned timeoutMs, std::size_t transferSize);
+               unsigned timeoutMs, ReadId& read) override;
+  std::optional<int> waitIn(ReadId read, Clock::time_point until) override;
+  int cancelIn(ReadId read) override;
+  void configure(std::uint8_t endpoint, unsigned timeoutMs, std::size_t transferSize) override;
 
   // Bus side.
   void setFault(Fault fault, std::uint8_t endpoint, int param);
@@ -125,7 +115,7 @@ class SimDevice final : public DevicePort {
   void trace(TraceEntry::Kind kind, std::uint8_t endpoint, std::span<const std::uint8_t> data,
              int result);
 
-  friend class SimBackendAccess;
+  friend class BusHost;
 
   BusState& bus_;
   const std::size_t index_;
@@ -143,14 +133,6 @@ class SimDevice final : public DevicePort {
   std::map<std::uint8_t, EndpointSettings> settings_;
   std::map<ReadId, Read> reads_;
   ReadId nextRead_ = 1;
-};
-
-// What the host side reaches behind a Bus.
-class SimBackendAccess {
- public:
-  static std::shared_ptr<BusState> state(Bus& bus);
-  // The devices on the bus (not those disconnected), in bus order.
-  static std::vector<std::shared_ptr<SimDevice>> attached(Bus& bus);
 };
 
 }  // namespace kvsim

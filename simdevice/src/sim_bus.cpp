@@ -502,25 +502,44 @@ void Bus::setTracing(bool on) {
   impl_->state->tracing = on;
 }
 
-// Built when the library loads, so it outlives the transport state that the
-// first KV call creates and that may still hold devices at exit.
+// Built when the library loads. The transport's handles keep the bus state
+// alive, so they may outlive it at exit.
 namespace {
 Bus theBus;
 }
 
 Bus& bus() { return theBus; }
 
-// --- SimBackendAccess ---------------------------------------------------------
+// --- BusHost ------------------------------------------------------------------
 
-std::shared_ptr<BusState> SimBackendAccess::state(Bus& b) { return b.impl_->state; }
+class BusHost final : public HostBus {
+ public:
+  std::vector<std::shared_ptr<HostDevice>> attached() override {
+    const std::shared_ptr<BusState> state = theBus.impl_->state;
+    std::lock_guard lock(state->mutex);
+    std::vector<std::shared_ptr<HostDevice>> out;
+    for (const auto& device : state->devices) {
+      if (!device->present_) continue;
+      // The device's host handles share the bus state: its mutex outlives them.
+      auto held = std::make_shared<std::pair<std::shared_ptr<BusState>, std::shared_ptr<SimDevice>>>(
+          state, device);
+      out.emplace_back(held, device.get());
+    }
+    return out;
+  }
 
-std::vector<std::shared_ptr<SimDevice>> SimBackendAccess::attached(Bus& b) {
-  BusState& s = *b.impl_->state;
-  std::lock_guard lock(s.mutex);
-  std::vector<std::shared_ptr<SimDevice>> out;
-  for (const auto& device : s.devices)
-    if (device->present_) out.push_back(device);
-  return out;
-}
+  bool loadScenarioIfEmpty(std::string_view name) override {
+    return theBus.size() != 0 || loadScenario(name, theBus);
+  }
+
+  std::vector<std::string> scenarioNames() const override { return kvsim::scenarioNames(); }
+
+  Clock::time_point now() const override { return theBus.now(); }
+};
 
 }  // namespace kvsim
+
+kvsim::HostBus* kvsim_host_bus(void) {
+  static kvsim::BusHost host;
+  return &host;
+}
