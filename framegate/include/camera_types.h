@@ -1,5 +1,6 @@
 // Camera types and timing classes, and the classification of a camera from its
-// module number.
+// module number: the engine's camera catalogue, which the spectrometer library
+// reads too (exposure steps and limits).
 #pragma once
 
 #include <array>
