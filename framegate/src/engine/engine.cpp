@@ -110,13 +110,13 @@ void Engine::classifyWorkingSet() {
   }
 }
 
-std::int32_t Engine::startEngine() {
+Result Engine::startEngine() {
   std::lock_guard life(lifecycleMutex_);
   std::lock_guard guard(mutex_);
-  if (running()) return -2;
+  if (running()) return Result::NotPossible;
   bool any = false;
   for (std::int32_t dev = 1; dev <= kMaxDevices; ++dev) any = any || devices_.slot(dev).inWorkingSet;
-  if (!any) return -1;
+  if (!any) return Result::Invalid;
 
   classifyWorkingSet();
   auto objects = std::make_shared<RunningEngine>(devices_, usb_);
@@ -128,7 +128,7 @@ std::int32_t Engine::startEngine() {
   std::lock_guard publish(runningMutex_);
   running_ = std::move(objects);
   workers_ = std::move(workers);
-  return 1;
+  return Result::Success;
 }
 
 std::shared_ptr<RunningEngine> Engine::openRunningEngine() {

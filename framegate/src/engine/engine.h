@@ -14,6 +14,7 @@
 #include "ccdusb.h"
 #include "ep1_commands.h"
 #include "instance_lock.h"
+#include "result.h"
 #include "running_engine.h"
 #include "usb_owner.h"
 #include "working_set.h"
@@ -41,17 +42,17 @@ class Engine {
 
   // One EEPROM page of camera dev (valid; address and size already checked),
   // also while the engine runs: the grab thread is paused around the exchange.
-  // The byte count, -2 when the grab thread does not pause in time or has
-  // faulted, -4 when the exchange fails or the camera reports failure.
-  std::int32_t writeEeprom(std::int32_t dev, std::int32_t address, std::span<const std::uint8_t> data);
-  std::int32_t readEeprom(std::int32_t dev, std::int32_t address, std::span<std::uint8_t> data);
+  // NotPossible when the grab thread does not pause in time or has faulted,
+  // BadEepromReply when the exchange fails or the camera reports failure.
+  Result writeEeprom(std::int32_t dev, std::int32_t address, std::span<const std::uint8_t> data);
+  Result readEeprom(std::int32_t dev, std::int32_t address, std::span<std::uint8_t> data);
 
   // CCDUSB_StartCameraEngine: classifies the working set, builds the running
   // engine, starts the grab and processing threads and the delivery on the
   // calling thread's main context, and queues every camera's settings.
-  // 1; -1 for an empty working set; -2 when the engine already runs.
+  // Invalid for an empty working set; NotPossible when the engine already runs.
   // std::bad_alloc, with nothing started, when the queues do not fit.
-  std::int32_t startEngine();
+  Result startEngine();
   // CCDUSB_StopCameraEngine: ends both threads and the delivery; once it has
   // returned no hooker runs. Nothing when stopped; allowed inside a hooker.
   void stopEngine();
@@ -66,9 +67,9 @@ class Engine {
   WorkingSet& devices() { return devices_; }
 
   // Grabbing and delivery (frame_delivery.cpp). Each needs the running engine:
-  // -1 (nil) without it.
-  std::int32_t startFrameGrab(std::int32_t frameCount);
-  std::int32_t stopFrameGrab();
+  // EngineNotRunning (nil) without it.
+  Result startFrameGrab(std::int32_t frameCount);
+  Result stopFrameGrab();
   // The current-frame buffer once the next frame of dev (valid) came, or nil.
   std::uint16_t* currentFrame(std::int32_t dev);
   // One delivery pass on the calling thread; nothing when the engine is stopped.
@@ -81,9 +82,9 @@ class Engine {
   struct Workers;
 
   // Runs a direct exchange, the grab thread paused around it while the engine
-  // runs: its result, or -2 when the pause is not reached.
+  // runs: its result, or NotPossible when the pause is not reached.
   template <class Exchange>
-  std::int32_t directExchange(std::chrono::milliseconds pauseTimeout, Exchange exchange);
+  Result directExchange(std::chrono::milliseconds pauseTimeout, Exchange exchange);
 
   // Engine start: reads each working-set camera's module number, sets its EP2
   // transfers and classifies it.

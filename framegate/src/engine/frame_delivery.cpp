@@ -15,8 +15,6 @@
 namespace framegate {
 namespace {
 
-constexpr std::int32_t kEngineNotRunning = -1;
-
 // No exception from a host's hooker reaches the engine.
 template <class Call>
 void callHooker(Call call) noexcept {
@@ -74,9 +72,9 @@ void Engine::manualDelivery() {
   if (const auto running = runningEngine()) deliveryPass(running);
 }
 
-std::int32_t Engine::startFrameGrab(std::int32_t frameCount) {
+Result Engine::startFrameGrab(std::int32_t frameCount) {
   const auto running = runningEngine();
-  if (!running) return kEngineNotRunning;
+  if (!running) return Result::EngineNotRunning;
   RunningEngine& r = *running;
   r.grabControl.start(frameCount);
   r.FrameDecode = true;
@@ -86,12 +84,12 @@ std::int32_t Engine::startFrameGrab(std::int32_t frameCount) {
   r.stopInProgress = false;
   r.deliveryEnabled = true;
   if (frameCount == kContinuousGrab) r.events.nap(timeouts::kContinuousStartNap);
-  return 1;
+  return Result::Success;
 }
 
-std::int32_t Engine::stopFrameGrab() {
+Result Engine::stopFrameGrab() {
   const auto running = runningEngine();
-  if (!running) return kEngineNotRunning;
+  if (!running) return Result::EngineNotRunning;
   RunningEngine& r = *running;
   r.stopInProgress = true;
   r.grabControl.stop();
@@ -109,7 +107,7 @@ std::int32_t Engine::stopFrameGrab() {
   }
   r.stopInProgress = false;
   r.deliveryEnabled = false;
-  return 1;
+  return Result::Success;
 }
 
 std::uint16_t* Engine::currentFrame(std::int32_t dev) {

@@ -123,21 +123,17 @@ int RunningEngine::devicesServed() const {
   return served;
 }
 
-std::int32_t RunningEngine::setGpioInOut(std::int32_t dev, std::uint8_t outputs,
-                                         std::uint8_t& inputs) {
+std::optional<std::uint8_t> RunningEngine::setGpioInOut(std::int32_t dev, std::uint8_t outputs) {
   // The grab thread visits only active, present devices, and none once faulted:
   // a read anywhere else could never be answered.
-  if (faulted() || !isServed(dev)) return -2;
+  if (faulted() || !isServed(dev)) return std::nullopt;
   const int served = devicesServed();
   const auto ticket = imageCtl.SetGpioByteAndRead(dev, outputs);
-  if (!ticket) return -2;
-  const auto answer = gpio.wait(dev, *ticket, timeouts::kGpioReadPerDevice * served);
-  if (!answer) return -2;
-  inputs = *answer;
-  return 1;
+  if (!ticket) return std::nullopt;
+  return gpio.wait(dev, *ticket, timeouts::kGpioReadPerDevice * served);
 }
 
-std::int32_t RunningEngine::setBitMode(std::int32_t dev, std::int32_t bits) {
+bool RunningEngine::setBitMode(std::int32_t dev, std::int32_t bits) {
   const std::uint8_t mode = rules::bitModeFor(devices.slot(dev).cameraType, bits);
   // A camera that is sent the mode has it recorded when it is sent; any other is recorded now.
   const bool sentToDev = devices.slot(dev).inWorkingSet &&
@@ -148,16 +144,16 @@ std::int32_t RunningEngine::setBitMode(std::int32_t dev, std::int32_t bits) {
     if (!devices.slot(i).inWorkingSet) continue;
     allQueued &= imageCtl.SetBitMode(i, rules::bitModeFor(devices.slot(i).cameraType, mode));
   }
-  return allQueued ? 1 : -2;
+  return allQueued;
 }
 
-std::int32_t RunningEngine::setFrameSetting(std::int32_t dev, const TFrameSetting& setting) {
+bool RunningEngine::setFrameSetting(std::int32_t dev, const TFrameSetting& setting) {
   const int type = devices.slot(dev).cameraType;
   TFrameSetting record = setting;
   record.BitMode = rules::bitModeFor(type, setting.BitMode);
-  if (!imageCtl.SetFrameSetting(dev, record)) return -2;
+  if (!imageCtl.SetFrameSetting(dev, record)) return false;
   if (traitsOf(type).bitMode == Support::RecordedOnly) devices.slot(dev).bitMode = record.BitMode;
-  return 1;
+  return true;
 }
 
 }  // namespace framegate

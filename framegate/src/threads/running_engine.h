@@ -68,14 +68,15 @@ class RunningEngine {
   int devicesServed() const;
   bool isServed(std::int32_t dev) const;
 
-  // Host: the GPIO exchange of CCDUSB_SetGPIOInOut; the input pins, or the
-  // result code (-2) when the grab thread cannot answer.
-  std::int32_t setGpioInOut(std::int32_t dev, std::uint8_t outputs, std::uint8_t& inputs);
+  // Host: the GPIO exchange of CCDUSB_SetGPIOInOut; the input pins, or
+  // nothing when the grab thread cannot answer.
+  std::optional<std::uint8_t> setGpioInOut(std::int32_t dev, std::uint8_t outputs);
   // Host: CCDUSB_SetBitMode once the checks passed: records the mode and sends
-  // it to every working-set device whose camera takes it. -2 when a queue was full.
-  std::int32_t setBitMode(std::int32_t dev, std::int32_t bits);
-  // Host: CCDUSB_SetFrameSetting once the checks passed.
-  std::int32_t setFrameSetting(std::int32_t dev, const TFrameSetting& setting);
+  // it to every working-set device whose camera takes it. False when a queue was full.
+  bool setBitMode(std::int32_t dev, std::int32_t bits);
+  // Host: CCDUSB_SetFrameSetting once the checks passed; false when the
+  // device's queue was full.
+  bool setFrameSetting(std::int32_t dev, const TFrameSetting& setting);
 
   WorkingSet& devices;
   GrabState grab;
