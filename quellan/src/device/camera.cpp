@@ -25,8 +25,8 @@ constexpr std::int32_t LongExposure = 100000;
 // discards the slice's calibration, then every record that is valid.
 void ApplyStored(TCCDSlice &Band, const SliceCalibration &Stored, std::int32_t Index,
                  std::vector<std::string> &Problems) {
-    const auto Check = [&](int Result, const char *What) {
-        if (Result != 1)
+    const auto Check = [&](TResult Result, const char *What) {
+        if (Result != Success)
             Problems.push_back("Slice " + std::to_string(Index) + " refuses its stored " + What);
     };
     if (Stored.Geometry) Check(Band.SetGeometry(*Stored.Geometry), "band");
@@ -120,10 +120,10 @@ TCCDSlice *TCamera::Slice(std::int32_t Index) {
     return Slices_[static_cast<std::size_t>(Index - 1)].get();
 }
 
-int TCamera::AddToWorkingSet() {
-    if (EngineRunning_) return -1;
-    InWorkingSet_ = Link_.AddDeviceToWorkingSet(DeviceNo()) == 1;
-    return InWorkingSet_ ? 1 : -1;
+TResult TCamera::AddToWorkingSet() {
+    if (EngineRunning_) return Failure;
+    InWorkingSet_ = EngineResult(Link_.AddDeviceToWorkingSet(DeviceNo())) == Success;
+    return InWorkingSet_ ? Success : Failure;
 }
 
 void TCamera::SetEngineRunning(bool On) {
@@ -152,10 +152,10 @@ void TCamera::LoadCalibration() {
 }
 
 template <class Apply, class Store>
-int TCamera::SaveCalibration(std::int32_t Index, const std::string &RecordProblem, Apply ToSlice,
-                             Store ToStore) {
+TResult TCamera::SaveCalibration(std::int32_t Index, const std::string &RecordProblem,
+                                 Apply ToSlice, Store ToStore) {
     TCCDSlice *Band = Slice(Index);
-    if (!Band || !RecordProblem.empty()) return -1;
+    if (!Band || !RecordProblem.empty()) return Failure;
     // Without its file (the calibration was never loaded, or there is no
     // device folder) nothing can be stored, so the slice keeps what it has.
     const std::filesystem::path File = Store_->FileName();
@@ -163,15 +163,15 @@ int TCamera::SaveCalibration(std::int32_t Index, const std::string &RecordProble
     if (File.empty() || !std::filesystem::exists(File, Error)) {
         LogProblems(Name(), {File.empty() ? "Nothing is saved: the device has no folder"
                                           : "Nothing is saved: " + File.string() + " is missing"});
-        return -1;
+        return Failure;
     }
-    if (ToSlice(*Band) != 1) return -1;
+    if (ToSlice(*Band) != Success) return Failure;
     const SaveResult Result = ToStore(Band->Geometry(), Active_ && EngineRunning_);
     LogProblems(Name(), Result.Problems);
-    return Result.Saved() ? 1 : -1;
+    return Result.Saved() ? Success : Failure;
 }
 
-int TCamera::SaveWavCalPara(std::int32_t Index, const TWavCalibPara &Para) {
+TResult TCamera::SaveWavCalPara(std::int32_t Index, const TWavCalibPara &Para) {
     return SaveCalibration(
         Index, WavelengthProblem(Para), [&](TCCDSlice &Band) { return Band.SetWavCalPara(Para); },
         [&](const SliceGeometry &Band, bool Ready) {
@@ -179,7 +179,7 @@ int TCamera::SaveWavCalPara(std::int32_t Index, const TWavCalibPara &Para) {
         });
 }
 
-int TCamera::SaveETCCalPara(std::int32_t Index, const TETCCalibPara &Para) {
+TResult TCamera::SaveETCCalPara(std::int32_t Index, const TETCCalibPara &Para) {
     return SaveCalibration(
         Index, EtcParametersProblem(Para),
         [&](TCCDSlice &Band) { return Band.SetETCCalPara(Para); },
@@ -188,21 +188,21 @@ int TCamera::SaveETCCalPara(std::int32_t Index, const TETCCalibPara &Para) {
         });
 }
 
-int TCamera::SaveETCCalData(std::int32_t Index, const kv::TETCCalibTable &Table) {
+TResult TCamera::SaveETCCalData(std::int32_t Index, const kv::TETCCalibTable &Table) {
     return SaveCalibration(
         Index, EtcTableProblem(Table), [&](TCCDSlice &Band) { return Band.SetETCCalData(Table); },
         [&](const SliceGeometry &Band, bool) { return Store_->SaveEtcTable(Index, Band, Table); });
 }
 
-int TCamera::SaveRRCCalPara(std::int32_t Index, const kv::TRRCCalib &Para) {
+TResult TCamera::SaveRRCCalPara(std::int32_t Index, const kv::TRRCCalib &Para) {
     return SaveCalibration(
-        Index, RrcProblem(Para, Sensor_.PixelCount), [](TCCDSlice &) { return 1; },
+        Index, RrcProblem(Para, Sensor_.PixelCount), [](TCCDSlice &) { return Success; },
         [&](const SliceGeometry &Band, bool Ready) {
             return Store_->SaveRrc(Index, Band, Para, Ready);
         });
 }
 
-int TCamera::SaveAICCalPara(std::int32_t Index, const kv::TAICCalib &Para) {
+TResult TCamera::SaveAICCalPara(std::int32_t Index, const kv::TAICCalib &Para) {
     return SaveCalibration(
         Index, AicProblem(Para, Sensor_.PixelCount),
         [&](TCCDSlice &Band) { return Band.SetAICCalPara(Para); },
@@ -211,31 +211,32 @@ int TCamera::SaveAICCalPara(std::int32_t Index, const kv::TAICCalib &Para) {
         });
 }
 
-int TCamera::SetActive(bool On) {
+TResult TCamera::SetActive(bool On) {
     RestartAverage();
-    if (!EngineRunning_) return -1;
-    const bool Switched = Link_.ActiveDeviceInWorkingSet(DeviceNo(), On ? 1 : 0) == 1;
+    if (!EngineRunning_) return Failure;
+    const bool Switched =
+        EngineResult(Link_.ActiveDeviceInWorkingSet(DeviceNo(), On ? 1 : 0)) == Success;
     Active_ = Switched && On;
-    return Switched ? 1 : -1;
+    return Switched ? Success : Failure;
 }
 
-int TCamera::SetWorkMode(int Mode) {
+TResult TCamera::SetWorkMode(int Mode) {
     RestartAverage();
-    if (!Ready()) return -1;
+    if (!Ready()) return Failure;
     // Stored as sent: the exposure setter sends the stored byte again.
     const std::uint8_t Sent = Mode == 1 ? 1 : 0;
-    const int Result = Link_.SetCameraWorkMode(DeviceNo(), Sent);
-    if (Result == 1) WorkMode_ = Sent;
+    const TResult Result = EngineResult(Link_.SetCameraWorkMode(DeviceNo(), Sent));
+    if (Result == Success) WorkMode_ = Sent;
     return Result;
 }
 
-int TCamera::SetExposureTime(std::int32_t Time) {
+std::int32_t TCamera::SetExposureTime(std::int32_t Time) {
     RestartAverage();
-    if (!Ready()) return -1;
+    if (!Ready()) return Failure;
     std::int32_t Value = std::clamp(Time, ExposureLimits_.Min, ExposureLimits_.Max);
     Value -= Value % ExposureLimits_.Step;
-    int Result = -1;
-    if (Link_.SetExposureTime(DeviceNo(), Value, 0) == 1) {
+    std::int32_t Result = Failure;
+    if (EngineResult(Link_.SetExposureTime(DeviceNo(), Value, 0)) == Success) {
         // The last average shows the earlier exposure: from now on a fetch
         // waits for one of the new exposure instead of handing that one out.
         if (Value != Exposure_) FrameReady_ = false;
@@ -246,41 +247,41 @@ int TCamera::SetExposureTime(std::int32_t Time) {
     return Result;
 }
 
-int TCamera::SetFrameTime(std::int32_t Time) {
+std::int32_t TCamera::SetFrameTime(std::int32_t Time) {
     RestartAverage();
-    if (!Ready()) return -1;
+    if (!Ready()) return Failure;
     std::int32_t Value = std::max(Time, FrameTimeLimits_.Min);
     Value -= Value % FrameTimeLimits_.Step;
-    if (Link_.SetFrameTime(DeviceNo(), Value) != 1) return -1;
+    if (EngineResult(Link_.SetFrameTime(DeviceNo(), Value)) != Success) return Failure;
     FrameTime_ = Value;
     return Value;
 }
 
-int TCamera::SetGains() {
+TResult TCamera::SetGains() {
     RestartAverage();
-    if (!Ready()) return -1;
-    return Link_.SetGains(DeviceNo(), GainR_, GainG_, GainB_);
+    if (!Ready()) return Failure;
+    return EngineResult(Link_.SetGains(DeviceNo(), GainR_, GainG_, GainB_));
 }
 
-int TCamera::SetOBDarkCompensation(std::int32_t Value) {
+TResult TCamera::SetOBDarkCompensation(std::int32_t Value) {
     RestartAverage();
-    if (!Ready() || Value < 0) return -1;
-    const int Result = Link_.SetOBDarkCompensation(DeviceNo(), Value);
-    if (Result == 1) OBDarkCompensation_ = Value;
+    if (!Ready() || Value < 0) return Failure;
+    const TResult Result = EngineResult(Link_.SetOBDarkCompensation(DeviceNo(), Value));
+    if (Result == Success) OBDarkCompensation_ = Value;
     return Result;
 }
 
-int TCamera::SetGPIOConfig(std::uint8_t Mask) {
-    if (!Ready()) return -1;
-    const int Result = Link_.SetGPIOConifg(DeviceNo(), Mask);
-    if (Result == 1) GPIOConfig_ = Mask;
+TResult TCamera::SetGPIOConfig(std::uint8_t Mask) {
+    if (!Ready()) return Failure;
+    const TResult Result = EngineResult(Link_.SetGPIOConifg(DeviceNo(), Mask));
+    if (Result == Success) GPIOConfig_ = Mask;
     return Result;
 }
 
-int TCamera::SetGPIOInOut(std::uint8_t Outputs, std::uint8_t *Inputs) {
-    if (!Ready() || !Inputs) return -1;
-    const int Result = Link_.SetGPIOInOut(DeviceNo(), Outputs, Inputs);
-    if (Result == 1) {
+TResult TCamera::SetGPIOInOut(std::uint8_t Outputs, std::uint8_t *Inputs) {
+    if (!Ready() || !Inputs) return Failure;
+    const TResult Result = EngineResult(Link_.SetGPIOInOut(DeviceNo(), Outputs, Inputs));
+    if (Result == Success) {
         GPIOInput_ = *Inputs;
         GPIOOutput_ = Outputs;
     }

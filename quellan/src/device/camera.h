@@ -20,6 +20,7 @@
 #include "framegate_link.h"
 #include "kv_records.h"
 #include "model_parser.h"
+#include "result.h"
 
 namespace quellan {
 
@@ -61,28 +62,28 @@ public:
     bool EngineRunning() const { return EngineRunning_; }
     bool Active() const { return Active_; }
 
-    // The engine's working set; refused (-1) while the engine runs.
-    int AddToWorkingSet();
+    // The engine's working set; refused (Failure) while the engine runs.
+    TResult AddToWorkingSet();
     // Follows the engine; only for a camera in the working set. When the
     // engine starts the camera loads its calibration into its slices.
     void SetEngineRunning(bool On);
     // Takes the device into grabbing or out of it; needs the running engine.
-    int SetActive(bool On);
+    TResult SetActive(bool On);
 
     // The setters below need the camera in the working set, the engine
-    // running and the camera active (else -1, nothing sent), and restart
-    // the average unless said otherwise.
+    // running and the camera active (else Failure, nothing sent), and
+    // restart the average unless said otherwise.
     // Mode 1 external trigger, else continuous. The engine's result.
-    int SetWorkMode(int Mode);
+    TResult SetWorkMode(int Mode);
     // Limited to the exposure range, rounded down to the step; the exposure
-    // set, or -1. The work mode is sent again either way. A new exposure
+    // set, or Failure. The work mode is sent again either way. A new exposure
     // also forgets the ready frame, which shows the earlier one.
-    int SetExposureTime(std::int32_t Time);
+    std::int32_t SetExposureTime(std::int32_t Time);
     // The engine's result. Does not restart the average.
-    int SetGPIOConfig(std::uint8_t Mask);
-    int SetGPIOInOut(std::uint8_t Outputs, std::uint8_t *Inputs);
+    TResult SetGPIOConfig(std::uint8_t Mask);
+    TResult SetGPIOInOut(std::uint8_t Outputs, std::uint8_t *Inputs);
     // One software trigger; the engine's result. Needs nothing here.
-    int SoftTrigger() { return Link_.SetSoftTrigger(DeviceNo()); }
+    TResult SoftTrigger() { return EngineResult(Link_.SetSoftTrigger(DeviceNo())); }
     // Count > 0 frames per average; any other value keeps the number.
     // Needs nothing.
     void SetAverageFrameNum(std::int32_t Count);
@@ -97,16 +98,16 @@ public:
     // to the calibration file and, on a model that keeps its calibration in
     // the device, to its EEPROM block (only while the camera is active with
     // the engine running). A bad slice, a missing calibration file, or a
-    // record that fails its check or that the slice refuses gives -1 and
-    // changes nothing. Otherwise both stores are tried, and the result is 1
-    // when every step succeeded.
-    int SaveWavCalPara(std::int32_t Index, const TWavCalibPara &Para);
-    int SaveETCCalPara(std::int32_t Index, const TETCCalibPara &Para);
+    // record that fails its check or that the slice refuses gives Failure
+    // and changes nothing. Otherwise both stores are tried, and the result
+    // is Success when every step succeeded.
+    TResult SaveWavCalPara(std::int32_t Index, const TWavCalibPara &Para);
+    TResult SaveETCCalPara(std::int32_t Index, const TETCCalibPara &Para);
     // The table has no EEPROM block: the file only.
-    int SaveETCCalData(std::int32_t Index, const kv::TETCCalibTable &Table);
+    TResult SaveETCCalData(std::int32_t Index, const kv::TETCCalibTable &Table);
     // Stored only: slices never apply relative-response coefficients.
-    int SaveRRCCalPara(std::int32_t Index, const kv::TRRCCalib &Para);
-    int SaveAICCalPara(std::int32_t Index, const kv::TAICCalib &Para);
+    TResult SaveRRCCalPara(std::int32_t Index, const kv::TRRCCalib &Para);
+    TResult SaveAICCalPara(std::int32_t Index, const kv::TAICCalib &Para);
 
     std::int32_t Exposure() const { return Exposure_; }
     std::int32_t AverageFrameNum() const { return AverageFrameNum_; }
@@ -134,13 +135,13 @@ private:
     std::string Name() const;
     void LoadCalibration();
     template <class Apply, class Store>
-    int SaveCalibration(std::int32_t Index, const std::string &RecordProblem, Apply ToSlice,
-                        Store ToStore);
+    TResult SaveCalibration(std::int32_t Index, const std::string &RecordProblem, Apply ToSlice,
+                            Store ToStore);
     void RestartAverage() { CurrentFrame_ = 1; }
     bool Ready() const { return InWorkingSet_ && EngineRunning_ && Active_; }
-    int SetFrameTime(std::int32_t Time);
-    int SetGains();
-    int SetOBDarkCompensation(std::int32_t Value);
+    std::int32_t SetFrameTime(std::int32_t Time);
+    TResult SetGains();
+    TResult SetOBDarkCompensation(std::int32_t Value);
     void Accumulate(const TProcessedDataProperty &Attributes, const std::uint16_t *Data,
                     TFrameRecordSlots &Shared);
     void CompleteAverage(const TProcessedDataProperty &Attributes, TFrameRecordSlots &Shared);

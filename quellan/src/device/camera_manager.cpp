@@ -62,7 +62,8 @@ void TCameraManager::AddCameras(std::int32_t Found) {
     for (std::int32_t DeviceNo = 1; DeviceNo <= std::min(Found, MaxCameras); ++DeviceNo) {
         std::array<char, 16> ModuleBuffer{};
         std::array<char, 16> SerialBuffer{};
-        if (Link_.GetModuleNoSerialNo(DeviceNo, ModuleBuffer.data(), SerialBuffer.data()) != 1)
+        if (EngineResult(Link_.GetModuleNoSerialNo(DeviceNo, ModuleBuffer.data(),
+                                                   SerialBuffer.data())) != Success)
             continue;
         std::string ModuleNo = IdentityText(ModuleBuffer);
         if (!IsSupportedModel(ModuleNo)) continue;
@@ -74,11 +75,11 @@ void TCameraManager::AddCameras(std::int32_t Found) {
 
 std::int32_t TCameraManager::InitDevice(std::int32_t ParentHandle) {
     ParentHandle_ = ParentHandle;
-    if (State_ != TManagerState::Closed) return -1;
+    if (State_ != TManagerState::Closed) return Failure;
     Cameras_.clear();
     // Made when first needed rather than at load, so that a folder that
     // cannot be made is a result the host sees.
-    if (!OpenAppData()) return -1;
+    if (!OpenAppData()) return Failure;
 
     const std::int32_t Found = Link_.InitDevice();
     State_ = TManagerState::Opened;
@@ -88,7 +89,7 @@ std::int32_t TCameraManager::InitDevice(std::int32_t ParentHandle) {
         Cameras_.clear();
         Link_.UnInitDevice();
         State_ = TManagerState::Closed;
-        return -1;
+        return Failure;
     }
     if (Cameras_.empty()) return 0;
 
@@ -108,8 +109,8 @@ std::int32_t TCameraManager::InitDevice(std::int32_t ParentHandle) {
     return Count();
 }
 
-std::int32_t TCameraManager::UnInitDevice() {
-    if (CallbackDepth_ > 0) return -1;
+TResult TCameraManager::UnInitDevice() {
+    if (CallbackDepth_ > 0) return Failure;
     if (Running()) StopEngine();
     if (State_ == TManagerState::Opened) {
         Link_.UnInitDevice();
@@ -117,45 +118,45 @@ std::int32_t TCameraManager::UnInitDevice() {
         SharedFrames_.fill(nullptr);
         Cameras_.clear();
     }
-    return 1;
+    return Success;
 }
 
-std::int32_t TCameraManager::StartEngine() {
-    const std::int32_t Result = Link_.StartCameraEngine(ParentHandle_);
-    if (Result == 1) {
+TResult TCameraManager::StartEngine() {
+    const TResult Result = EngineResult(Link_.StartCameraEngine(ParentHandle_));
+    if (Result == Success) {
         State_ = TManagerState::Running;
         for (const auto &Cam : Cameras_) Cam->SetEngineRunning(true);
     }
     return Result;
 }
 
-std::int32_t TCameraManager::StopEngine() {
-    if (!Running()) return 1;
-    const std::int32_t Result = Link_.StopCameraEngine();
+TResult TCameraManager::StopEngine() {
+    if (!Running()) return Success;
+    const TResult Result = EngineResult(Link_.StopCameraEngine());
     State_ = TManagerState::Opened;
     for (const auto &Cam : Cameras_) Cam->SetEngineRunning(false);
     return Result;
 }
 
-std::int32_t TCameraManager::SetActiveStatus(std::int32_t Dev, bool On) {
+TResult TCameraManager::SetActiveStatus(std::int32_t Dev, bool On) {
     if (Dev != AllDevices) {
         TCamera *Cam = Camera(Dev);
-        return Cam && Running() ? Cam->SetActive(On) : -1;
+        return Cam && Running() ? Cam->SetActive(On) : Failure;
     }
-    if (!Running()) return -1;
-    std::int32_t Result = 1;
+    if (!Running()) return Failure;
+    TResult Result = Success;
     for (const auto &Cam : Cameras_) {
-        const std::int32_t Switched = Cam->SetActive(On);
-        if (Result == 1) Result = Switched;
+        const TResult Switched = Cam->SetActive(On);
+        if (Result == Success) Result = Switched;
     }
     return Result;
 }
 
-std::int32_t TCameraManager::StartFrameGrab(std::int32_t Mode) {
+TResult TCameraManager::StartFrameGrab(std::int32_t Mode) {
     if (Mode == ContinuousGrab) SingleShot_ = false;
     if (Mode == 1) SingleShot_ = true;
     for (const auto &Cam : Cameras_) Cam->ResetForGrab();
-    return Link_.StartFrameGrab(ContinuousGrab);
+    return EngineResult(Link_.StartFrameGrab(ContinuousGrab));
 }
 
 TCamera *TCameraManager::FrameReadyCamera(std::int32_t Dev, bool Wait) {

@@ -13,6 +13,7 @@
 #include "ccdusb.h"
 #include "framegate_link.h"
 #include "kv_records.h"
+#include "result.h"
 
 namespace quellan {
 
@@ -39,12 +40,12 @@ public:
 
     // Finds the devices, makes AppData/ under the current directory and a
     // folder per camera, starts the engine and applies every camera's
-    // settings. The camera count; -1 when not Closed or when a folder cannot
-    // be made (everything is undone then, so a later call may succeed).
+    // settings. The camera count; Failure when not Closed or when a folder
+    // cannot be made (everything is undone then, so a later call may succeed).
     std::int32_t InitDevice(std::int32_t ParentHandle);
-    // Stops the engine and frees the cameras. 1; -1 from inside a callback,
-    // which runs on a camera that this would free.
-    std::int32_t UnInitDevice();
+    // Stops the engine and frees the cameras. Success; Failure from inside a
+    // callback, which runs on a camera that this would free.
+    TResult UnInitDevice();
 
     TManagerState State() const { return State_; }
     bool Running() const { return State_ == TManagerState::Running; }
@@ -59,13 +60,13 @@ public:
     // 1 single grab, ContinuousGrab continuous, anything else keeps the
     // mode; the engine always grabs continuously, and a single grab stops in
     // DeviceFrame. The engine's result.
-    std::int32_t StartFrameGrab(std::int32_t Mode);
-    std::int32_t StopFrameGrab() { return Link_.StopFrameGrab(); }
+    TResult StartFrameGrab(std::int32_t Mode);
+    TResult StopFrameGrab() { return EngineResult(Link_.StopFrameGrab()); }
     bool SingleShot() const { return SingleShot_; }
 
-    // Dev or AllDevices; needs the running engine. For all devices: 1 when
-    // every one switched, else the first failing result.
-    std::int32_t SetActiveStatus(std::int32_t Dev, bool On);
+    // Dev or AllDevices; needs the running engine. For all devices: Success
+    // when every one switched, else the first failing result.
+    TResult SetActiveStatus(std::int32_t Dev, bool On);
 
     // Camera Dev when it has an averaged frame ready, else nullptr. With
     // Wait the engine delivers frames on this thread, every 2 ms, until one
@@ -92,8 +93,8 @@ private:
 
     bool OpenAppData();
     void AddCameras(std::int32_t Found);
-    std::int32_t StartEngine();
-    std::int32_t StopEngine();
+    TResult StartEngine();
+    TResult StopEngine();
     bool EveryActiveCameraReady() const;
 
     Framegate &Link_;

@@ -21,10 +21,10 @@ public:
     bool GeometryValid() const { return GeometryValid_; }
     // A band that fits the sensor (GeometryProblem) becomes the slice's
     // band, and the slice is Reset to its width, which discards its
-    // calibration and dark spectrum: 1. Any other band leaves the slice
+    // calibration and dark spectrum: Success. Any other band leaves the slice
     // without one (all four values 0), so that it processes no frame, but
-    // keeps its calibration: -1.
-    int SetGeometry(const SliceGeometry &Geometry);
+    // keeps its calibration: Failure.
+    TResult SetGeometry(const SliceGeometry &Geometry);
 
     // Auto-dark: the camera subtracts each frame's optical-black average,
     // and the slice fixes the values that this leaves at or below zero.
@@ -33,9 +33,9 @@ public:
 
     // Averages the band's rows of Accumulation (rows of Columns reals, row 0
     // first) into one spectrum, fixes it when auto-dark is on and processes
-    // it. -1 without a band or when Accumulation does not reach the band.
-    int ProcessFrame(std::int32_t Exposure, std::uint8_t Gain,
-                     std::span<const double> Accumulation, std::int32_t Columns);
+    // it. Failure without a band or when Accumulation does not reach the band.
+    TResult ProcessFrame(std::int32_t Exposure, std::uint8_t Gain,
+                         std::span<const double> Accumulation, std::int32_t Columns);
 
 private:
     SensorSize Sensor_;

@@ -1,6 +1,7 @@
 // The KVLYN_ exports: argument checks, then the call into the device
 // manager, a camera or a slice. No exception leaves the library: every export
-// returns its failure value instead.
+// returns its failure value instead. Results become the interface's numbers
+// here and nowhere else.
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -10,18 +11,34 @@
 #include "kv_lparray.h"
 #include "kvlyn.h"
 #include "library.h"
+#include "result.h"
 
 using quellan::CameraManager;
+using quellan::Failure;
+using quellan::Success;
 using quellan::TCamera;
 using quellan::TCCDSlice;
+using quellan::TResult;
 
 namespace {
 
-constexpr std::int32_t Success = 1;
-constexpr std::int32_t Failure = -1;
+// The interface's number for a result.
+constexpr std::int32_t ToC(TResult Result) { return static_cast<std::int32_t>(Result); }
+
+// The catch-all guard around each export: Run's result, or FailureValue when
+// anything throws. Run answers with a TResult, or with the interface's value
+// where it gives a count, a value or a flag.
+template <class Body>
+std::int32_t Guarded(TResult FailureValue, Body Run) noexcept {
+    try {
+        return ToC(Run());
+    } catch (...) {
+        return ToC(FailureValue);
+    }
+}
 
 template <class Body>
-std::int32_t Guarded(std::int32_t FailureValue, Body Run) noexcept {
+std::int32_t GuardedValue(std::int32_t FailureValue, Body Run) noexcept {
     try {
         return Run();
     } catch (...) {
@@ -69,7 +86,7 @@ bool HoldsPixelCount(const double *Coefs, std::int32_t PixelCount) {
 // colour grid: Write computes the result and stores it in the outputs, which
 // nothing touches when the slice, the spectrum or the result is missing.
 template <class Writer>
-std::int32_t ColourResult(std::int32_t Dev, std::int32_t Slice, const double *Spectrum,
+TResult ColourResult(std::int32_t Dev, std::int32_t Slice, const double *Spectrum,
                           Writer Write) {
     TCCDSlice *Band = SliceOf(Dev, Slice);
     if (!Band || !Spectrum) return Failure;
@@ -86,7 +103,7 @@ extern "C" {
 // ---- Initialisation and callbacks
 
 std::int32_t KVLYN_InitDevice(std::int32_t ParentHandle) {
-    return Guarded(Failure, [&] {
+    return GuardedValue(ToC(Failure), [&] {
         const std::int32_t Result = CameraManager().InitDevice(ParentHandle);
         if (CameraManager().State() != quellan::TManagerState::Closed) quellan::CloseAtExit();
         return Result;
@@ -152,9 +169,9 @@ std::int32_t KVLYN_GetDeviceProperty(std::int32_t Dev, TDeviceProperty *Property
 }
 
 std::int32_t KVLYN_GetDeviceType(std::int32_t Dev) {
-    return Guarded(Failure, [&] {
+    return GuardedValue(ToC(Failure), [&] {
         TCamera *Cam = CameraOf(Dev);
-        return Cam ? Cam->DeviceType() : Failure;
+        return Cam ? Cam->DeviceType() : ToC(Failure);
     });
 }
 
@@ -210,9 +227,9 @@ std::int32_t KVLYN_SetDeviceSoftTrigger(std::int32_t Dev) {
 }
 
 std::int32_t KVLYN_SetDeviceExposureTime(std::int32_t Dev, std::int32_t Exposure) {
-    return Guarded(Failure, [&] {
+    return GuardedValue(ToC(Failure), [&] {
         TCamera *Cam = RunningCameraOf(Dev);
-        return Cam ? Cam->SetExposureTime(Exposure) : Failure;
+        return Cam ? Cam->SetExposureTime(Exposure) : ToC(Failure);
     });
 }
 
@@ -295,9 +312,9 @@ std::int32_t KVLYN_GetDeviceSpectrometerAICCalPara(std::int32_t Dev, std::int32_
 }
 
 std::int32_t KVLYN_GetDeviceSpectrometerAutoDarkStatus(std::int32_t Dev, std::int32_t Slice) {
-    return Guarded(Failure, [&] {
+    return GuardedValue(ToC(Failure), [&] {
         TCCDSlice *Band = SliceOf(Dev, Slice);
-        return Band ? (Band->AutoDark() ? 1 : 0) : Failure;
+        return Band ? (Band->AutoDark() ? 1 : 0) : ToC(Failure);
     });
 }
 
@@ -312,9 +329,9 @@ std::int32_t KVLYN_SetDeviceSpectrometerAutoDarkStatus(std::int32_t Dev, std::in
 }
 
 std::int32_t KVLYN_GetDeviceSpectrometerETCStatus(std::int32_t Dev, std::int32_t Slice) {
-    return Guarded(Failure, [&] {
+    return GuardedValue(ToC(Failure), [&] {
         TCCDSlice *Band = SliceOf(Dev, Slice);
-        return Band ? (Band->ETCStatus() ? 1 : 0) : Failure;
+        return Band ? (Band->ETCStatus() ? 1 : 0) : ToC(Failure);
     });
 }
 
@@ -327,9 +344,9 @@ std::int32_t KVLYN_SetDeviceSpectrometerETCStatus(std::int32_t Dev, std::int32_t
 }
 
 std::int32_t KVLYN_GetDeviceSpectrometerRRCStatus(std::int32_t Dev, std::int32_t Slice) {
-    return Guarded(Failure, [&] {
+    return GuardedValue(ToC(Failure), [&] {
         TCCDSlice *Band = SliceOf(Dev, Slice);
-        return Band ? (Band->RRCStatus() ? 1 : 0) : Failure;
+        return Band ? (Band->RRCStatus() ? 1 : 0) : ToC(Failure);
     });
 }
 
@@ -352,7 +369,7 @@ std::int32_t KVLYN_SetDeviceSpectrometerDarkData(std::int32_t Dev, std::int32_t 
 }
 
 std::int32_t KVLYN_SetDeviceSpectrometerSoftBlackLevel(std::int32_t, std::int32_t, std::int32_t) {
-    return Failure;
+    return ToC(Failure);
 }
 
 std::int32_t KVLYN_SaveDeviceSpectrometerWavCalPara(std::int32_t Dev, std::int32_t Slice,
@@ -419,7 +436,7 @@ std::int32_t KVLYN_GetDeviceSpectrometerFrameData(std::int32_t Dev, std::int32_t
 std::int32_t KVLYN_GetDeviceSpectrometerFrameDataEx(std::int32_t Dev, std::int32_t Slice,
                                                     std::int32_t Wait, std::int32_t Kind,
                                                     double **Data) {
-    return Guarded(0, [&] {
+    return GuardedValue(0, [&] {
         if (!Data) return 0;
         *Data = nullptr;
         if (Kind < 0 || Kind > 2) return 0;

@@ -15,11 +15,11 @@ TSpectrometer::TSpectrometer(std::int32_t PixelCount) {
     RestoreDefaults();
 }
 
-int TSpectrometer::Reset(std::int32_t Count) {
-    if (Count <= 0) return -1;
+TResult TSpectrometer::Reset(std::int32_t Count) {
+    if (Count <= 0) return Failure;
     Allocate(Count);
     RestoreDefaults();
-    return 1;
+    return Success;
 }
 
 void TSpectrometer::RestoreDefaults() {
@@ -41,73 +41,73 @@ void TSpectrometer::Allocate(std::int32_t Count) {
     Dark_.assign(Size, 0.0);
 }
 
-int TSpectrometer::SetWavCalPara(const TWavCalibPara &Para) {
+TResult TSpectrometer::SetWavCalPara(const TWavCalibPara &Para) {
     if (!Para.Valid) {
         Para_.WavCalPara.Valid = 0;
-        return -1;
+        return Failure;
     }
-    if (!WavelengthProblem(Para).empty()) return -1;
+    if (!WavelengthProblem(Para).empty()) return Failure;
     Para_.WavCalPara = Para;
     Para_.WavCalPara.Valid = 1;
-    return 1;
+    return Success;
 }
 
-int TSpectrometer::SetETCCalPara(const TETCCalibPara &Para) {
+TResult TSpectrometer::SetETCCalPara(const TETCCalibPara &Para) {
     if (Para.Valid != 1) {
         Para_.ETCCalPara.Valid = 0;
-        return -1;
+        return Failure;
     }
     // A degree above 20 would reach past the coefficient slots.
-    if (!EtcParametersProblem(Para).empty()) return -1;
+    if (!EtcParametersProblem(Para).empty()) return Failure;
     TETCCalibPara &Etc = Para_.ETCCalPara;
     Etc.Slope = Para.Slope;
     Etc.Degree = Para.Degree;
     std::copy_n(Para.Coefs, Para.Degree, Etc.Coefs);
     std::fill(std::begin(Etc.Coefs) + Para.Degree, std::end(Etc.Coefs), 0.0);
     Etc.Valid = 1;
-    return 1;
+    return Success;
 }
 
-int TSpectrometer::SetETCCalData(const kv::TETCCalibTable &Table) {
-    if (!EtcTableProblem(Table).empty()) return -1;
+TResult TSpectrometer::SetETCCalData(const kv::TETCCalibTable &Table) {
+    if (!EtcTableProblem(Table).empty()) return Failure;
     Para_.ETCCalData = Table;
-    return 1;
+    return Success;
 }
 
-int TSpectrometer::SetRRCCalPara(const kv::TRRCCalib &) { return 1; }
+TResult TSpectrometer::SetRRCCalPara(const kv::TRRCCalib &) { return Success; }
 
-int TSpectrometer::SetAICCalPara(const kv::TAICCalib &Para) {
+TResult TSpectrometer::SetAICCalPara(const kv::TAICCalib &Para) {
     if (!Para.Valid) {
         Para_.AICCalPara = kv::TAICCalib{};
-        return 1;
+        return Success;
     }
-    if (!AicProblem(Para, PixelCount_).empty()) return -1;
+    if (!AicProblem(Para, PixelCount_).empty()) return Failure;
     Para_.AICCalPara = Para;
-    return 1;
+    return Success;
 }
 
-int TSpectrometer::SetETCStatus(bool On) {
+TResult TSpectrometer::SetETCStatus(bool On) {
     ETCStatus_ = Para_.ETCCalPara.Valid != 0 && On;
-    return Para_.ETCCalPara.Valid != 0 ? 1 : -1;
+    return Para_.ETCCalPara.Valid != 0 ? Success : Failure;
 }
 
-int TSpectrometer::SetRRCStatus(bool On) {
+TResult TSpectrometer::SetRRCStatus(bool On) {
     RRCStatus_ = Para_.RRCCalPara.Valid && On;
-    return Para_.RRCCalPara.Valid ? 1 : -1;
+    return Para_.RRCCalPara.Valid ? Success : Failure;
 }
 
-int TSpectrometer::SetDarkData(std::span<const double> Dark) {
+TResult TSpectrometer::SetDarkData(std::span<const double> Dark) {
     if (Dark.size() != Dark_.size() ||
         !std::all_of(Dark.begin(), Dark.end(), [](double v) { return std::isfinite(v); }))
-        return -1;
+        return Failure;
     std::copy(Dark.begin(), Dark.end(), Dark_.begin());
     DarkValid_ = true;
-    return 1;
+    return Success;
 }
 
-int TSpectrometer::ProcessRaw(std::int32_t Exposure, std::uint8_t Gain,
-                              std::span<const double> Spectrum) {
-    if (!Raw_.data() || Spectrum.size() != Raw_.size()) return -1;
+TResult TSpectrometer::ProcessRaw(std::int32_t Exposure, std::uint8_t Gain,
+                                  std::span<const double> Spectrum) {
+    if (!Raw_.data() || Spectrum.size() != Raw_.size()) return Failure;
     const std::span<double> Raw = Raw_.span();
     const std::span<double> Calib = Calib_.span();
     const std::span<double> AbsIrrad = AbsIrrad_.span();
@@ -128,7 +128,7 @@ int TSpectrometer::ProcessRaw(std::int32_t Exposure, std::uint8_t Gain,
         // Without a calibration there is no irradiance, rather than the
         // last one computed.
         std::fill(AbsIrrad.begin(), AbsIrrad.end(), 0.0);
-    return 1;
+    return Success;
 }
 
 } // namespace quellan

@@ -9,6 +9,7 @@
 #include "kv_datatypes.h"
 #include "kv_lparray.h"
 #include "kv_records.h"
+#include "result.h"
 
 namespace quellan {
 
@@ -20,40 +21,40 @@ public:
     std::int32_t PixelCount() const { return PixelCount_; }
     const kv::TSpectrometerProperty &Calibration() const { return Para_; }
 
-    // The calibration setters give 1, or -1 and keep the old record, except
-    // that a wavelength or ETC record not marked valid clears that
-    // calibration (-1) and an AIC record not marked valid clears it (1).
-    // Records must pass their checks in calibration.h.
-    int SetWavCalPara(const TWavCalibPara &Para);
-    int SetETCCalPara(const TETCCalibPara &Para);
-    int SetETCCalData(const kv::TETCCalibTable &Table);
+    // The calibration setters give Success, or Failure and keep the old
+    // record, except that a wavelength or ETC record not marked valid clears
+    // that calibration (Failure) and an AIC record not marked valid clears it
+    // (Success). Records must pass their checks in calibration.h.
+    TResult SetWavCalPara(const TWavCalibPara &Para);
+    TResult SetETCCalPara(const TETCCalibPara &Para);
+    TResult SetETCCalData(const kv::TETCCalibTable &Table);
     // Relative-response coefficients are stored elsewhere and never
-    // applied: nothing is kept, 1.
-    int SetRRCCalPara(const kv::TRRCCalib &Para);
-    int SetAICCalPara(const kv::TAICCalib &Para);
+    // applied: nothing is kept, Success.
+    TResult SetRRCCalPara(const kv::TRRCCalib &Para);
+    TResult SetAICCalPara(const kv::TAICCalib &Para);
 
     bool ETCStatus() const { return ETCStatus_; }
     bool RRCStatus() const { return RRCStatus_; }
-    // 1; -1 with the status off when there is no such calibration.
-    int SetETCStatus(bool On);
-    int SetRRCStatus(bool On);
+    // Success; Failure with the status off when there is no such calibration.
+    TResult SetETCStatus(bool On);
+    TResult SetRRCStatus(bool On);
 
     // The dark spectrum of the absolute-irradiance step: PixelCount finite
-    // reals, else -1 and the old one stays.
-    int SetDarkData(std::span<const double> Dark);
+    // reals, else Failure and the old one stays.
+    TResult SetDarkData(std::span<const double> Dark);
     bool DarkValid() const { return DarkValid_; }
 
     // The arrays of the last processed spectrum, length-prefixed.
     TFrameArrayRecord *Frame() { return &Frame_; }
 
     // Spectrum becomes Raw; the ETC correction (when switched on) fills
-    // Calib, the AIC correction AbsIrrad (zeros without one). -1 without
+    // Calib, the AIC correction AbsIrrad (zeros without one). Failure without
     // frame arrays or when Spectrum is not PixelCount long.
-    int ProcessRaw(std::int32_t Exposure, std::uint8_t Gain, std::span<const double> Spectrum);
+    TResult ProcessRaw(std::int32_t Exposure, std::uint8_t Gain, std::span<const double> Spectrum);
 
-    // PixelCount := Count (> 0, else -1) with zeroed frame arrays, and every
-    // calibration and the dark spectrum back to none; the statuses stay.
-    int Reset(std::int32_t Count);
+    // PixelCount := Count (> 0, else Failure) with zeroed frame arrays, and
+    // every calibration and the dark spectrum back to none; the statuses stay.
+    TResult Reset(std::int32_t Count);
 
 private:
     // Zeroed frame arrays and dark spectrum of Count pixels.
