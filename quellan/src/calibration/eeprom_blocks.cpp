@@ -137,8 +137,6 @@ class BlockReader {
         }
     }
 
-    std::span<const std::uint8_t> Image() const { return Image_; }
-
   private:
     std::string What() const { return "The EEPROM's " + std::string(Layout_.Name) + " block"; }
 

@@ -273,19 +273,12 @@ TResult TCamera::SetOBDarkCompensation(std::int32_t Value) {
 
 TResult TCamera::SetGPIOConfig(std::uint8_t Mask) {
     if (!Ready()) return Failure;
-    const TResult Result = EngineResult(Link_.SetGPIOConifg(DeviceNo(), Mask));
-    if (Result == Success) GPIOConfig_ = Mask;
-    return Result;
+    return EngineResult(Link_.SetGPIOConifg(DeviceNo(), Mask));
 }
 
 TResult TCamera::SetGPIOInOut(std::uint8_t Outputs, std::uint8_t *Inputs) {
     if (!Ready() || !Inputs) return Failure;
-    const TResult Result = EngineResult(Link_.SetGPIOInOut(DeviceNo(), Outputs, Inputs));
-    if (Result == Success) {
-        GPIOInput_ = *Inputs;
-        GPIOOutput_ = Outputs;
-    }
-    return Result;
+    return EngineResult(Link_.SetGPIOInOut(DeviceNo(), Outputs, Inputs));
 }
 
 void TCamera::SetAverageFrameNum(std::int32_t Count) {

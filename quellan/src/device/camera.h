@@ -58,7 +58,6 @@ public:
     // Slice 1..SliceCount; nullptr for any other index.
     TCCDSlice *Slice(std::int32_t Index);
 
-    bool InWorkingSet() const { return InWorkingSet_; }
     bool EngineRunning() const { return EngineRunning_; }
     bool Active() const { return Active_; }
 
@@ -177,9 +176,6 @@ private:
     std::uint8_t GainB_ = 14;
     std::int32_t OBDarkCompensation_ = 0;
     std::int32_t FrameTime_ = 20000;
-    std::uint8_t GPIOConfig_ = 0;
-    std::uint8_t GPIOInput_ = 0;
-    std::uint8_t GPIOOutput_ = 0;
 
     // The running average.
     std::int32_t AverageFrameNum_ = 1;
