@@ -8,6 +8,7 @@
 #include "dm_invisual.h"
 #include "event_log.h"
 #include "frame_display.h"
+#include "frm_data_smooth.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
@@ -271,6 +272,7 @@ void TFrmMain::CreateSubForms() {
     connect(FrameDisplay_.get(), &TFrameDisplay::errorRaised, this,
             [this](const QString &Message) { QueueError(Message.toStdString()); });
     G.Comments.emplace();
+    FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -280,6 +282,7 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
         Bind(dm.Item("MainMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
         Bind(dm.Item("MainMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
+        Bind(dm.Item("MainMenuSetupSmooth"), &TFrmMain::MainMenuSetupSmoothClick);
         BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
         BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
         BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
@@ -378,8 +381,9 @@ void TFrmMain::FormCloseQuery() {
         DeviceOpen_ = false;
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
-    DMInvisual_.reset();
+    FrmDataSmooth_.reset();
     FrameDisplay_.reset();
+    DMInvisual_.reset();
     if (G.Spectrometer) {
         Guarded([&] { SaveSettings(G); });
         G.Spectrometer.reset();
@@ -569,6 +573,10 @@ void TFrmMain::MainMenuHelpDocClick() {
 
 void TFrmMain::MainMenuHelpAboutClick() {
     if (AboutBox_) Ctx_.Dialogs.Exec(*AboutBox_);
+}
+
+void TFrmMain::MainMenuSetupSmoothClick() {
+    if (FrmDataSmooth_) Ctx_.Dialogs.Exec(*FrmDataSmooth_);
 }
 
 } // namespace lumeris

@@ -27,6 +27,7 @@ struct AppGlobals;
 class TAboutBox;
 class TDMInvisual;
 class TFrameDisplay;
+class TFrmDataSmooth;
 
 class TFrmMain final : public QMainWindow, private IGrabView {
     Q_OBJECT
@@ -56,6 +57,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
+    void MainMenuSetupSmoothClick();
     void TBtnHelpClick();
 
     // Acquisition (the grab toolbar, and the tools that wait on frames).
@@ -138,6 +140,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     GrabController Grab_;
     std::unique_ptr<TDMInvisual> DMInvisual_;
     std::unique_ptr<TFrameDisplay> FrameDisplay_;
+    std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;
