@@ -6,6 +6,7 @@
 #include "chart_colors.h"
 #include "event_log.h"
 #include "frame_camera_ctrl.h"
+#include "frm_smooth_display.h"
 #include "seams.h"
 #include "spectrometer.h"
 #include "ui_FrameCameraCtrl.h"
@@ -89,8 +90,8 @@ void TFrameDisplay::Bind(Sender *From, Signal Event, Handler Method) {
     });
 }
 
-TFrameDisplay::TFrameDisplay(AppGlobals &G, IUserMessages &Messages, MessagePoster Post, QWidget *Parent)
-    : QWidget(Parent), G_(G), Messages_(Messages), Post_(std::move(Post)),
+TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster Post, QWidget *Parent)
+    : QWidget(Parent), Ctx_(Ctx), G_(G), Post_(std::move(Post)),
       Ui_(std::make_unique<Ui::TFrameDisplay>()), ViewItems_(new QButtonGroup(this)) {
     AddEvent("Create TFrameDisplay");
     Ui_->setupUi(this);
@@ -115,7 +116,7 @@ TFrameDisplay::TFrameDisplay(AppGlobals &G, IUserMessages &Messages, MessagePost
     // The buttons of the chart cursor, zoom and pan come with a later version.
     for (QAbstractButton *later : {Ui_->TBZoomIn, Ui_->TBZoomOut, Ui_->BtnChartUp, Ui_->BtnChartDown,
                                    Ui_->BtnChartLeft, Ui_->BtnChartRight, Ui_->BtnChartExpandLeft,
-                                   Ui_->BtnChartExpandRight, Ui_->TBSmooth}) {
+                                   Ui_->BtnChartExpandRight}) {
         later->setEnabled(false);
         later->setToolTip(later->toolTip() + QStringLiteral("\nNot available yet: comes with a later version"));
     }
@@ -411,7 +412,7 @@ void TFrameDisplay::ViewToggled(int Item, bool Checked) {
     if (!s || refusal) {
         const QSignalBlocker blocker(ViewItems_);
         ViewItems_->button(DisplayKind_)->setChecked(true);
-        if (refusal) Messages_.Information(*refusal);
+        if (refusal) Ctx_.Messages.Information(*refusal);
         return;
     }
     AllowRefreshReport();
@@ -506,7 +507,7 @@ void TFrameDisplay::PgCtrlCtrlTabClick() {
         else if (G_.ChartSetting.XUnit != 0)
             refusal = "Please Change X Unit to Pixel, Wav.Calib is only supported in pixel mode.";
         if (!refusal.empty()) {
-            Messages_.Information(refusal);
+            Ctx_.Messages.Information(refusal);
             const QSignalBlocker blocker(Ui_->PgCtrlCtrl);
             Ui_->PgCtrlCtrl->setCurrentWidget(Ui_->TabControl);
         }
@@ -529,13 +530,30 @@ void TFrameDisplay::LoadChromaticityCharts() {}
 
 void TFrameDisplay::TBSmoothClick() {
     if (DisplayKind_ == dkDark || DisplayKind_ == dkReference) {
-        Messages_.Information("Smooth function does not perform on Reference/Dark Data");
+        Ctx_.Messages.Information("Smooth function does not perform on Reference/Dark Data");
         return;
     }
-    // The smoothing window opens here once it is part of the application.
+    const TSpectrometer *s = Spectrometer();
+    if (!s || MainChart().PointCount(0) == 0) return;
+    const kv::TDisplayData &series = s->Series[0];
+    const kv::T1DRealArray *source = nullptr;
+    const char *title = nullptr;
+    switch (DisplayKind_) {
+    case dkRaw: source = &series.Raw, title = "Raw Data"; break;
+    case dkCalibrated: source = &series.Calib, title = " Calibrated Data"; break;
+    case dkDarkSubtracted: source = &series.DarkSub, title = "Dark Subtracted Data"; break;
+    case dkTvR: source = &series.TvR, title = "%T/R Data"; break;
+    case dkAbsorbance: source = &series.Absorb, title = "Absorbance Data"; break;
+    case dkAbsIrradiance: source = &series.AbsIrrad, title = "Absolute Irradiance Data"; break;
+    default: return;
+    }
+    // Owned by this frame; closing the window frees it.
+    auto *window = new TFrmSmoothDisplay(Ctx_, G_.SmoothSetting, G_.DataPath, this, this);
+    window->SetSource(*source, QString::fromLatin1(title), DisplayKind_);
+    window->show();
 }
 
-void TFrameDisplay::ReplaceData(std::span<const double> Data, int Kind) {
+void TFrameDisplay::ReplaceData(const kv::T1DRealArray &Data, int Kind) {
     TSpectrometer *s = Spectrometer();
     if (!s || Data.empty()) return;
     switch (Kind) {

@@ -7,16 +7,17 @@
 // to the spectrometer library itself. Everything runs on the GUI thread.
 #pragma once
 
+#include "app_context.h"
 #include "app_messages.h"
 #include "display_logic.h"
 #include "kv_records.h"
+#include "smooth_session.h"
 
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 
 class QButtonGroup;
 class QLabel;
@@ -29,21 +30,20 @@ namespace lumeris {
 
 struct AppGlobals;
 class Chart;
-class IUserMessages;
 class TFrameCameraCtrl;
 class TSpectrometer;
 
 // The pages the main window's view buttons switch between.
 enum class TDisplayPage { Graph, Table, CIE };
 
-class TFrameDisplay final : public QWidget {
+class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     Q_OBJECT
 
   public:
     // Works on G's spectrometer (none: every operation that needs it does
-    // nothing) and settings; messages go through Messages, application
-    // messages to the main window through Post.
-    TFrameDisplay(AppGlobals &G, IUserMessages &Messages, MessagePoster Post, QWidget *Parent = nullptr);
+    // nothing) and settings; messages go through Ctx, application messages
+    // to the main window through Post.
+    TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster Post, QWidget *Parent = nullptr);
     ~TFrameDisplay() override;
 
     // ---- Called by the acquisition and the main window.
@@ -91,7 +91,7 @@ class TFrameDisplay final : public QWidget {
 
     // Smoothed data of series 0 (the smoothing window's apply command):
     // kinds 0, 1 and 4..7; anything else, or no data, changes nothing.
-    void ReplaceData(std::span<const double> Data, int Kind);
+    void ReplaceData(const kv::T1DRealArray &Data, int Kind) override;
 
     // ---- The camera-control panel.
     void LoadCameraControls();
@@ -149,8 +149,8 @@ class TFrameDisplay final : public QWidget {
     // "<what>:ON" in red when the device took On, else "<what>:OFF".
     void ShowCompensation(QLabel &Pane, const char *What, bool On);
 
+    AppContext Ctx_;
     AppGlobals &G_;
-    IUserMessages &Messages_;
     MessagePoster Post_;
     std::unique_ptr<Ui::TFrameDisplay> Ui_;
     QButtonGroup *ViewItems_;

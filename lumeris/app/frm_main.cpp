@@ -263,8 +263,7 @@ void TFrmMain::CreateSubForms() {
     DMInvisual_ = std::make_unique<TDMInvisual>(Ctx_.Shell);
     if (G.AppState != AppStateDevice) return;
     FrameDisplay_ = std::make_unique<TFrameDisplay>(
-        G, Ctx_.Messages, [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); },
-        Ui_->PanelMain);
+        Ctx_, G, [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); }, Ui_->PanelMain);
     auto *layout = new QVBoxLayout(Ui_->PanelMain);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FrameDisplay_.get());

@@ -10,6 +10,7 @@
 #include "frame_camera_ctrl.h"
 #include "frame_display.h"
 #include "frm_main.h"
+#include "frm_smooth_display.h"
 #include "gui_fakes.h"
 #include "kv_lparray.h"
 #include "spectrometer.h"
@@ -578,8 +579,17 @@ void TestFrameDisplay::replaceData() {
     QCOMPARE(refreshed.count(), 1);
     QCOMPARE(s.G.Spectrometer->Series[0].Calib, Flat(8, 3));
     QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 3));
-    d.SelectView(dkRaw);
+    // The smoothing window opens on the shown spectrum, owned by the frame.
+    d.TBClearClick();
     d.TBSmoothClick();
+    QVERIFY(!d.findChild<TFrmSmoothDisplay *>()); // nothing drawn, nothing to smooth
+    d.SelectView(dkRaw);
+    d.RefreshDisplay(nullptr);
+    Control<QToolButton>(*w, "TBSmooth")->click();
+    auto *window = d.findChild<TFrmSmoothDisplay *>();
+    QVERIFY(window && window->isVisible());
+    window->close();
+    QTRY_VERIFY(!d.findChild<TFrmSmoothDisplay *>()); // it frees itself
     QVERIFY(s.Messages.Informations.empty());
     s.G.Spectrometer->SetRefData(Flat(8, 9), false);
     d.SelectView(dkReference);
