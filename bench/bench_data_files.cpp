@@ -1,8 +1,11 @@
 // Saving the current measurement: the spectrum data file (22 columns of
 // 3648 pixels in the 23-character form, written whole and renamed into
 // place) and the SPC export. Target: a 3648-pixel .kvd in under 20 ms.
+// Also the display's data table: a full refresh and the cells of one
+// screen of rows, which is what a view asks for (target under 5 ms).
 #include <benchmark/benchmark.h>
 
+#include "data_table_model.h"
 #include "fake_quellan.h"
 #include "spc_file.h"
 #include "spectrometer.h"
@@ -64,5 +67,17 @@ void BM_SaveSPC(benchmark::State &State) {
     }
 }
 BENCHMARK(BM_SaveSPC)->Arg(3648)->Unit(benchmark::kMillisecond);
+
+void BM_DataTableRefresh(benchmark::State &State) {
+    Setup setup(static_cast<int>(State.range(0)));
+    TDataTableModel model(setup.S.get());
+    for (auto _ : State) {
+        model.UpdateDataGrid(0, 0);
+        // The cells of a screen of 40 rows.
+        for (int r = 0; r < 40; ++r)
+            for (int c = 0; c < model.columnCount(); ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
+    }
+}
+BENCHMARK(BM_DataTableRefresh)->Arg(3648)->Unit(benchmark::kMillisecond);
 
 } // namespace
