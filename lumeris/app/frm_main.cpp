@@ -8,6 +8,7 @@
 #include "dm_invisual.h"
 #include "event_log.h"
 #include "file_commands.h"
+#include "frm_data_smooth.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
@@ -251,7 +252,9 @@ void TFrmMain::InitGrabState() {
 void TFrmMain::CreateSubForms() {
     AddEvent("Main: Create GUI Form...");
     DMInvisual_ = std::make_unique<TDMInvisual>(Ctx_.Shell);
-    if (G.AppState == AppStateDevice) G.Comments.emplace();
+    if (G.AppState != AppStateDevice) return;
+    G.Comments.emplace();
+    FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -261,6 +264,7 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
         Bind(dm.Item("MainMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
         Bind(dm.Item("MainMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
+        Bind(dm.Item("MainMenuSetupSmooth"), &TFrmMain::MainMenuSetupSmoothClick);
         BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
         BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
         BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
@@ -369,6 +373,7 @@ void TFrmMain::FormCloseQuery() {
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
     DMInvisual_.reset();
+    FrmDataSmooth_.reset();
     if (G.Spectrometer) {
         Guarded([&] { SaveSettings(G); });
         G.Spectrometer.reset();
@@ -460,6 +465,10 @@ void TFrmMain::MainMenuHelpDocClick() {
 
 void TFrmMain::MainMenuHelpAboutClick() {
     if (AboutBox_) Ctx_.Dialogs.Exec(*AboutBox_);
+}
+
+void TFrmMain::MainMenuSetupSmoothClick() {
+    if (FrmDataSmooth_) Ctx_.Dialogs.Exec(*FrmDataSmooth_);
 }
 
 } // namespace lumeris

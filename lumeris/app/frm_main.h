@@ -28,6 +28,7 @@ class TAboutBox;
 class TDMInvisual;
 class TFileCommands;
 class QtFileDialogs;
+class TFrmDataSmooth;
 
 class TFrmMain final : public QMainWindow {
     Q_OBJECT
@@ -51,6 +52,7 @@ class TFrmMain final : public QMainWindow {
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
+    void MainMenuSetupSmoothClick();
     void TBtnHelpClick();
 
     // The reference and dark indicators belong to the display frame.
@@ -101,6 +103,7 @@ class TFrmMain final : public QMainWindow {
     std::unique_ptr<TDMInvisual> DMInvisual_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
+    std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;

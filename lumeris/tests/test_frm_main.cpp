@@ -152,6 +152,7 @@ class TestFrmMain : public QObject {
     void homePageAndAbout_data();
     void homePageAndAbout();
     void aboutBox();
+    void smoothFunctionShowsTheSettingsDialog();
     void toolbarItems();
     void menuCaptionsAndStates();
     void accessibleNames();
@@ -492,6 +493,23 @@ void TestFrmMain::homePageAndAbout() {
     QCOMPARE(s.Shell.Urls, std::vector<std::string>{LUMERIS_HOME_PAGE});
     w->DMInvisual()->Item(about.toLatin1())->trigger();
     QCOMPARE(s.Dialogs.Shown, std::vector<std::string>{"AboutBox"});
+}
+
+// The dialog is made once with the device state and freed with the forms.
+void TestFrmMain::smoothFunctionShowsTheSettingsDialog() {
+    Session s;
+    auto w = s.Open();
+    QAction *item = w->DMInvisual()->Item("MainMenuSetupSmooth");
+    QVERIFY(item->isEnabled());
+    item->trigger();
+    item->trigger();
+    QCOMPARE(s.Dialogs.Shown, (std::vector<std::string>{"FrmDataSmooth", "FrmDataSmooth"}));
+    w->close();
+    const auto lines = s.Log.Lines();
+    QCOMPARE(std::count(lines.begin(), lines.end(), "Create TfrmDataSmooth."), 1);
+    const auto destroyed = IndexOf(lines, "Destroy TfrmDataSmooth.");
+    QVERIFY(destroyed >= 0);
+    QVERIFY(destroyed < IndexOf(lines, "Destroy TSpectrometer"));
 }
 
 void TestFrmMain::aboutBox() {
