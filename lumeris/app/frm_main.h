@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QLabel;
 class QToolBar;
@@ -27,6 +28,8 @@ struct AppGlobals;
 class TAboutBox;
 class TDMInvisual;
 class TFrameDisplay;
+class TFileCommands;
+class QtFileDialogs;
 class TFrmDataSmooth;
 
 class TFrmMain final : public QMainWindow, private IGrabView {
@@ -107,6 +110,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void CreateSubForms();
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
+    void BindFileCommands();
+    bool AskYesNo(std::string_view Text);
     void UpdateToolbars();
     void ShowDeviceIdentity();
     void FormShow();
@@ -140,6 +145,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     GrabController Grab_;
     std::unique_ptr<TDMInvisual> DMInvisual_;
     std::unique_ptr<TFrameDisplay> FrameDisplay_;
+    std::unique_ptr<QtFileDialogs> FileDialogs_;
+    std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
