@@ -4,6 +4,7 @@
 #include "app_globals.h"
 #include "app_message_event.h"
 #include "app_texts.h"
+#include "chart.h"
 #include "device_hookers.h"
 #include "dm_invisual.h"
 #include "event_log.h"
@@ -306,14 +307,18 @@ void TFrmMain::BindMenuHandlers() {
     }
 }
 
-// The file commands that need no display frame and no viewer. Loading,
-// and the main chart's values, picture and print-out, follow with them.
+// The file commands that need no viewer; they reach the display's main
+// chart through the display frame. Loading, and the main chart's values,
+// picture and print-out, follow with their forms.
 void TFrmMain::BindFileCommands() {
     FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
     FileCommands_ = std::make_unique<TFileCommands>(
         G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_,
                                        [this](std::string_view Text) { return AskYesNo(Text); },
-                                       [] { return nullptr; }, {}});
+                                       [this]() -> Chart * {
+                                           return FrameDisplay_ ? &FrameDisplay_->MainChart() : nullptr;
+                                       },
+                                       {}});
     TFileCommands &c = *FileCommands_;
     const auto bind = [this](QAction *Item, auto Command) {
         Item->setEnabled(true);
