@@ -32,8 +32,10 @@ std::string FormatGeneral15(double Value);
 // around the number are allowed, as are a leading "+" and the tokens NAN,
 // INF (any case, INF with a sign). Refused: an empty text, a ",", hex
 // floats, any other character, and values too large for a double (values
-// too small for one become zero). Callers that must not take non-finite
-// values (calibration data) check std::isfinite on the result.
+// too small for one become zero), but for the largest double's own 15-digit
+// text and what lies below it, which read as the largest double. Callers
+// that must not take non-finite values (calibration data) check
+// std::isfinite on the result.
 std::optional<double> ParseReal(std::string_view Text);
 
 // Reads a whole text as one int32, or nothing: blanks around it, an optional

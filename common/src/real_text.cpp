@@ -66,17 +66,25 @@ bool IsDecimalShape(std::string_view Text) {
     return i == Text.size();
 }
 
+// The 15-digit text of the largest double, which both writers produce for
+// it; it lies above that double.
+constexpr long double LargestWrittenReal = 1.79769313486232E308L;
+
 // from_chars reports underflow and overflow alike; strtod under the C locale
 // tells them apart: an underflow gives zero or a subnormal, which is the
-// value, an overflow gives HUGE_VAL, which is no value.
-std::optional<double> UnderflowValue(const std::string &Text) {
+// value, an overflow gives HUGE_VAL, which is no value, except up to the
+// largest double's written text: that reads back as the largest double.
+// Text has no sign.
+std::optional<double> OutOfRangeValue(const std::string &Text) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     if (!cLocale)
         return std::nullopt;
     const double v = strtod_l(Text.c_str(), nullptr, cLocale);
-    if (std::isinf(v))
-        return std::nullopt;
-    return v;
+    if (!std::isinf(v))
+        return v;
+    if (strtold_l(Text.c_str(), nullptr, cLocale) <= LargestWrittenReal)
+        return std::numeric_limits<double>::max();
+    return std::nullopt;
 }
 
 } // namespace
@@ -163,10 +171,10 @@ std::optional<double> ParseReal(std::string_view Text) {
             return std::nullopt;
         const auto res = std::from_chars(Text.data(), Text.data() + Text.size(), value);
         if (res.ec == std::errc::result_out_of_range) {
-            const auto tiny = UnderflowValue(std::string(Text));
-            if (!tiny)
+            const auto outside = OutOfRangeValue(std::string(Text));
+            if (!outside)
                 return std::nullopt;
-            value = *tiny;
+            value = *outside;
         } else if (res.ec != std::errc()) {
             return std::nullopt;
         }

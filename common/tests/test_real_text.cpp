@@ -148,6 +148,21 @@ TEST(ParseReal, AcceptsWholeNumbersOnly) {
         EXPECT_FALSE(ParseReal(t)) << '"' << t << '"';
 }
 
+// The 15-digit forms of the largest doubles lie above them; what the
+// writers produce must still read back, as the largest double.
+TEST(ParseReal, ReadsTheLargestDoublesFromTheirWrittenForms) {
+    for (const double v : {DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0)}) {
+        for (const std::string &text : {FormatScientific23(v), FormatGeneral15(v)}) {
+            const auto back = ParseReal(text);
+            ASSERT_TRUE(back) << text;
+            EXPECT_EQ(*back, std::copysign(DBL_MAX, v)) << text;
+        }
+    }
+    EXPECT_EQ(ParseReal("179769313486232e294"), DBL_MAX);
+    for (const char *t : {"1.79769313486233E308", "1.8e308", "-1.7976931348623201E308"})
+        EXPECT_FALSE(ParseReal(t)) << t;
+}
+
 TEST(ParseReal, AcceptsNonFiniteTokensInAnyCase) {
     for (const char *t : {"NAN", "nan", "NaN", " NAN ", "+nan"})
         EXPECT_TRUE(std::isnan(ParseReal(t).value_or(0))) << t;

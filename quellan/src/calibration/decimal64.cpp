@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 namespace quellan {
@@ -121,25 +120,6 @@ std::optional<DecimalText> SplitDecimalText(std::string_view text)
     return parts;
 }
 
-// The 15-digit text of the largest double, 1.79769313486232E308, lies above
-// it, so a strict reading overflows. It is what the writer produces for that
-// double, so any value up to it reads back as the largest double.
-bool WithinLargestDoubleText(std::string_view text)
-{
-    constexpr std::string_view LargestDigits = "179769313486232";
-    constexpr std::int64_t LargestOrder = 309; // digits + exponent of a number in [1E308, 1E309)
-
-    if (text.starts_with('-'))
-        text.remove_prefix(1);
-    const std::size_t letter = text.find('e');
-    std::string_view digits = text.substr(0, letter);
-    int exponent = 0;
-    std::from_chars(text.data() + letter + 1, text.data() + text.size(), exponent);
-    const auto order = static_cast<std::int64_t>(digits.size()) + exponent;
-    digits = digits.substr(0, digits.find_last_not_of('0') + 1);
-    return order == LargestOrder && digits <= LargestDigits;
-}
-
 } // namespace
 
 bool TextToDecimal64(std::string_view text, Decimal64Bytes out)
@@ -227,12 +207,10 @@ bool Decimal64ToReal(ConstDecimal64Bytes image, double& value)
     std::string text;
     if (!Decimal64ToText(image, text))
         return false;
-    std::optional<double> parsed = kv::ParseReal(text);
-    if (!parsed) { // the text is well formed, so it overflowed
-        if (!WithinLargestDoubleText(text))
-            return false;
-        parsed = text.starts_with('-') ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
-    }
+    // The text is well formed: nothing means it overflowed.
+    const std::optional<double> parsed = kv::ParseReal(text);
+    if (!parsed)
+        return false;
     value = *parsed;
     return true;
 }
