@@ -50,3 +50,28 @@ function(kv_add_qt_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
 endfunction()
+
+# kv_add_umockdev_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# A GoogleTest executable that runs under umockdev's preload, with the USB
+# testbed of testsupport; left out where umockdev is missing. By hand:
+# umockdev-wrapper <test program>.
+function(kv_add_umockdev_test name)
+  if(NOT KV_BUILD_TESTS OR NOT TARGET kv_test_usb_testbed)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_test_usb_testbed
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  # The tests run with umockdev's preload (the listing of the tests does not
+  # need it). It comes before the address sanitizer's runtime, which the
+  # testbed allows (kv_test_usb_testbed.h).
+  set(props TIMEOUT 300 ENVIRONMENT "LD_PRELOAD=${KV_UMOCKDEV_PRELOAD}")
+  if(ARG_LABELS)
+    list(APPEND props LABELS ${ARG_LABELS})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
