@@ -215,6 +215,23 @@ TEST_F(GrabTest, TimeLineTakesExactlyTheRequestedFrames) {
     EXPECT_EQ(View.Refreshes, 0);
 }
 
+TEST_F(GrabTest, TimeLinePacerTakesOneFramePerTickFromTheFirstOn) {
+    auto &t = G.TimeLineCtrl;
+    t.TotalCount = 3;
+    t.TakeNext = true; // as the start of a series sets it
+    int saved = 0;
+    Grab.Requesters.SaveTimeLineFrame = [&](const TSpectrometerFrameProperty &) {
+        ++saved;
+        ++t.FrameCounter;
+    };
+    G.GrabMode = 4;
+    for (int i = 0; i < 3; ++i) Deliver({1, 2, 3, 4});
+    EXPECT_EQ(saved, 1);
+    t.TakeNext = true; // a pacer tick
+    for (int i = 0; i < 3; ++i) Deliver({1, 2, 3, 4});
+    EXPECT_EQ(saved, 2);
+}
+
 TEST_F(GrabTest, FrameRateOfEachBlockOf50Frames) {
     struct Case {
         std::chrono::milliseconds Block;
