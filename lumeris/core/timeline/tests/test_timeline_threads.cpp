@@ -6,17 +6,14 @@
 #include "timeline_frame_writer.h"
 
 #include "kv_test_folders.h"
+#include "kv_test_task_queue.h"
 #include "kv_test_wait.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <sys/resource.h>
 
 namespace lumeris {
@@ -27,62 +24,6 @@ using namespace std::chrono_literals;
 using kv::test::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-// The owner's event loop: tasks posted from any thread, run on the test's.
-class OwnerQueue {
-  public:
-    PostToOwner Poster() {
-        return [this](std::function<void()> Task) {
-            {
-                std::lock_guard lock(Mutex_);
-                Tasks_.push_back(std::move(Task));
-            }
-            Posted_.notify_one();
-        };
-    }
-
-    // Runs tasks until Done holds; fails naming What after Limit.
-    ::testing::AssertionResult RunUntil(const std::function<bool()> &Done, std::string_view What,
-                                        std::chrono::milliseconds Limit = 20s) {
-        const auto end = std::chrono::steady_clock::now() + Limit;
-        while (!Done()) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(Mutex_);
-                if (!Posted_.wait_until(lock, end, [this] { return !Tasks_.empty(); }))
-                    return kv::test::timed_out(Limit, What);
-                task = std::move(Tasks_.front());
-                Tasks_.pop_front();
-            }
-            task();
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    std::size_t Queued() {
-        std::lock_guard lock(Mutex_);
-        return Tasks_.size();
-    }
-
-    // Runs what is queued now.
-    void RunPending() {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::lock_guard lock(Mutex_);
-                if (Tasks_.empty()) return;
-                task = std::move(Tasks_.front());
-                Tasks_.pop_front();
-            }
-            task();
-        }
-    }
-
-  private:
-    std::mutex Mutex_;
-    std::condition_variable Posted_;
-    std::deque<std::function<void()>> Tasks_;
-};
 
 std::unique_ptr<TimeLineFrameRecord> Frame(int Number, int Pixels = 16) {
     std::vector<double> axis(static_cast<std::size_t>(Pixels));
@@ -128,13 +69,13 @@ struct WriterLog {
 
 TEST(TimeLineFrameWriter, WritesEveryFrameInOrderAndSyncsAtTheEnd) {
     TempFolder dir;
-    OwnerQueue owner;
+    kv::test::TaskQueue owner;
     WriterLog log;
-    TimeLineFrameWriter writer(owner.Poster(), log.Events());
+    TimeLineFrameWriter writer(owner.poster(), log.Events());
     writer.BeginSeries();
     for (int n = 1; n <= 50; ++n) writer.Write(TimeLineFileName(dir.path(), "Data", n), Frame(n));
     writer.EndSeries();
-    ASSERT_TRUE(owner.RunUntil([&] { return !log.Finished.empty(); }, "the series to be finished"));
+    ASSERT_TRUE(owner.run_until([&] { return !log.Finished.empty(); }, 20s, "the series to be finished"));
     EXPECT_THAT(log.Finished, ElementsAre(50));
     ASSERT_EQ(log.Written.size(), 50u);
     for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(log.Written[i], static_cast<std::int32_t>(i + 1));
@@ -148,21 +89,21 @@ TEST(TimeLineFrameWriter, WritesEveryFrameInOrderAndSyncsAtTheEnd) {
 
 TEST(TimeLineFrameWriter, AFullDiskStopsTheSeriesAndKeepsTheFramesBeforeIt) {
     TempFolder dir;
-    OwnerQueue owner;
+    kv::test::TaskQueue owner;
     WriterLog log;
-    TimeLineFrameWriter writer(owner.Poster(), log.Events());
+    TimeLineFrameWriter writer(owner.poster(), log.Events());
     writer.BeginSeries();
     for (int n = 1; n <= 3; ++n) writer.Write(TimeLineFileName(dir.path(), "Data", n), Frame(n));
-    ASSERT_TRUE(owner.RunUntil([&] { return log.Written.size() == 3; }, "three frames written"));
+    ASSERT_TRUE(owner.run_until([&] { return log.Written.size() == 3; }, 20s, "three frames written"));
     {
         FileSizeLimit full(4096);
         for (int n = 4; n <= 6; ++n) writer.Write(TimeLineFileName(dir.path(), "Data", n), Frame(n));
-        ASSERT_TRUE(owner.RunUntil([&] { return !log.Failed.empty(); }, "the write to fail"));
+        ASSERT_TRUE(owner.run_until([&] { return !log.Failed.empty(); }, 20s, "the write to fail"));
         ASSERT_TRUE(kv::test::wait_until([&] { return writer.Idle(); }, 20s, "the writer to settle"));
     }
     writer.EndSeries();
     ASSERT_TRUE(kv::test::wait_until([&] { return writer.Idle(); }, 20s, "the end of the series"));
-    owner.RunPending();
+    owner.run_pending();
     ASSERT_EQ(log.Failed.size(), 1u);
     EXPECT_THAT(log.Failed[0], HasSubstr("Data_4.dat"));
     EXPECT_TRUE(log.Finished.empty());
@@ -175,9 +116,9 @@ TEST(TimeLineFrameWriter, AFullDiskStopsTheSeriesAndKeepsTheFramesBeforeIt) {
 
 TEST(TimeLineFrameWriter, ReportsOfAnEarlierSeriesAreDropped) {
     TempFolder dir;
-    OwnerQueue owner;
+    kv::test::TaskQueue owner;
     WriterLog log;
-    TimeLineFrameWriter writer(owner.Poster(), log.Events());
+    TimeLineFrameWriter writer(owner.poster(), log.Events());
     writer.BeginSeries();
     writer.Write(dir / "old.dat", Frame(1));
     writer.EndSeries();
@@ -185,7 +126,7 @@ TEST(TimeLineFrameWriter, ReportsOfAnEarlierSeriesAreDropped) {
     writer.BeginSeries(); // before the first series' reports have run
     writer.Write(dir / "new.dat", Frame(2));
     writer.EndSeries();
-    ASSERT_TRUE(owner.RunUntil([&] { return !log.Finished.empty(); }, "the second series"));
+    ASSERT_TRUE(owner.run_until([&] { return !log.Finished.empty(); }, 20s, "the second series"));
     EXPECT_THAT(log.Written, ElementsAre(1));
     EXPECT_THAT(log.Finished, ElementsAre(1));
     EXPECT_TRUE(fs::exists(dir / "old.dat"));
@@ -193,14 +134,14 @@ TEST(TimeLineFrameWriter, ReportsOfAnEarlierSeriesAreDropped) {
 
 TEST(TimeLineFrameWriter, ClosingWritesWhatIsQueuedAndReportsNothingMore) {
     TempFolder dir;
-    OwnerQueue owner;
+    kv::test::TaskQueue owner;
     WriterLog log;
     {
-        TimeLineFrameWriter writer(owner.Poster(), log.Events());
+        TimeLineFrameWriter writer(owner.poster(), log.Events());
         writer.BeginSeries();
         for (int n = 1; n <= 20; ++n) writer.Write(TimeLineFileName(dir.path(), "", n), Frame(n));
     }
-    owner.RunPending();
+    owner.run_pending();
     EXPECT_TRUE(log.Written.empty());
     EXPECT_EQ(ListTimeLineFiles(dir.path()).size(), 20u);
 }
@@ -230,10 +171,10 @@ void WriteFrames(const fs::path &Folder, int Count) {
 TEST(TimeLineFolderConverter, ConvertsAThousandFramesInOrder) {
     TempFolder dir;
     WriteFrames(dir.path(), 1000);
-    OwnerQueue owner;
+    kv::test::TaskQueue owner;
     ConverterLog log;
-    TimeLineFolderConverter converter(dir.path(), owner.Poster(), log.Events());
-    ASSERT_TRUE(owner.RunUntil([&] { return log.Finished == 1; }, "the conversion to finish", 120s));
+    TimeLineFolderConverter converter(dir.path(), owner.poster(), log.Events());
+    ASSERT_TRUE(owner.run_until([&] { return log.Finished == 1; }, 120s, "the conversion to finish"));
     ASSERT_EQ(log.Lines.size(), 1000u);
     for (int n = 1; n <= 1000; ++n) {
         const auto i = static_cast<std::size_t>(n - 1);
@@ -248,13 +189,13 @@ TEST(TimeLineFolderConverter, ConvertsAThousandFramesInOrder) {
 TEST(TimeLineFolderConverter, StopsAfterTheFileInHand) {
     TempFolder dir;
     WriteFrames(dir.path(), 1000);
-    OwnerQueue owner;
+    kv::test::TaskQueue owner;
     ConverterLog log;
-    TimeLineFolderConverter converter(dir.path(), owner.Poster(), log.Events());
+    TimeLineFolderConverter converter(dir.path(), owner.poster(), log.Events());
     log.OnLine = [&](int Done) {
         if (Done == 10) converter.Stop();
     };
-    ASSERT_TRUE(owner.RunUntil([&] { return log.Finished == 1; }, "the stopped conversion to end"));
+    ASSERT_TRUE(owner.run_until([&] { return log.Finished == 1; }, 20s, "the stopped conversion to end"));
     EXPECT_EQ(log.Lines.size(), 10u);
     int texts = 0;
     for (const auto &e : fs::directory_iterator(dir.path())) texts += e.path().extension() == ".txt";
@@ -264,18 +205,18 @@ TEST(TimeLineFolderConverter, StopsAfterTheFileInHand) {
 TEST(TimeLineFolderConverter, ClosingTheWindowMidWayStopsAndJoinsAtOnce) {
     TempFolder dir;
     WriteFrames(dir.path(), 1000);
-    OwnerQueue owner;
+    kv::test::TaskQueue owner;
     ConverterLog log;
     const auto start = std::chrono::steady_clock::now();
     {
-        TimeLineFolderConverter converter(dir.path(), owner.Poster(), log.Events());
+        TimeLineFolderConverter converter(dir.path(), owner.poster(), log.Events());
         // The worker waits for its first line to be taken; the owner closes
         // instead of taking it.
-        ASSERT_TRUE(kv::test::wait_until([&] { return owner.Queued() > 0; }, 20s,
+        ASSERT_TRUE(kv::test::wait_until([&] { return owner.queued() > 0; }, 20s,
                                          "the first line to be handed over"));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-    owner.RunPending();
+    owner.run_pending();
     EXPECT_TRUE(log.Lines.empty());
     EXPECT_EQ(log.Finished, 0);
 }
@@ -287,10 +228,10 @@ TEST(TimeLineFolderConverter, ReportsEachFileAndGoesOnAfterAFailure) {
     WriteTimeLineRecord(dir / "x.DAT", *Frame(3), kv::Durability::Synced);
     kv::test::write_bytes(dir / ".hidden.dat", "");
     fs::create_directory(dir / "sub.dat");
-    OwnerQueue owner;
+    kv::test::TaskQueue owner;
     ConverterLog log;
-    TimeLineFolderConverter converter(dir.path(), owner.Poster(), log.Events());
-    ASSERT_TRUE(owner.RunUntil([&] { return log.Finished == 1; }, "the conversion to finish"));
+    TimeLineFolderConverter converter(dir.path(), owner.poster(), log.Events());
+    ASSERT_TRUE(owner.run_until([&] { return log.Finished == 1; }, 20s, "the conversion to finish"));
     const std::string folder = dir.path().string();
     EXPECT_THAT(log.Lines, ElementsAre(folder + "/data_1.dat- Converted.", folder + "/data_2.dat- Falied.",
                                        folder + "/x.DAT- Converted."));
@@ -300,10 +241,10 @@ TEST(TimeLineFolderConverter, ReportsEachFileAndGoesOnAfterAFailure) {
 
 TEST(TimeLineFolderConverter, AFolderWithoutFramesSaysSo) {
     TempFolder dir;
-    OwnerQueue owner;
+    kv::test::TaskQueue owner;
     ConverterLog log;
-    TimeLineFolderConverter converter(dir.path(), owner.Poster(), log.Events());
-    ASSERT_TRUE(owner.RunUntil([&] { return log.Finished == 1; }, "the conversion to finish"));
+    TimeLineFolderConverter converter(dir.path(), owner.poster(), log.Events());
+    ASSERT_TRUE(owner.run_until([&] { return log.Finished == 1; }, 20s, "the conversion to finish"));
     EXPECT_THAT(log.Lines, ElementsAre("Found no *.dat timeline file."));
     EXPECT_THAT(log.Progress, ElementsAre(std::make_pair(0, 0)));
 }
