@@ -1,8 +1,7 @@
 #include "grab_controller.h"
 
+#include "delivered_frame.h"
 #include "spectrometer_fixture.h"
-
-#include "kv_lparray.h"
 
 #include <cmath>
 
@@ -37,16 +36,6 @@ class ManualClock : public IClock {
   public:
     std::chrono::steady_clock::time_point Now() const override { return T; }
     std::chrono::steady_clock::time_point T{};
-};
-
-// One delivered frame: length-prefixed arrays as the library hands them out.
-struct Frame {
-    explicit Frame(std::vector<double> Values)
-        : Raw(kv::LpArray<double>::copy_of(Values)), Calib(kv::LpArray<double>::copy_of(Values)),
-          Abs(kv::LpArray<double>::copy_of(Values)), Record{Raw.data(), Calib.data(), Abs.data()} {}
-    kv::LpArray<double> Raw, Calib, Abs;
-    TFrameArrayRecord Record;
-    TFrameArrayRecord *Records[1] = {&Record};
 };
 
 class GrabTest : public SpectrometerTest {
