@@ -98,6 +98,7 @@ void TimeLineController::FormShow() {
         view.SetSavePageEnabled(false);
         view.ShowLoadPage();
     }
+    view.SetProgress(0, Ctrl_.TotalCount);
     LoadIndex_ = 0;
     view.SetLoadPreviousEnabled(false);
     // Whatever grab is going stops.

@@ -6,11 +6,10 @@
 
 #include "delivered_frame.h"
 #include "spectrometer_fixture.h"
+#include "timeline_fakes.h"
 
 #include "kv_test_folders.h"
 #include "kv_test_task_queue.h"
-
-#include <deque>
 
 namespace lumeris::test {
 namespace {
@@ -52,22 +51,6 @@ class FakeMessages final : public IUserMessages {
     void Error(std::string_view T) override { Shown.emplace_back(T); }
     void Information(std::string_view T) override { Shown.emplace_back(T); }
     std::vector<std::string> Shown;
-};
-
-class FakeDialogs final : public ITimeLineDialogs {
-  public:
-    bool Confirm(std::string_view T) override {
-        Asked.emplace_back(T);
-        if (Answers.empty()) return true;
-        const bool a = Answers.front();
-        Answers.pop_front();
-        return a;
-    }
-    std::optional<std::string> ChooseFolder(const std::string &) override { return Folder; }
-    std::optional<std::string> ChooseFile(const std::string &, std::string_view) override { return File; }
-    std::deque<bool> Answers;
-    std::vector<std::string> Asked;
-    std::optional<std::string> Folder, File;
 };
 
 class FakeView final : public ITimeLineView {
@@ -139,21 +122,6 @@ class FakeDisplay final : public ITimeLineDisplay {
     double Y0 = -1;
 };
 
-class NullGrabView final : public IGrabView {
-  public:
-    bool HasDisplay() const override { return true; }
-    void ClearMainChart() override {}
-    void UpdateBtmChartAxes() override {}
-    void HideBtmChartLegend() override {}
-    void RefreshDisplay(const TSpectrometerFrameProperty *) override {}
-    std::int32_t DisplayKind() const override { return dkCalibrated; }
-    void ShowDarkStatus(bool) override {}
-    void ShowRefStatus(bool) override {}
-    void ShowGrabButtons(const TGrabButtons &) override {}
-    void ShowFrameRate(const std::string &) override {}
-    void ShowRTInfo(const std::string &) override {}
-};
-
 class TimeLineTest : public SpectrometerTest {
   protected:
     TimeLineTest() {
@@ -199,7 +167,7 @@ class TimeLineTest : public SpectrometerTest {
     SystemClock SteadyClock;
     GrabController Grab{G, Quellan, GrabView, SteadyClock};
     FakeMessages Messages;
-    FakeDialogs Dialogs;
+    FakeTimeLineDialogs Dialogs;
     FakeView View;
     FakeDisplay Display;
     FakeTimer Pacer, StartWait, AutoLoad;
