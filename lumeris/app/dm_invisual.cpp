@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 
 #include <map>
 #include <span>
@@ -81,7 +82,7 @@ constexpr MenuItem DeviceMenu[] = {
     {"MainMenuTool", "MainMenuToolAIC", "Absolute Irradiance Calibration(AIC)", NotYet},
 
     {"", "MainMenuSetup", "Setup", Submenu},
-    {"MainMenuSetup", "MainMenuSetupSmooth", "Smooth Function", NotYet},
+    {"MainMenuSetup", "MainMenuSetupSmooth", "Smooth Function", 0},
     {"MainMenuSetup", "MainMenuSetupChart", "Setup Chart", NotYet},
     {"MainMenuSetup", "MainMenuSetupRefDrk", "Reference&&Dark File Setup", NotYet},
     {"MainMenuSetup", "MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", NotYet},
@@ -141,8 +142,13 @@ std::unique_ptr<QMenu> BuildMenu(const char *RootName, std::span<const MenuItem>
 
 TDMInvisual::TDMInvisual(IShell &Shell)
     : Shell_(Shell), MainMenuDevice_(BuildMenu("MainMenuDevice", DeviceMenu)),
-      MainMenuVoid_(BuildMenu("MainMenuVoid", VoidMenu)) {
+      MainMenuVoid_(BuildMenu("MainMenuVoid", VoidMenu)), TimerPara_(new QTimer(this)),
+      TimerUpdateDataToGUI_(new QTimer(this)) {
     setObjectName(QStringLiteral("DMInvisual"));
+    TimerPara_->setObjectName(QStringLiteral("TimerPara"));
+    TimerPara_->setInterval(1000);
+    TimerUpdateDataToGUI_->setObjectName(QStringLiteral("TimerUpdateDataToGUI"));
+    TimerUpdateDataToGUI_->setInterval(50);
     AddEvent(" Create TDMInvisual");
     // The form binds the device menu's home-page item itself.
     connect(Item("MainMenuHelpHomePage"), &QAction::triggered, this,
