@@ -279,16 +279,23 @@ void TimeLineController::EnterRunning() {
     }
     StartTimeLineGrab();
     if (State_ != TimeLineState::Running) return; // the grab was refused
+    StartPacer();
+}
+
+void TimeLineController::StartPacer() {
     S_.Pacer.Start(PacerIntervalMs_, [this] { PacerTimer(); });
 }
 
 void TimeLineController::PacerTimer() {
-    if (Ctrl_.FrameCounter < Ctrl_.TotalCount) {
-        if (Ctrl_.PacerKind == 0) Ctrl_.TakeNext = true;
+    S_.Pacer.Stop();
+    if (Ctrl_.FrameCounter >= Ctrl_.TotalCount) {
+        ChangeState(TimeLineState::Idle);
         return;
     }
-    S_.Pacer.Stop();
-    ChangeState(TimeLineState::Idle);
+    if (Ctrl_.PacerKind == 0) Ctrl_.TakeNext = true;
+    // Counted from this tick: a tick that comes late never brings the next
+    // frame closer than the interval.
+    StartPacer();
 }
 
 int TimeLineController::SecondsOfDay() const {
@@ -336,7 +343,10 @@ void TimeLineController::StopTimeLineGrab() {
 }
 
 void TimeLineController::SaveFrameToFile() {
-    ++Ctrl_.FrameCounter;
+    // The interval runs from the first frame, which may have waited for a
+    // trigger since the start.
+    if (++Ctrl_.FrameCounter == 1 && Ctrl_.PacerKind == 0 && State_ == TimeLineState::Running)
+        StartPacer();
     SaveTimeLineFrame(TimeLineFileName(WithTrailingSeparator(Ctrl_.SavePath), Ctrl_.SaveName,
                                        Ctrl_.FrameCounter));
 }

@@ -226,6 +226,7 @@ class TimeLineController {
     void EnterIdle();
     void EnterRunning();
     void EnterWaiting();
+    void StartPacer();
     void PacerTimer();
     void WaitTimer();
     int SecondsOfDay() const;

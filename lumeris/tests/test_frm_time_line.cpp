@@ -212,9 +212,13 @@ void TestFrmTimeLine::seriesRunsOnTheWindowsTimers() {
     const fs::path folder = s.G.TimeLineCtrl.SavePath;
     QCOMPARE(ListTimeLineFiles(folder), (std::vector<std::string>{"Data_1.dat", "Data_2.dat", "Data_3.dat"}));
     // Frames a pacer interval apart, not one after the other.
-    const double first = ReadTimeLineFrame(folder / "Data_1.dat").Values[0];
-    const double second = ReadTimeLineFrame(folder / "Data_2.dat").Values[0];
-    QVERIFY2(second - first >= 3, qPrintable(QStringLiteral("frames %1 and %2").arg(first).arg(second)));
+    for (int n = 2; n <= 3; ++n) {
+        const auto taken = [&](int N) {
+            return ReadTimeLineFrame(folder / ("Data_" + std::to_string(N) + ".dat")).Time;
+        };
+        const double gapMs = (taken(n) - taken(n - 1)) * 86400000.0;
+        QVERIFY2(gapMs >= 49, qPrintable(QStringLiteral("frame %1 came %2 ms after the one before").arg(n).arg(gapMs)));
+    }
     QVERIFY(s.Messages.Errors.empty());
     s.Window->reject();
 }

@@ -22,6 +22,7 @@ using ::testing::HasSubstr;
 class FakeTimer final : public ITimer {
   public:
     void Start(int Ms, std::function<void()> H) override {
+        ++Starts;
         Interval = Ms;
         Handler = std::move(H);
         Active = true;
@@ -35,6 +36,7 @@ class FakeTimer final : public ITimer {
         h();
     }
     int Interval = 0;
+    int Starts = 0;
     bool Active = false;
     std::function<void()> Handler;
 };
@@ -285,10 +287,12 @@ TEST_F(TimeLineTest, ASeriesWritesExactlyItsFramesOnePerTick) {
     EXPECT_EQ(Pacer.Interval, 1000);
     EXPECT_FALSE(View.SettingsEnabled);
     EXPECT_EQ(View.Hint, "Pause");
+    Deliver(100);
+    EXPECT_EQ(Pacer.Starts, 2); // the interval runs from the first frame
     for (int tick = 0; tick < 5; ++tick) {
         if (tick > 0) Pacer.Fire();
         // The frame after the last would stop the grab (the dispatch's part).
-        for (int f = 0; f < (tick < 4 ? 3 : 1); ++f) Deliver(100 * (tick + 1) + f);
+        for (int f = tick == 0 ? 1 : 0; f < (tick < 4 ? 3 : 1); ++f) Deliver(100 * (tick + 1) + f);
     }
     EXPECT_EQ(Ctrl.FrameCounter, 5);
     Pacer.Fire();
