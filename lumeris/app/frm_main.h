@@ -6,6 +6,7 @@
 
 #include "app_context.h"
 #include "grab_controller.h"
+#include "timeline_controller.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -31,8 +32,10 @@ class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
+class TFrmTimeLine;
+class QtTimeLineDialogs;
 
-class TFrmMain final : public QMainWindow, private IGrabView {
+class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineDisplay {
     Q_OBJECT
 
   public:
@@ -72,6 +75,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void TBtnGrabRefClick();
     void TBtnGrabDrkClick();
     void TBtnGrabPixelModeTimeClick();
+    void TBtnGrabTimeLineClick();
     // The 50 ms and 1000 ms timers.
     void AllowGuiUpdate();
     void ApplyPendingDeviceParameter();
@@ -129,6 +133,10 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void ShowGrabButtons(const TGrabButtons &Buttons) override;
     void ShowFrameRate(const std::string &Text) override;
     void ShowRTInfo(const std::string &Text) override;
+    // What the time line shows on the main chart (ITimeLineDisplay; its
+    // ClearMainChart is the acquisition's).
+    void ShowOnMainChart(const std::string &Title, std::span<const double> X,
+                         std::span<const double> Y, bool XIsWavelength) override;
 
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
@@ -148,6 +156,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
+    std::unique_ptr<QtTimeLineDialogs> TimeLineDialogs_;
+    std::unique_ptr<TFrmTimeLine> FrmTimeLine_;     // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;

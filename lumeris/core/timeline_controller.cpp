@@ -294,7 +294,7 @@ void TimeLineController::PacerTimer() {
     }
     if (Ctrl_.PacerKind == 0) Ctrl_.TakeNext = true;
     // Counted from this tick: a tick that comes late never brings the next
-    // frame closer than the interval.
+    // one closer than the interval.
     StartPacer();
 }
 

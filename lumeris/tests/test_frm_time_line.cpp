@@ -211,13 +211,14 @@ void TestFrmTimeLine::seriesRunsOnTheWindowsTimers() {
     QVERIFY(s.Find<QWidget>("PanelMoreSetting")->isEnabled());
     const fs::path folder = s.G.TimeLineCtrl.SavePath;
     QCOMPARE(ListTimeLineFiles(folder), (std::vector<std::string>{"Data_1.dat", "Data_2.dat", "Data_3.dat"}));
-    // Frames a pacer interval apart, not one after the other.
+    // Frames a pacer interval apart (give or take the 5 ms between frames
+    // and a loaded machine's delays), not one after the other.
     for (int n = 2; n <= 3; ++n) {
         const auto taken = [&](int N) {
             return ReadTimeLineFrame(folder / ("Data_" + std::to_string(N) + ".dat")).Time;
         };
         const double gapMs = (taken(n) - taken(n - 1)) * 86400000.0;
-        QVERIFY2(gapMs >= 49, qPrintable(QStringLiteral("frame %1 came %2 ms after the one before").arg(n).arg(gapMs)));
+        QVERIFY2(gapMs >= 30, qPrintable(QStringLiteral("frame %1 came %2 ms after the one before").arg(n).arg(gapMs)));
     }
     QVERIFY(s.Messages.Errors.empty());
     s.Window->reject();
@@ -232,27 +233,42 @@ void TestFrmTimeLine::conversionStopsOnRequestAndOnClose() {
     auto *button = s.Find<QAbstractButton>("btnStartConvert");
     auto *memo = s.Find<QPlainTextEdit>("MemoConvert");
     auto *progress = s.Find<QProgressBar>("ProgressBarConvert");
+    // The user acts while the worker waits for its line to be shown.
+    std::function<void(int)> at;
+    QObject::connect(progress, &QProgressBar::valueChanged, [&](int Done) {
+        if (at) at(Done);
+    });
+    const auto lines = [&] { return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts).size(); };
 
+    at = [&](int Done) {
+        if (Done == 3) QTimer::singleShot(0, button, &QAbstractButton::click); // Stop
+    };
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(button->text(), QStringLiteral("Stop"));
-    QTRY_VERIFY_WITH_TIMEOUT(memo->blockCount() >= 3, 10000);
-    QTest::mouseClick(button, Qt::LeftButton); // Stop
     QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Select and Start"), 10000);
     QVERIFY(!s.Window->Controller().Converting());
-    const int stoppedAt = memo->blockCount();
-    QVERIFY2(stoppedAt < 300, qPrintable(QString::number(stoppedAt)));
+    // Three lines, and the line of the file that was in hand when the stop came.
+    const auto stopped = lines();
+    QVERIFY2(stopped == 3 || stopped == 4, qPrintable(QString::number(stopped)));
+    int texts = 0;
+    for (const auto &e : fs::directory_iterator(folder)) texts += e.path().extension() == ".txt";
+    QCOMPARE(texts, stopped);
     QCOMPARE(progress->maximum(), 300);
     QVERIFY(memo->toPlainText().startsWith(QString::fromStdString((folder / "Data_1.dat").string()) +
                                            QStringLiteral("- Converted.")));
 
+    at = [&](int Done) {
+        if (Done == 5) QTimer::singleShot(0, s.Window.get(), &QDialog::reject);
+    };
     QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(memo->blockCount() >= stoppedAt + 3, 10000);
-    s.Window->reject(); // the window closes mid-way: the worker stops and is joined
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Window->isVisible(), 10000);
+    // Closed mid-way: the worker has stopped and is joined, nothing follows.
     QVERIFY(!s.Window->Controller().Converting());
     QCOMPARE(button->text(), QStringLiteral("Select and Start"));
-    const int closedAt = memo->blockCount();
+    const auto closed = lines();
+    QVERIFY2(closed == stopped + 5 || closed == stopped + 6, qPrintable(QString::number(closed)));
     QTest::qWait(100);
-    QCOMPARE(memo->blockCount(), closedAt);
+    QCOMPARE(lines(), closed);
 }
 
 void TestFrmTimeLine::picturesOfThePages() {

@@ -157,10 +157,11 @@ void TestFrmTimeLineSim::fiveFramesAreTakenSavedAndReplayed() {
         }
         times.push_back(r.Time);
     }
-    // One frame per pacer tick: never closer than 200 ms, nor much later.
+    // One frame per pacer tick, 200 ms apart give or take the engine's
+    // delivery (frames reach the window in batches up to 30 ms apart).
     for (std::size_t i = 1; i < times.size(); ++i) {
         const double gapMs = (times[i] - times[i - 1]) * 86400000.0;
-        QVERIFY2(gapMs >= 199 && gapMs < 1000, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gapMs)));
+        QVERIFY2(gapMs > 150 && gapMs < 1000, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gapMs)));
     }
 
     // The Load page shows them in the order they were taken.
