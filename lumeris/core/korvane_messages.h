@@ -17,6 +17,10 @@ inline constexpr std::string_view NoDarkFile =
 inline constexpr std::string_view NoDarkAndReferenceFile =
     "Dark and Reference File do not exist,\rPlease grab or load Dark and Reference file first!";
 
+// A device fault reported by the library.
+inline constexpr std::string_view DeviceCommunicationError =
+    "Error communication with Spectrometer,please restart the software";
+
 // Start-up.
 inline constexpr std::string_view CannotCreateAppParaDir = "Cannot Create App Para Directory";
 inline constexpr std::string_view CannotCreateAppDataDir = "Cannot Create App Data Directory";

@@ -1,0 +1,38 @@
+#include "about_box.h"
+
+#include "app_config.h"
+#include "app_globals.h"
+#include "event_log.h"
+#include "ui_AboutBox.h"
+
+
+namespace lumeris {
+
+TAboutBox::TAboutBox(const AppContext &Ctx, QWidget *Parent)
+    : QDialog(Parent), Shell_(Ctx.Shell), Ui_(std::make_unique<Ui::TAboutBox>()) {
+    Ui_->setupUi(this);
+    const QString address = QStringLiteral(LUMERIS_HOME_PAGE);
+    Ui_->lblKorvaneWeb->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
+    Ui_->lblKorvaneWeb->setToolTip(address);
+    connect(Ui_->lblKorvaneWeb, &QLabel::linkActivated, this, &TAboutBox::lblKorvaneWebClick);
+    // OK gives the form's result 1.
+    connect(Ui_->BtnOK, &QDialogButtonBox::accepted, this, &QDialog::accept);
+}
+
+TAboutBox::~TAboutBox() { AddEvent("Destroy TAboutBox"); }
+
+void TAboutBox::showEvent(QShowEvent *Event) {
+    FormShow();
+    QDialog::showEvent(Event);
+}
+
+void TAboutBox::FormShow() {
+    QStringList lines = Ui_->MemoVer->toPlainText().split(u'\n');
+    lines.first() = QString::fromStdString(AboutVersionLine(GetModuleVersion()));
+    Ui_->MemoVer->setPlainText(lines.join(u'\n'));
+}
+
+// A failure to open the page is not reported.
+void TAboutBox::lblKorvaneWebClick() { Shell_.OpenUrl(LUMERIS_HOME_PAGE); }
+
+} // namespace lumeris

@@ -1,0 +1,163 @@
+#include "dm_invisual.h"
+
+#include "app_config.h"
+#include "app_texts.h"
+#include "event_log.h"
+#include "seams.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <map>
+#include <span>
+#include <string>
+
+namespace lumeris {
+namespace {
+
+enum ItemFlag : unsigned {
+    Submenu = 1,
+    Hidden = 2,
+    Disabled = 4,   // disabled by the form at start
+    Checkable = 8,
+    Checked = 16,
+    NotYet = 32,    // its command comes with a later version: disabled, with a note
+};
+
+struct MenuItem {
+    const char *Parent; // "" for the menu's top level
+    const char *Name;
+    const char *Caption;
+    unsigned Flags;
+};
+
+// The device menu, in the order it shows, with the captions and the
+// initial states of the form.
+constexpr MenuItem DeviceMenu[] = {
+    {"", "MainMenuFile", "File", Submenu},
+    {"MainMenuFile", "MainMenuFileLoad", "Load", NotYet},
+    {"MainMenuFile", "MainMenuFileSaveAs", "Save As...", NotYet},
+    {"MainMenuFile", "MainMenuFileExportTo", "Export To", Submenu},
+    {"MainMenuFileExportTo", "MainMenuFileExportToSPC", "SPC File", NotYet},
+    {"MainMenuFile", "MainMenuFileSaveMainChart", "Save MainChart As", Submenu},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsText", "Text Data File", NotYet},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsCSV", "CSV Data File", NotYet},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAspdf", "PDF File", Hidden | NotYet},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsbmp", "BMP File", NotYet},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartPrint", "Print", NotYet},
+    {"MainMenuFile", "MainMenuFilePrint", "Print Current Chart", NotYet},
+    {"MainMenuFile", "MainMenuFilePrintCIE", "Print Current CIE View", Disabled | NotYet},
+    {"MainMenuFile", "MainMenuFilePrinter", "Printer Setup...", Hidden | Disabled},
+    {"MainMenuFile", "MainMenuFileImport", "Import", Submenu | Hidden},
+    {"MainMenuFileImport", "MainMenuFileImportParameter", "Import Parameter File", NotYet},
+    {"MainMenuFile", "MainMenuFileExit", "Exit", 0},
+
+    {"", "MainMenuView", "View", Submenu},
+    {"MainMenuView", "MainMenuViewCursor", "Cusor On", Submenu | Checkable | NotYet},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries1", "Series 1", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries2", "Series 2", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries3", "Series 3", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries4", "Series 4", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries5", "Series 5", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries6", "Series 6", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSnap", "Snap to Point", Checkable | Checked | Disabled},
+    {"MainMenuViewCursor", "MainMenuViewCursorInfo", "Cursor Info", Checkable | Disabled},
+    {"MainMenuView", "MainMenuViewToolBar", "ToolBar", Submenu},
+    {"MainMenuViewToolBar", "MainMenuViewToolBarStandard", "Standard", Checkable | Checked},
+    {"MainMenuViewToolBar", "MainMenuViewToolBarViewer", "Data Viewer", Checkable | Checked},
+    {"MainMenuViewToolBar", "MainMenuViewToolBarFetcher", "Spectrum Fetcher", Checkable | Checked},
+    {"MainMenuViewToolBar", "MainMenuViewToolBarChart", "Chart Control", Checkable | Checked},
+    {"MainMenuViewToolBar", "MainMenuViewToolbarComment", "Commentting Tools", Checkable | Checked},
+    {"MainMenuViewToolBar", "MainMenuViewToolBarHelp", "Help", Checkable | Checked},
+    {"MainMenuView", "MainMenuViewWavCal", "Wav. Cal. Coefficients", NotYet},
+    {"MainMenuView", "MainMenuViewETC", "ETC Coefficients", NotYet},
+    {"MainMenuView", "MainMenuViewRRC", "RRC Coefficients", Hidden},
+    {"MainMenuView", "MainMenuViewAIC", "AIC Coefficients", NotYet},
+    {"MainMenuView", "MainMenuViewETLinearTest", "ET Linear Test Form", Hidden | NotYet},
+
+    {"", "MainMenuTool", "Tools", Submenu},
+    {"MainMenuTool", "MainMenuToolETC", "Exposure Time Linear Calibration(ETC)", NotYet},
+    {"MainMenuTool", "MainMenuToolRRC", "Relative Radiometric Calibration(RRC)", Hidden},
+    {"MainMenuTool", "MainMenuToolAIC", "Absolute Irradiance Calibration(AIC)", NotYet},
+
+    {"", "MainMenuSetup", "Setup", Submenu},
+    {"MainMenuSetup", "MainMenuSetupSmooth", "Smooth Function", NotYet},
+    {"MainMenuSetup", "MainMenuSetupChart", "Setup Chart", NotYet},
+    {"MainMenuSetup", "MainMenuSetupRefDrk", "Reference&&Dark File Setup", NotYet},
+    {"MainMenuSetup", "MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", NotYet},
+    {"MainMenuSetup", "MainMenuSetupCIE", "CIE Parameters", NotYet},
+
+    {"", "MainMenuHelp", "Help", Submenu},
+    {"MainMenuHelp", "MainMenuHelpDoc", "Online Help", 0},
+    {"MainMenuHelp", "MainMenuHelpSpectrometer", "Spectrometer Info", Hidden},
+    {"MainMenuHelp", "MainMenuHelpHomePage", "Visit Korvane", 0},
+    {"MainMenuHelp", "MainMenuHelpAbout", "About...", 0},
+};
+
+// The load-only menu of the no-device state.
+constexpr MenuItem VoidMenu[] = {
+    {"", "VoidMenuFile", "File", Submenu},
+    {"VoidMenuFile", "VoidMenuFileLoad", "Load Data", NotYet},
+    {"VoidMenuFile", "VoidMenuFileExit", "Exit", 0},
+    {"", "VoidMenuHelp", "Help", Submenu},
+    {"VoidMenuHelp", "VoidMenuHelpDoc", "Online Help", 0},
+    {"VoidMenuHelp", "VoidMenuHelpHomePage", "Visit Korvane", 0},
+    {"VoidMenuHelp", "VoidMenuHelpAbout", "About...", 0},
+};
+
+void ApplyFlags(QAction &Item, unsigned Flags) {
+    Item.setVisible(!(Flags & Hidden));
+    Item.setCheckable(Flags & Checkable);
+    Item.setChecked(Flags & Checked);
+    Item.setEnabled(!(Flags & (Disabled | NotYet)));
+    if (Flags & NotYet)
+        Item.setToolTip(QString::fromUtf8(text::NotAvailableYet.data(),
+                                          static_cast<qsizetype>(text::NotAvailableYet.size())));
+}
+
+std::unique_ptr<QMenu> BuildMenu(const char *RootName, std::span<const MenuItem> Items) {
+    auto root = std::make_unique<QMenu>();
+    root->setObjectName(QLatin1String(RootName));
+    std::map<std::string, QMenu *> menus{{"", root.get()}};
+    for (const MenuItem &m : Items) {
+        QMenu *parent = menus.at(m.Parent);
+        QAction *item = nullptr;
+        if (m.Flags & Submenu) {
+            QMenu *sub = parent->addMenu(QString::fromUtf8(m.Caption));
+            sub->setObjectName(QLatin1String(m.Name));
+            sub->setToolTipsVisible(true);
+            menus.emplace(m.Name, sub);
+            item = sub->menuAction();
+        } else {
+            item = parent->addAction(QString::fromUtf8(m.Caption));
+        }
+        item->setObjectName(QLatin1String(m.Name));
+        ApplyFlags(*item, m.Flags);
+    }
+    return root;
+}
+
+} // namespace
+
+TDMInvisual::TDMInvisual(IShell &Shell)
+    : Shell_(Shell), MainMenuDevice_(BuildMenu("MainMenuDevice", DeviceMenu)),
+      MainMenuVoid_(BuildMenu("MainMenuVoid", VoidMenu)) {
+    setObjectName(QStringLiteral("DMInvisual"));
+    AddEvent(" Create TDMInvisual");
+    // The form binds the device menu's home-page item itself.
+    connect(Item("MainMenuHelpHomePage"), &QAction::triggered, this,
+            &TDMInvisual::MainMenuHelpHomePageClick);
+}
+
+TDMInvisual::~TDMInvisual() { AddEvent(" Destroy TDMInvisual"); }
+
+QAction *TDMInvisual::Item(const char *Name) const {
+    const QString name = QLatin1String(Name);
+    for (const QMenu *menu : {MainMenuDevice_.get(), MainMenuVoid_.get()})
+        if (auto *item = menu->findChild<QAction *>(name)) return item;
+    return nullptr;
+}
+
+void TDMInvisual::MainMenuHelpHomePageClick() { Shell_.OpenUrl(LUMERIS_HOME_PAGE); }
+
+} // namespace lumeris

@@ -1,0 +1,432 @@
+#include "frm_main.h"
+
+#include "about_box.h"
+#include "app_globals.h"
+#include "app_message_event.h"
+#include "app_texts.h"
+#include "device_hookers.h"
+#include "dm_invisual.h"
+#include "event_log.h"
+#include "korvane_messages.h"
+#include "kv_text_files.h"
+#include "settings_files.h"
+#include "spectrometer.h"
+#include "ui_FrmMain.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <filesystem>
+#include <vector>
+
+namespace lumeris {
+namespace {
+
+// An error raised where no box may open (a callback, the window's creation),
+// shown when the event loop handles this event.
+class QueuedErrorEvent final : public QEvent {
+  public:
+    static QEvent::Type Kind() {
+        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kind;
+    }
+    explicit QueuedErrorEvent(std::string Message) : QEvent(Kind()), Text(std::move(Message)) {}
+    const std::string Text;
+};
+
+struct StatusPane {
+    const char *Name;
+    const char *Hint;           // the tooltip, and the accessible name
+    const char *AccessibleName; // for the panes without a hint
+    int Width;
+};
+
+constexpr StatusPane StatusPanes[] = {
+    {"StatusPaneSpectrometerNum", "Total number of connectted spectrometer", nullptr, 40},
+    {"StatusPaneSpectrometerID", "Current spectrometer ID", nullptr, 40},
+    {"StatusPaneSpectrometerModuleNo", "Current Spectrometer Module Infomation", nullptr, 200},
+    {"StatusPaneRTInfo", nullptr, "Long exposure progress", 140},
+    {"StatusPaneTest1", nullptr, "Status 1", 80},
+    {"StatusPaneTest2", nullptr, "Frame rate", 80},
+    {"StatusPaneTest3", nullptr, "Status 3", 80},
+    {"StatusPaneTest4", nullptr, "Status 4", 80},
+};
+
+QString FromView(std::string_view Text) {
+    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+}
+
+// The text of a NUL-terminated buffer without blanks (or other control
+// characters) at either end.
+std::string TrimBlanks(const char *Text) {
+    std::string s(Text);
+    const auto blank = [](unsigned char c) { return c <= ' '; };
+    s.erase(std::find_if_not(s.rbegin(), s.rend(), blank).base(), s.end());
+    s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
+    return s;
+}
+
+} // namespace
+
+template <class F>
+void TFrmMain::Guarded(F &&Command) {
+    try {
+        Command();
+    } catch (const std::exception &e) {
+        Ctx_.Messages.Error(e.what());
+    } catch (...) {
+        Ctx_.Messages.Error("Unexpected failure");
+    }
+}
+
+void TFrmMain::Bind(QAction *Item, void (TFrmMain::*Command)()) {
+    connect(Item, &QAction::triggered, this, [this, Command] { Guarded([&] { (this->*Command)(); }); });
+}
+
+TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
+    : QMainWindow(Parent), Ctx_(Ctx), G(Globals), Ui_(std::make_unique<Ui::TFrmMain>()) {
+    Ui_->setupUi(this);
+    CreateStatusPanes();
+    auto *series = new QComboBox(Ui_->ToolBarChart);
+    series->setObjectName(QStringLiteral("tbnedtCursorSeries"));
+    series->setAccessibleName(QStringLiteral("Cursor Series"));
+    series->setToolTip(series->accessibleName());
+    series->addItem(QStringLiteral("1"));
+    Ui_->ToolBarChart->insertWidget(Ui_->tbnCursorSnap, series);
+    Ui_->ToolBarDebug->hide();
+    MarkNotAvailableYet();
+    // The help button opens the manual in both states.
+    Bind(Ui_->TBtnHelp, &TFrmMain::TBtnHelpClick);
+    FormCreate();
+}
+
+TFrmMain::~TFrmMain() {
+    FormCloseQuery();
+    setAcceptDrops(false);
+}
+
+void TFrmMain::SetAboutBox(TAboutBox *Box) { AboutBox_ = Box; }
+
+void TFrmMain::CreateStatusPanes() {
+    for (const StatusPane &p : StatusPanes) {
+        auto *pane = new QLabel(Ui_->MainFrmStatusBar);
+        pane->setObjectName(QLatin1String(p.Name));
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setMinimumWidth(p.Width);
+        pane->setAlignment(Qt::AlignCenter);
+        if (p.Hint) pane->setToolTip(QString::fromUtf8(p.Hint));
+        pane->setAccessibleName(QString::fromUtf8(p.Hint ? p.Hint : p.AccessibleName));
+        Ui_->MainFrmStatusBar->addWidget(pane);
+    }
+    StatusPaneSpectrometerNum = findChild<QLabel *>(QStringLiteral("StatusPaneSpectrometerNum"));
+    StatusPaneSpectrometerID = findChild<QLabel *>(QStringLiteral("StatusPaneSpectrometerID"));
+    StatusPaneSpectrometerModuleNo = findChild<QLabel *>(QStringLiteral("StatusPaneSpectrometerModuleNo"));
+    StatusPaneRTInfo = findChild<QLabel *>(QStringLiteral("StatusPaneRTInfo"));
+}
+
+// The buttons whose commands come with later versions: present, disabled,
+// and saying so.
+void TFrmMain::MarkNotAvailableYet() {
+    const QString note = FromView(text::NotAvailableYet);
+    auto *series = findChild<QComboBox *>(QStringLiteral("tbnedtCursorSeries"));
+    series->setEnabled(false);
+    series->setToolTip(series->accessibleName() + u'\n' + note);
+    for (QAction *button :
+         {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint,
+          Ui_->TBtnGrabOnce, Ui_->TBtnGrabOverLay, Ui_->TBtnGrabContinue, Ui_->TBtnGrabRef,
+          Ui_->TBtnGrabDrk, Ui_->TBtnGrabPixelModeTime, Ui_->TBtnGrabTimeLine, Ui_->TBtnViewGraph,
+          Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph, Ui_->TBtnChartSetting, Ui_->tbnCursorVisible,
+          Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, Ui_->TBtnComment, Ui_->TBtnOpenSPCFile}) {
+        button->setEnabled(false);
+        button->setToolTip(button->text() + u'\n' + note);
+    }
+}
+
+// ---- Creation ----------------------------------------------------------------
+
+void TFrmMain::FormCreate() {
+    setWindowTitle(QString::fromStdString(MainWindowCaption(G.AppVersion)));
+    SetHookTarget(this);
+    Ctx_.Quellan.InstallMsgHooker(OnSDKMessage);
+    AddEvent("Main : Initating Spectrometer. ");
+    InitSpectrometerDevice();
+    StatusPaneSpectrometerNum->setText(QString::number(G.DeviceCount));
+    if (G.AppState == AppStateDevice) {
+        AddEvent("Main :Loading Files : PixelMode, Para, ref, drk");
+        // A failure here is reported once the window runs; start-up goes on.
+        try {
+            LoadSettings(G);
+            LoadRefDarkOnStart();
+        } catch (const std::exception &e) {
+            QueueError(e.what());
+        }
+        InitGrabState();
+    }
+    CreateSubForms();
+    BindMenuHandlers();
+    UpdateToolbars();
+    ShowDeviceIdentity();
+    setAcceptDrops(true);
+}
+
+void TFrmMain::InitSpectrometerDevice() {
+    IQuellan &quellan = Ctx_.Quellan;
+    G.DeviceCount = quellan.InitDevice(0);
+    DeviceOpen_ = true;
+    if (G.DeviceCount < 1) {
+        G.AppState = AppStateNoDevice;
+        return;
+    }
+
+    std::array<char, 17> module{};
+    std::array<char, 17> serial{};
+    TDevice device;
+    if (quellan.GetDeviceModuleNoSerialNo(1, module.data(), serial.data()) == 1) {
+        module.back() = serial.back() = '\0';
+        device.ModuleNo = TrimBlanks(module.data());
+        device.SerialNo = TrimBlanks(serial.data());
+    } else {
+        AddEvent("Main : Cannot read the module and serial numbers of device 1");
+    }
+
+    // Without the spectrometer object the window cannot drive the device:
+    // release it and carry on as with no device.
+    std::string failure;
+    try {
+        G.Spectrometer = std::make_unique<TSpectrometer>(
+            1, device,
+            TSpectrometerEnv{quellan,
+                             [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); },
+                             G.RefDrkFileCtrl, G.AppDataPath});
+    } catch (const std::exception &e) {
+        failure = e.what();
+    } catch (...) {
+        failure = std::string(msg::CannotInitSpectrometer) + "1";
+    }
+    if (!G.Spectrometer) {
+        QueueError(failure);
+        quellan.UnInitDevice();
+        DeviceOpen_ = false;
+        G.AppState = AppStateNoDevice;
+        return;
+    }
+
+    quellan.SetDeviceActiveStatus(1, 1);
+    quellan.InstallDeviceFrameHooker(1, OnDeviceFrame);
+    quellan.InstallUSBDeviceHooker(OnUSBDeviceError);
+}
+
+// The reference and dark spectra named in the settings, when asked for;
+// a missing or unreadable file is skipped.
+void TFrmMain::LoadRefDarkOnStart() {
+    TSpectrometer &s = *G.Spectrometer;
+    const TSpectrometerRefDrkFileCtrl &files = G.RefDrkFileCtrl;
+    std::vector<double> values(static_cast<std::size_t>(std::max(s.PixelCount, 0)));
+    const auto read = [&](bool Wanted, const std::string &Name) {
+        std::error_code ec;
+        return Wanted && !Name.empty() && std::filesystem::is_regular_file(Name, ec) &&
+               kv::LoadRealArrayFromText(Name, s.PixelCount, values);
+    };
+    if (read(files.LoadRefOnStart, files.RefFileName)) s.SetRefData(values, false);
+    if (read(files.LoadDarkOnStart, files.DarkFileName)) s.SetDarkData(values, false);
+}
+
+void TFrmMain::InitGrabState() {
+    const std::uint8_t mode = G.PixelModeSetting.Mode;
+    G.GrabMode = (mode >= 4 && mode <= 7) ? 3 : 0;
+    G.GrabSubMode = 0;
+    G.SeriesIndex = 0;
+    G.PendingPara.Changed = false;
+}
+
+void TFrmMain::CreateSubForms() {
+    AddEvent("Main: Create GUI Form...");
+    DMInvisual_ = std::make_unique<TDMInvisual>(Ctx_.Shell);
+    if (G.AppState == AppStateDevice) G.Comments.emplace();
+}
+
+void TFrmMain::BindMenuHandlers() {
+    TDMInvisual &dm = *DMInvisual_;
+    if (G.AppState == AppStateDevice) {
+        Ui_->MainFrmMenuBar->addActions(dm.MainMenuDevice().actions());
+        Bind(dm.Item("MainMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
+        Bind(dm.Item("MainMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
+        Bind(dm.Item("MainMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
+        BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
+        BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
+        BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
+        BindToolbarItem("MainMenuViewToolBarChart", Ui_->ToolBarChart);
+        BindToolbarItem("MainMenuViewToolbarComment", Ui_->ToolBarEdit);
+        BindToolbarItem("MainMenuViewToolBarHelp", Ui_->ToolBarHelp);
+    } else {
+        Ui_->MainFrmMenuBar->addActions(dm.MainMenuVoid().actions());
+        Bind(dm.Item("VoidMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
+        Bind(dm.Item("VoidMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
+        Bind(dm.Item("VoidMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
+        connect(dm.Item("VoidMenuHelpHomePage"), &QAction::triggered, &dm,
+                &TDMInvisual::MainMenuHelpHomePageClick);
+    }
+}
+
+// Each toolbar item shows and hides its toolbar and follows what the user
+// does to the toolbar otherwise.
+void TFrmMain::BindToolbarItem(const char *Item, QToolBar *Bar) {
+    QAction *item = DMInvisual_->Item(Item);
+    connect(item, &QAction::triggered, Bar, &QToolBar::setVisible);
+    connect(Bar, &QToolBar::visibilityChanged, item, &QAction::setChecked);
+}
+
+void TFrmMain::UpdateToolbars() {
+    const bool device = G.AppState == AppStateDevice;
+    for (QToolBar *bar : {Ui_->ToolBarChart, Ui_->ToolBarFile, Ui_->ToolBarGrab, Ui_->ToolbarView,
+                          Ui_->ToolBarEdit})
+        bar->setVisible(device);
+}
+
+void TFrmMain::ShowDeviceIdentity() {
+    if (!G.Spectrometer) return;
+    const TSpectrometer &s = *G.Spectrometer;
+    StatusPaneSpectrometerID->setText(QString::number(s.DeviceIndex));
+    StatusPaneSpectrometerModuleNo->setText(QString::fromStdString(s.ModuleNo + "_" + s.SerialNo));
+}
+
+// ---- Show and close ------------------------------------------------------------
+
+void TFrmMain::showEvent(QShowEvent *Event) {
+    QMainWindow::showEvent(Event);
+    if (!Shown_) {
+        Shown_ = true;
+        FormShow();
+    }
+}
+
+// Centres the window on the primary screen; a result of (0, 0) is left to
+// the window manager.
+void TFrmMain::FormShow() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QRect frame = frameGeometry();
+    const int left = area.left() + (area.width() - frame.width()) / 2;
+    const int top = area.top() + (area.height() - frame.height()) / 2;
+    if (left != 0 || top != 0) move(left, top);
+}
+
+void TFrmMain::closeEvent(QCloseEvent *Event) {
+    FormCloseQuery();
+    Event->accept();
+}
+
+// The device first, so that no callback arrives while the rest is freed;
+// then the forms; then the settings, only with a spectrometer; then the
+// spectrometer object.
+void TFrmMain::FormCloseQuery() {
+    if (Closed_) return;
+    Closed_ = true;
+    if (DeviceOpen_) {
+        Ctx_.Quellan.UnInitDevice();
+        DeviceOpen_ = false;
+    }
+    if (HookTarget() == this) SetHookTarget(nullptr);
+    DMInvisual_.reset();
+    if (G.Spectrometer) {
+        Guarded([&] { SaveSettings(G); });
+        G.Spectrometer.reset();
+    }
+    G.Comments.reset();
+}
+
+// ---- Messages and callbacks ----------------------------------------------------
+
+bool TFrmMain::event(QEvent *Event) {
+    const int type = Event->type();
+    if (type == QueuedErrorEvent::Kind()) {
+        Guarded([&] { Ctx_.Messages.Error(static_cast<QueuedErrorEvent *>(Event)->Text); });
+        return true;
+    }
+    if (type >= QEvent::User + int(WM_UPDATE_CURSOR_MENU) &&
+        type <= QEvent::User + int(WM_SET_CURSOR_MENU_AUTOCHECK)) {
+        if (const auto *m = dynamic_cast<const AppMessageEvent *>(Event)) {
+            Guarded([&] { HandleAppMessage(m->Msg, m->WParam); });
+            emit appMessageHandled(m->Msg, m->WParam);
+            return true;
+        }
+    }
+    return QMainWindow::event(Event);
+}
+
+// The cursor menu, the data grid and the calibration options that the other
+// messages update belong to the display frame, which this version does not
+// have; WM_RRCPARA_CHANGED is ignored in any case.
+void TFrmMain::HandleAppMessage(unsigned Msg, std::intptr_t) {
+    switch (Msg) {
+    case WM_REFDATA_CHANGED: ShowRefStatus(false); break;
+    case WM_DARKDATA_CHANGED: ShowDarkStatus(false); break;
+    default: break;
+    }
+}
+
+void TFrmMain::ShowRefStatus(bool) {}
+void TFrmMain::ShowDarkStatus(bool) {}
+
+void TFrmMain::QueueError(std::string Text) noexcept {
+    try {
+        QCoreApplication::postEvent(this, new QueuedErrorEvent(std::move(Text)));
+    } catch (...) {
+        // Out of memory: the report is lost, the window goes on.
+    }
+}
+
+void TFrmMain::SDKMessage(std::int32_t MsgType, std::int32_t Param2) {
+    if (MsgType != 0) {
+        StatusPaneRTInfo->clear();
+        return;
+    }
+    const auto packed = static_cast<std::uint32_t>(Param2);
+    StatusPaneRTInfo->setText(QStringLiteral("Frames: %1,%2").arg(packed >> 16).arg(packed & 0xFFFFu));
+}
+
+void TFrmMain::USBDeviceError(std::int32_t) {
+    QueueError(std::string(msg::DeviceCommunicationError));
+}
+
+// ---- Commands ------------------------------------------------------------------
+
+// Closing frees the menus, so it waits until the menu that asked for it has
+// finished handling the click.
+void TFrmMain::MainMenuFileExitClick() {
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TFrmMain::TBtnHelpClick() { MainMenuHelpDocClick(); }
+
+// The user manual, as PDF or else as DOC, in the Documents folder beside the
+// working folder.
+void TFrmMain::MainMenuHelpDocClick() {
+    std::filesystem::path base = G.AppPath;
+    if (!base.has_filename()) base = base.parent_path(); // the trailing separator
+    const std::filesystem::path folder = base.parent_path() / text::UserManualFolder / "";
+    for (const char *extension : {".pdf", ".doc"}) {
+        const auto file = folder / (std::string(text::UserManualName) + extension);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec)) {
+            if (!Ctx_.Shell.OpenDocument(file.string()))
+                Ctx_.Messages.Error(std::string(text::UserManualMissing) + folder.string());
+            return;
+        }
+    }
+    Ctx_.Messages.Error(std::string(text::UserManualMissing) + folder.string());
+}
+
+void TFrmMain::MainMenuHelpAboutClick() {
+    if (AboutBox_) Ctx_.Dialogs.Exec(*AboutBox_);
+}
+
+} // namespace lumeris

@@ -1,0 +1,103 @@
+// The main window: binds device 1 of the spectrometer library at creation,
+// or runs in the no-device state (load-only menu, help toolbar) when there
+// is none; frees the device, the forms, the settings and the spectrometer
+// object in that order when it closes.
+#pragma once
+
+#include "app_context.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QToolBar;
+
+namespace Ui {
+class TFrmMain;
+}
+
+namespace lumeris {
+
+struct AppGlobals;
+class TAboutBox;
+class TDMInvisual;
+
+class TFrmMain final : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    // Runs the whole start-up (FormCreate) on G; Ctx must outlive the window.
+    TFrmMain(const AppContext &Ctx, AppGlobals &G, QWidget *Parent = nullptr);
+    ~TFrmMain() override;
+
+    // The box that "About..." shows; the program block makes it after the window.
+    void SetAboutBox(TAboutBox *Box);
+    TDMInvisual *DMInvisual() const { return DMInvisual_.get(); }
+
+    // From the library's callbacks (device_hookers.h).
+    void SDKMessage(std::int32_t MsgType, std::int32_t Param2);
+    void USBDeviceError(std::int32_t Code);
+    // Shows Text in an error box once control is back in the event loop.
+    void QueueError(std::string Text) noexcept;
+
+    // Commands.
+    void MainMenuFileExitClick();
+    void MainMenuHelpDocClick();
+    void MainMenuHelpAboutClick();
+    void TBtnHelpClick();
+
+    // The reference and dark indicators belong to the display frame.
+    void ShowRefStatus(bool Select);
+    void ShowDarkStatus(bool Select);
+
+  signals:
+    // An application message has been handled; tests wait on it.
+    void appMessageHandled(unsigned Msg, qintptr WParam);
+
+  protected:
+    bool event(QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    // No pop-up menu over the toolbar area: Qt's own would let the user show
+    // the hidden debug toolbar and the toolbars of the device state.
+    QMenu *createPopupMenu() override { return nullptr; }
+
+  private:
+    void CreateStatusPanes();
+    void MarkNotAvailableYet();
+    void FormCreate();
+    void InitSpectrometerDevice();
+    void LoadRefDarkOnStart();
+    void InitGrabState();
+    void CreateSubForms();
+    void BindMenuHandlers();
+    void BindToolbarItem(const char *Item, QToolBar *Bar);
+    void UpdateToolbars();
+    void ShowDeviceIdentity();
+    void FormShow();
+    void FormCloseQuery();
+    void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
+
+    // Runs a command; a failure is shown to the user.
+    template <class F> void Guarded(F &&Command);
+    void Bind(QAction *Item, void (TFrmMain::*Command)());
+
+    AppContext Ctx_;
+    AppGlobals &G;
+    std::unique_ptr<Ui::TFrmMain> Ui_;
+    QLabel *StatusPaneSpectrometerNum = nullptr;
+    QLabel *StatusPaneSpectrometerID = nullptr;
+    QLabel *StatusPaneSpectrometerModuleNo = nullptr;
+    QLabel *StatusPaneRTInfo = nullptr;
+    std::unique_ptr<TDMInvisual> DMInvisual_;
+    QPointer<TAboutBox> AboutBox_;
+    bool DeviceOpen_ = false; // InitDevice was called and not undone yet
+    bool Shown_ = false;
+    bool Closed_ = false;
+};
+
+} // namespace lumeris

@@ -1,0 +1,45 @@
+#include "qt_seams.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace lumeris {
+namespace {
+
+// The texts break lines with "\r" (or "\r\n") as the message boxes of the
+// system they come from did.
+QString MessageText(std::string_view Text) {
+    QString s = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(u'\r', u'\n');
+    return s;
+}
+
+void ShowBox(QMessageBox::Icon Icon, std::string_view Text) {
+    QMessageBox box(Icon, QApplication::applicationName(), MessageText(Text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+} // namespace
+
+void QtUserMessages::Error(std::string_view Text) { ShowBox(QMessageBox::Critical, Text); }
+
+void QtUserMessages::Information(std::string_view Text) {
+    ShowBox(QMessageBox::Information, Text);
+}
+
+int QtDialogRunner::Exec(QDialog &Dialog) { return Dialog.exec(); }
+
+bool QtShell::OpenDocument(const std::string &FileName) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FileName)));
+}
+
+bool QtShell::OpenUrl(const std::string &Url) {
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(Url)));
+}
+
+} // namespace lumeris

@@ -1,0 +1,98 @@
+// Stand-ins for the application's surroundings in the form tests: message
+// boxes, modal dialogs and the desktop record what they were asked and
+// never block; and a working folder of its own for each test.
+#pragma once
+
+#include "app_context.h"
+#include "app_globals.h"
+#include "event_log.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace lumeris::test {
+
+class FakeUserMessages final : public IUserMessages {
+  public:
+    void Error(std::string_view Text) override { Errors.emplace_back(Text); }
+    void Information(std::string_view Text) override { Informations.emplace_back(Text); }
+    std::vector<std::string> Errors;
+    std::vector<std::string> Informations;
+};
+
+// Writes the messages to stderr, for programs the tests start.
+class StderrUserMessages final : public IUserMessages {
+  public:
+    void Error(std::string_view Text) override { std::cerr << "Error: " << Text << '\n'; }
+    void Information(std::string_view Text) override { std::cerr << "Information: " << Text << '\n'; }
+};
+
+// Records the object name of each dialog run and answers Result.
+class FakeDialogRunner final : public IDialogRunner {
+  public:
+    int Exec(QDialog &Dialog) override {
+        Shown.push_back(Dialog.objectName().toStdString());
+        return Result;
+    }
+    int Result = 1;
+    std::vector<std::string> Shown;
+};
+
+class FakeShell final : public IShell {
+  public:
+    bool OpenDocument(const std::string &FileName) override {
+        Documents.push_back(FileName);
+        return Result;
+    }
+    bool OpenUrl(const std::string &Url) override {
+        Urls.push_back(Url);
+        return Result;
+    }
+    bool Result = true;
+    std::vector<std::string> Documents;
+    std::vector<std::string> Urls;
+};
+
+// A fresh folder holding the working folder "work" (made current for the
+// test's life) and, beside it, the place of the "Documents" folder.
+class WorkFolder {
+  public:
+    WorkFolder() : Previous_(QDir::currentPath()) {
+        Work = std::filesystem::path(Root_.path().toStdString()) / "work";
+        std::filesystem::create_directories(Work);
+        QDir::setCurrent(QString::fromStdString(Work.string()));
+    }
+    ~WorkFolder() { QDir::setCurrent(Previous_); }
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+
+    std::filesystem::path Root() const { return Root_.path().toStdString(); }
+    std::filesystem::path Work;
+
+  private:
+    QTemporaryDir Root_;
+    QString Previous_;
+};
+
+// The messages the event log has received since it was made.
+class LogWatch {
+  public:
+    LogWatch() : Start_(AppEventLog().Records().size()) {}
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        const auto &records = AppEventLog().Records();
+        for (std::size_t i = Start_; i < records.size(); ++i) lines.push_back(records[i].Msg);
+        return lines;
+    }
+
+  private:
+    std::size_t Start_;
+};
+
+} // namespace lumeris::test

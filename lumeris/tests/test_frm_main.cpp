@@ -1,0 +1,692 @@
+// The main window on the recording fake library: start-up order, the device
+// and no-device states, close order, messages and callbacks, help and About.
+#include "about_box.h"
+#include "app_config.h"
+#include "app_globals.h"
+#include "app_message_event.h"
+#include "device_hookers.h"
+#include "dm_invisual.h"
+#include "fake_quellan.h"
+#include "frm_main.h"
+#include "gui_fakes.h"
+#include "program.h"
+#include "spectrometer.h"
+
+#include <QAccessible>
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+using namespace lumeris;
+using namespace lumeris::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fake library, also able to refuse the identity read and to mark its
+// UnInitDevice in the event log, where the window's own steps are logged.
+class TestQuellan final : public FakeQuellan {
+  public:
+    std::int32_t IdentityResult = 1;
+    std::int32_t UnInitDevice() override {
+        AddEvent("Test : UnInitDevice");
+        return FakeQuellan::UnInitDevice();
+    }
+    std::int32_t GetDeviceModuleNoSerialNo(std::int32_t Dev, char *Module, char *Serial) override {
+        if (IdentityResult == 1) return FakeQuellan::GetDeviceModuleNoSerialNo(Dev, Module, Serial);
+        Calls.push_back("GetDeviceModuleNoSerialNo");
+        std::memset(Module, 'X', 17); // no terminator: must not be read
+        std::memset(Serial, 'Y', 17);
+        return IdentityResult;
+    }
+};
+
+// One test's surroundings: its own working folder with AppData/ and Data/,
+// the fakes, and the globals the window works on.
+struct Session {
+    explicit Session(bool MakeFolders = true) {
+        G.SetPaths(Folder.Work);
+        G.AppVersion = {1, 2};
+        if (MakeFolders) {
+            fs::create_directories(G.AppDataPath);
+            fs::create_directories(G.DataPath);
+        }
+    }
+    std::unique_ptr<TFrmMain> Open() { return std::make_unique<TFrmMain>(Ctx, G); }
+
+    WorkFolder Folder;
+    LogWatch Log;
+    TestQuellan Quellan;
+    FakeUserMessages Messages;
+    FakeDialogRunner Dialogs;
+    FakeShell Shell;
+    SystemClock Clock;
+    AppGlobals G;
+    AppContext Ctx{Quellan, Messages, Dialogs, Shell, Clock};
+};
+
+QString PaneText(const TFrmMain &W, const char *Name) {
+    const auto *pane = W.findChild<QLabel *>(QLatin1String(Name));
+    return pane ? pane->text() : QStringLiteral("<no pane>");
+}
+
+QStringList MenuBarTitles(const TFrmMain &W) {
+    QStringList titles;
+    for (const QAction *a : W.menuBar()->actions()) titles << a->text();
+    return titles;
+}
+
+QStringList ItemTexts(const QAction *Submenu) {
+    QStringList texts;
+    for (const QAction *a : Submenu->menu()->actions()) texts << a->text();
+    return texts;
+}
+
+QStringList VisibleToolbars(const TFrmMain &W) {
+    QStringList names;
+    for (const QToolBar *bar : W.findChildren<QToolBar *>())
+        if (bar->isVisibleTo(&W)) names << bar->objectName();
+    names.sort();
+    return names;
+}
+
+QAction *Button(const TFrmMain &W, const char *Name) {
+    return W.findChild<QAction *>(QLatin1String(Name));
+}
+
+std::ptrdiff_t IndexOf(const std::vector<std::string> &Lines, const std::string &Line) {
+    const auto it = std::find(Lines.begin(), Lines.end(), Line);
+    return it == Lines.end() ? -1 : it - Lines.begin();
+}
+
+bool SettingsFilesExist(const AppGlobals &G) {
+    return fs::exists(G.AppDataPath / "para.ini") || fs::exists(G.AppDataPath / "pixel_mode.Ini");
+}
+
+// The messages a spy on appMessageHandled has seen, in order.
+QList<unsigned> Handled(const QSignalSpy &Spy) {
+    QList<unsigned> messages;
+    for (const QList<QVariant> &signal : Spy) messages << signal[0].toUInt();
+    return messages;
+}
+
+void WriteFile(const fs::path &Name, const std::string &Text) { std::ofstream(Name, std::ios::binary) << Text; }
+
+} // namespace
+
+class TestFrmMain : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void deviceStateStartUp();
+    void noDeviceState_data();
+    void noDeviceState();
+    void spectrometerCreationFailure();
+    void deviceIdentity_data();
+    void deviceIdentity();
+    void closeOrder();
+    void grabStateFromStoredPixelMode_data();
+    void grabStateFromStoredPixelMode();
+    void referenceAndDarkLoadedAtStart();
+    void appMessagesArePosted();
+    void sdkMessageShowsProgress();
+    void usbDeviceErrorShownAfterCallback();
+    void userManual_data();
+    void userManual();
+    void helpCommandsInBothStates();
+    void homePageAndAbout_data();
+    void homePageAndAbout();
+    void aboutBox();
+    void toolbarItems();
+    void menuCaptionsAndStates();
+    void accessibleNames();
+    void picturesLoad();
+    void centredOnPrimaryScreen();
+    void programBlock();
+    void folderFailure_data();
+    void folderFailure();
+};
+
+void TestFrmMain::deviceStateStartUp() {
+    Session s;
+    auto w = s.Open();
+
+    const auto &calls = s.Quellan.Calls;
+    QVERIFY(calls.size() >= 7);
+    QCOMPARE(calls[0], std::string("InstallMsgHooker"));
+    QCOMPARE(calls[1], std::string("InitDevice"));
+    QCOMPARE(calls[2], std::string("GetDeviceModuleNoSerialNo"));
+    QCOMPARE(calls[3], std::string("GetDeviceProperty"));
+    const auto active = IndexOf(calls, "SetDeviceActiveStatus");
+    QVERIFY(active > 3);
+    QCOMPARE(calls[active + 1], std::string("InstallDeviceFrameHooker"));
+    QCOMPARE(calls[active + 2], std::string("InstallUSBDeviceHooker"));
+    QVERIFY(!s.Quellan.Called("UnInitDevice"));
+
+    QCOMPARE(s.G.AppState, AppStateDevice);
+    QVERIFY(s.G.Spectrometer);
+    QVERIFY(s.G.Comments);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Korvane Spectrometer v1.2"));
+    QCOMPARE(PaneText(*w, "StatusPaneSpectrometerNum"), QStringLiteral("1"));
+    QCOMPARE(PaneText(*w, "StatusPaneSpectrometerID"), QStringLiteral("1"));
+    QCOMPARE(PaneText(*w, "StatusPaneSpectrometerModuleNo"), QStringLiteral("LYN-2048E_13-0001"));
+    QCOMPARE(MenuBarTitles(*w), (QStringList{"File", "View", "Tools", "Setup", "Help"}));
+    QCOMPARE(VisibleToolbars(*w), (QStringList{"ToolBarChart", "ToolBarEdit", "ToolBarFile", "ToolBarGrab",
+                                               "ToolBarHelp", "ToolbarView"}));
+    QVERIFY(w->acceptDrops());
+
+    const auto lines = s.Log.Lines();
+    const std::vector<std::string> steps{"Main : Initating Spectrometer. ", "Create TSpectrometer",
+                                         "Main :Loading Files : PixelMode, Para, ref, drk",
+                                         "Main: Create GUI Form...", " Create TDMInvisual"};
+    std::ptrdiff_t last = -1;
+    for (const auto &step : steps) {
+        const auto at = IndexOf(lines, step);
+        QVERIFY2(at > last, step.c_str());
+        last = at;
+    }
+}
+
+void TestFrmMain::noDeviceState_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("no device") << 0;
+    QTest::newRow("library refused") << -1;
+}
+
+void TestFrmMain::noDeviceState() {
+    QFETCH(int, count);
+    Session s;
+    s.Quellan.DeviceCount = count;
+    {
+        auto w = s.Open();
+        QCOMPARE(s.G.AppState, AppStateNoDevice);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Korvane Spectrometer v1.2"));
+        QCOMPARE(PaneText(*w, "StatusPaneSpectrometerNum"), QString::number(count));
+        QCOMPARE(PaneText(*w, "StatusPaneSpectrometerID"), QString());
+        QCOMPARE(PaneText(*w, "StatusPaneSpectrometerModuleNo"), QString());
+
+        QCOMPARE(MenuBarTitles(*w), (QStringList{"File", "Help"}));
+        const QList<QAction *> menus = w->menuBar()->actions();
+        QCOMPARE(ItemTexts(menus[0]), (QStringList{"Load Data", "Exit"}));
+        QCOMPARE(ItemTexts(menus[1]), (QStringList{"Online Help", "Visit Korvane", "About..."}));
+        QCOMPARE(VisibleToolbars(*w), QStringList{"ToolBarHelp"});
+        QVERIFY(w->findChild<QWidget *>("PanelMain")->findChildren<QWidget *>().isEmpty());
+
+        QVERIFY(!s.G.Spectrometer);
+        QVERIFY(!s.G.Comments);
+        QVERIFY(w->DMInvisual());
+        QVERIFY(!s.Quellan.Called("GetDeviceModuleNoSerialNo"));
+        QVERIFY(!s.Quellan.Called("InstallDeviceFrameHooker"));
+        QVERIFY(!s.Quellan.Called("InstallUSBDeviceHooker"));
+        QVERIFY(!s.Quellan.Called("UnInitDevice"));
+        w->close();
+    }
+    QCOMPARE(s.Quellan.CallCount("UnInitDevice"), std::size_t(1));
+    QVERIFY(!SettingsFilesExist(s.G));
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// The spectrometer object cannot be made: the user is told once the window
+// runs, the device is released and the window carries on without it.
+void TestFrmMain::spectrometerCreationFailure() {
+    Session s;
+    s.Quellan.PropertyResult = -1;
+    auto w = s.Open();
+    QCOMPARE(s.G.AppState, AppStateNoDevice);
+    QVERIFY(!s.G.Spectrometer);
+    QCOMPARE(s.Quellan.CallCount("UnInitDevice"), std::size_t(1));
+    QVERIFY(!s.Quellan.Called("SetDeviceActiveStatus"));
+    QCOMPARE(PaneText(*w, "StatusPaneSpectrometerNum"), QStringLiteral("1"));
+    QCOMPARE(MenuBarTitles(*w), (QStringList{"File", "Help"}));
+    QCOMPARE(VisibleToolbars(*w), QStringList{"ToolBarHelp"});
+
+    QVERIFY(s.Messages.Errors.empty()); // not while the window is being made
+    QTRY_COMPARE(s.Messages.Errors.size(), std::size_t(1));
+    QCOMPARE(s.Messages.Errors[0], std::string("Cannot Initilize Spectrometer 1"));
+
+    w->close();
+    QCOMPARE(s.Quellan.CallCount("UnInitDevice"), std::size_t(1));
+    QVERIFY(!SettingsFilesExist(s.G));
+}
+
+void TestFrmMain::deviceIdentity_data() {
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("pane");
+    QTest::newRow("plain") << "LYN-2048E" << "13-0001" << 1 << "LYN-2048E_13-0001";
+    QTest::newRow("16 characters each") << "ABCDEFGHIJKLMNOP" << "0123456789012345" << 1
+                                        << "ABCDEFGHIJKLMNOP_0123456789012345";
+    QTest::newRow("blanks trimmed") << "  LYN-2048E " << " 13-0001  " << 1 << "LYN-2048E_13-0001";
+    QTest::newRow("read refused") << "LYN-2048E" << "13-0001" << -1 << "";
+}
+
+void TestFrmMain::deviceIdentity() {
+    QFETCH(QString, module);
+    QFETCH(QString, serial);
+    QFETCH(int, result);
+    QFETCH(QString, pane);
+    Session s;
+    s.Quellan.ModuleNo = module.toStdString();
+    s.Quellan.SerialNo = serial.toStdString();
+    s.Quellan.IdentityResult = result;
+    auto w = s.Open();
+    QCOMPARE(PaneText(*w, "StatusPaneSpectrometerModuleNo"), pane);
+    if (result == 1) {
+        QVERIFY(fs::is_directory(s.G.AppDataPath / pane.toStdString()));
+        return;
+    }
+    // Without an identity there is no device folder: the no-device state.
+    QVERIFY(IndexOf(s.Log.Lines(), "Main : Cannot read the module and serial numbers of device 1") >= 0);
+    QCOMPARE(s.G.AppState, AppStateNoDevice);
+    QTRY_COMPARE(s.Messages.Errors.size(), std::size_t(1));
+    QCOMPARE(s.Messages.Errors[0], std::string("Can not Create Device Directory!"));
+}
+
+// The device is released before anything is freed; the settings are saved
+// with a spectrometer.
+void TestFrmMain::closeOrder() {
+    Session s;
+    auto w = s.Open();
+    w->show();
+    QVERIFY(!SettingsFilesExist(s.G));
+    w->close();
+    QVERIFY(!s.G.Spectrometer);
+    QVERIFY(!s.G.Comments);
+    QVERIFY(!w->DMInvisual());
+    const auto lines = s.Log.Lines();
+    const auto uninit = IndexOf(lines, "Test : UnInitDevice");
+    const auto forms = IndexOf(lines, " Destroy TDMInvisual");
+    const auto spectrometer = IndexOf(lines, "Destroy TSpectrometer");
+    QVERIFY(uninit >= 0);
+    QVERIFY(uninit < forms);
+    QVERIFY(forms < spectrometer);
+    QVERIFY(fs::exists(s.G.AppDataPath / "para.ini"));
+    QVERIFY(fs::exists(s.G.AppDataPath / "pixel_mode.Ini"));
+
+    w.reset(); // destroying a closed window frees nothing twice
+    QCOMPARE(s.Quellan.CallCount("UnInitDevice"), std::size_t(1));
+    const auto after = s.Log.Lines();
+    QCOMPARE(std::count(after.begin(), after.end(), "Destroy TSpectrometer"), 1);
+}
+
+void TestFrmMain::grabStateFromStoredPixelMode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("grabMode");
+    QTest::newRow("P0") << 0 << 0;
+    QTest::newRow("P3") << 3 << 0;
+    QTest::newRow("P4") << 4 << 3;
+    QTest::newRow("P7") << 7 << 3;
+}
+
+void TestFrmMain::grabStateFromStoredPixelMode() {
+    QFETCH(int, mode);
+    QFETCH(int, grabMode);
+    Session s;
+    WriteFile(s.G.AppDataPath / "pixel_mode.Ini", "[PIXEL MODE]\r\nPMODE=" + std::to_string(mode) + "\r\n");
+    s.G.PixelModeSetting.Mode = static_cast<std::uint8_t>(mode);
+    s.G.GrabMode = 9;
+    s.G.GrabSubMode = 2;
+    s.G.SeriesIndex = 2;
+    s.G.PendingPara.Changed = true;
+    // P7 needs a wavelength calibration to place its two wavelengths.
+    s.Quellan.HasWavCal = true;
+    s.Quellan.WavCoefs = {360, 1, 0, 0, -360, 1, 0, 0};
+    auto w = s.Open();
+    QCOMPARE(int(s.G.GrabMode), grabMode);
+    QCOMPARE(int(s.G.GrabSubMode), 0);
+    QCOMPARE(s.G.SeriesIndex, 0);
+    QVERIFY(!s.G.PendingPara.Changed);
+}
+
+// The reference and dark files named in the settings are read at start; the
+// indicators hear of them only once the event loop runs.
+void TestFrmMain::referenceAndDarkLoadedAtStart() {
+    Session s;
+    s.Quellan.Property.PixelCount = 4;
+    const fs::path ref = s.G.AppDataPath / "ref.txt";
+    const fs::path dark = s.G.AppDataPath / "drk.txt";
+    WriteFile(ref, "01.01.2024 10:00:00\r\n1\r\n2\r\n3\r\n4\r\n");
+    WriteFile(dark, "01.01.2024 10:00:00\r\n0.5\r\n0.5\r\n0.5\r\n0.5\r\n");
+    WriteFile(s.G.AppDataPath / "para.ini",
+              "[COMMON]\r\nRef_File_Name=" + ref.string() + "\r\nDark_File_Name=" + dark.string() +
+                  "\r\nload_ref_on_start=1\r\nload_dark_on_start=1\r\n");
+    s.G.RefDrkFileCtrl = {true, true, ref.string(), dark.string()};
+
+    auto w = s.Open();
+    QSignalSpy handled(w.get(), &TFrmMain::appMessageHandled);
+    QVERIFY(s.G.Spectrometer->RefValid);
+    QVERIFY(s.G.Spectrometer->DarkValid);
+    QCOMPARE(s.G.Spectrometer->Ref[3], 4.0);
+    QCOMPARE(s.G.Spectrometer->Dark[0], 0.5);
+    QCOMPARE(handled.count(), 0);
+    QTRY_VERIFY(Handled(handled).contains(WM_DARKDATA_CHANGED));
+    const QList<unsigned> messages = Handled(handled);
+    QVERIFY(messages.indexOf(WM_REFDATA_CHANGED) >= 0);
+    QVERIFY(messages.indexOf(WM_REFDATA_CHANGED) < messages.indexOf(WM_DARKDATA_CHANGED));
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+void TestFrmMain::appMessagesArePosted() {
+    Session s;
+    auto w = s.Open();
+    QCoreApplication::sendPostedEvents(w.get()); // what the spectrometer object posted while made
+    QSignalSpy handled(w.get(), &TFrmMain::appMessageHandled);
+    const std::vector<double> spectrum(static_cast<std::size_t>(s.G.Spectrometer->PixelCount), 100.0);
+    s.G.Spectrometer->SetRefData(spectrum, false);
+    QCOMPARE(handled.count(), 0);
+    QTRY_COMPARE(handled.count(), 1);
+    QCOMPARE(handled[0][0].toUInt(), WM_REFDATA_CHANGED);
+    QCOMPARE(handled[0][1].value<qintptr>(), qintptr(1));
+
+    // Every message is taken; without the display frame none changes the window.
+    const QStringList before = MenuBarTitles(*w);
+    for (unsigned msg : {WM_UPDATE_CURSOR_MENU, WM_WAVCAL_CHANGED, WM_ETCPARA_CHANGED, WM_RRCPARA_CHANGED,
+                         WM_AICPARA_CHANGED, WM_DARKDATA_CHANGED, WM_SET_CURSOR_MENU_AUTOCHECK})
+        PostAppMessage(w.get(), msg, 2);
+    QTRY_COMPARE(handled.count(), 8);
+    QCOMPARE(handled[7][0].toUInt(), WM_SET_CURSOR_MENU_AUTOCHECK);
+    QCOMPARE(MenuBarTitles(*w), before);
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+void TestFrmMain::sdkMessageShowsProgress() {
+    Session s;
+    auto w = s.Open();
+    OnSDKMessage(0, 1 << 16, (40 << 16) | 7, 0);
+    QCOMPARE(PaneText(*w, "StatusPaneRTInfo"), QStringLiteral("Frames: 40,7"));
+    OnSDKMessage(0, 0, static_cast<std::int32_t>(0xFFFF0001u), 0);
+    QCOMPARE(PaneText(*w, "StatusPaneRTInfo"), QStringLiteral("Frames: 65535,1"));
+    OnSDKMessage(1, 0, (40 << 16) | 8, 0);
+    QCOMPARE(PaneText(*w, "StatusPaneRTInfo"), QString());
+    w.reset();
+    OnSDKMessage(0, 0, 1, 0); // no window: dropped
+}
+
+void TestFrmMain::usbDeviceErrorShownAfterCallback() {
+    Session s;
+    auto w = s.Open();
+    OnUSBDeviceError(0);
+    QVERIFY(s.Messages.Errors.empty());
+    QTRY_COMPARE(s.Messages.Errors.size(), std::size_t(1));
+    QCOMPARE(s.Messages.Errors[0], std::string("Error communication with Spectrometer,please restart the software"));
+}
+
+void TestFrmMain::userManual_data() {
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("both") << QStringList{".pdf", ".doc"} << ".pdf";
+    QTest::newRow("doc only") << QStringList{".doc"} << ".doc";
+    QTest::newRow("none") << QStringList{} << "";
+}
+
+void TestFrmMain::userManual() {
+    QFETCH(QStringList, present);
+    QFETCH(QString, opened);
+    Session s;
+    const fs::path documents = s.Folder.Root() / "Documents";
+    fs::create_directories(documents);
+    for (const QString &ext : present)
+        WriteFile(documents / ("Korvane Spectrometer User Manual" + ext.toStdString()), "manual");
+    auto w = s.Open();
+    w->MainMenuHelpDocClick();
+    if (opened.isEmpty()) {
+        QVERIFY(s.Shell.Documents.empty());
+        QCOMPARE(s.Messages.Errors,
+                 std::vector<std::string>{"Failed to open user manual at \r\n" + (documents / "").string()});
+    } else {
+        QCOMPARE(s.Shell.Documents, std::vector<std::string>{
+                                        (documents / ("Korvane Spectrometer User Manual" + opened.toStdString())).string()});
+        QVERIFY(s.Messages.Errors.empty());
+    }
+}
+
+// The help button and the menu item open the manual with and without a
+// device.
+void TestFrmMain::helpCommandsInBothStates() {
+    for (const int count : {1, 0}) {
+        Session s;
+        s.Quellan.DeviceCount = count;
+        fs::create_directories(s.Folder.Root() / "Documents");
+        WriteFile(s.Folder.Root() / "Documents" / "Korvane Spectrometer User Manual.pdf", "manual");
+        auto w = s.Open();
+        Button(*w, "TBtnHelp")->trigger();
+        w->DMInvisual()->Item(count ? "MainMenuHelpDoc" : "VoidMenuHelpDoc")->trigger();
+        QCOMPARE(s.Shell.Documents.size(), std::size_t(2));
+    }
+}
+
+void TestFrmMain::homePageAndAbout_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("about");
+    QTest::newRow("device") << 1 << "MainMenuHelpHomePage" << "MainMenuHelpAbout";
+    QTest::newRow("no device") << 0 << "VoidMenuHelpHomePage" << "VoidMenuHelpAbout";
+}
+
+void TestFrmMain::homePageAndAbout() {
+    QFETCH(int, count);
+    QFETCH(QString, home);
+    QFETCH(QString, about);
+    Session s;
+    s.Quellan.DeviceCount = count;
+    auto w = s.Open();
+    TAboutBox box(s.Ctx, w.get());
+    w->SetAboutBox(&box);
+    w->DMInvisual()->Item(home.toLatin1())->trigger();
+    QCOMPARE(s.Shell.Urls, std::vector<std::string>{LUMERIS_HOME_PAGE});
+    w->DMInvisual()->Item(about.toLatin1())->trigger();
+    QCOMPARE(s.Dialogs.Shown, std::vector<std::string>{"AboutBox"});
+}
+
+void TestFrmMain::aboutBox() {
+    Session s;
+    {
+        TAboutBox box(s.Ctx);
+        QCOMPARE(box.windowTitle(), QStringLiteral("About Korvane"));
+        QVERIFY(box.findChild<QLabel *>("lblProduct")->text() == "Korvane LYN Application");
+        auto *memo = box.findChild<QPlainTextEdit *>("MemoVer");
+        QVERIFY(memo->isReadOnly());
+        const QStringList before = memo->toPlainText().split('\n');
+        box.show();
+        const QStringList after = memo->toPlainText().split('\n');
+        QCOMPARE(after.first(), QStringLiteral("Version: %1.%2.%3.0")
+                                    .arg(LUMERIS_TEST_VERSION_MAJOR)
+                                    .arg(LUMERIS_TEST_VERSION_MINOR)
+                                    .arg(LUMERIS_TEST_VERSION_PATCH));
+        QCOMPARE(after.mid(1), before.mid(1));
+
+        auto *link = box.findChild<QLabel *>("lblKorvaneWeb");
+        emit link->linkActivated(QString::fromUtf8(LUMERIS_HOME_PAGE));
+        QCOMPARE(s.Shell.Urls, std::vector<std::string>{LUMERIS_HOME_PAGE});
+
+        auto *ok = box.findChild<QAbstractButton *>();
+        QVERIFY(ok);
+        ok->click();
+        QCOMPARE(box.result(), 1);
+    }
+    QCOMPARE(s.Log.Lines(), std::vector<std::string>{"Destroy TAboutBox"});
+}
+
+// The toolbar items show and hide their toolbars and follow them.
+void TestFrmMain::toolbarItems() {
+    Session s;
+    auto w = s.Open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *bar = w->findChild<QToolBar *>("ToolBarGrab");
+    QAction *item = w->DMInvisual()->Item("MainMenuViewToolBarFetcher");
+    QVERIFY(item->isChecked());
+    item->trigger();
+    QVERIFY(!item->isChecked());
+    QVERIFY(!bar->isVisible());
+    item->trigger();
+    QVERIFY(bar->isVisible());
+    bar->hide();
+    QVERIFY(!item->isChecked());
+}
+
+// Captions as the user knows them, the form's initial states, and the
+// commands of later versions disabled with a note.
+void TestFrmMain::menuCaptionsAndStates() {
+    Session s;
+    auto w = s.Open();
+    const TDMInvisual &dm = *w->DMInvisual();
+    QCOMPARE(dm.Item("MainMenuViewCursor")->text(), QStringLiteral("Cusor On"));
+    QCOMPARE(dm.Item("MainMenuViewToolbarComment")->text(), QStringLiteral("Commentting Tools"));
+    QCOMPARE(dm.Item("MainMenuSetupRefDrk")->text(), QStringLiteral("Reference&&Dark File Setup"));
+    QVERIFY(!dm.Item("MainMenuFileSaveMainChartAspdf")->isVisible());
+    QVERIFY(!dm.Item("MainMenuFileImport")->isVisible());
+    QVERIFY(!dm.Item("MainMenuHelpSpectrometer")->isVisible());
+    QAction *snap = dm.Item("MainMenuViewCursorSnap");
+    QVERIFY(snap->isCheckable() && snap->isChecked() && !snap->isEnabled());
+
+    for (const char *working : {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
+                                "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc"})
+        QVERIFY2(dm.Item(working)->isEnabled(), working);
+    for (const char *later : {"MainMenuFileLoad", "MainMenuToolETC", "MainMenuSetupChart", "VoidMenuFileLoad"}) {
+        QVERIFY2(!dm.Item(later)->isEnabled(), later);
+        QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
+    }
+    QVERIFY(Button(*w, "TBtnHelp")->isEnabled());
+    for (const char *later : {"TBtnLoad", "TBtnGrabOnce", "TBtnViewCIEGraph", "tbnCursorInfo", "TBtnComment"}) {
+        QAction *b = Button(*w, later);
+        QVERIFY2(!b->isEnabled(), later);
+        QVERIFY2(b->toolTip().startsWith(b->text() + "\nNot available yet"), later);
+    }
+    QVERIFY(Button(*w, "TBtnViewGraph")->isChecked());
+    QCOMPARE(w->findChild<QComboBox *>("tbnedtCursorSeries")->currentText(), QStringLiteral("1"));
+    QVERIFY(!w->findChild<QToolBar *>("ToolBarDebug")->isVisibleTo(w.get()));
+
+    // Exit closes the window once the menu has finished with the click: the
+    // close frees the menu.
+    w->show();
+    dm.Item("MainMenuFileExit")->trigger();
+    QVERIFY(w->isVisible());
+    QVERIFY(w->DMInvisual());
+    QTRY_VERIFY(!w->isVisible());
+    QVERIFY(!w->DMInvisual());
+    QVERIFY(s.Quellan.Called("UnInitDevice"));
+}
+
+// Every control can be named by assistive technology: by its caption, or
+// by what it does for a picture-only button, which is also its tooltip.
+void TestFrmMain::accessibleNames() {
+    Session s;
+    auto w = s.Open();
+    TAboutBox box(s.Ctx, w.get());
+    for (const QWidget *top : {static_cast<QWidget *>(w.get()), static_cast<QWidget *>(&box)}) {
+        for (QWidget *c : top->findChildren<QWidget *>()) {
+            if (c->objectName().startsWith("qt_")) continue; // Qt's own parts
+            const bool control = qobject_cast<QAbstractButton *>(c) || qobject_cast<QComboBox *>(c) ||
+                                 qobject_cast<QLabel *>(c) || qobject_cast<QPlainTextEdit *>(c) ||
+                                 qobject_cast<QToolBar *>(c) || qobject_cast<QMenuBar *>(c) ||
+                                 qobject_cast<QStatusBar *>(c) || c->objectName() == "PanelMain";
+            if (!control) continue;
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
+            QVERIFY(a);
+            QVERIFY2(!a->text(QAccessible::Name).isEmpty(),
+                     qPrintable(c->metaObject()->className() + QStringLiteral(" ") + c->objectName()));
+        }
+    }
+    for (const QToolBar *bar : w->findChildren<QToolBar *>())
+        for (const QAction *b : bar->actions()) {
+            if (b->isSeparator() || !b->text().size()) continue;
+            QVERIFY2(b->toolTip().startsWith(b->text()), qPrintable(b->objectName()));
+        }
+}
+
+// The toolbar pictures and the logo are drawings that need Qt's SVG support
+// at run time.
+void TestFrmMain::picturesLoad() {
+    Session s;
+    auto w = s.Open();
+    for (const QToolBar *bar : w->findChildren<QToolBar *>())
+        for (const QAction *b : bar->actions())
+            if (!b->isSeparator() && b->text().size())
+                QVERIFY2(!b->icon().pixmap(24).isNull(), qPrintable(b->objectName()));
+    TAboutBox box(s.Ctx);
+    QVERIFY(!box.findChild<QLabel *>("ImageLogo")->pixmap().isNull());
+}
+
+void TestFrmMain::centredOnPrimaryScreen() {
+    Session s;
+    auto w = s.Open();
+    w->resize(1000, 700);
+    w->show();
+    // The window's outer size, frame included, is centred.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = w->frameGeometry();
+    QCOMPARE(frame.topLeft(), QPoint(screen.left() + (screen.width() - frame.width()) / 2,
+                                     screen.top() + (screen.height() - frame.height()) / 2));
+}
+
+// The whole program block in the working folder: folders, title, the three
+// start-up lines, the window, and the About box freed after the loop.
+void TestFrmMain::programBlock() {
+    Session s(false);
+    QString title, caption;
+    std::uint8_t state = 0;
+    const int code = RunProgram(s.G, s.Ctx, [&](TFrmMain &w) {
+        title = QApplication::applicationName();
+        caption = w.windowTitle();
+        state = s.G.AppState;
+        w.close();
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(title, QStringLiteral("Lumeris  v%1.%2").arg(LUMERIS_TEST_VERSION_MAJOR).arg(LUMERIS_TEST_VERSION_MINOR));
+    QCOMPARE(caption, QStringLiteral("Korvane Spectrometer v%1.%2")
+                          .arg(LUMERIS_TEST_VERSION_MAJOR)
+                          .arg(LUMERIS_TEST_VERSION_MINOR));
+    QCOMPARE(state, AppStateDevice);
+    QVERIFY(fs::is_directory(s.Folder.Work / "AppData"));
+    QVERIFY(fs::is_directory(s.Folder.Work / "Data"));
+    QCOMPARE(s.G.AppPath, s.Folder.Work / "");
+
+    const auto lines = s.Log.Lines();
+    const auto create = IndexOf(lines, "Sys : Create Main Form");
+    const auto initiating = IndexOf(lines, "Main : Initating Spectrometer. ");
+    const auto about = IndexOf(lines, "Sys : Create About Box.");
+    const auto running = IndexOf(lines, "Sys : Running.");
+    const auto destroyAbout = IndexOf(lines, "Destroy TAboutBox");
+    QVERIFY(create == 0);
+    QVERIFY(create < initiating && initiating < about && about < running && running < destroyAbout);
+}
+
+void TestFrmMain::folderFailure_data() {
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("AppData") << "AppData" << "Cannot Create App Para Directory";
+    QTest::newRow("Data") << "Data" << "Cannot Create App Data Directory";
+}
+
+// A folder that cannot be made ends the program before any window exists.
+void TestFrmMain::folderFailure() {
+    QFETCH(QString, blocked);
+    QFETCH(QString, message);
+    Session s(false);
+    WriteFile(s.Folder.Work / blocked.toStdString(), "not a folder");
+    const int code = RunProgram(s.G, s.Ctx, [](TFrmMain &w) { w.close(); });
+    QVERIFY(code != 0);
+    QCOMPARE(s.Messages.Errors, std::vector<std::string>{message.toStdString()});
+    QVERIFY(s.Quellan.Calls.empty());
+    QVERIFY(s.Log.Lines().empty());
+}
+
+QTEST_MAIN(TestFrmMain)
+#include "test_frm_main.moc"

@@ -1,0 +1,149 @@
+// The main window on the real spectrometer library over the simulated bus,
+// whose scenario CTest chooses per case. Each case has a lock folder of its
+// own, so the single-instance lock is the one it takes itself.
+#include "app_globals.h"
+#include "frm_main.h"
+#include "gui_fakes.h"
+#include "spectrometer.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+using namespace lumeris;
+using namespace lumeris::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Session {
+    Session() {
+        G.SetPaths(Folder.Work);
+        fs::create_directories(G.AppDataPath);
+        fs::create_directories(G.DataPath);
+    }
+    std::unique_ptr<TFrmMain> Open() { return std::make_unique<TFrmMain>(Ctx, G); }
+
+    WorkFolder Folder;
+    FakeUserMessages Messages;
+    FakeDialogRunner Dialogs;
+    FakeShell Shell;
+    SystemClock Clock;
+    AppGlobals G;
+    AppContext Ctx{QuellanLibrary(), Messages, Dialogs, Shell, Clock};
+};
+
+QString PaneText(const TFrmMain &W, const char *Name) {
+    return W.findChild<QLabel *>(QLatin1String(Name))->text();
+}
+
+QString MenuTitles(const TFrmMain &W) {
+    QStringList titles;
+    for (const QAction *a : W.menuBar()->actions()) titles << a->text();
+    return titles.join(',');
+}
+
+// Runs the probe program in a working folder of its own; its output line.
+QString RunProbe(const QProcessEnvironment &Env, int &ExitCode, QString &Errors) {
+    QTemporaryDir folder;
+    QProcess probe;
+    probe.setProcessEnvironment(Env);
+    probe.setWorkingDirectory(folder.path());
+    probe.start(QStringLiteral(LUMERIS_PROBE), {});
+    if (!probe.waitForFinished(90000)) {
+        probe.kill();
+        probe.waitForFinished();
+        ExitCode = -1;
+        return QStringLiteral("probe did not finish within 90 s");
+    }
+    ExitCode = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+    Errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    return QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TestFrmMainSim : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void noDevice();
+    void oneDevice();
+    void secondProcessFindsNoDevice();
+    void refusesToRunWithoutGlib();
+
+  private:
+    QTemporaryDir Runtime_;
+};
+
+void TestFrmMainSim::initTestCase() {
+    QVERIFY(Runtime_.isValid());
+    qputenv("XDG_RUNTIME_DIR", Runtime_.path().toLocal8Bit());
+}
+
+void TestFrmMainSim::noDevice() {
+    Session s;
+    auto w = s.Open();
+    QCOMPARE(s.G.AppState, AppStateNoDevice);
+    QCOMPARE(PaneText(*w, "StatusPaneSpectrometerNum"), QStringLiteral("0"));
+    QCOMPARE(MenuTitles(*w), QStringLiteral("File,Help"));
+    w->close();
+    QVERIFY(!fs::exists(s.G.AppDataPath / "para.ini"));
+    // The library was released: it opens again in this process.
+    auto again = s.Open();
+    QCOMPARE(s.G.DeviceCount, 0);
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+void TestFrmMainSim::oneDevice() {
+    for (int round = 0; round < 2; ++round) { // the second proves the close released the engine
+        Session s;
+        auto w = s.Open();
+        QCOMPARE(s.G.AppState, AppStateDevice);
+        QCOMPARE(PaneText(*w, "StatusPaneSpectrometerNum"), QStringLiteral("1"));
+        QCOMPARE(PaneText(*w, "StatusPaneSpectrometerID"), QStringLiteral("1"));
+        QCOMPARE(PaneText(*w, "StatusPaneSpectrometerModuleNo"), QStringLiteral("LYN-3648_24030017"));
+        QVERIFY(fs::is_directory(s.G.AppDataPath / "LYN-3648_24030017"));
+        QCOMPARE(s.G.Spectrometer->PixelCount, 3648);
+        QCOMPARE(MenuTitles(*w), QStringLiteral("File,View,Tools,Setup,Help"));
+        w->show();
+        QTest::qWait(200); // the engine runs under the window's event loop
+        w->close();
+        QVERIFY(fs::exists(s.G.AppDataPath / "para.ini"));
+        QVERIFY(s.Messages.Errors.empty());
+    }
+}
+
+// While this process holds the engine, another one starts without a device.
+void TestFrmMainSim::secondProcessFindsNoDevice() {
+    Session s;
+    auto w = s.Open();
+    QCOMPARE(s.G.DeviceCount, 1);
+    int code = 0;
+    QString errors;
+    const QString line = RunProbe(QProcessEnvironment::systemEnvironment(), code, errors);
+    QCOMPARE(code, 0);
+    QCOMPARE(line, QStringLiteral("AppState=2 DeviceCount=0 Menu=File,Help"));
+    w->close();
+
+    const QString alone = RunProbe(QProcessEnvironment::systemEnvironment(), code, errors);
+    QCOMPARE(alone, QStringLiteral("AppState=3 DeviceCount=1 Menu=File,View,Tools,Setup,Help"));
+}
+
+void TestFrmMainSim::refusesToRunWithoutGlib() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
+    int code = 0;
+    QString errors;
+    const QString line = RunProbe(env, code, errors);
+    QCOMPARE(code, 1);
+    QVERIFY(line.isEmpty());
+    QVERIFY2(errors.contains("GLib event loop"), qPrintable(errors));
+}
+
+QTEST_MAIN(TestFrmMainSim)
+#include "test_frm_main_sim.moc"
