@@ -2,9 +2,15 @@
 // that core and forms run in tests without blocking dialogs or a desktop.
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include <chrono>
 #include <string>
 #include <string_view>
+
+class QDialog;
+class QWidget;
 
 namespace lumeris {
 
@@ -15,6 +21,27 @@ class IUserMessages {
     virtual ~IUserMessages() = default;
     virtual void Error(std::string_view Text) = 0;
     virtual void Information(std::string_view Text) = 0;
+};
+
+// Shows a form modally and returns its result: 1 OK, 6 the pixel-mode
+// dialog's P7 answer, anything else cancelled.
+class IDialogRunner {
+  public:
+    virtual ~IDialogRunner() = default;
+    virtual int Exec(QDialog &Dialog) = 0;
+};
+
+// The file dialogs. Filters are in Qt's form, "CSV File(*.csv)".
+class IFileChooser {
+  public:
+    virtual ~IFileChooser() = default;
+    // Existing files the user picked; empty when cancelled.
+    virtual QStringList OpenFileNames(QWidget *Parent, const QString &Caption, const QString &Filter) = 0;
+    // The file to write; empty when cancelled. The user has agreed to
+    // replace it when it exists; a name typed without an extension gets
+    // DefaultSuffix.
+    virtual QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &Filter,
+                                 const QString &DefaultSuffix) = 0;
 };
 
 // The desktop: documents and web pages opened with the user's programs.
