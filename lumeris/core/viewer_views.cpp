@@ -132,7 +132,9 @@ int TSpectrumGridModel::columnCount(const QModelIndex &Parent) const {
 }
 
 QVariant TSpectrumGridModel::data(const QModelIndex &Index, int Role) const {
-    if (!Index.isValid() || Role != Qt::DisplayRole) return {};
+    if (!Index.isValid()) return {};
+    if (Role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (Role != Qt::DisplayRole) return {};
     return CellText(Index.row(), Index.column());
 }
 

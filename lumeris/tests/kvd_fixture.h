@@ -5,6 +5,7 @@
 
 #include "kv_real_text.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ struct KvdFile {
     // Index of line n (1-based) in Lines.
     static constexpr std::size_t At(std::size_t n) { return n - 1; }
 
-    explicit KvdFile(int Pixels = 4) {
+    // Cell gives the value of column 2..21 at a pixel.
+    using CellFunction = std::function<double(std::size_t Column, std::size_t Pixel)>;
+
+    explicit KvdFile(int Pixels = 4, CellFunction Cell = KvdCell) {
         const auto r = [](double v) { return kv::FormatScientific23(v); };
         Lines = {"@korvane_spectrum_save\t2\t3\t0", "2024-05-06 10:11:12", "LYN-3648E", "21-0042", "10",
                  "0", std::to_string(Pixels), "1500",
@@ -37,14 +41,14 @@ struct KvdFile {
                                  "AbsIrrad_2", "AbsIrrad_3"})
             header += std::string(name) + "\t";
         Lines.push_back(header);
-        for (int i = 0; i < Pixels; ++i) Lines.push_back(Row(static_cast<std::size_t>(i)));
+        for (int i = 0; i < Pixels; ++i) Lines.push_back(Row(static_cast<std::size_t>(i), Cell));
         Lines.insert(Lines.end(), {"CIE Parameters", "0", "1", r(400), r(700), r(380), r(780), r(500), r(600),
                                    "User Comments", "first comment", "second <b>& comment"});
     }
 
-    static std::string Row(std::size_t Pixel) {
+    static std::string Row(std::size_t Pixel, const CellFunction &Cell = KvdCell) {
         std::string row = std::to_string(Pixel) + "\t" + kv::FormatScientific23(400.0 + static_cast<double>(Pixel));
-        for (std::size_t col = 2; col < 22; ++col) row += "\t" + kv::FormatScientific23(KvdCell(col, Pixel));
+        for (std::size_t col = 2; col < 22; ++col) row += "\t" + kv::FormatScientific23(Cell(col, Pixel));
         return row;
     }
 

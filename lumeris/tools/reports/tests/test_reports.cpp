@@ -135,7 +135,7 @@ class ReportTest : public QObject {
     void commentsPrintAsTyped() {
         Chart chart;
         FillChart(chart, "Calibrated Data");
-        const QString pages = PdfPages(Pdf(TReportDocument(GraphContent(), TReportPictures{}, TReportBands{}), "typed.pdf")).join(" ");
+        const QString pages = PdfPages(Pdf(TReportDocument(GraphContent(), TReportPictures(), TReportBands{}), "typed.pdf")).join(" ");
         QVERIFY2(pages.contains("second <b>& comment"), qPrintable(pages));
     }
 
@@ -288,7 +288,7 @@ class ReportTest : public QObject {
     }
 
     void exportFailureLeavesNoFile() {
-        const TReportDocument doc(GraphContent(), {}, {});
+        const TReportDocument doc(GraphContent(), TReportPictures(), TReportBands());
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, doc.ExportPdf(Dir.filePath("missing/folder/r.pdf")));
         QVERIFY(!QFile::exists(Dir.filePath("missing/folder/r.pdf")));
     }
