@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -34,21 +33,6 @@ void QtUserMessages::Information(std::string_view Text) {
 }
 
 int QtDialogRunner::Exec(QDialog &Dialog) { return Dialog.exec(); }
-
-QStringList QtFileChooser::OpenFileNames(QWidget *Parent, const QString &Caption, const QString &Filter) {
-    return QFileDialog::getOpenFileNames(Parent, Caption, QString(), Filter);
-}
-
-QString QtFileChooser::SaveFileName(QWidget *Parent, const QString &Caption, const QString &Filter,
-                                    const QString &DefaultSuffix) {
-    QFileDialog dialog(Parent, Caption, QString(), Filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // The suffix is added before the dialog asks whether to replace a file.
-    dialog.setDefaultSuffix(DefaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().constFirst();
-}
 
 bool QtShell::OpenDocument(const std::string &FileName) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FileName)));

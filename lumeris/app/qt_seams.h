@@ -19,13 +19,6 @@ class QtDialogRunner final : public IDialogRunner {
     int Exec(QDialog &Dialog) override;
 };
 
-class QtFileChooser final : public IFileChooser {
-  public:
-    QStringList OpenFileNames(QWidget *Parent, const QString &Caption, const QString &Filter) override;
-    QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &Filter,
-                         const QString &DefaultSuffix) override;
-};
-
 class QtShell final : public IShell {
   public:
     bool OpenDocument(const std::string &FileName) override;

@@ -1,5 +1,7 @@
 #include "number_texts.h"
 
+#include "number_forms.h"
+
 #include "kv_real_text.h"
 
 #include <QLocale>
@@ -69,20 +71,7 @@ QString PatternText(double Value, std::string_view Pattern) {
 
 double ThreeSignificantDigits(double Value) {
     if (!std::isfinite(Value)) throw std::domain_error("not a finite number: " + kv::FormatGeneral15(Value));
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific, 2);
-    double back = 0;
-    std::from_chars(buf, res.ptr, back);
-    return back;
-}
-
-std::string GridNumberText(double Value) {
-    if (!std::isfinite(Value)) return NonFinite(Value).toStdString();
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, 6);
-    std::string out(buf, res.ptr);
-    std::replace(out.begin(), out.end(), 'e', 'E');
-    return out;
+    return *kv::ParseReal(FormatScientific0_0(Value));
 }
 
 } // namespace lumeris

@@ -1,6 +1,7 @@
 // Numbers as the program's windows and reports show them: in the user's
 // decimal separator (QLocale(), the system's unless a test sets another).
-// Files use the locale-free forms of kv_real_text.h instead.
+// Files and exports use the locale-free forms of kv_real_text.h and
+// number_forms.h instead.
 #pragma once
 
 #include <QString>
@@ -22,14 +23,9 @@ QString GeneralText(double Value);
 // std::invalid_argument. NaN and infinities are "NAN", "INF", "-INF".
 QString PatternText(double Value, std::string_view Pattern);
 
-// Value as the picture "0.0#E+00" keeps it, read back: three significant
-// digits. Throws std::domain_error for NaN and infinities, which that
-// picture cannot show.
+// Value as the picture "0.0#E+00" (FormatScientific0_0) keeps it, read
+// back: three significant digits. Throws std::domain_error for NaN and
+// infinities, which that picture cannot show.
 double ThreeSignificantDigits(double Value);
-
-// The grid form: at most 6 significant digits, the shorter of fixed and
-// scientific notation, no trailing zeros, a two-digit exponent at least
-// (1.5E-06, 372.158, 65535); always ".", since grid text is copied out.
-std::string GridNumberText(double Value);
 
 } // namespace lumeris

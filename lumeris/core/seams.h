@@ -6,11 +6,11 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
 class QDialog;
-class QWidget;
 
 namespace lumeris {
 
@@ -31,17 +31,28 @@ class IDialogRunner {
     virtual int Exec(QDialog &Dialog) = 0;
 };
 
-// The file dialogs. Filters are in Qt's form, "CSV File(*.csv)".
-class IFileChooser {
+// What a file dialog is asked: the filter lines ("Text (*.txt *.TXT)"),
+// the 1-based filter shown first, the suffix a typed name without one gets,
+// the folder and the name it opens with.
+struct FileDialogRequest {
+    bool Save = true;
+    QStringList Filters;
+    int FilterIndex = 1;
+    QString DefaultSuffix;
+    QString Folder;
+    QString FileName;
+};
+
+struct FileDialogAnswer {
+    QString FileName;
+    int FilterIndex = 1; // the filter the user ended on
+};
+
+class IFileDialogs {
   public:
-    virtual ~IFileChooser() = default;
-    // Existing files the user picked; empty when cancelled.
-    virtual QStringList OpenFileNames(QWidget *Parent, const QString &Caption, const QString &Filter) = 0;
-    // The file to write; empty when cancelled. The user has agreed to
-    // replace it when it exists; a name typed without an extension gets
-    // DefaultSuffix.
-    virtual QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &Filter,
-                                 const QString &DefaultSuffix) = 0;
+    virtual ~IFileDialogs() = default;
+    // Nothing when the user cancels.
+    virtual std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) = 0;
 };
 
 // The desktop: documents and web pages opened with the user's programs.

@@ -1,5 +1,6 @@
 #include "viewer_views.h"
 
+#include "number_forms.h"
 #include "number_texts.h"
 
 #include "kv_rounding.h"
@@ -147,7 +148,7 @@ QVariant TSpectrumGridModel::headerData(int Section, Qt::Orientation Orientation
 QString TSpectrumGridModel::CellText(int Row, int Column) const {
     if (!File_ || Row < 0 || Row >= File_->PixelCount) throw std::out_of_range("grid row " + std::to_string(Row));
     if (Column == 0) return QString::number(Row);
-    return QString::fromStdString(GridNumberText(GridColumn(*File_, Column).at(static_cast<std::size_t>(Row))));
+    return QString::fromStdString(FormatTableValue(GridColumn(*File_, Column).at(static_cast<std::size_t>(Row))));
 }
 
 QString TSpectrumGridModel::CopyText(std::vector<int> Rows, std::vector<int> Columns) const {

@@ -56,14 +56,5 @@ TEST(NumberTexts, ThreeSignificantDigitsAsTheScientificPictureKeeps) {
     EXPECT_THROW(ThreeSignificantDigits(std::nan("")), std::domain_error);
 }
 
-TEST(NumberTexts, GridFormHasSixSignificantDigits) {
-    EXPECT_EQ(GridNumberText(372.15849), "372.158");
-    EXPECT_EQ(GridNumberText(65535), "65535");
-    EXPECT_EQ(GridNumberText(1.5e-6), "1.5E-06");
-    EXPECT_EQ(GridNumberText(1234567), "1.23457E+06");
-    EXPECT_EQ(GridNumberText(0.25), "0.25");
-    EXPECT_EQ(GridNumberText(-std::numeric_limits<double>::infinity()), "-INF");
-}
-
 } // namespace
 } // namespace lumeris::test

@@ -51,9 +51,10 @@ void TReportPreview::OnPrintClick() {
 }
 
 void TReportPreview::OnExportPdfClick() {
-    const QString name = Services_.Files.SaveFileName(this, QStringLiteral("Export PDF"),
-                                                      QStringLiteral("PDF File(*.pdf)"), QStringLiteral("pdf"));
-    if (!name.isEmpty()) ExportPdf(name);
+    FileDialogRequest request;
+    request.Filters = {QStringLiteral("PDF File(*.pdf) (*.pdf *.PDF)")};
+    request.DefaultSuffix = QStringLiteral("pdf");
+    if (const auto answer = Services_.Files.Run(request)) ExportPdf(answer->FileName);
 }
 
 void TReportPreview::ExportPdf(const QString &FileName) {

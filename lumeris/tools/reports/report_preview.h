@@ -18,14 +18,14 @@ class TReportPreview;
 namespace lumeris {
 
 class IDialogRunner;
-class IFileChooser;
+class IFileDialogs;
 class IUserMessages;
 
 // What the preview asks of its surroundings.
 struct ReportServices {
     IDialogRunner &Dialogs;
     IUserMessages &Messages;
-    IFileChooser &Files;
+    IFileDialogs &Files;
 };
 
 class TReportPreview final : public QDialog {

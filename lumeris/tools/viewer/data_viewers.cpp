@@ -2,6 +2,7 @@
 
 #include "event_log.h"
 #include "frm_view_data.h"
+#include "spectrum_file.h"
 
 #include "kv_datatypes.h"
 
@@ -12,18 +13,6 @@
 #include <exception>
 
 namespace lumeris {
-
-namespace {
-
-// The load dialog's filter, in both cases of the extension: names on Linux
-// keep theirs.
-QString DataFileFilter() {
-    const QString ext = QString::fromLatin1(kv::SpectrumDataFileDesc.Ext.data(),
-                                            static_cast<qsizetype>(kv::SpectrumDataFileDesc.Ext.size()));
-    return QStringLiteral("Korvane Spectro-Data Files (*.%1 *.%2)").arg(ext, ext.toUpper());
-}
-
-} // namespace
 
 CommentViewer MessageBoxCommentViewer(IDialogRunner &Dialogs) {
     return [&Dialogs](QWidget *Parent, const QString &Caption, const std::vector<std::string> &Lines) {
@@ -57,9 +46,14 @@ TFrmViewData *TDataViewers::OpenDataFile(const QString &FileName) {
     return viewer;
 }
 
-void TDataViewers::ChooseAndOpen(QWidget *Parent) {
-    for (const QString &name : Ctx_.Files.OpenFileNames(Parent, QStringLiteral("Load"), DataFileFilter()))
-        OpenDataFile(name);
+void TDataViewers::ChooseAndOpen() {
+    FileDialogRequest request;
+    request.Save = false;
+    for (const std::string &filter : DialogFilters(kv::SpectrumDataFileDesc.Filter))
+        request.Filters << QString::fromStdString(filter);
+    request.DefaultSuffix = QString::fromLatin1(kv::SpectrumDataFileDesc.Ext.data(),
+                                                static_cast<qsizetype>(kv::SpectrumDataFileDesc.Ext.size()));
+    if (const auto answer = Ctx_.Files.Run(request)) OpenDataFile(answer->FileName);
 }
 
 QStringList TDataViewers::DroppedDataFiles(const QMimeData &Data) {

@@ -30,8 +30,8 @@ class TDataViewers final : public QObject {
 
     // A new viewer of the file, shown; null when the file is refused.
     TFrmViewData *OpenDataFile(const QString &FileName);
-    // The open dialog for spectrum data files; each chosen file opens.
-    void ChooseAndOpen(QWidget *Parent);
+    // The open dialog for spectrum data files; the chosen file opens.
+    void ChooseAndOpen();
 
     // The spectrum data files among dropped files; other files are ignored.
     static QStringList DroppedDataFiles(const QMimeData &Data);

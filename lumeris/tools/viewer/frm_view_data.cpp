@@ -5,6 +5,7 @@
 #include "data_viewers.h"
 #include "event_log.h"
 #include "report_runner.h"
+#include "spectrum_file.h"
 #include "viewer_colour.h"
 
 #include "kv_dataops.h"
@@ -292,12 +293,15 @@ void TFrmViewData::OnRadioCIEFrameOptionClick(int Item) {
 }
 
 void TFrmViewData::OnTBViewDataSaveSpectrumDataClick() {
-    const QString name = Viewers_.Context().Files.SaveFileName(this, QStringLiteral("Save Spectrum Data"),
-                                                                QStringLiteral("CSV File(*.csv)"),
-                                                                QStringLiteral("csv"));
-    if (name.isEmpty()) return;
+    FileDialogRequest request;
+    for (const std::string &filter : DialogFilters("CSV File(*.csv)|*.csv"))
+        request.Filters << QString::fromStdString(filter);
+    request.DefaultSuffix = QStringLiteral("csv");
+    const auto answer = Viewers_.Context().Files.Run(request);
+    if (!answer) return;
     // The view the radio group shows, which is the one the viewer holds.
-    kv::WriteFileAtomically(name.toStdString(), SpectrumCsvText(ViewSpectrum(Colour_, CIEOptions_->checkedId())));
+    kv::WriteFileAtomically(answer->FileName.toStdString(),
+                            SpectrumCsvText(ViewSpectrum(Colour_, CIEOptions_->checkedId())));
 }
 
 void TFrmViewData::OnTBViewDataPrintCIEClick() {

@@ -21,7 +21,7 @@ using CommentViewer =
 struct ViewerContext {
     IUserMessages &Messages;
     IDialogRunner &Dialogs;
-    IFileChooser &Files;
+    IFileDialogs &Files;
     CommentViewer ShowComments;
 };
 

@@ -3,6 +3,7 @@
 // for them. Files dropped on a window open too. It ends when its last
 // window closes.
 #include "data_viewers.h"
+#include "file_commands.h"
 #include "event_log.h"
 #include "qt_seams.h"
 
@@ -15,13 +16,13 @@ int main(int argc, char **argv) {
     lumeris::AddEvent("Sys : Data viewer running.");
     lumeris::QtUserMessages messages;
     lumeris::QtDialogRunner dialogs;
-    lumeris::QtFileChooser files;
+    lumeris::QtFileDialogs files(nullptr, dialogs);
     lumeris::TDataViewers viewers(
         {messages, dialogs, files, lumeris::MessageBoxCommentViewer(dialogs)});
 
     QStringList names = QApplication::arguments().mid(1);
     if (names.isEmpty()) {
-        viewers.ChooseAndOpen(nullptr);
+        viewers.ChooseAndOpen();
     } else {
         for (const QString &name : names) viewers.OpenDataFile(name);
     }

@@ -84,10 +84,9 @@ class NoMessages : public IUserMessages {
     void Information(std::string_view) override {}
     std::vector<std::string> Errors;
 };
-class NoFiles : public IFileChooser {
+class NoFiles : public IFileDialogs {
   public:
-    QStringList OpenFileNames(QWidget *, const QString &, const QString &) override { return {}; }
-    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<FileDialogAnswer> Run(const FileDialogRequest &) override { return std::nullopt; }
 };
 
 } // namespace

@@ -61,19 +61,18 @@ class FakeDialogs : public IDialogRunner {
     QString PdfName;
 };
 
-class FakeFiles : public IFileChooser {
+// Answers each dialog with the next name; an empty name cancels.
+class FakeFiles : public IFileDialogs {
   public:
-    QStringList OpenFileNames(QWidget *, const QString &, const QString &Filter) override {
-        Filters << Filter;
-        return Open;
+    std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) override {
+        Requests.push_back(Request);
+        if (Answers.isEmpty()) return std::nullopt;
+        const QString name = Answers.takeFirst();
+        if (name.isEmpty()) return std::nullopt;
+        return FileDialogAnswer{name, 1};
     }
-    QString SaveFileName(QWidget *, const QString &, const QString &Filter, const QString &Suffix) override {
-        Filters << Filter + " " + Suffix;
-        return Save;
-    }
-    QStringList Open;
-    QString Save;
-    QStringList Filters;
+    QStringList Answers;
+    std::vector<FileDialogRequest> Requests;
 };
 
 QString ArtefactPath(const QString &FileName) {
@@ -226,9 +225,12 @@ class ViewerTest : public QObject {
     }
 
     void severalWindowsAtOnceFromTheLoadDialog() {
-        Files.Open = {Write("one.kvd", KvdFile().Text()), Write("two.kvd", KvdFile(6).Text())};
-        Viewers->ChooseAndOpen(nullptr);
-        QCOMPARE(Files.Filters.last(), QString("Korvane Spectro-Data Files (*.kvd *.KVD)"));
+        Files.Answers = {Write("one.kvd", KvdFile().Text()), Write("two.kvd", KvdFile(6).Text())};
+        Viewers->ChooseAndOpen();
+        Viewers->ChooseAndOpen();
+        QVERIFY(!Files.Requests.back().Save);
+        QCOMPARE(Files.Requests.back().Filters,
+                 QStringList{"Korvane Spectro-Data Files(*.kvd) (*.kvd *.KVD)"});
         const auto windows = Viewers->Windows();
         QCOMPARE(windows.size(), 2);
         QCOMPARE(windows[0]->File().PixelCount, 4);
@@ -391,13 +393,14 @@ class ViewerTest : public QObject {
     void spectrumExportWritesTheChosenView() {
         TFrmViewData &v = Open("a.kvd");
         Child<QRadioButton>(v, "RadioCIEFrameOptionItem1")->click();
-        Files.Save = QString::fromStdString((Dir / "spectrum.csv").string());
+        Files.Answers = {QString::fromStdString((Dir / "spectrum.csv").string())};
         Child<QToolButton>(v, "TBViewDataSaveSpectrumData")->click();
-        QCOMPARE(Files.Filters.last(), QString("CSV File(*.csv) csv"));
+        QVERIFY(Files.Requests.back().Save);
+        QCOMPARE(Files.Requests.back().Filters, QStringList{"CSV File(*.csv) (*.csv *.CSV)"});
+        QCOMPARE(Files.Requests.back().DefaultSuffix, QString("csv"));
         QCOMPARE(kv::ReadFileBytes(Dir / "spectrum.csv"), SpectrumCsvText(v.Colour().TvRSpectrum));
         QCOMPARE(Child<QToolButton>(v, "TBViewDataSaveSpectrumData")->toolTip(), QString("Save Spectrum Data"));
         // Cancelled: nothing written, nothing said.
-        Files.Save.clear();
         Child<QToolButton>(v, "TBViewDataSaveSpectrumData")->click();
         QVERIFY(Messages.Errors.empty());
     }
