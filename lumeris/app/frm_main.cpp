@@ -5,10 +5,12 @@
 #include "app_message_event.h"
 #include "app_texts.h"
 #include "device_hookers.h"
+#include "data_viewers.h"
 #include "dm_invisual.h"
 #include "event_log.h"
 #include "file_commands.h"
 #include "frm_data_smooth.h"
+#include "frm_view_data.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
@@ -17,9 +19,12 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 
@@ -252,6 +257,7 @@ void TFrmMain::InitGrabState() {
 void TFrmMain::CreateSubForms() {
     AddEvent("Main: Create GUI Form...");
     DMInvisual_ = std::make_unique<TDMInvisual>(Ctx_.Shell);
+    CreateFileCommands();
     if (G.AppState != AppStateDevice) return;
     G.Comments.emplace();
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
@@ -279,24 +285,39 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("VoidMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
         connect(dm.Item("VoidMenuHelpHomePage"), &QAction::triggered, &dm,
                 &TDMInvisual::MainMenuHelpHomePageClick);
+        BindCommand(dm.Item("VoidMenuFileLoad"), [this] { FileCommands_->MainMenuFileLoadClick(); });
     }
 }
 
-// The file commands that need no display frame and no viewer. Loading,
-// and the main chart's values, picture and print-out, follow with them.
-void TFrmMain::BindFileCommands() {
+// The file commands and the data viewers, in both states: saved data opens
+// without a device too.
+void TFrmMain::CreateFileCommands() {
     FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
+    Viewers_ = std::make_unique<TDataViewers>(
+        ViewerContext{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_, MessageBoxCommentViewer(Ctx_.Dialogs)}, this);
     FileCommands_ = std::make_unique<TFileCommands>(
         G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_,
                                        [this](std::string_view Text) { return AskYesNo(Text); },
-                                       [] { return nullptr; }, {}});
+                                       [] { return nullptr; },
+                                       [this](const std::filesystem::path &File) {
+                                           OpenDataFile(QString::fromStdString(File.string()));
+                                       }});
+}
+
+template <class F> void TFrmMain::BindCommand(QAction *Item, F Command) {
+    Item->setEnabled(true);
+    Item->setToolTip(Item->text());
+    connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
+}
+
+// The file commands that need no display frame. The main chart's values,
+// picture and print-out follow with it.
+void TFrmMain::BindFileCommands() {
     TFileCommands &c = *FileCommands_;
-    const auto bind = [this](QAction *Item, auto Command) {
-        Item->setEnabled(true);
-        Item->setToolTip(Item->text());
-        connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
-    };
+    const auto bind = [this](QAction *Item, auto Command) { BindCommand(Item, Command); };
     TDMInvisual &dm = *DMInvisual_;
+    bind(dm.Item("MainMenuFileLoad"), [&c] { c.MainMenuFileLoadClick(); });
+    bind(Ui_->TBtnLoad, [&c] { c.MainMenuFileLoadClick(); });
     bind(dm.Item("MainMenuFileSaveAs"), [&c] { c.MainMenuFileSaveAsClick(); });
     bind(dm.Item("MainMenuFileExportToSPC"), [&c] { c.MainMenuFileExportToSPCClick(); });
     bind(dm.Item("MainMenuFileImportParameter"), [&c] { c.MainMenuFileImportParameterClick(); });
@@ -372,6 +393,9 @@ void TFrmMain::FormCloseQuery() {
         DeviceOpen_ = false;
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
+    if (Viewers_) {
+        for (TFrmViewData *viewer : Viewers_->Windows()) delete viewer;
+    }
     DMInvisual_.reset();
     FrmDataSmooth_.reset();
     if (G.Spectrometer) {
@@ -379,6 +403,19 @@ void TFrmMain::FormCloseQuery() {
         G.Spectrometer.reset();
     }
     G.Comments.reset();
+}
+
+void TFrmMain::OpenDataFile(const QString &FileName) { Viewers_->OpenDataFile(FileName); }
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent *Event) {
+    if (Event->mimeData() && !TDataViewers::DroppedDataFiles(*Event->mimeData()).isEmpty())
+        Event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent *Event) {
+    if (!Event->mimeData() || !Viewers_) return;
+    Event->acceptProposedAction();
+    Guarded([&] { Viewers_->OpenDropped(*Event->mimeData()); });
 }
 
 // ---- Messages and callbacks ----------------------------------------------------

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QToolBar;
 
@@ -29,6 +31,7 @@ class TDMInvisual;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
+class TDataViewers;
 
 class TFrmMain final : public QMainWindow {
     Q_OBJECT
@@ -47,6 +50,11 @@ class TFrmMain final : public QMainWindow {
     void USBDeviceError(std::int32_t Code);
     // Shows Text in an error box once control is back in the event loop.
     void QueueError(std::string Text) noexcept;
+
+    // A data viewer window of its own for a spectrum data file; a file that
+    // cannot be read is reported.
+    void OpenDataFile(const QString &FileName);
+    TDataViewers &DataViewers() const { return *Viewers_; }
 
     // Commands.
     void MainMenuFileExitClick();
@@ -67,6 +75,10 @@ class TFrmMain final : public QMainWindow {
     bool event(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    // Spectrum data files dropped on the window open in viewers; other files
+    // are ignored.
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
     // No pop-up menu over the toolbar area: Qt's own would let the user show
     // the hidden debug toolbar and the toolbars of the device state.
     QMenu *createPopupMenu() override { return nullptr; }
@@ -81,6 +93,7 @@ class TFrmMain final : public QMainWindow {
     void CreateSubForms();
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
+    void CreateFileCommands();
     void BindFileCommands();
     bool AskYesNo(std::string_view Text);
     void UpdateToolbars();
@@ -92,6 +105,8 @@ class TFrmMain final : public QMainWindow {
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
     void Bind(QAction *Item, void (TFrmMain::*Command)());
+    // Enables an item that a later version's note disabled and binds it.
+    template <class F> void BindCommand(QAction *Item, F Command);
 
     AppContext Ctx_;
     AppGlobals &G;
@@ -103,6 +118,7 @@ class TFrmMain final : public QMainWindow {
     std::unique_ptr<TDMInvisual> DMInvisual_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
+    std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
