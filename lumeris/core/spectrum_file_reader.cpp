@@ -27,6 +27,7 @@ constexpr std::array<std::string_view, ColumnCount> ColumnNames{
 constexpr std::size_t MinRowBytes = 2 * ColumnCount;
 
 constexpr std::string_view HeaderHeading = "Reading DataHeader Error.";
+constexpr std::size_t MaxHeaderLineBytes = 256;
 constexpr std::string_view CIEMarker = "CIE Parameters";
 constexpr std::string_view CommentsMarker = "User Comments";
 
@@ -307,7 +308,9 @@ TSpectrumFileReadResult ParseSpectrumFile(std::string_view Bytes, std::string_vi
     TSpectrumFileContent &c = result.Content;
 
     const std::string_view first = lines.Next().value_or(std::string_view());
-    c.FileVersion = kv::ParseDataFileHeader(first);
+    // The tag and three numbers fit in far less; a longer first line (a
+    // binary file without line ends) is not looked into further.
+    if (first.size() <= MaxHeaderLineBytes) c.FileVersion = kv::ParseDataFileHeader(first);
     const kv::TDataFileVersion v = c.FileVersion;
     if (v.Major <= 0 || v.Minor < 0 || v.Build < 0) {
         const bool commas = first.starts_with(std::string(kv::SpectrumFileTag) + ",");

@@ -1,6 +1,8 @@
 // The spectrum data file reader: every version the program wrote, and the
 // damaged files it refuses with the file and line named.
 #include "kvd_fixture.h"
+#include "measurement_fixture.h"
+#include "spectrum_file.h"
 #include "spectrum_file_reader.h"
 
 #include "kv_test_folders.h"
@@ -375,6 +377,113 @@ TEST(SpectrumFileReader, OnlyTheDataFileExtensionIsOpenedByDropping) {
     EXPECT_FALSE(IsSpectrumDataFileName("a.csv"));
     EXPECT_FALSE(IsSpectrumDataFileName(".kvd"));
     EXPECT_FALSE(IsSpectrumDataFileName("kvd"));
+}
+
+// Every file the application writes opens in the viewer with the values it
+// wrote: each number as its text in the file reads back to the same double.
+class WrittenFilesOpen : public MeasurementTest {
+  protected:
+    static double AsWritten(double Value) { return *kv::ParseReal(kv::FormatScientific23(Value)); }
+
+    static void ExpectSameArray(const kv::T1DRealArray &Read, const kv::T1DRealArray &Written, const char *What) {
+        ASSERT_EQ(Read.size(), Written.size()) << What;
+        for (std::size_t i = 0; i < Read.size(); ++i) {
+            const double want = AsWritten(Written[i]);
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(Read[i])) << What << "[" << i << "]";
+            else
+                EXPECT_EQ(Read[i], want) << What << "[" << i << "]";
+        }
+    }
+
+    void ExpectOpensAsWritten(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments) {
+        kv::test::TempFolder dir;
+        const auto file = dir / "saved.kvd";
+        SaveSpectrumFile(file, kv::SpectrumDataFileDesc, S, Comments);
+        const TSpectrumFileReadResult r = ReadSpectrumFile(file);
+        const TSpectrumFileContent &c = r.Content;
+        EXPECT_TRUE(r.Notices.empty());
+        EXPECT_EQ(c.FileVersion, kv::DataFileVersion);
+        EXPECT_EQ(c.ModuleNo, S.ModuleNo);
+        EXPECT_EQ(c.SerialNo, S.SerialNo);
+        EXPECT_EQ(c.MinExposureTime, S.MinExposureTime);
+        EXPECT_EQ(c.WorkMode, S.WorkMode);
+        EXPECT_EQ(c.PixelCount, S.PixelCount);
+        EXPECT_EQ(c.Exposure, S.Exposure);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(c.WavCalPara.A[k], AsWritten(S.WavCalPara.A[k]));
+            EXPECT_EQ(c.WavCalPara.B[k], AsWritten(S.WavCalPara.B[k]));
+        }
+        EXPECT_EQ(bool(c.WavCalPara.Valid), bool(S.WavCalPara.Valid));
+        EXPECT_EQ(c.IrradianceUnit, S.AICCalPara.Valid ? S.AICCalPara.UnitIndex : 0);
+        EXPECT_EQ(c.AverageCount, S.AverageCount);
+        EXPECT_EQ(c.AutoDark, S.AutoDark);
+        EXPECT_EQ(c.ETCStatus, S.ETCStatus);
+        kv::T1DRealArray pixels(static_cast<std::size_t>(S.PixelCount));
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<double>(i);
+        ExpectSameArray(c.PixelIndex, pixels, "PixelNo");
+        ExpectSameArray(c.Wavelengths, S.Wavelengths, "Wavelength");
+        for (std::size_t k = 0; k < 3; ++k) {
+            ExpectSameArray(c.Series[k].Raw, S.Series[k].Raw, "Raw");
+            ExpectSameArray(c.Series[k].Calib, S.Series[k].Calib, "Calib");
+            ExpectSameArray(c.Series[k].DarkSub, S.Series[k].DarkSub, "DarkSub");
+            ExpectSameArray(c.Series[k].TvR, S.Series[k].TvR, "TvR");
+            ExpectSameArray(c.Series[k].Absorb, S.Series[k].Absorb, "Absorb");
+            ExpectSameArray(c.Series[k].AbsIrrad, S.Series[k].AbsIrrad, "AbsIrrad");
+        }
+        ExpectSameArray(c.Ref, S.Ref, "Ref");
+        ExpectSameArray(c.Dark, S.Dark, "Dark");
+        EXPECT_EQ(c.CIEPresent, bool(S.WavCalPara.Valid));
+        if (c.CIEPresent) {
+            EXPECT_EQ(c.StandardObserver, S.StandardObserver);
+            EXPECT_EQ(c.TvRLightSource, S.TvRLightSource);
+            EXPECT_EQ(c.TvRRangeStart, AsWritten(S.TvRRangeStart));
+            EXPECT_EQ(c.TvRRangeEnd, AsWritten(S.TvRRangeEnd));
+            EXPECT_EQ(c.AbsRangeStart, AsWritten(S.AbsRangeStart));
+            EXPECT_EQ(c.AbsRangeEnd, AsWritten(S.AbsRangeEnd));
+            EXPECT_EQ(c.QuasiRangeStart, AsWritten(S.QuasiRangeStart));
+            EXPECT_EQ(c.QuasiRangeEnd, AsWritten(S.QuasiRangeEnd));
+        }
+        EXPECT_EQ(c.Comments, Comments);
+    }
+};
+
+TEST_F(WrittenFilesOpen, TheMeasurementOfTheGoldenFiles) {
+    const auto s = MakeMeasurement();
+    ExpectOpensAsWritten(*s, TwoComments);
+}
+
+TEST_F(WrittenFilesOpen, AFullSensorWithOverlaysAndNonFiniteValues) {
+    const auto s = MakeMeasurement(3648);
+    s->Series[2].TvR[100] = -std::numeric_limits<double>::infinity();
+    s->Series[1].Absorb[7] = std::numeric_limits<double>::denorm_min();
+    s->Ref[9] = -0.0;
+    ExpectOpensAsWritten(*s, std::vector<std::string>{"Grüße, 25 °C", "", "<b>&amp;</b>\ttab"});
+}
+
+TEST_F(WrittenFilesOpen, WithoutCalibrationsOrComments) {
+    const auto s = MakeMeasurement(16);
+    s->WavCalPara = kv::UncalibratedWavCal;
+    s->AICCalPara.Valid = false;
+    s->AICCalPara.UnitIndex = 2;
+    s->AverageCount = 1;
+    s->AutoDark = false;
+    s->ETCStatus = true;
+    ExpectOpensAsWritten(*s, std::nullopt);
+    ExpectOpensAsWritten(*s, std::vector<std::string>{});
+}
+
+TEST_F(WrittenFilesOpen, TheGoldenFileItself) {
+    const TSpectrumFileContent c =
+        ReadSpectrumFile(std::filesystem::path(KV_GOLDEN_DIR) / "measurement.kvd").Content;
+    EXPECT_EQ(c.PixelCount, 4);
+    EXPECT_EQ(c.IrradianceUnit, 1);
+    EXPECT_TRUE(std::isinf(c.Series[0].Absorb[2]));
+    EXPECT_TRUE(std::isnan(c.Series[0].Absorb[3]));
+    EXPECT_TRUE(c.CIEPresent);
+    EXPECT_EQ(c.QuasiRangeEnd, 700.25);
+    ASSERT_TRUE(c.Comments);
+    EXPECT_EQ(c.Comments->front(), "Lamp A, warm-up 10 min");
 }
 
 } // namespace
