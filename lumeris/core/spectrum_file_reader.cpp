@@ -4,6 +4,7 @@
 #include "kv_text_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -127,6 +128,20 @@ class HeaderReader {
     LineCursor &Lines_;
 };
 
+// A row's number. The writer's plain decimal numbers go straight to
+// from_chars; anything else (a sign "+", NAN, INF, a value that over- or
+// underflows) takes ParseReal's full rules.
+std::optional<double> RowNumber(std::string_view Word) {
+    const char *begin = Word.data(), *end = begin + Word.size();
+    const char *digits = begin + (Word.front() == '-' ? 1 : 0);
+    if (digits < end && *digits >= '0' && *digits <= '9') {
+        double value = 0;
+        const auto res = std::from_chars(begin, end, value);
+        if (res.ec == std::errc() && res.ptr == end) return value;
+    }
+    return kv::ParseReal(Word);
+}
+
 // Where each column of a row goes.
 std::array<kv::T1DRealArray *, ColumnCount> ColumnTargets(TSpectrumFileContent &C) {
     auto &s = C.Series;
@@ -212,7 +227,7 @@ void ReadRows(LineCursor &Lines, TSpectrumFileContent &C) {
             if (word.empty())
                 Lines.Fail(heading, "the row holds " + std::to_string(col) + " of " +
                                         std::to_string(ColumnCount) + " numbers");
-            const auto value = kv::ParseReal(word);
+            const auto value = RowNumber(word);
             if (!value)
                 Lines.Fail(heading, Quoted(word) + " in column " + std::string(ColumnNames[col]) +
                                         " is not a number");

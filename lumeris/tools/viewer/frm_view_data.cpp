@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -33,9 +34,9 @@ namespace {
 
 // The program's pictures where they are linked in; captions alone otherwise.
 void SetIcon(QToolButton &Button, const char *Resource) {
-    const QIcon icon(QString::fromLatin1(Resource));
-    if (icon.availableSizes().isEmpty() && icon.pixmap(16).isNull()) return;
-    Button.setIcon(icon);
+    const QString name = QString::fromLatin1(Resource);
+    if (!QFile::exists(name)) return;
+    Button.setIcon(QIcon(name));
     Button.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
