@@ -13,6 +13,7 @@
 #include "frame_display.h"
 #include "frm_data_smooth.h"
 #include "frm_view_data.h"
+#include "report_runner.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
@@ -352,6 +353,12 @@ void TFrmMain::BindFileCommands() {
     bind(Ui_->TBtnSave, [&c] { c.TBtnSaveClick(kv::SpectrumDataFileDesc); });
     bind(Ui_->TBtnSaveAsTxt, [&c] { c.TBtnSaveClick(kv::TxtFileDesc); });
     bind(Ui_->TBtnSaveAsCsv, [&c] { c.TBtnSaveClick(kv::CsvFileDesc); });
+    Bind(dm.Item("MainMenuFilePrint"), &TFrmMain::MainMenuFilePrintClick);
+    Bind(dm.Item("MainMenuFilePrintCIE"), &TFrmMain::MainMenuFilePrintCIEClick);
+    Bind(Ui_->TBtnPrint, &TFrmMain::TBtnPrintClick);
+    dm.Item("MainMenuFilePrint")->setToolTip(dm.Item("MainMenuFilePrint")->text());
+    Ui_->TBtnPrint->setToolTip(Ui_->TBtnPrint->text());
+    UpdatePrintItems();
 }
 
 bool TFrmMain::AskYesNo(std::string_view Text) {
@@ -601,12 +608,14 @@ void TFrmMain::TBtnViewGraphClick() {
     if (!FrameDisplay_) return;
     FrameDisplay_->ShowPage(TDisplayPage::Graph);
     for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, true);
+    UpdatePrintItems();
 }
 
 void TFrmMain::TBtnViewTableClick() {
     if (!FrameDisplay_) return;
     FrameDisplay_->ShowPage(TDisplayPage::Table);
     FrameDisplay_->UpdateDataGrid(0);
+    UpdatePrintItems();
 }
 
 void TFrmMain::TBtnViewCIEGraphClick() {
@@ -614,6 +623,49 @@ void TFrmMain::TBtnViewCIEGraphClick() {
     FrameDisplay_->ShowPage(TDisplayPage::CIE);
     for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, false);
     if (!FrameDisplay_->IsViewItemEnabled(FrameDisplay_->DisplayKind())) FrameDisplay_->SelectView(dkDarkSubtracted);
+    UpdatePrintItems();
+}
+
+namespace {
+// The CIE page's charts, by the names the display gives them; none while
+// its page has no charts.
+std::array<Chart *, 3> CIECharts(const TFrameDisplay &Display) {
+    return {Display.findChild<Chart *>(QStringLiteral("Chart1931")),
+            Display.findChild<Chart *>(QStringLiteral("Chart1976")),
+            Display.findChild<Chart *>(QStringLiteral("ChartSpectrum"))};
+}
+} // namespace
+
+void TFrmMain::UpdatePrintItems() {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    const TDisplayPage page = FrameDisplay_->Page();
+    const auto charts = CIECharts(*FrameDisplay_);
+    const bool colour = page == TDisplayPage::CIE && charts[0] && charts[1] && charts[2];
+    DMInvisual_->Item("MainMenuFilePrint")->setEnabled(page == TDisplayPage::Graph);
+    QAction *printCIE = DMInvisual_->Item("MainMenuFilePrintCIE");
+    printCIE->setEnabled(colour);
+    if (colour) printCIE->setToolTip(printCIE->text());
+    Ui_->TBtnPrint->setEnabled(page == TDisplayPage::Graph || colour);
+}
+
+void TFrmMain::MainMenuFilePrintClick() {
+    if (!G.Spectrometer || !FrameDisplay_) return;
+    PrintGraphReport({Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, this, *G.Spectrometer, G.Comments,
+                     FrameDisplay_->MainChart());
+}
+
+void TFrmMain::MainMenuFilePrintCIEClick() {
+    if (!G.Spectrometer || !FrameDisplay_) return;
+    const auto charts = CIECharts(*FrameDisplay_);
+    if (!charts[0] || !charts[1] || !charts[2]) return;
+    PrintColourReport({Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, this, *G.Spectrometer, G.Comments,
+                      FrameDisplay_->DisplayKind(), *charts[0], *charts[1], *charts[2]);
+}
+
+void TFrmMain::TBtnPrintClick() {
+    if (!FrameDisplay_) return;
+    if (FrameDisplay_->Page() == TDisplayPage::Graph) MainMenuFilePrintClick();
+    if (FrameDisplay_->Page() == TDisplayPage::CIE) MainMenuFilePrintCIEClick();
 }
 
 // ---- Commands ------------------------------------------------------------------

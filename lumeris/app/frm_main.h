@@ -69,6 +69,11 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
     void MainMenuSetupSmoothClick();
+    // The graph report of the main chart, the colour report of the CIE page,
+    // and the print button, which prints the report of the page shown.
+    void MainMenuFilePrintClick();
+    void MainMenuFilePrintCIEClick();
+    void TBtnPrintClick();
     void TBtnHelpClick();
 
     // Acquisition (the grab toolbar, and the tools that wait on frames).
@@ -131,6 +136,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
+    // The print items follow the page the display shows.
+    void UpdatePrintItems();
 
     // What the acquisition shows (IGrabView).
     bool HasDisplay() const override;

@@ -160,6 +160,7 @@ class TestFrmMain : public QObject {
     void homePageAndAbout();
     void aboutBox();
     void smoothFunctionShowsTheSettingsDialog();
+    void printCurrentChart();
     void savedDataOpensInViewers_data();
     void savedDataOpensInViewers();
     void toolbarItems();
@@ -566,6 +567,30 @@ void TestFrmMain::toolbarItems() {
     QVERIFY(bar->isVisible());
     bar->hide();
     QVERIFY(!item->isChecked());
+}
+
+// "Print Current Chart" and the print button show the graph report's band
+// page and its preview; the table prints nothing.
+void TestFrmMain::printCurrentChart() {
+    Session s;
+    auto w = s.Open();
+    QAction *print = w->DMInvisual()->Item("MainMenuFilePrint");
+    QAction *button = Button(*w, "TBtnPrint");
+    QVERIFY(print->isEnabled() && button->isEnabled());
+    QVERIFY(!w->DMInvisual()->Item("MainMenuFilePrintCIE")->isEnabled());
+    print->trigger();
+    QCOMPARE(s.Dialogs.Shown, (std::vector<std::string>{"DialogComment", "FrmReportPreview"}));
+    button->trigger();
+    QCOMPARE(s.Dialogs.Shown.size(), 4u);
+    // Cancelled on the band page: no preview.
+    s.Dialogs.Result = 2;
+    print->trigger();
+    QCOMPARE(s.Dialogs.Shown.back(), std::string("DialogComment"));
+    Button(*w, "TBtnViewTable")->trigger();
+    QVERIFY(!print->isEnabled() && !button->isEnabled());
+    Button(*w, "TBtnViewGraph")->trigger();
+    QVERIFY(print->isEnabled() && button->isEnabled());
+    QVERIFY(s.Messages.Errors.empty());
 }
 
 void TestFrmMain::savedDataOpensInViewers_data() {
