@@ -36,6 +36,13 @@ void Engine::deliveryPass(const std::shared_ptr<RunningEngine>& running, bool wa
   RunningEngine& r = *running;
   if (!isRunning(r)) return;
 
+  if (!r.stopInProgress) {
+    r.queueCounters.rawUsed = static_cast<int>(r.rawQueue.GetElementUsedCount());
+    r.queueCounters.rawAvailable = static_cast<int>(r.rawQueue.GetElementAvailableCount());
+    r.queueCounters.processedUsed = static_cast<int>(r.processedQueue.GetElementUsedCount());
+    r.queueCounters.processedAvailable = static_cast<int>(r.processedQueue.GetElementAvailableCount());
+  }
+
   // Taken and cleared before the call, so it fires once per installation.
   if (r.faulted()) {
     if (const TCameraUSBDeviceHooker hooker = deviceHooker_.exchange(nullptr)) {
