@@ -7,6 +7,8 @@
 #include "device_hookers.h"
 #include "dm_invisual.h"
 #include "event_log.h"
+#include "file_commands.h"
+#include "frm_data_smooth.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -249,7 +252,9 @@ void TFrmMain::InitGrabState() {
 void TFrmMain::CreateSubForms() {
     AddEvent("Main: Create GUI Form...");
     DMInvisual_ = std::make_unique<TDMInvisual>(Ctx_.Shell);
-    if (G.AppState == AppStateDevice) G.Comments.emplace();
+    if (G.AppState != AppStateDevice) return;
+    G.Comments.emplace();
+    FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -259,12 +264,14 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
         Bind(dm.Item("MainMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
         Bind(dm.Item("MainMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
+        Bind(dm.Item("MainMenuSetupSmooth"), &TFrmMain::MainMenuSetupSmoothClick);
         BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
         BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
         BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
         BindToolbarItem("MainMenuViewToolBarChart", Ui_->ToolBarChart);
         BindToolbarItem("MainMenuViewToolbarComment", Ui_->ToolBarEdit);
         BindToolbarItem("MainMenuViewToolBarHelp", Ui_->ToolBarHelp);
+        BindFileCommands();
     } else {
         Ui_->MainFrmMenuBar->addActions(dm.MainMenuVoid().actions());
         Bind(dm.Item("VoidMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
@@ -273,6 +280,36 @@ void TFrmMain::BindMenuHandlers() {
         connect(dm.Item("VoidMenuHelpHomePage"), &QAction::triggered, &dm,
                 &TDMInvisual::MainMenuHelpHomePageClick);
     }
+}
+
+// The file commands that need no display frame and no viewer. Loading,
+// and the main chart's values, picture and print-out, follow with them.
+void TFrmMain::BindFileCommands() {
+    FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
+    FileCommands_ = std::make_unique<TFileCommands>(
+        G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_,
+                                       [this](std::string_view Text) { return AskYesNo(Text); },
+                                       [] { return nullptr; }, {}});
+    TFileCommands &c = *FileCommands_;
+    const auto bind = [this](QAction *Item, auto Command) {
+        Item->setEnabled(true);
+        Item->setToolTip(Item->text());
+        connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
+    };
+    TDMInvisual &dm = *DMInvisual_;
+    bind(dm.Item("MainMenuFileSaveAs"), [&c] { c.MainMenuFileSaveAsClick(); });
+    bind(dm.Item("MainMenuFileExportToSPC"), [&c] { c.MainMenuFileExportToSPCClick(); });
+    bind(dm.Item("MainMenuFileImportParameter"), [&c] { c.MainMenuFileImportParameterClick(); });
+    bind(Ui_->TBtnSave, [&c] { c.TBtnSaveClick(kv::SpectrumDataFileDesc); });
+    bind(Ui_->TBtnSaveAsTxt, [&c] { c.TBtnSaveClick(kv::TxtFileDesc); });
+    bind(Ui_->TBtnSaveAsCsv, [&c] { c.TBtnSaveClick(kv::CsvFileDesc); });
+}
+
+bool TFrmMain::AskYesNo(std::string_view Text) {
+    QString text = FromView(Text);
+    text.replace(u'\r', u'\n');
+    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 // Each toolbar item shows and hides its toolbar and follows what the user
@@ -336,6 +373,7 @@ void TFrmMain::FormCloseQuery() {
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
     DMInvisual_.reset();
+    FrmDataSmooth_.reset();
     if (G.Spectrometer) {
         Guarded([&] { SaveSettings(G); });
         G.Spectrometer.reset();
@@ -427,6 +465,10 @@ void TFrmMain::MainMenuHelpDocClick() {
 
 void TFrmMain::MainMenuHelpAboutClick() {
     if (AboutBox_) Ctx_.Dialogs.Exec(*AboutBox_);
+}
+
+void TFrmMain::MainMenuSetupSmoothClick() {
+    if (FrmDataSmooth_) Ctx_.Dialogs.Exec(*FrmDataSmooth_);
 }
 
 } // namespace lumeris

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QLabel;
 class QToolBar;
@@ -25,6 +26,9 @@ namespace lumeris {
 struct AppGlobals;
 class TAboutBox;
 class TDMInvisual;
+class TFileCommands;
+class QtFileDialogs;
+class TFrmDataSmooth;
 
 class TFrmMain final : public QMainWindow {
     Q_OBJECT
@@ -48,6 +52,7 @@ class TFrmMain final : public QMainWindow {
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
+    void MainMenuSetupSmoothClick();
     void TBtnHelpClick();
 
     // The reference and dark indicators belong to the display frame.
@@ -76,6 +81,8 @@ class TFrmMain final : public QMainWindow {
     void CreateSubForms();
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
+    void BindFileCommands();
+    bool AskYesNo(std::string_view Text);
     void UpdateToolbars();
     void ShowDeviceIdentity();
     void FormShow();
@@ -94,6 +101,9 @@ class TFrmMain final : public QMainWindow {
     QLabel *StatusPaneSpectrometerModuleNo = nullptr;
     QLabel *StatusPaneRTInfo = nullptr;
     std::unique_ptr<TDMInvisual> DMInvisual_;
+    std::unique_ptr<QtFileDialogs> FileDialogs_;
+    std::unique_ptr<TFileCommands> FileCommands_;
+    std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;
