@@ -128,6 +128,11 @@ std::uint16_t* Engine::currentFrame(std::int32_t dev) {
   }
   // Served counts, even at the last try; the buffer goes with the engine.
   if (!r.currentFrame.finish() || !isRunning(r)) return nullptr;
+  // The frame in the buffer reaches the hooker before the call returns: it is
+  // queued once the conversion that served it has ended.
+  r.conversion.waitIdle(timeouts::kStopGrabThreadLimit);
+  deliveryPass(running);
+  if (!isRunning(r)) return nullptr;
   return r.currentFrame.buffer();
 }
 
