@@ -6,11 +6,15 @@
 #include "app_texts.h"
 #include "chart.h"
 #include "device_hookers.h"
+#include "data_viewers.h"
 #include "dm_invisual.h"
 #include "event_log.h"
 #include "file_commands.h"
 #include "frame_display.h"
 #include "frm_data_smooth.h"
+#include "frm_time_line.h"
+#include "frm_view_data.h"
+#include "report_runner.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
@@ -20,9 +24,12 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -149,7 +156,7 @@ void TFrmMain::MarkNotAvailableYet() {
     series->setToolTip(series->accessibleName() + u'\n' + note);
     for (QAction *button :
          {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint,
-          Ui_->TBtnGrabTimeLine, Ui_->TBtnChartSetting, Ui_->tbnCursorVisible,
+          Ui_->TBtnChartSetting, Ui_->tbnCursorVisible,
           Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, Ui_->TBtnComment, Ui_->TBtnOpenSPCFile}) {
         button->setEnabled(false);
         button->setToolTip(button->text() + u'\n' + note);
@@ -264,6 +271,7 @@ void TFrmMain::InitGrabState() {
 void TFrmMain::CreateSubForms() {
     AddEvent("Main: Create GUI Form...");
     DMInvisual_ = std::make_unique<TDMInvisual>(Ctx_.Shell);
+    CreateFileCommands();
     if (G.AppState != AppStateDevice) return;
     FrameDisplay_ = std::make_unique<TFrameDisplay>(
         Ctx_, G, [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); }, Ui_->PanelMain);
@@ -275,6 +283,9 @@ void TFrmMain::CreateSubForms() {
             [this](const QString &Message) { QueueError(Message.toStdString()); });
     G.Comments.emplace();
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
+    TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>();
+    FrmTimeLine_ = std::make_unique<TFrmTimeLine>(
+        G, Grab_, TimeLineFormContext{Ctx_.Quellan, Ctx_.Messages, *TimeLineDialogs_, this}, this);
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -304,34 +315,54 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("VoidMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
         connect(dm.Item("VoidMenuHelpHomePage"), &QAction::triggered, &dm,
                 &TDMInvisual::MainMenuHelpHomePageClick);
+        BindCommand(dm.Item("VoidMenuFileLoad"), [this] { FileCommands_->MainMenuFileLoadClick(); });
     }
 }
 
-// The file commands that need no viewer; they reach the display's main
-// chart through the display frame. Loading, and the main chart's values,
-// picture and print-out, follow with their forms.
-void TFrmMain::BindFileCommands() {
+// The file commands and the data viewers, in both states: saved data opens
+// without a device too. The commands reach the display's main chart through
+// the display frame.
+void TFrmMain::CreateFileCommands() {
     FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
+    Viewers_ = std::make_unique<TDataViewers>(
+        ViewerContext{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_, MessageBoxCommentViewer(Ctx_.Dialogs)}, this);
     FileCommands_ = std::make_unique<TFileCommands>(
         G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_,
                                        [this](std::string_view Text) { return AskYesNo(Text); },
                                        [this]() -> Chart * {
                                            return FrameDisplay_ ? &FrameDisplay_->MainChart() : nullptr;
                                        },
-                                       {}});
+                                       [this](const std::filesystem::path &File) {
+                                           OpenDataFile(QString::fromStdString(File.string()));
+                                       }});
+}
+
+template <class F> void TFrmMain::BindCommand(QAction *Item, F Command) {
+    Item->setEnabled(true);
+    Item->setToolTip(Item->text());
+    connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
+}
+
+// The file commands of the device state. The main chart's values, picture
+// and print-out follow with their forms.
+void TFrmMain::BindFileCommands() {
     TFileCommands &c = *FileCommands_;
-    const auto bind = [this](QAction *Item, auto Command) {
-        Item->setEnabled(true);
-        Item->setToolTip(Item->text());
-        connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
-    };
+    const auto bind = [this](QAction *Item, auto Command) { BindCommand(Item, Command); };
     TDMInvisual &dm = *DMInvisual_;
+    bind(dm.Item("MainMenuFileLoad"), [&c] { c.MainMenuFileLoadClick(); });
+    bind(Ui_->TBtnLoad, [&c] { c.MainMenuFileLoadClick(); });
     bind(dm.Item("MainMenuFileSaveAs"), [&c] { c.MainMenuFileSaveAsClick(); });
     bind(dm.Item("MainMenuFileExportToSPC"), [&c] { c.MainMenuFileExportToSPCClick(); });
     bind(dm.Item("MainMenuFileImportParameter"), [&c] { c.MainMenuFileImportParameterClick(); });
     bind(Ui_->TBtnSave, [&c] { c.TBtnSaveClick(kv::SpectrumDataFileDesc); });
     bind(Ui_->TBtnSaveAsTxt, [&c] { c.TBtnSaveClick(kv::TxtFileDesc); });
     bind(Ui_->TBtnSaveAsCsv, [&c] { c.TBtnSaveClick(kv::CsvFileDesc); });
+    Bind(dm.Item("MainMenuFilePrint"), &TFrmMain::MainMenuFilePrintClick);
+    Bind(dm.Item("MainMenuFilePrintCIE"), &TFrmMain::MainMenuFilePrintCIEClick);
+    Bind(Ui_->TBtnPrint, &TFrmMain::TBtnPrintClick);
+    dm.Item("MainMenuFilePrint")->setToolTip(dm.Item("MainMenuFilePrint")->text());
+    Ui_->TBtnPrint->setToolTip(Ui_->TBtnPrint->text());
+    UpdatePrintItems();
 }
 
 bool TFrmMain::AskYesNo(std::string_view Text) {
@@ -356,6 +387,7 @@ void TFrmMain::BindGrabButtons() {
     Bind(Ui_->TBtnGrabRef, &TFrmMain::TBtnGrabRefClick);
     Bind(Ui_->TBtnGrabDrk, &TFrmMain::TBtnGrabDrkClick);
     Bind(Ui_->TBtnGrabPixelModeTime, &TFrmMain::TBtnGrabPixelModeTimeClick);
+    Bind(Ui_->TBtnGrabTimeLine, &TFrmMain::TBtnGrabTimeLineClick);
     // The three view buttons show one page at a time.
     auto *views = new QActionGroup(this);
     for (QAction *view : {Ui_->TBtnViewGraph, Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph}) views->addAction(view);
@@ -418,6 +450,10 @@ void TFrmMain::FormCloseQuery() {
         DeviceOpen_ = false;
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
+    if (Viewers_) {
+        for (TFrmViewData *viewer : Viewers_->Windows()) delete viewer;
+    }
+    FrmTimeLine_.reset();
     FrmDataSmooth_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
@@ -426,6 +462,19 @@ void TFrmMain::FormCloseQuery() {
         G.Spectrometer.reset();
     }
     G.Comments.reset();
+}
+
+void TFrmMain::OpenDataFile(const QString &FileName) { Viewers_->OpenDataFile(FileName); }
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent *Event) {
+    if (Event->mimeData() && !TDataViewers::DroppedDataFiles(*Event->mimeData()).isEmpty())
+        Event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent *Event) {
+    if (!Event->mimeData() || !Viewers_) return;
+    Event->acceptProposedAction();
+    Guarded([&] { Viewers_->OpenDropped(*Event->mimeData()); });
 }
 
 // ---- Messages and callbacks ----------------------------------------------------
@@ -509,6 +558,24 @@ void TFrmMain::TBtnGrabContinueClick() { Grab_.GrabContinue(); }
 void TFrmMain::TBtnGrabRefClick() { Grab_.GrabRef(); }
 void TFrmMain::TBtnGrabDrkClick() { Grab_.GrabDrk(); }
 void TFrmMain::TBtnGrabPixelModeTimeClick() { Grab_.GrabPixelModeTime(); }
+
+void TFrmMain::TBtnGrabTimeLineClick() {
+    if (!G.Spectrometer || !FrameDisplay_ || !FrmTimeLine_) return;
+    if (const auto refusal = PrepareTimeLineGrab(G.TimeLineCtrl, FrameDisplay_->DisplayKind())) {
+        Ctx_.Messages.Information(*refusal);
+        return;
+    }
+    FrameDisplay_->ClearMainChart();
+    Ctx_.Dialogs.Exec(*FrmTimeLine_);
+}
+
+void TFrmMain::ShowOnMainChart(const std::string &Title, std::span<const double> X, std::span<const double> Y,
+                               bool) {
+    if (!FrameDisplay_) return;
+    Chart &chart = FrameDisplay_->MainChart();
+    chart.SetTitle(QString::fromStdString(Title));
+    chart.SetSeriesData(0, X, Y);
+}
 void TFrmMain::AllowGuiUpdate() { Grab_.AllowGuiUpdate(); }
 void TFrmMain::ApplyPendingDeviceParameter() { Grab_.ApplyPendingDeviceParameter(); }
 
@@ -547,8 +614,7 @@ void TFrmMain::ShowGrabButtons(const TGrabButtons &B) {
               QStringLiteral("Start Continuous Grabbing"));
     ShowImage(*Ui_->TBtnGrabPixelModeTime, B.PixelModeImage, ":/icons/grab_pixel_time.svg",
               QStringLiteral("Start Pixel Monitoring"));
-    // The time-line button follows B.TimeLine once the time line is part of
-    // the application.
+    Ui_->TBtnGrabTimeLine->setEnabled(B.TimeLine);
 }
 
 void TFrmMain::ShowFrameRate(const std::string &Text) { StatusPaneTest2->setText(QString::fromStdString(Text)); }
@@ -565,12 +631,14 @@ void TFrmMain::TBtnViewGraphClick() {
     if (!FrameDisplay_) return;
     FrameDisplay_->ShowPage(TDisplayPage::Graph);
     for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, true);
+    UpdatePrintItems();
 }
 
 void TFrmMain::TBtnViewTableClick() {
     if (!FrameDisplay_) return;
     FrameDisplay_->ShowPage(TDisplayPage::Table);
     FrameDisplay_->UpdateDataGrid(0);
+    UpdatePrintItems();
 }
 
 void TFrmMain::TBtnViewCIEGraphClick() {
@@ -578,6 +646,49 @@ void TFrmMain::TBtnViewCIEGraphClick() {
     FrameDisplay_->ShowPage(TDisplayPage::CIE);
     for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, false);
     if (!FrameDisplay_->IsViewItemEnabled(FrameDisplay_->DisplayKind())) FrameDisplay_->SelectView(dkDarkSubtracted);
+    UpdatePrintItems();
+}
+
+namespace {
+// The CIE page's charts, by the names the display gives them; none while
+// its page has no charts.
+std::array<Chart *, 3> CIECharts(const TFrameDisplay &Display) {
+    return {Display.findChild<Chart *>(QStringLiteral("Chart1931")),
+            Display.findChild<Chart *>(QStringLiteral("Chart1976")),
+            Display.findChild<Chart *>(QStringLiteral("ChartSpectrum"))};
+}
+} // namespace
+
+void TFrmMain::UpdatePrintItems() {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    const TDisplayPage page = FrameDisplay_->Page();
+    const auto charts = CIECharts(*FrameDisplay_);
+    const bool colour = page == TDisplayPage::CIE && charts[0] && charts[1] && charts[2];
+    DMInvisual_->Item("MainMenuFilePrint")->setEnabled(page == TDisplayPage::Graph);
+    QAction *printCIE = DMInvisual_->Item("MainMenuFilePrintCIE");
+    printCIE->setEnabled(colour);
+    if (colour) printCIE->setToolTip(printCIE->text());
+    Ui_->TBtnPrint->setEnabled(page == TDisplayPage::Graph || colour);
+}
+
+void TFrmMain::MainMenuFilePrintClick() {
+    if (!G.Spectrometer || !FrameDisplay_) return;
+    PrintGraphReport({Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, this, *G.Spectrometer, G.Comments,
+                     FrameDisplay_->MainChart());
+}
+
+void TFrmMain::MainMenuFilePrintCIEClick() {
+    if (!G.Spectrometer || !FrameDisplay_) return;
+    const auto charts = CIECharts(*FrameDisplay_);
+    if (!charts[0] || !charts[1] || !charts[2]) return;
+    PrintColourReport({Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, this, *G.Spectrometer, G.Comments,
+                      FrameDisplay_->DisplayKind(), *charts[0], *charts[1], *charts[2]);
+}
+
+void TFrmMain::TBtnPrintClick() {
+    if (!FrameDisplay_) return;
+    if (FrameDisplay_->Page() == TDisplayPage::Graph) MainMenuFilePrintClick();
+    if (FrameDisplay_->Page() == TDisplayPage::CIE) MainMenuFilePrintCIEClick();
 }
 
 // ---- Commands ------------------------------------------------------------------

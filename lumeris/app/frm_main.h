@@ -6,6 +6,7 @@
 
 #include "app_context.h"
 #include "grab_controller.h"
+#include "timeline_controller.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QToolBar;
 
@@ -31,8 +34,11 @@ class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
+class TFrmTimeLine;
+class QtTimeLineDialogs;
+class TDataViewers;
 
-class TFrmMain final : public QMainWindow, private IGrabView {
+class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineDisplay {
     Q_OBJECT
 
   public:
@@ -56,11 +62,21 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     // Shows Text in an error box once control is back in the event loop.
     void QueueError(std::string Text) noexcept;
 
+    // A data viewer window of its own for a spectrum data file; a file that
+    // cannot be read is reported.
+    void OpenDataFile(const QString &FileName);
+    TDataViewers &DataViewers() const { return *Viewers_; }
+
     // Commands.
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
     void MainMenuSetupSmoothClick();
+    // The graph report of the main chart, the colour report of the CIE page,
+    // and the print button, which prints the report of the page shown.
+    void MainMenuFilePrintClick();
+    void MainMenuFilePrintCIEClick();
+    void TBtnPrintClick();
     void TBtnHelpClick();
 
     // Acquisition (the grab toolbar, and the tools that wait on frames).
@@ -72,6 +88,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void TBtnGrabRefClick();
     void TBtnGrabDrkClick();
     void TBtnGrabPixelModeTimeClick();
+    void TBtnGrabTimeLineClick();
     // The 50 ms and 1000 ms timers.
     void AllowGuiUpdate();
     void ApplyPendingDeviceParameter();
@@ -96,6 +113,10 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     bool event(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    // Spectrum data files dropped on the window open in viewers; other files
+    // are ignored.
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
     // No pop-up menu over the toolbar area: Qt's own would let the user show
     // the hidden debug toolbar and the toolbars of the device state.
     QMenu *createPopupMenu() override { return nullptr; }
@@ -110,6 +131,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void CreateSubForms();
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
+    void CreateFileCommands();
     void BindFileCommands();
     bool AskYesNo(std::string_view Text);
     void UpdateToolbars();
@@ -118,6 +140,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
+    // The print items follow the page the display shows.
+    void UpdatePrintItems();
 
     // What the acquisition shows (IGrabView).
     bool HasDisplay() const override;
@@ -129,10 +153,16 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void ShowGrabButtons(const TGrabButtons &Buttons) override;
     void ShowFrameRate(const std::string &Text) override;
     void ShowRTInfo(const std::string &Text) override;
+    // What the time line shows on the main chart (ITimeLineDisplay; its
+    // ClearMainChart is the acquisition's).
+    void ShowOnMainChart(const std::string &Title, std::span<const double> X,
+                         std::span<const double> Y, bool XIsWavelength) override;
 
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
     void Bind(QAction *Item, void (TFrmMain::*Command)());
+    // Enables an item that a later version's note disabled and binds it.
+    template <class F> void BindCommand(QAction *Item, F Command);
 
     AppContext Ctx_;
     AppGlobals &G;
@@ -147,7 +177,10 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<TFrameDisplay> FrameDisplay_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
+    std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
+    std::unique_ptr<QtTimeLineDialogs> TimeLineDialogs_;
+    std::unique_ptr<TFrmTimeLine> FrmTimeLine_;     // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;

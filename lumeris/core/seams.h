@@ -2,9 +2,18 @@
 // that core and forms run in tests without blocking dialogs or a desktop.
 #pragma once
 
+#include "kv_ole_date.h"
+
+#include <QString>
+#include <QStringList>
+
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+class QDialog;
 
 namespace lumeris {
 
@@ -15,6 +24,38 @@ class IUserMessages {
     virtual ~IUserMessages() = default;
     virtual void Error(std::string_view Text) = 0;
     virtual void Information(std::string_view Text) = 0;
+};
+
+// Shows a form modally and returns its result: 1 OK, 6 the pixel-mode
+// dialog's P7 answer, anything else cancelled.
+class IDialogRunner {
+  public:
+    virtual ~IDialogRunner() = default;
+    virtual int Exec(QDialog &Dialog) = 0;
+};
+
+// What a file dialog is asked: the filter lines ("Text (*.txt *.TXT)"),
+// the 1-based filter shown first, the suffix a typed name without one gets,
+// the folder and the name it opens with.
+struct FileDialogRequest {
+    bool Save = true;
+    QStringList Filters;
+    int FilterIndex = 1;
+    QString DefaultSuffix;
+    QString Folder;
+    QString FileName;
+};
+
+struct FileDialogAnswer {
+    QString FileName;
+    int FilterIndex = 1; // the filter the user ended on
+};
+
+class IFileDialogs {
+  public:
+    virtual ~IFileDialogs() = default;
+    // Nothing when the user cancels.
+    virtual std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) = 0;
 };
 
 // The desktop: documents and web pages opened with the user's programs.
@@ -37,6 +78,29 @@ class SystemClock final : public IClock {
     std::chrono::steady_clock::time_point Now() const override {
         return std::chrono::steady_clock::now();
     }
+};
+
+// The local date and time, for schedules by the clock on the wall.
+class IWallClock {
+  public:
+    virtual ~IWallClock() = default;
+    virtual kv::CivilDateTime LocalNow() const = 0;
+};
+
+class SystemWallClock final : public IWallClock {
+  public:
+    kv::CivilDateTime LocalNow() const override { return kv::LocalNow(); }
+};
+
+// A repeating timer of the GUI thread: Handler runs every IntervalMs until
+// Stop. Starting a running timer restarts it with the new interval and
+// handler.
+class ITimer {
+  public:
+    virtual ~ITimer() = default;
+    virtual void Start(int IntervalMs, std::function<void()> Handler) = 0;
+    virtual void Stop() = 0;
+    virtual bool IsActive() const = 0;
 };
 
 } // namespace lumeris
