@@ -8,7 +8,7 @@
 #include "calibration_equality.h"
 #include "fuzz_support.h"
 
-#include "crc16.h"
+#include "kv_crc16.h"
 #include "eeprom_blocks.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         image[layout.MagicOffset] = static_cast<std::uint8_t>(layout.Magic & 0xFF);
         image[layout.MagicOffset + 1] = static_cast<std::uint8_t>(layout.Magic >> 8);
         const std::uint16_t crc =
-            Crc16CcittFalse(std::span<const std::uint8_t>(image).first(image.size() - 2));
+            kv::Crc16CcittFalse(std::span<const std::uint8_t>(image).first(image.size() - 2));
         image[image.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
         image[image.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
     }
