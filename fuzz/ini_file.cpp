@@ -1,6 +1,7 @@
 // The INI reader and writer (kv::IniFile) on arbitrary file content: every
 // read, then the promises of the writer. The text written back reads as the
-// same sections, keys and values; a written or added value reads back.
+// same sections, keys and values and is written the same again; a written
+// or added value reads back.
 #include "fuzz_support.h"
 
 #include "kv_ini_file.h"
@@ -79,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     IniFile &ini = *read;
     ReadEverything(ini);
     const std::vector<std::string> before = Contents(ini);
-    Require(Contents(Reread(ini)) == before, "the unchanged text reads as the file did");
+    const IniFile reread = Reread(ini);
+    Require(Contents(reread) == before, "the unchanged text reads as the file did");
+    Require(reread.Text() == ini.Text(), "the text written reads back into the same text");
 
     const std::vector<std::string> sections = ini.ReadSections();
     if (!sections.empty()) {

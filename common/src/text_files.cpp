@@ -118,7 +118,8 @@ std::vector<std::string_view> SplitLines(std::string_view Text) {
     while (!Text.empty()) {
         const std::size_t lf = Text.find('\n');
         std::string_view line = Text.substr(0, lf);
-        if (!line.empty() && line.back() == '\r')
+        // Only a CR before an LF is part of the line end.
+        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         lines.push_back(line);
         Text.remove_prefix(lf == std::string_view::npos ? Text.size() : lf + 1);

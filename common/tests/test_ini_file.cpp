@@ -270,6 +270,14 @@ TEST(IniFile, KeepsByteOrderMarkFinalLineAndLegacyBytes) {
     write_bytes(dir / "b.ini", "[B]\nk=1\n");
     EXPECT_EQ(IniFile(dir / "b.ini").Text(), "[B]\r\nk=1\r\n");
 
+    // A last line without a line end keeps a CR of its own, save after save.
+    write_bytes(dir / "c.ini", "[C]\nk=1\n\r\r");
+    IniFile c(dir / "c.ini");
+    c.WriteString("C", "k", "2");
+    c.Save();
+    EXPECT_EQ(ReadFileBytes(dir / "c.ini"), "[C]\r\nk=2\r\n\r\r");
+    EXPECT_EQ(IniFile(dir / "c.ini").Text(), "[C]\r\nk=2\r\n\r\r");
+
     write_bytes(dir / "u16.ini", std::string("\xFF\xFE[\0A\0]\0", 8));
     EXPECT_THROW(IniFile(dir / "u16.ini"), IoError);
     EXPECT_THROW(IniFile(dir.path()), IoError) << "a folder cannot be read as a file";

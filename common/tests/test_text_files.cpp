@@ -200,6 +200,9 @@ TEST(TextLines, SplitAtLfAndCrLf) {
     EXPECT_EQ(SplitLines(""), (Lines{}));
     EXPECT_EQ(SplitLines("\n\n"), (Lines{"", ""}));
     EXPECT_EQ(SplitLines("a\r\r\nb"), (Lines{"a\r", "b"}));
+    // A CR without an LF after it is the line's own.
+    EXPECT_EQ(SplitLines("a\nb\r"), (Lines{"a", "b\r"}));
+    EXPECT_EQ(SplitLines("\r"), (Lines{"\r"}));
 }
 
 TEST(TextLines, DecodeUtf8OrWindows1252PerLine) {
