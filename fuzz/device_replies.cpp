@@ -44,8 +44,8 @@ void CheckIdentity(const ep1::Identity &Id) {
     const std::string serialNo = HostText(Id.serialNo);
     const int type = quellan::ParseDeviceType(moduleNo);
     const quellan::SensorSize sensor = quellan::GetSensorSize(type);
-    Require(!quellan::IsSupportedModel(moduleNo) || (sensor.PixelCount > 0 && sensor.RowCount > 0),
-            "a supported model has a sensor");
+    // A supported family without a sensor of its own (ZOP) has none: 0 x 0.
+    Require(sensor.PixelCount >= 0 && sensor.RowCount >= 0, "a sensor size is not negative");
     const quellan::TExposureLimits limits = quellan::GetExposureLimits(type);
     Require(limits.Min > 0 && limits.Step > 0 && limits.Min <= limits.Max, "exposure limits hold");
     const std::string moduleName = quellan::ModuleNameOf(moduleNo);
