@@ -89,7 +89,8 @@ std::vector<std::uint8_t> stringDescriptor(const std::string& text) {
     std::vector<std::uint16_t> add;
     if (c >= 0x10000) {
       c -= 0x10000;
-      add = {static_cast<std::uint16_t>(0xD800 + (c >> 10)), static_cast<std::uint16_t>(0xDC00 + (c & 0x3FF))};
+      add = {static_cast<std::uint16_t>(0xD800 + (c >> 10)),
+             static_cast<std::uint16_t>(0xDC00 + (c & 0x3FF))};
     } else {
       add = {static_cast<std::uint16_t>(c)};
     }
@@ -171,6 +172,13 @@ class UsbTestbed::Impl {
 
   // One plugged device: its node, its ioctl handler and the clients that hold it open.
   struct Node {
+    Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    ~Node() {
+      if (handler != nullptr) g_object_unref(handler);
+    }
+
     Impl* owner = nullptr;
     std::shared_ptr<HostDevice> device;
     std::size_t index = 0;
@@ -278,8 +286,9 @@ class UsbTestbed::Impl {
       const int devnum = 2 + plugs_++ % 126;
       const std::string tail = "/" + std::to_string(1000 + devnum).substr(1);
       const auto holds = [&](const std::shared_ptr<Node>& n) { return n->devnode.ends_with(tail); };
-      const bool used = std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& n) { return holds(n.second); }) ||
-                        std::any_of(retired_.begin(), retired_.end(), holds);
+      const bool used =
+          std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& n) { return holds(n.second); }) ||
+          std::any_of(retired_.begin(), retired_.end(), holds);
       if (!used) return devnum;
     }
   }
