@@ -20,12 +20,14 @@ std::string WithFullStop(const QString &Text) {
 
 } // namespace
 
-QString RealCellText(double Value) {
-    QString text = QString::fromStdString(kv::FormatGeneral15(Value));
+QString WithUserDecimalPoint(const std::string &Text) {
+    QString text = QString::fromStdString(Text);
     const QString point = QLocale().decimalPoint();
     if (point != QLatin1String(".")) text.replace(u'.', point);
     return text;
 }
+
+QString RealCellText(double Value) { return WithUserDecimalPoint(kv::FormatGeneral15(Value)); }
 
 std::optional<double> ParseRealCell(const QString &Text) {
     const auto value = kv::ParseReal(WithFullStop(Text));

@@ -10,6 +10,10 @@
 
 namespace lumeris {
 
+// A number text of the system's own forms with its "." turned into the
+// user's decimal separator, as labelled values and reports show numbers.
+QString WithUserDecimalPoint(const std::string &Text);
+
 // The shortest general text with up to 15 significant digits: 546.074,
 // 1.5E-5, and with a "," locale 546,074.
 QString RealCellText(double Value);
