@@ -4,7 +4,11 @@
 #include "cal_table_file.h"
 #include "number_forms.h"
 #include "wav_calib_fit.h"
+#include "wav_calib_session.h"
 #include "wav_calib_table.h"
+#include "wavelength_sets.h"
+
+#include "spectrometer_fixture.h"
 
 #include "kv_polyfit.h"
 #include "kv_real_text.h"
@@ -446,6 +450,104 @@ TEST(PickCalibrationPixel, NothingOutsideTheSpectrum) {
     EXPECT_EQ(PickCalibrationPixel(2047.6, spectrum, true), std::nullopt);
     EXPECT_EQ(PickCalibrationPixel(NAN, spectrum, false), std::nullopt);
     EXPECT_EQ(PickCalibrationPixel(3, {}, false), std::nullopt);
+}
+
+// ---- The session: sets, files, fit and save -----------------------------------
+
+class WavCalibSessionTest : public test::SpectrometerTest {
+  protected:
+    WavCalibSessionTest() { UseNanometrePixels(SensorPixels); }
+
+    // The rows of the true calibration's lines at whole pixels.
+    void FillLines(const std::vector<double> &Lines) {
+        Session.Table().LoadWavelengths(Lines);
+        for (std::size_t i = 0; i < Lines.size(); ++i)
+            Session.FillPixel(static_cast<int>(i), static_cast<int>(std::nearbyint(TruePixel(Lines[i]))));
+    }
+
+    TWavCalibSession Session;
+};
+
+TEST_F(WavCalibSessionTest, SetNamesAndASetInTheTable) {
+    const auto file = AppData / WavelengthSetsFileName;
+    EXPECT_TRUE(TWavCalibSession::SetNames(file).empty());
+    kv::test::write_bytes(file, "[SettingCount]\r\nTotalCount=2\r\n[Calibration Setting_1]\r\n"
+                                "count=2\r\nw1=404.656\r\nW2=546.074\r\n"
+                                "[Calibration Setting_2]\r\nname=Argon\r\ncount=1\r\nw1=696.543\r\n");
+    EXPECT_THAT(TWavCalibSession::SetNames(file), ElementsAre("Set_1", "Argon"));
+    Session.LoadSet(file, 1);
+    EXPECT_EQ(Session.Table().Rows(), 2);
+    EXPECT_EQ(Session.Table().Cell(1, 0), "546.074");
+}
+
+TEST_F(WavCalibSessionTest, FillingAPixelMovesDownToTheLastRow) {
+    const std::vector<double> lines{1, 2};
+    Session.Table().LoadWavelengths(lines);
+    EXPECT_EQ(Session.FillPixel(0, 812), 1);
+    EXPECT_EQ(Session.FillPixel(1, 900), 1);
+    EXPECT_EQ(Session.Table().Cell(0, 1), "812");
+    EXPECT_EQ(Session.Table().Cell(1, 1), "900");
+}
+
+TEST_F(WavCalibSessionTest, ARefusedFitKeepsThePreviousOne) {
+    FillLines(HgArLines);
+    const TWavCalibFit fit = Session.Fit(4);
+    EXPECT_EQ(std::memcmp(&Session.FittedWavCal(), &fit.Para, sizeof fit.Para), 0);
+    Session.Table().DeleteRow(0);
+    Session.Table().SetCell(2, 1, Session.Table().Cell(1, 1));
+    EXPECT_THROW(Session.Fit(4), std::runtime_error);
+    EXPECT_EQ(std::memcmp(&Session.FittedWavCal(), &fit.Para, sizeof fit.Para), 0);
+}
+
+TEST_F(WavCalibSessionTest, SavedCoefficientsAreTheStoredFormOfTheFit) {
+    auto spectrometer = Make();
+    // Before a fit the record is invalid: nothing reaches the library.
+    try {
+        Session.SaveCoefficients(*spectrometer);
+        FAIL();
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Save Wavelength Calib Para Error");
+    }
+    EXPECT_TRUE(Quellan.LastSavedWavCoefs.empty());
+
+    FillLines(HgArLines);
+    Session.Fit(4);
+    const std::size_t posted = PostedCount(WM_WAVCAL_CHANGED);
+    Session.SaveCoefficients(*spectrometer);
+    const TWavCalibPara stored = StoredWavCalibPara(Session.FittedWavCal());
+    ASSERT_EQ(Quellan.LastSavedWavCoefs.size(), 8u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(Quellan.LastSavedWavCoefs[k], stored.A[k]);
+        EXPECT_EQ(Quellan.LastSavedWavCoefs[k + 4], stored.B[k]);
+        EXPECT_EQ(spectrometer->WavCalPara.A[k], stored.A[k]);
+    }
+    EXPECT_EQ(PostedCount(WM_WAVCAL_CHANGED), posted + 1);
+    EXPECT_NEAR(spectrometer->Wavelengths[1000], TrueWavelength(1000), 0.05);
+
+    // The library fails: reported, though the application already uses it.
+    Quellan.SaveResult = -1;
+    EXPECT_THROW(Session.SaveCoefficients(*spectrometer), std::runtime_error);
+    EXPECT_EQ(PostedCount(WM_WAVCAL_CHANGED), posted + 2);
+}
+
+TEST_F(WavCalibSessionTest, TableFilesRoundTripAndARefusedSaveWritesNothing) {
+    const auto file = AppData / "lines.cal";
+    FillLines({404.656, 546.074});
+    Session.SaveTable(file);
+    const std::string written = kv::ReadFileBytes(file);
+    Session.Table().SetCell(0, 1, QStringLiteral("12x"));
+    EXPECT_THROW(Session.SaveTable(file), std::runtime_error);
+    EXPECT_EQ(kv::ReadFileBytes(file), written);
+
+    Session.Table().LoadWavelengths(std::vector<double>{1, 2, 3});
+    Session.LoadTable(file);
+    EXPECT_EQ(Session.Table().Rows(), 2);
+    EXPECT_EQ(Session.Table().Cell(1, 0), "546.074");
+
+    kv::test::write_bytes(file, "100 4.04656E+0002\r\n500\r\n");
+    EXPECT_THROW(Session.LoadTable(file), CalFileError);
+    EXPECT_EQ(Session.Table().Rows(), 2);
+    EXPECT_EQ(Session.Table().Cell(1, 0), "546.074");
 }
 
 } // namespace
