@@ -11,10 +11,12 @@
 #include "file_commands.h"
 #include "frame_display.h"
 #include "frm_data_smooth.h"
+#include "frm_wav_calib_setup.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
 #include "spectrometer.h"
+#include "wavelength_sets.h"
 #include "ui_FrmMain.h"
 
 #include <QActionGroup>
@@ -275,6 +277,10 @@ void TFrmMain::CreateSubForms() {
             [this](const QString &Message) { QueueError(Message.toStdString()); });
     G.Comments.emplace();
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
+    FrmWavCalibSetup_ = std::make_unique<TFrmWavCalibSetup>(
+        G.AppDataPath / WavelengthSetsFileName, Ctx_.Messages,
+        [this](std::string_view Text) { return AskYesNo(Text); }, this);
+    FrameDisplay_->SetWavCalibSetEditor(FrmWavCalibSetup_.get());
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -419,6 +425,7 @@ void TFrmMain::FormCloseQuery() {
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
     FrmDataSmooth_.reset();
+    FrmWavCalibSetup_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
     if (G.Spectrometer) {

@@ -31,6 +31,7 @@ class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
+class TFrmWavCalibSetup;
 
 class TFrmMain final : public QMainWindow, private IGrabView {
     Q_OBJECT
@@ -148,6 +149,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
+    std::unique_ptr<TFrmWavCalibSetup> FrmWavCalibSetup_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;

@@ -9,6 +9,7 @@
 #include "fake_quellan.h"
 #include "frame_camera_ctrl.h"
 #include "frame_display.h"
+#include "frame_wav_calib.h"
 #include "frm_main.h"
 #include "frm_smooth_display.h"
 #include "gui_fakes.h"
@@ -155,6 +156,7 @@ class TestFrameDisplay : public QObject {
     void compensationBoxes();
     void softTriggerGesture();
     void wavCalibTabOnlyInP0();
+    void wavCalibAutoFillAndFitPlot();
     void viewButtonsSwitchPages();
     void unitButtonSwitchesToWavelengths();
     void replaceData();
@@ -530,6 +532,54 @@ void TestFrameDisplay::wavCalibTabOnlyInP0() {
     tabs->setCurrentIndex(1);
     QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TabWavCalib"));
     QTRY_COMPARE(handled.last()[1].value<qintptr>(), qintptr(1));
+}
+
+// The calibration tab inside the frame: picking shows the first series
+// alone and ends with the tab; a fit shows on the bottom chart until the
+// next frame.
+void TestFrameDisplay::wavCalibAutoFillAndFitPlot() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    auto *tabs = Control<QTabWidget>(*w, "PgCtrlCtrl");
+    tabs->setCurrentIndex(1);
+    Control<QCheckBox>(*w, "CheckBoxAutoFill")->click();
+    QVERIFY(d.WavCalib().AutoFill());
+    d.ApplyPixelMode();
+    QVERIFY(d.MainChart().IsSeriesActive(0));
+    QVERIFY(!d.MainChart().IsSeriesActive(1));
+    tabs->setCurrentIndex(0);
+    QVERIFY(!d.WavCalib().AutoFill());
+    QVERIFY(!Control<QCheckBox>(*w, "CheckBoxAutoFill")->isChecked());
+    d.ApplyPixelMode();
+    QVERIFY(d.MainChart().IsSeriesActive(1));
+
+    TWavCalibSession &calib = d.WavCalib().Session();
+    calib.Table().LoadWavelengths(std::vector<double>{400, 402, 404, 406});
+    for (int r = 0; r < 4; ++r) calib.FillPixel(r, 2 * r);
+    tabs->setCurrentIndex(1);
+    QTest::mouseClick(Control<QToolButton>(*w, "ToolBarCalibCurveFit"), Qt::LeftButton);
+    QVERIFY(s.Messages.Errors.empty());
+    QCOMPARE(s.Dialogs.Shown.back(), std::string("FrmMsgBox"));
+    Chart &bottom = d.BtmChart();
+    QVERIFY(Control<QCheckBox>(*w, "CheckBoxViewBtmChart")->isChecked());
+    QVERIFY(bottom.IsLegendVisible());
+    QCOMPARE(bottom.AxisTitle(ChartAxis::Bottom), QStringLiteral("Pixel"));
+    QCOMPARE(bottom.AxisRange(ChartAxis::Bottom).Max, 7.0);
+    QVERIFY(!bottom.IsAxisAutomatic(ChartAxis::Bottom));
+    QVERIFY(bottom.IsAxisAutomatic(ChartAxis::Left));
+    QCOMPARE(bottom.SeriesX(0), (std::vector<double>{0, 2, 4, 6}));
+    QCOMPARE(bottom.PointCount(1), 8);
+    QVERIFY(bottom.IsSeriesActive(1));
+    QVERIFY(std::fabs(bottom.SeriesY(1)[7] - 407) < 1e-9);
+
+    // The next frame brings the raw spectrum back.
+    w->AllowGuiUpdate();
+    Button(*w, "TBtnGrabOnce")->trigger();
+    Frame f(Flat(8, 5));
+    f.Deliver();
+    QCOMPARE(bottom.SeriesY(0), Flat(8, 5));
+    QCOMPARE(bottom.PointCount(1), 0);
 }
 
 void TestFrameDisplay::viewButtonsSwitchPages() {

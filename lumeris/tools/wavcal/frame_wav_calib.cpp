@@ -8,6 +8,7 @@
 #include "ui_FrameWavCalib.h"
 #include "wavelength_sets.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QHeaderView>
 
@@ -35,6 +36,8 @@ TFrameWavCalib::TFrameWavCalib(const AppContext &Ctx, AppGlobals &G, Chart &Main
     grid.setColumnWidth(TWavCalibTable::PixelColumn,
                         std::max(PixelColumnWidth, header.sectionSizeHint(TWavCalibTable::PixelColumn)));
     SetCurrentRow(0);
+    // The grid's corner button selects every cell.
+    if (auto *corner = grid.findChild<QAbstractButton *>()) corner->setAccessibleName(QStringLiteral("Select all"));
 
     // The coefficient viewer comes with a later version.
     Ui_->ToolBarCoeffSet->setEnabled(false);

@@ -6,6 +6,7 @@
 #include "ui_FrmWavCalibSetup.h"
 #include "wavelength_sets.h"
 
+#include <QAbstractButton>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -55,6 +56,9 @@ TFrmWavCalibSetup::TFrmWavCalibSetup(std::filesystem::path FileName, IUserMessag
       AskYesNo_(std::move(AskYesNo)), Ui_(std::make_unique<Ui::TFrmWavCalibSetup>()) {
     Ui_->setupUi(this);
     AddEvent("Create TfrmWavViewCalibSetup");
+    // The grids' corner buttons select every cell.
+    for (QTableWidget *grid : findChildren<QTableWidget *>())
+        if (auto *corner = grid->findChild<QAbstractButton *>()) corner->setAccessibleName(QStringLiteral("Select all"));
     Ui_->StringGridLampData->setRowCount(0);
     ResetGrid(*Ui_->StringGridSetEdit);
 
