@@ -132,7 +132,19 @@ std::optional<int> PickCalibrationPixel(double ChartX, std::span<const double> S
     if (ChartX < -0.5 || ChartX > last + 0.5) return std::nullopt;
     const int pixel = static_cast<int>(std::clamp<double>(static_cast<double>(kv::Round(ChartX)), 0, last));
     if (!PeakFinder) return pixel;
-    return static_cast<int>(kv::Round(kv::FindPeakCenter(pixel, Spectrum, static_cast<int>(last))));
+    const int high = static_cast<int>(last);
+    const double centre = kv::FindPeakCenter(pixel, Spectrum, high);
+    // The centre comes from half-height crossings of the flanks; on a line
+    // whose half height lies below the dark level they are extrapolated and
+    // can land anywhere, even off the sensor. Then the line's top is the
+    // better answer: the highest point reached by climbing from the click
+    // as the peak finder does.
+    const auto at = [&](int i) { return Spectrum[static_cast<std::size_t>(i)]; };
+    int top = pixel;
+    while (top < high && at(top + 1) >= at(top)) ++top;
+    if (top == pixel)
+        while (top > 0 && at(top - 1) > at(top)) --top;
+    return std::abs(centre - top) <= 1 ? static_cast<int>(kv::Round(centre)) : top;
 }
 
 TWavCalibPara StoredWavCalibPara(const TWavCalibPara &Para) {

@@ -47,8 +47,9 @@ std::array<QString, 10> FitReportLines(const TWavCalibFit &Fit);
 void FitCurve(const TWavCalibPara &Para, int PixelCount, std::vector<double> &X, std::vector<double> &Y);
 
 // The pixel that a click at x = ChartX (in pixels) over the spectrum picks:
-// x rounded, or with PeakFinder the centre of the peak there; nothing when
-// x lies outside the spectrum.
+// x rounded, or with PeakFinder the centre of the peak there (the peak's
+// highest point when the centre found lies more than a pixel from it);
+// nothing when x lies outside the spectrum.
 std::optional<int> PickCalibrationPixel(double ChartX, std::span<const double> Spectrum, bool PeakFinder);
 
 // The record with each coefficient as the library keeps it, in its file and

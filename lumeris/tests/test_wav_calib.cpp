@@ -10,6 +10,7 @@
 
 #include "spectrometer_fixture.h"
 
+#include "kv_dataops.h"
 #include "kv_polyfit.h"
 #include "kv_real_text.h"
 #include "kv_text_files.h"
@@ -442,6 +443,18 @@ TEST(PickCalibrationPixel, TheClickedPixelOrThePeakThere) {
     EXPECT_EQ(PickCalibrationPixel(816.7, spectrum, true), 812);
     EXPECT_EQ(PickCalibrationPixel(-0.4, spectrum, false), 0);
     EXPECT_EQ(PickCalibrationPixel(2047.4, spectrum, false), 2047);
+}
+
+// A weak line on a dark level: its half height lies below the dark level,
+// the flanks' crossings are extrapolated far off, and the top is taken.
+TEST(PickCalibrationPixel, AWeakLineOnADarkLevelGivesItsTop) {
+    std::vector<double> spectrum(2048);
+    for (int i = 0; i < 2048; ++i)
+        spectrum[static_cast<std::size_t>(i)] = 1500 + 1000 * std::exp(-0.5 * std::pow((i - 485.8) / 1.3, 2));
+    const double centre = kv::FindPeakCenter(484, spectrum, 2047);
+    EXPECT_GT(std::abs(centre - 486), 1) << "the centre found is no longer off: " << centre;
+    EXPECT_EQ(PickCalibrationPixel(484.2, spectrum, true), 486);
+    EXPECT_EQ(PickCalibrationPixel(488.4, spectrum, true), 486);
 }
 
 TEST(PickCalibrationPixel, NothingOutsideTheSpectrum) {
