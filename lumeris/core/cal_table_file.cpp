@@ -34,8 +34,7 @@ std::optional<TCalLine> ParseLine(std::string_view Line) {
 
     // The wavelength's field starts with its sign position: a blank, "-" or "+".
     at = digits;
-    if (at >= Line.size() || !(kv::IsBlank(Line[at]) || Line[at] == '-' || Line[at] == '+'))
-        return std::nullopt;
+    if (at >= Line.size() || !(kv::IsBlank(Line[at]) || Line[at] == '-' || Line[at] == '+')) return std::nullopt;
     skipBlanks();
     std::size_t stop = at;
     while (stop < Line.size() && !kv::IsBlank(Line[stop])) ++stop;
@@ -78,8 +77,7 @@ std::vector<TCalLine> ParseCalTable(std::string_view Text) {
         const auto line = ParseLine(raw);
         if (!line)
             throw CalFileError("Line " + std::to_string(number) +
-                               " is not a pixel followed by a wavelength: " + Quoted(raw) +
-                               ". Nothing was loaded.");
+                               " is not a pixel followed by a wavelength: " + Quoted(raw) + ". Nothing was loaded.");
         if (lines.size() == MaxCalLines)
             throw CalFileError("A calibration table holds at most " + std::to_string(MaxCalLines) +
                                " lines. Nothing was loaded.");

@@ -35,9 +35,7 @@ std::optional<double> ParseRealCell(const QString &Text) {
     return value;
 }
 
-std::optional<int> ParseIntegerCell(const QString &Text) {
-    return kv::ParseInteger(Text.trimmed().toStdString());
-}
+std::optional<int> ParseIntegerCell(const QString &Text) { return kv::ParseInteger(Text.trimmed().toStdString()); }
 
 std::string NotARealMessage(const QString &Text) {
     return "'" + Text.toStdString() + "' is not a valid floating point value";

@@ -45,8 +45,8 @@ std::size_t DistinctCount(std::vector<double> Values) {
 }
 
 std::string TooFew(int Terms, const std::string &What) {
-    return "Can Not Process Fitting\r\nA polynomial of degree " + std::to_string(Terms - 1) +
-           " needs at least " + std::to_string(Terms) + " " + What;
+    return "Can Not Process Fitting\r\nA polynomial of degree " + std::to_string(Terms - 1) + " needs at least " +
+           std::to_string(Terms) + " " + What;
 }
 
 QString Coefficient(const char *Name, double Value) {
@@ -54,21 +54,19 @@ QString Coefficient(const char *Name, double Value) {
 }
 
 QString QualityLine(const char *Name, double Delta, double RSquared) {
-    return QString::fromLatin1(Name) + WithUserDecimalPoint(FormatFixed(Delta, 10, 9)) +
-           QStringLiteral(";    r^2:") + WithUserDecimalPoint(FormatFixed(RSquared, 10, 9));
+    return QString::fromLatin1(Name) + WithUserDecimalPoint(FormatFixed(Delta, 10, 9)) + QStringLiteral(";    r^2:") +
+           WithUserDecimalPoint(FormatFixed(RSquared, 10, 9));
 }
 
 } // namespace
 
 TWavCalibFit FitWavelengthCalibration(std::span<const TCalibPoint> Points, int Terms) {
     if (Terms < 1 || Terms > WavCalibDegree + 1)
-        throw std::invalid_argument("Wavelength calibration: " + std::to_string(Terms) +
-                                    " terms, expected 1..4");
+        throw std::invalid_argument("Wavelength calibration: " + std::to_string(Terms) + " terms, expected 1..4");
     const std::size_t n = Points.size();
     const auto terms = static_cast<std::size_t>(Terms);
     if (n < terms)
-        throw std::runtime_error(TooFew(Terms, "rows with a pixel value; the table has " +
-                                                   std::to_string(n) + "."));
+        throw std::runtime_error(TooFew(Terms, "rows with a pixel value; the table has " + std::to_string(n) + "."));
 
     std::vector<double> pixels(n), wavelengths(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -77,21 +75,19 @@ TWavCalibFit FitWavelengthCalibration(std::span<const TCalibPoint> Points, int T
     }
     const std::size_t distinct = DistinctCount(wavelengths);
     if (distinct < terms)
-        throw std::runtime_error(TooFew(Terms, "different wavelengths; the rows with a pixel value have " +
-                                                   std::to_string(distinct) + "."));
+        throw std::runtime_error(
+            TooFew(Terms, "different wavelengths; the rows with a pixel value have " + std::to_string(distinct) + "."));
 
     TWavCalibFit fit;
     const kv::TPolyCoefs b = kv::FitPolynomial(static_cast<int>(n), Terms, wavelengths, pixels);
     const std::vector<double> pixelsReversed(pixels.rbegin(), pixels.rend());
     const std::vector<double> wavelengthsReversed(wavelengths.rbegin(), wavelengths.rend());
-    const kv::TPolyCoefs a =
-        kv::FitPolynomial(static_cast<int>(n), Terms, pixelsReversed, wavelengthsReversed);
+    const kv::TPolyCoefs a = kv::FitPolynomial(static_cast<int>(n), Terms, pixelsReversed, wavelengthsReversed);
     for (std::size_t k = 0; k < 4; ++k) {
         fit.Para.A[k] = a[k];
         fit.Para.B[k] = b[k];
     }
-    fit.Para.Valid = std::any_of(std::begin(fit.Para.A), std::end(fit.Para.A),
-                                 [](double c) { return c != 0; });
+    fit.Para.Valid = std::any_of(std::begin(fit.Para.A), std::end(fit.Para.A), [](double c) { return c != 0; });
 
     const Quality qa = QualityOf(fit.Para.A, pixels, wavelengths);
     const Quality qb = QualityOf(fit.Para.B, wavelengths, pixels);

@@ -22,9 +22,7 @@ void TWavCalibSession::SaveTable(const std::filesystem::path &FileName) const {
     WriteCalTable(FileName, Table_.CalLines());
 }
 
-void TWavCalibSession::LoadTable(const std::filesystem::path &FileName) {
-    Table_.LoadCalLines(ReadCalTable(FileName));
-}
+void TWavCalibSession::LoadTable(const std::filesystem::path &FileName) { Table_.LoadCalLines(ReadCalTable(FileName)); }
 
 TWavCalibFit TWavCalibSession::Fit(int Terms) {
     const TWavCalibFit fit = FitWavelengthCalibration(Table_.FitPoints(), Terms);

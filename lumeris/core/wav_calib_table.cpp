@@ -24,9 +24,7 @@ double RealOf(const QString &Cell, int Row) {
 
 TWavCalibTable::TWavCalibTable(QObject *Parent) : QAbstractTableModel(Parent), Rows_(1) {}
 
-int TWavCalibTable::rowCount(const QModelIndex &Parent) const {
-    return Parent.isValid() ? 0 : Rows();
-}
+int TWavCalibTable::rowCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : Rows(); }
 
 int TWavCalibTable::columnCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : 2; }
 
@@ -60,8 +58,8 @@ QString TWavCalibTable::Cell(int Row, int Column) const {
 
 QString &TWavCalibTable::CellRef(int Row, int Column) {
     if (Row < 0 || Row >= Rows() || (Column != WavelengthColumn && Column != PixelColumn))
-        throw std::out_of_range("Calibration table: no cell at row " + std::to_string(Row + 1) +
-                                ", column " + std::to_string(Column + 1));
+        throw std::out_of_range("Calibration table: no cell at row " + std::to_string(Row + 1) + ", column " +
+                                std::to_string(Column + 1));
     TableRow &r = Rows_[static_cast<std::size_t>(Row)];
     return Column == WavelengthColumn ? r.Wavelength : r.Pixel;
 }
@@ -95,8 +93,7 @@ void TWavCalibTable::AllChanged() { emit dataChanged(index(0, 0), index(Rows() -
 
 void TWavCalibTable::LoadWavelengths(std::span<const double> Wavelengths) {
     Resize(static_cast<int>(Wavelengths.size()));
-    for (std::size_t j = 0; j < Wavelengths.size(); ++j)
-        Rows_[j].Wavelength = RealCellText(Wavelengths[j]);
+    for (std::size_t j = 0; j < Wavelengths.size(); ++j) Rows_[j].Wavelength = RealCellText(Wavelengths[j]);
     AllChanged();
 }
 
@@ -139,8 +136,7 @@ void TWavCalibTable::Sort() {
         const TableRow &row = Rows_[static_cast<std::size_t>(r)];
         keyed.emplace_back(RealOf(row.Wavelength, r), row);
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (std::size_t r = 0; r < keyed.size(); ++r) Rows_[r] = keyed[r].second;
     AllChanged();
 }
@@ -176,9 +172,8 @@ std::vector<TCalibPoint> TWavCalibTable::FitPoints() const {
         const TCalibPoint point{r, RealOf(row.Pixel, r), RealOf(row.Wavelength, r)};
         for (const TCalibPoint &before : points)
             if (before.Pixel == point.Pixel)
-                throw std::runtime_error("Rows " + std::to_string(before.Row + 1) + " and " +
-                                         std::to_string(r + 1) + " have the same pixel value " +
-                                         row.Pixel.trimmed().toStdString() +
+                throw std::runtime_error("Rows " + std::to_string(before.Row + 1) + " and " + std::to_string(r + 1) +
+                                         " have the same pixel value " + row.Pixel.trimmed().toStdString() +
                                          ": each calibration line needs a pixel of its own.");
         points.push_back(point);
     }

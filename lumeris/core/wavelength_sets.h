@@ -86,8 +86,7 @@ class TWavelengthSetFile {
     // The set as it is stored: name checked and trimmed, lines sorted.
     static TWavelengthSet Checked(TWavelengthSet Set);
     // Erases the section and writes the name (when given), count and lines.
-    void Write(int Number, const std::optional<std::string> &Name,
-               const std::vector<double> &Lines);
+    void Write(int Number, const std::optional<std::string> &Name, const std::vector<double> &Lines);
 
     kv::IniFile Ini_;
 };

@@ -40,11 +40,11 @@ TEST(FormatFixed, RoundsToTheFewerOfDecimalsAndSignificantDigits) {
         double Value;
         const char *Text;
     };
-    for (const Case &c : {Case{0.012345678912, "0.012345679"}, Case{123.456789012345, "123.456789000"},
-                          Case{1, "1.000000000"}, Case{0, "0.000000000"}, Case{-0.5, "-0.500000000"},
-                          Case{-1e-12, "0.000000000"}, Case{9.99999999996, "10.000000000"},
-                          Case{0.9999999999996, "1.000000000"}, Case{1234567.891234, "1234567.891000000"},
-                          Case{2.5e-10, "0.000000000"}, Case{NAN, "NAN"}})
+    for (const Case &c :
+         {Case{0.012345678912, "0.012345679"}, Case{123.456789012345, "123.456789000"}, Case{1, "1.000000000"},
+          Case{0, "0.000000000"}, Case{-0.5, "-0.500000000"}, Case{-1e-12, "0.000000000"},
+          Case{9.99999999996, "10.000000000"}, Case{0.9999999999996, "1.000000000"},
+          Case{1234567.891234, "1234567.891000000"}, Case{2.5e-10, "0.000000000"}, Case{NAN, "NAN"}})
         EXPECT_EQ(FormatFixed(c.Value, 10, 9), c.Text) << c.Text;
     EXPECT_EQ(FormatFixed(1.5, 3, 0), "2");
     EXPECT_EQ(FormatFixed(2.5e12, 10, 9), "2.5E12");
@@ -299,9 +299,7 @@ TEST(CalFile, WrittenWholeAndReadBack) {
 constexpr double Truth[4] = {339.7, 0.19, -1e-5, 2e-10};
 constexpr int SensorPixels = 3648;
 
-double TrueWavelength(double Pixel) {
-    return Truth[0] + Pixel * (Truth[1] + Pixel * (Truth[2] + Pixel * Truth[3]));
-}
+double TrueWavelength(double Pixel) { return Truth[0] + Pixel * (Truth[1] + Pixel * (Truth[2] + Pixel * Truth[3])); }
 
 // The pixel where the true calibration puts a wavelength (Newton's method).
 double TruePixel(double Wavelength) {
@@ -322,8 +320,7 @@ std::vector<TCalibPoint> LinePoints(const std::vector<double> &Lines, bool Round
     return points;
 }
 
-const std::vector<double> HgArLines{404.656, 435.833, 546.074, 576.960,
-                                    579.066, 696.543, 763.511, 811.531};
+const std::vector<double> HgArLines{404.656, 435.833, 546.074, 576.960, 579.066, 696.543, 763.511, 811.531};
 
 TEST(WavCalibFit, ExactPixelsGiveBackTheGeneratingCubic) {
     const TWavCalibFit fit = FitWavelengthCalibration(LinePoints(HgArLines, false), 4);
@@ -335,8 +332,7 @@ TEST(WavCalibFit, ExactPixelsGiveBackTheGeneratingCubic) {
     EXPECT_NEAR(fit.RSquaredA, 1, 1e-12);
     EXPECT_LT(fit.DeltaA, 1e-9);
     // The inverse of a cubic is no cubic: B only comes close.
-    for (const double line : HgArLines)
-        EXPECT_NEAR(kv::WavPolynomial(fit.Para.B, line), TruePixel(line), 0.25);
+    for (const double line : HgArLines) EXPECT_NEAR(kv::WavPolynomial(fit.Para.B, line), TruePixel(line), 0.25);
     EXPECT_LT(fit.DeltaB, 0.25);
 }
 
@@ -396,9 +392,8 @@ TEST(WavCalibFit, ReportLines) {
     fit.RSquaredB = -1;
     const auto lines = FitReportLines(fit);
     EXPECT_THAT(lines, ElementsAre("A0: 341.27", "A1: 0.1403", "A2: -6.9E-006", "A3: -1.2E-010",
-                                   "deltaA: 0.012345679;    r^2:1.000000000", "B0: -2439.17",
-                                   "B1: 7.1208", "B2: -0.000123457", "B3: 3.2E-008",
-                                   "deltaB: 0.500000000;    r^2:-1.000000000"));
+                                   "deltaA: 0.012345679;    r^2:1.000000000", "B0: -2439.17", "B1: 7.1208",
+                                   "B2: -0.000123457", "B3: 3.2E-008", "deltaB: 0.500000000;    r^2:-1.000000000"));
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(FitReportLines(fit)[0], "A0: 341,27");
@@ -431,7 +426,8 @@ TEST(WavCalibFit, StoredCoefficientsAreTheLibrarysFifteenDigits) {
 
 std::vector<double> GaussianAt(double Centre, int Pixels = 2048) {
     std::vector<double> v(static_cast<std::size_t>(Pixels));
-    for (int i = 0; i < Pixels; ++i) v[static_cast<std::size_t>(i)] = 100 + 8000 * std::exp(-0.5 * std::pow((i - Centre) / 3.0, 2));
+    for (int i = 0; i < Pixels; ++i)
+        v[static_cast<std::size_t>(i)] = 100 + 8000 * std::exp(-0.5 * std::pow((i - Centre) / 3.0, 2));
     return v;
 }
 

@@ -25,8 +25,7 @@ class WavelengthSetsTest : public ::testing::Test {
     // Adds sets "S1".."Sn", set i holding the one line 100 * i.
     void AddSets(int Count) {
         TWavelengthSetFile sets(File());
-        for (int i = 1; i <= Count; ++i)
-            sets.Add({"S" + std::to_string(i), {100.0 * i}});
+        for (int i = 1; i <= Count; ++i) sets.Add({"S" + std::to_string(i), {100.0 * i}});
         sets.Save();
     }
 
@@ -172,7 +171,7 @@ TEST_F(WavelengthSetsTest, NamesTheFileCannotKeepAreRefusedAndChangeNothing) {
     const std::string before = Text();
     TWavelengthSetFile sets(File());
     for (const std::string &name : {std::string("Evil\r\n[SettingCount]\r\nTotalCount=99"), std::string("a\0b", 3),
-                                   std::string("tab\there"), std::string("   ")}) {
+                                    std::string("tab\there"), std::string("   ")}) {
         ASSERT_TRUE(SetNameProblem(name)) << name;
         EXPECT_THROW(sets.Add({name, {1}}), std::invalid_argument) << name;
         EXPECT_THROW(sets.Replace(1, {name, {1}}), std::invalid_argument) << name;
@@ -184,8 +183,7 @@ TEST_F(WavelengthSetsTest, NamesTheFileCannotKeepAreRefusedAndChangeNothing) {
 
 TEST_F(WavelengthSetsTest, NamesComeBackAsTheyWereStored) {
     TWavelengthSetFile sets(File());
-    const std::vector<std::string> names = {"  Neon  ", "\"quoted\"", "'single'", "[Section]",
-                                            "a=b;c", "Hg & Ar ä"};
+    const std::vector<std::string> names = {"  Neon  ", "\"quoted\"", "'single'", "[Section]", "a=b;c", "Hg & Ar ä"};
     for (const std::string &name : names) sets.Add({name, {1}});
     sets.Save();
     const TWavelengthSetFile again(File());
@@ -204,8 +202,8 @@ TEST(LampTables, MercuryAndArgonLines) {
     ASSERT_EQ(lamps.size(), 2u);
     EXPECT_STREQ(lamps[0].Name, "Mercury");
     EXPECT_STREQ(lamps[1].Name, "Argon");
-    EXPECT_THAT(lamps[0].Lines, ElementsAre(253.652, 296.728, 302.15, 313.155, 334.148, 365.015,
-                                            404.656, 407.783, 435.833, 546.074, 576.96, 579.066));
+    EXPECT_THAT(lamps[0].Lines, ElementsAre(253.652, 296.728, 302.15, 313.155, 334.148, 365.015, 404.656, 407.783,
+                                            435.833, 546.074, 576.96, 579.066));
     ASSERT_EQ(lamps[1].Lines.size(), 17u);
     EXPECT_EQ(lamps[1].Lines.front(), 696.543);
     EXPECT_EQ(lamps[1].Lines.back(), 922.45);
@@ -217,9 +215,8 @@ TEST(CountSubstring, CountsOverlappingMatches) {
         const char *Text;
         int Count;
     };
-    for (const Case &c : {Case{"aa", "aaa", 2}, Case{"a", "banana", 3}, Case{"ana", "banana", 2},
-                          Case{"", "abc", 0}, Case{"x", "", 0}, Case{"abcd", "abc", 0},
-                          Case{"\t", "1\t2\t3", 2}})
+    for (const Case &c : {Case{"aa", "aaa", 2}, Case{"a", "banana", 3}, Case{"ana", "banana", 2}, Case{"", "abc", 0},
+                          Case{"x", "", 0}, Case{"abcd", "abc", 0}, Case{"\t", "1\t2\t3", 2}})
         EXPECT_EQ(CountSubstring(c.Pattern, c.Text), c.Count) << c.Pattern << " in " << c.Text;
 }
 

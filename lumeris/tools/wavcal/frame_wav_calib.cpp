@@ -75,13 +75,9 @@ TFrameWavCalib::TFrameWavCalib(const AppContext &Ctx, AppGlobals &G, Chart &Main
 
 TFrameWavCalib::~TFrameWavCalib() = default;
 
-template <class F> void TFrameWavCalib::Guarded(F &&Command) {
-    RunGuarded(Ctx_.Messages, std::forward<F>(Command));
-}
+template <class F> void TFrameWavCalib::Guarded(F &&Command) { RunGuarded(Ctx_.Messages, std::forward<F>(Command)); }
 
-int TFrameWavCalib::CurrentRow() const {
-    return std::max(Ui_->StringGridCalibTable->currentIndex().row(), 0);
-}
+int TFrameWavCalib::CurrentRow() const { return std::max(Ui_->StringGridCalibTable->currentIndex().row(), 0); }
 
 void TFrameWavCalib::SetCurrentRow(int Row) {
     QTableView &grid = *Ui_->StringGridCalibTable;

@@ -52,20 +52,20 @@ QString FromStd(const std::string &Text) { return QString::fromStdString(Text); 
 
 TFrmWavCalibSetup::TFrmWavCalibSetup(std::filesystem::path FileName, IUserMessages &Messages,
                                      std::function<bool(std::string_view)> AskYesNo, QWidget *Parent)
-    : QDialog(Parent), IniFileName_(std::move(FileName)), Messages_(Messages),
-      AskYesNo_(std::move(AskYesNo)), Ui_(std::make_unique<Ui::TFrmWavCalibSetup>()) {
+    : QDialog(Parent), IniFileName_(std::move(FileName)), Messages_(Messages), AskYesNo_(std::move(AskYesNo)),
+      Ui_(std::make_unique<Ui::TFrmWavCalibSetup>()) {
     Ui_->setupUi(this);
     AddEvent("Create TfrmWavViewCalibSetup");
     // The grids' corner buttons select every cell.
     for (QTableWidget *grid : findChildren<QTableWidget *>())
-        if (auto *corner = grid->findChild<QAbstractButton *>()) corner->setAccessibleName(QStringLiteral("Select all"));
+        if (auto *corner = grid->findChild<QAbstractButton *>())
+            corner->setAccessibleName(QStringLiteral("Select all"));
     Ui_->StringGridLampData->setRowCount(0);
     ResetGrid(*Ui_->StringGridSetEdit);
 
-    connect(Ui_->StringGridCalibSet, &QTableWidget::currentCellChanged, this,
-            [this](int Row, int, int Previous, int) {
-                if (Row >= 0 && Row != Previous) Guarded([&] { StringGridCalibSetSelectCell(Row); });
-            });
+    connect(Ui_->StringGridCalibSet, &QTableWidget::currentCellChanged, this, [this](int Row, int, int Previous, int) {
+        if (Row >= 0 && Row != Previous) Guarded([&] { StringGridCalibSetSelectCell(Row); });
+    });
     const auto bind = [this](QAbstractButton *Button, void (TFrmWavCalibSetup::*Handler)()) {
         connect(Button, &QAbstractButton::clicked, this, [this, Handler] { Guarded([&] { (this->*Handler)(); }); });
     };
@@ -85,9 +85,7 @@ TFrmWavCalibSetup::TFrmWavCalibSetup(std::filesystem::path FileName, IUserMessag
 
 TFrmWavCalibSetup::~TFrmWavCalibSetup() { AddEvent("Destroy TfrmWavViewCalibSetup"); }
 
-template <class F> void TFrmWavCalibSetup::Guarded(F &&Command) {
-    RunGuarded(Messages_, std::forward<F>(Command));
-}
+template <class F> void TFrmWavCalibSetup::Guarded(F &&Command) { RunGuarded(Messages_, std::forward<F>(Command)); }
 
 void TFrmWavCalibSetup::showEvent(QShowEvent *Event) {
     Guarded([&] { FormShow(); });
@@ -100,9 +98,7 @@ int TFrmWavCalibSetup::FindRow(const QString &Text, const QTableWidget &Grid, in
     return -1;
 }
 
-int TFrmWavCalibSetup::CurrentSetRow() const {
-    return std::max(Ui_->StringGridCalibSet->currentRow(), 0);
-}
+int TFrmWavCalibSetup::CurrentSetRow() const { return std::max(Ui_->StringGridCalibSet->currentRow(), 0); }
 
 // The list, from the file as it is now; the detail page with the set that
 // was selected before, or the last one when the list got shorter.
@@ -138,8 +134,7 @@ void TFrmWavCalibSetup::StringGridCalibSetSelectCell(int Row) {
 
     QTableWidget &detail = *Ui_->StringGridSetDetail;
     ResetGrid(detail);
-    const std::vector<double> lines =
-        set <= sets.Count() ? sets.Wavelengths(set) : std::vector<double>{};
+    const std::vector<double> lines = set <= sets.Count() ? sets.Wavelengths(set) : std::vector<double>{};
     detail.setRowCount(std::max<int>(static_cast<int>(lines.size()), 1));
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const int row = static_cast<int>(j);
@@ -239,8 +234,7 @@ void TFrmWavCalibSetup::BitBtnSaveClick() {
         const QString text = CellText(edit, r, ValueColumn);
         const auto value = ParseRealCell(text);
         if (!value)
-            throw std::runtime_error(CellText(edit, r, LabelColumn).toStdString() + ": " +
-                                     NotARealMessage(text));
+            throw std::runtime_error(CellText(edit, r, LabelColumn).toStdString() + ": " + NotARealMessage(text));
         set.Wavelengths.push_back(*value);
     }
 

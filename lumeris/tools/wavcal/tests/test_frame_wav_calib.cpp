@@ -149,8 +149,8 @@ class TestFrameWavCalib : public QObject {
         Quellan.LastSavedWavCoefs.clear();
         G.Spectrometer = std::make_unique<TSpectrometer>(
             1, TDevice{0, 0, 0, Quellan.ModuleNo, Quellan.SerialNo},
-            TSpectrometerEnv{Quellan, [this](unsigned M, std::intptr_t) { Posted.push_back(M); },
-                             G.RefDrkFileCtrl, G.AppDataPath});
+            TSpectrometerEnv{Quellan, [this](unsigned M, std::intptr_t) { Posted.push_back(M); }, G.RefDrkFileCtrl,
+                             G.AppDataPath});
         Main = std::make_unique<Chart>();
         Main->AddSeries(QStringLiteral("S1"));
         Main->SetSeriesColor(0, Qt::darkGreen);
@@ -320,7 +320,8 @@ class TestFrameWavCalib : public QObject {
         QString caption;
         Dialogs.Answer = [&](QDialog &D) {
             caption = D.windowTitle();
-            for (int i = 1; i <= 10; ++i) lines << Child<QLabel>(D, QStringLiteral("RzLabel%1").arg(i).toLatin1())->text();
+            for (int i = 1; i <= 10; ++i)
+                lines << Child<QLabel>(D, QStringLiteral("RzLabel%1").arg(i).toLatin1())->text();
             SaveArtefact(D, "wavcal_report_box.png");
             return 1;
         };

@@ -88,9 +88,7 @@ class TestWavCalibSetup : public QObject {
         }
     }
 
-    bool Enabled(const TFrmWavCalibSetup &F, const char *Name) {
-        return Child<QWidget>(F, Name)->isEnabled();
-    }
+    bool Enabled(const TFrmWavCalibSetup &F, const char *Name) { return Child<QWidget>(F, Name)->isEnabled(); }
 
     test::WorkFolder Folder;
     FakeUserMessages Messages;
@@ -108,8 +106,8 @@ class TestWavCalibSetup : public QObject {
     void createsAndDestroysWithTheirLogLines() {
         test::LogWatch log;
         { auto form = Open(); }
-        QCOMPARE(log.Lines(), (std::vector<std::string>{"Create TfrmWavViewCalibSetup",
-                                                        "Destroy TfrmWavViewCalibSetup"}));
+        QCOMPARE(log.Lines(),
+                 (std::vector<std::string>{"Create TfrmWavViewCalibSetup", "Destroy TfrmWavViewCalibSetup"}));
     }
 
     void showsTheSetsAndLocksTheFixedOnes() {
@@ -237,8 +235,7 @@ class TestWavCalibSetup : public QObject {
         QCOMPARE(sets.Wavelengths(4), (std::vector<double>{253.652, 400}));
         // The list shows it, with set 4 still selected.
         QCOMPARE(Child<QTableWidget>(*form, "StringGridCalibSet")->currentRow(), 3);
-        QCOMPARE(Column(*Child<QTableWidget>(*form, "StringGridSetDetail"), 1),
-                 (QStringList{"253.652", "400"}));
+        QCOMPARE(Column(*Child<QTableWidget>(*form, "StringGridSetDetail"), 1), (QStringList{"253.652", "400"}));
     }
 
     void aFixedSetIsReplacedOnlyBySavingUnderItsName() {
