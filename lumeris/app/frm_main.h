@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QToolBar;
 
@@ -32,6 +34,7 @@ class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
 class TFrmWavCalibSetup;
+class TDataViewers;
 
 class TFrmMain final : public QMainWindow, private IGrabView {
     Q_OBJECT
@@ -57,11 +60,21 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     // Shows Text in an error box once control is back in the event loop.
     void QueueError(std::string Text) noexcept;
 
+    // A data viewer window of its own for a spectrum data file; a file that
+    // cannot be read is reported.
+    void OpenDataFile(const QString &FileName);
+    TDataViewers &DataViewers() const { return *Viewers_; }
+
     // Commands.
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
     void MainMenuSetupSmoothClick();
+    // The graph report of the main chart, the colour report of the CIE page,
+    // and the print button, which prints the report of the page shown.
+    void MainMenuFilePrintClick();
+    void MainMenuFilePrintCIEClick();
+    void TBtnPrintClick();
     void TBtnHelpClick();
 
     // Acquisition (the grab toolbar, and the tools that wait on frames).
@@ -97,6 +110,10 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     bool event(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    // Spectrum data files dropped on the window open in viewers; other files
+    // are ignored.
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
     // No pop-up menu over the toolbar area: Qt's own would let the user show
     // the hidden debug toolbar and the toolbars of the device state.
     QMenu *createPopupMenu() override { return nullptr; }
@@ -111,6 +128,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void CreateSubForms();
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
+    void CreateFileCommands();
     void BindFileCommands();
     bool AskYesNo(std::string_view Text);
     void UpdateToolbars();
@@ -119,6 +137,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
+    // The print items follow the page the display shows.
+    void UpdatePrintItems();
 
     // What the acquisition shows (IGrabView).
     bool HasDisplay() const override;
@@ -134,6 +154,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
     void Bind(QAction *Item, void (TFrmMain::*Command)());
+    // Enables an item that a later version's note disabled and binds it.
+    template <class F> void BindCommand(QAction *Item, F Command);
 
     AppContext Ctx_;
     AppGlobals &G;
@@ -148,6 +170,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<TFrameDisplay> FrameDisplay_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
+    std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     std::unique_ptr<TFrmWavCalibSetup> FrmWavCalibSetup_; // with a device only
     QPointer<TAboutBox> AboutBox_;
