@@ -10,6 +10,7 @@
 #include "frame_camera_ctrl.h"
 #include "frame_display.h"
 #include "frame_wav_calib.h"
+#include "frm_wav_calib_setup.h"
 #include "frm_main.h"
 #include "frm_smooth_display.h"
 #include "gui_fakes.h"
@@ -22,6 +23,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QApplication>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -157,6 +162,7 @@ class TestFrameDisplay : public QObject {
     void softTriggerGesture();
     void wavCalibTabOnlyInP0();
     void wavCalibAutoFillAndFitPlot();
+    void wavelengthSetsSurviveARestart();
     void viewButtonsSwitchPages();
     void unitButtonSwitchesToWavelengths();
     void replaceData();
@@ -580,6 +586,65 @@ void TestFrameDisplay::wavCalibAutoFillAndFitPlot() {
     f.Deliver();
     QCOMPARE(bottom.SeriesY(0), Flat(8, 5));
     QCOMPARE(bottom.PointCount(1), 0);
+}
+
+// Sets made, renamed, overwritten and deleted with the editor that "Cal.Set"
+// shows are the tab's sets after the application starts again.
+void TestFrameDisplay::wavelengthSetsSurviveARestart() {
+    Session s;
+    auto w = s.Open();
+    auto *editor = w->findChild<TFrmWavCalibSetup *>();
+    QVERIFY(editor);
+    editor->show();
+    const auto save = [&](const QString &Name, int Lamp, std::initializer_list<int> Rows) {
+        QTest::mouseClick(Control<QToolButton>(*w, "ToolBarBtnAddSet"), Qt::LeftButton);
+        Control<QLineEdit>(*w, "EditSetName")->setText(Name);
+        Control<QComboBox>(*w, "ComboBoxlampType")->setCurrentIndex(Lamp);
+        auto *lamp = Control<QTableWidget>(*w, "StringGridLampData");
+        for (int row : Rows) {
+            lamp->setCurrentCell(row, 1);
+            QTest::mouseClick(Control<QPushButton>(*w, "BitBtnAddWavelength"), Qt::LeftButton);
+        }
+        QTest::mouseClick(Control<QPushButton>(*w, "BitBtnSave"), Qt::LeftButton);
+    };
+    // The main window asks with a message box: answered Yes once it shows.
+    const auto answerYes = [] {
+        QTimer::singleShot(0, [] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->button(QMessageBox::Yes)->click();
+        });
+    };
+    save(QStringLiteral("Hg"), 0, {6, 9});
+    save(QStringLiteral("Ar"), 1, {0, 1});
+    save(QStringLiteral("Hg Ar"), 0, {6});
+    save(QStringLiteral("Neon"), 1, {2});
+    // Renamed: edited under a new name, it is saved as a set of its own.
+    Control<QTableWidget>(*w, "StringGridCalibSet")->setCurrentCell(3, 0);
+    QTest::mouseClick(Control<QPushButton>(*w, "BitBtnCalibSetEdit"), Qt::LeftButton);
+    Control<QLineEdit>(*w, "EditSetName")->setText(QStringLiteral("Neon lamp"));
+    QTest::mouseClick(Control<QPushButton>(*w, "BitBtnSave"), Qt::LeftButton);
+    // Overwritten by name, in other letter case.
+    answerYes();
+    save(QStringLiteral("ar"), 1, {5});
+    // Deleted.
+    Control<QTableWidget>(*w, "StringGridCalibSet")->setCurrentCell(3, 0);
+    answerYes();
+    QTest::mouseClick(Control<QToolButton>(*w, "ToolBarBtnDelSet"), Qt::LeftButton);
+    QVERIFY(s.Messages.Errors.empty());
+    editor->close();
+
+    w.reset();
+    w = s.Open();
+    auto *sets = Control<QComboBox>(*w, "ComBoBoxCalibSet");
+    QStringList names;
+    for (int i = 0; i < sets->count(); ++i) names << sets->itemText(i);
+    QCOMPARE(names, (QStringList{"Hg", "ar", "Hg Ar", "Neon lamp"}));
+    Control<QTabWidget>(*w, "PgCtrlCtrl")->setCurrentIndex(1);
+    emit sets->activated(1);
+    const TWavCalibTable &table = w->FrameDisplay()->WavCalib().Session().Table();
+    QCOMPARE(table.Rows(), 1);
+    QCOMPARE(table.Cell(0, 0), QStringLiteral("750.387"));
 }
 
 void TestFrameDisplay::viewButtonsSwitchPages() {
