@@ -6,6 +6,7 @@
 #include "chart_colors.h"
 #include "event_log.h"
 #include "frame_camera_ctrl.h"
+#include "frame_wav_calib.h"
 #include "frm_smooth_display.h"
 #include "seams.h"
 #include "spectrometer.h"
@@ -127,6 +128,9 @@ TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster
     Bind(Ui_->PgCtrlCtrl, &QTabWidget::currentChanged, &TFrameDisplay::PgCtrlCtrlTabClick);
     Bind(Ui_->CheckBoxViewBtmChart, &QCheckBox::toggled, &TFrameDisplay::CheckBoxViewBtmChartClick);
     BindCameraControls();
+    WavCalib_ = new TFrameWavCalib(Ctx_, G_, main, Ui_->TabWavCalib);
+    Ui_->LayoutWavCalib->addWidget(WavCalib_);
+    Bind(WavCalib_, &TFrameWavCalib::fitPlotted, &TFrameDisplay::ShowWavCalibFit);
 
     ShowPage(TDisplayPage::Graph);
     DisplayKind_ = ViewItems_->checkedId();
@@ -273,7 +277,7 @@ void TFrameDisplay::SetupMainChartSeries() {
         const QString title = QStringLiteral("S%1").arg(i + 1);
         chart.SetSeriesTitle(i, pixelTitles ? title + u':' + QString::number(p.Pixels[static_cast<std::size_t>(i)]) : title);
         int active = 3;                        // P1..P3 and P0
-        if (p.Mode == 0 && AutoFill_) active = 1;
+        if (p.Mode == 0 && WavCalib_->AutoFill()) active = 1;
         if (p.Mode == 4 || p.Mode == 5) active = MainSeriesCount;
         if (p.Mode == 6 || p.Mode == 7) active = 1;
         chart.SetSeriesActive(i, i < active);
@@ -512,10 +516,29 @@ void TFrameDisplay::PgCtrlCtrlTabClick() {
             Ui_->PgCtrlCtrl->setCurrentWidget(Ui_->TabControl);
         }
     }
-    Post_(WM_SET_CURSOR_MENU_AUTOCHECK, Ui_->PgCtrlCtrl->currentWidget() == Ui_->TabWavCalib ? 1 : 0);
+    const bool calibrating = Ui_->PgCtrlCtrl->currentWidget() == Ui_->TabWavCalib;
+    Post_(WM_SET_CURSOR_MENU_AUTOCHECK, calibrating ? 1 : 0);
+    if (!calibrating) WavCalib_->ClearAutoFill();
 }
 
 void TFrameDisplay::CheckBoxViewBtmChartClick(bool Checked) { Ui_->BtmChart->setVisible(Checked); }
+
+// ---- Wavelength calibration -------------------------------------------------------
+
+void TFrameDisplay::SetWavCalibSetEditor(QDialog *Editor) { WavCalib_->SetSetEditor(Editor); }
+
+void TFrameDisplay::ShowWavCalibFit(const TWavCalibPlot &Plot) {
+    if (!Ui_->CheckBoxViewBtmChart->isChecked()) Ui_->CheckBoxViewBtmChart->setChecked(true);
+    Chart &chart = BtmChart();
+    chart.SetAxisAutomatic(ChartAxis::Left);
+    chart.SetAxisFixed(ChartAxis::Bottom, 0, Plot.PixelCount - 1);
+    chart.SetAxisTitle(ChartAxis::Bottom, QStringLiteral("Pixel"));
+    chart.SetLegendVisible(true);
+    chart.SetSeriesActive(SeriesBtmData, true);
+    chart.SetSeriesData(SeriesBtmData, Plot.PointX, Plot.PointY);
+    chart.SetSeriesActive(SeriesBtmFit, true);
+    chart.SetSeriesData(SeriesBtmFit, Plot.CurveX, Plot.CurveY);
+}
 
 // ---- Data table and CIE page -------------------------------------------------------
 

@@ -31,7 +31,9 @@ namespace lumeris {
 struct AppGlobals;
 class Chart;
 class TFrameCameraCtrl;
+class TFrameWavCalib;
 class TSpectrometer;
+struct TWavCalibPlot;
 
 // The pages the main window's view buttons switch between.
 enum class TDisplayPage { Graph, Table, CIE };
@@ -108,6 +110,9 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     Chart &MainChart() const;
     Chart &BtmChart() const;
     TFrameCameraCtrl &CameraCtrl() const;
+    // The "Wav.Calib" tab; its "Cal.Set" button shows Editor.
+    TFrameWavCalib &WavCalib() const { return *WavCalib_; }
+    void SetWavCalibSetEditor(QDialog *Editor);
     QLabel &Pane(const char *Name) const;
 
   signals:
@@ -133,6 +138,8 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     void UpdateBtmChartSeries();
     void UpdateStatusPanes(const TSpectrometerFrameProperty &Prop);
     void ViewToggled(int Item, bool Checked);
+    // A wavelength fit on the bottom chart, until the next refresh.
+    void ShowWavCalibFit(const TWavCalibPlot &Plot);
     void AllowRefreshReport() { RefreshFailed_ = false; }
 
     // Camera-control handlers.
@@ -155,7 +162,7 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     std::unique_ptr<Ui::TFrameDisplay> Ui_;
     QButtonGroup *ViewItems_;
     std::int32_t DisplayKind_ = dkCalibrated;
-    bool AutoFill_ = false; // the calibration table's picking mode
+    TFrameWavCalib *WavCalib_; // child widget
     bool RefreshFailed_ = false;
     // The exposure box's range, in milliseconds.
     double ExposureMinMs_ = 0;

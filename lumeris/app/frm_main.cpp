@@ -14,11 +14,13 @@
 #include "frm_data_smooth.h"
 #include "frm_time_line.h"
 #include "frm_view_data.h"
+#include "frm_wav_calib_setup.h"
 #include "report_runner.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
 #include "spectrometer.h"
+#include "wavelength_sets.h"
 #include "ui_FrmMain.h"
 
 #include <QActionGroup>
@@ -286,6 +288,10 @@ void TFrmMain::CreateSubForms() {
     TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>();
     FrmTimeLine_ = std::make_unique<TFrmTimeLine>(
         G, Grab_, TimeLineFormContext{Ctx_.Quellan, Ctx_.Messages, *TimeLineDialogs_, this}, this);
+    FrmWavCalibSetup_ = std::make_unique<TFrmWavCalibSetup>(
+        G.AppDataPath / WavelengthSetsFileName, Ctx_.Messages,
+        [this](std::string_view Text) { return AskYesNo(Text); }, this);
+    FrameDisplay_->SetWavCalibSetEditor(FrmWavCalibSetup_.get());
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -455,6 +461,7 @@ void TFrmMain::FormCloseQuery() {
     }
     FrmTimeLine_.reset();
     FrmDataSmooth_.reset();
+    FrmWavCalibSetup_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
     if (G.Spectrometer) {

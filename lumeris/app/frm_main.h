@@ -36,6 +36,7 @@ class QtFileDialogs;
 class TFrmDataSmooth;
 class TFrmTimeLine;
 class QtTimeLineDialogs;
+class TFrmWavCalibSetup;
 class TDataViewers;
 
 class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineDisplay {
@@ -181,6 +182,7 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     std::unique_ptr<QtTimeLineDialogs> TimeLineDialogs_;
     std::unique_ptr<TFrmTimeLine> FrmTimeLine_;     // with a device only
+    std::unique_ptr<TFrmWavCalibSetup> FrmWavCalibSetup_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;
