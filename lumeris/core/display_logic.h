@@ -70,6 +70,20 @@ std::array<double, 6> TimedPixelValues(std::span<const double> Values, const TPi
 std::array<double, 2> ColorLinePositions(std::span<const double> Wavelengths, double WavelengthA,
                                          double WavelengthB);
 
+// ---- The main chart's cursor.
+
+// PaneCursor's text for the cursor at X, Y: in P0..P3 "Pixel: p   Wavelength:
+// w   Intensity: y", in P4..P7 "   Intensity: y". With XUnit 1 X is a
+// wavelength and the pixel follows from it, otherwise X is rounded to the
+// pixel whose wavelength is shown. Reals in the general form with six
+// significant digits and at least three exponent digits, with the user's
+// decimal separator.
+std::string CursorPaneText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X,
+                           double Y);
+// The annotation's "x,y": with XUnit 1 both with six significant digits,
+// otherwise x with up to fifteen.
+std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y);
+
 // ---- Status pane texts.
 
 // General form with up to 15 significant digits above 1, otherwise the

@@ -152,6 +152,49 @@ struct RangeCase {
     std::int32_t Max, Tick, Position;
 };
 
+// Pixel i looks at 400 + i nm.
+TWavCalibPara Calibration() {
+    TWavCalibPara w{};
+    w.Valid = 1;
+    w.A[0] = 400;
+    w.A[1] = 1;
+    w.B[0] = -400;
+    w.B[1] = 1;
+    return w;
+}
+
+TEST(DisplayCursor, ReadoutByPixelModeAndUnit) {
+    const TWavCalibPara w = Calibration();
+    struct Case {
+        std::uint8_t Mode, XUnit;
+        double X, Y;
+        const char *Pane;
+    } cases[] = {
+        {0, 0, 812.4, 12345.67, "Pixel: 812   Wavelength: 1212   Intensity: 12345.7"},
+        {3, 0, 146.5, 0.0000015, "Pixel: 146   Wavelength: 546   Intensity: 1.5E-006"},     // halves to even
+        {0, 1, 546.0743, 65535, "Pixel: 146   Wavelength: 546.074   Intensity: 65535"},
+        {2, 1, 1234567.0, -2.5, "Pixel: 1234167   Wavelength: 1.23457E006   Intensity: -2.5"},
+        {5, 0, 812.4, 12345.67, "   Intensity: 12345.7"},
+        {7, 1, 546.0743, 0.25, "   Intensity: 0.25"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CursorPaneText(c.Mode, c.XUnit, w, c.X, c.Y), c.Pane) << c.Pane;
+}
+
+TEST(DisplayCursor, AnnotationText) {
+    EXPECT_EQ(CursorAnnotationText(0, 812.25, 12345.67), "812.25,12345.7");
+    EXPECT_EQ(CursorAnnotationText(0, 1.0 / 3.0, 1e7), "0.333333333333333,1E007");
+    EXPECT_EQ(CursorAnnotationText(1, 546.0743, 0.5), "546.074,0.5");
+}
+
+TEST(DisplayCursor, UsesTheUsersDecimalSeparator) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(CursorPaneText(0, 1, Calibration(), 546.5, 0.5), "Pixel: 146   Wavelength: 546,5   Intensity: 0,5");
+    EXPECT_EQ(CursorAnnotationText(0, 10.5, 0.25), "10,5,0,25");
+    QLocale::setDefault(before);
+}
+
 TEST(CameraControls, ExposureRanges) {
     const RangeCase cases[] = {
         {0, 100, 1000, 100, 2, 10},         {3, 100, 1000, 65000, 1300, 10},
