@@ -107,10 +107,14 @@ void SpectrumPoints(std::span<const double> Values, const TPixelModeSetting &P, 
     case 1:
     case 2: kv::BinData(count, Values, P.Interval, Out.Binned, P.Mode == 2); break;
     case 3: {
-        // A range reaching beyond the sensor shows the part that exists.
+        // A range reaching beyond the sensor shows the part that exists, and
+        // one the sensor (a smaller one bound later) does not reach, nothing.
         const int from = std::max(P.StartPixel, 0);
         const int to = std::min(P.EndPixel, count - 1);
-        kv::BinDataRange(Values, P.Interval, from, to, Out.Binned, false);
+        if (from < to)
+            kv::BinDataRange(Values, P.Interval, from, to, Out.Binned, false);
+        else
+            Out.Binned.clear();
         break;
     }
     default:

@@ -50,7 +50,8 @@ struct ChartPoints {
 
 // The points of a spectrum in pixel modes P0..P3: every pixel (P0), every
 // Interval-th pixel (P1), block means (P2), or every Interval-th pixel of
-// StartPixel..EndPixel (P3, cut to the sensor). x is the pixel index, or
+// StartPixel..EndPixel (P3, cut to the sensor; nothing when less than two
+// of its pixels are on the sensor). x is the pixel index, or
 // with WavelengthX the wavelength of that pixel. An Interval below 1 fails
 // as the binning helpers do.
 void SpectrumPoints(std::span<const double> Values, const TPixelModeSetting &P, bool WavelengthX,

@@ -89,6 +89,14 @@ TEST(DisplayPoints, FollowThePixelMode) {
     EXPECT_THAT(pts.X, ElementsAre(3, 5));
     p.Interval = 0;
     EXPECT_THROW(SpectrumPoints(v, p, false, nm, pts), kv::AssertionError);
+    // A range set on a larger sensor than the one bound now: nothing to show.
+    p.Interval = 2;
+    for (auto [from, to] : {std::pair{10, 100}, std::pair{6, 100}}) {
+        p.StartPixel = from;
+        p.EndPixel = to;
+        SpectrumPoints(v, p, false, nm, pts);
+        EXPECT_TRUE(pts.X.empty() && pts.Y.empty()) << from;
+    }
 }
 
 TEST(DisplayPoints, TimedModesGiveGapsForPixelsTheSensorLacks) {
