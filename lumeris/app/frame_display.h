@@ -13,6 +13,7 @@
 #include "kv_records.h"
 #include "smooth_session.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -21,6 +22,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QTimer;
 
 namespace Ui {
 class TFrameDisplay;
@@ -31,6 +33,7 @@ namespace lumeris {
 struct AppGlobals;
 class Chart;
 class TFrameCameraCtrl;
+class TFrmPixelP7;
 class TSpectrometer;
 
 // The pages the main window's view buttons switch between.
@@ -52,6 +55,9 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     // pixel mode, the view or the chart settings change.
     void RefreshDisplay(const TSpectrometerFrameProperty *Prop);
     void ApplyPixelMode();
+    // Both colour lines on, at the P7 wavelengths (or 30 % and 60 % of the
+    // wavelength span), for the user to drag.
+    void ShowColorLines();
     void ClearMainChart();
     void UpdateBtmChartAxes();
     void HideBtmChartLegend();
@@ -97,6 +103,31 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     void LoadCameraControls();
     void SetExposureEdit(double Milliseconds);
 
+    // ---- The main chart's cursor, zoom and pan.
+    void TBZoomInClick();
+    void TBZoomOutClick();
+    // The six pan and expand buttons repeat while held (the first repeat
+    // after 400 ms, then every 100 ms); their steps grow with the
+    // acceleration count, which TimerRapidFire raises every second of the
+    // press.
+    void BtnChartUpClick();
+    void BtnChartDownClick();
+    void BtnChartLeftClick();
+    void BtnChartRightClick();
+    void BtnChartExpandLeftClick();
+    void BtnChartExpandRightClick();
+    void BtnChartLeftMouseDown();
+    void BtnChartLeftMouseUp();
+    void TimerRapidFireTimer();
+    std::int32_t RapidFireCount() const { return RapidFireCount_; }
+    // The cursor at X, Y (the mouse at Mouse): PaneCursor, and the
+    // annotation when it is on.
+    void MainChartCursorChange(double X, double Y, QPoint Mouse);
+    // Colour line 0 or 1 dragged to X: into the P7 window while it shows.
+    void MainChartColorLineDragLine(int Line, double X);
+    // The P7 window the colour lines write into; the main window owns it.
+    void SetPixelP7(TFrmPixelP7 *Window);
+
     // ---- Handlers of the frame's controls.
     void TBClearClick();
     void TBSmoothClick();
@@ -126,11 +157,13 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     template <class Sender, class Signal, class Handler>
     void Bind(Sender *From, Signal Event, Handler Method);
     void CreateStatusPanes();
+    void BindChartNavigation();
     void BindCameraControls();
     void SetupMainChartSeries();
     void UpdateMainChart();
     void UpdateMainChartSpectra();
     void UpdateBtmChartSeries();
+    void PlaceColorLines();
     void UpdateStatusPanes(const TSpectrometerFrameProperty &Prop);
     void ViewToggled(int Item, bool Checked);
     void AllowRefreshReport() { RefreshFailed_ = false; }
@@ -160,6 +193,9 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     // The exposure box's range, in milliseconds.
     double ExposureMinMs_ = 0;
     double ExposureMaxMs_ = 0;
+    QTimer *TimerRapidFire_;
+    std::int32_t RapidFireCount_ = 0;
+    QPointer<TFrmPixelP7> PixelP7_;
     std::array<ChartPoints, 3> Points_;
     ChartPoints BtmPoints_;
 };
