@@ -85,7 +85,7 @@ constexpr MenuItem DeviceMenu[] = {
     {"MainMenuSetup", "MainMenuSetupSmooth", "Smooth Function", 0},
     {"MainMenuSetup", "MainMenuSetupChart", "Setup Chart", NotYet},
     {"MainMenuSetup", "MainMenuSetupRefDrk", "Reference&&Dark File Setup", NotYet},
-    {"MainMenuSetup", "MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", NotYet},
+    {"MainMenuSetup", "MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", 0},
     {"MainMenuSetup", "MainMenuSetupCIE", "CIE Parameters", NotYet},
 
     {"", "MainMenuHelp", "Help", Submenu},

@@ -10,7 +10,9 @@
 #include "event_log.h"
 #include "file_commands.h"
 #include "frame_display.h"
+#include "form_pixel_monitor.h"
 #include "frm_data_smooth.h"
+#include "frm_pixel_p7.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
@@ -275,6 +277,10 @@ void TFrmMain::CreateSubForms() {
             [this](const QString &Message) { QueueError(Message.toStdString()); });
     G.Comments.emplace();
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
+    FormPixelMonitor_ = std::make_unique<TFormPixelMonitor>(Ctx_.Messages, G.Spectrometer.get(), G.PixelModeSetting, this);
+    FrmPixelP7_ = std::make_unique<TFrmPixelP7>(G.Spectrometer.get(), G.PixelModeSetting, this);
+    connect(FrmPixelP7_.get(), &TFrmPixelP7::closed, this, [this] { Guarded([&] { FrmPixelP7Closed(); }); });
+    FrameDisplay_->SetPixelP7(FrmPixelP7_.get());
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -285,6 +291,7 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
         Bind(dm.Item("MainMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
         Bind(dm.Item("MainMenuSetupSmooth"), &TFrmMain::MainMenuSetupSmoothClick);
+        Bind(dm.Item("MainMenuSetupPixelMonitor"), &TFrmMain::MainMenuSetupPixelMonitorClick);
         BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
         BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
         BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
@@ -418,6 +425,8 @@ void TFrmMain::FormCloseQuery() {
         DeviceOpen_ = false;
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
+    FrmPixelP7_.reset();
+    FormPixelMonitor_.reset();
     FrmDataSmooth_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
@@ -614,6 +623,36 @@ void TFrmMain::MainMenuHelpAboutClick() {
 
 void TFrmMain::MainMenuSetupSmoothClick() {
     if (FrmDataSmooth_) Ctx_.Dialogs.Exec(*FrmDataSmooth_);
+}
+
+// The pixel-mode editor. Its P7 answer switches the main chart to
+// wavelengths and shows the P7 window with the colour lines to drag.
+void TFrmMain::MainMenuSetupPixelMonitorClick() {
+    if (!FormPixelMonitor_) return;
+    const int result = Ctx_.Dialogs.Exec(*FormPixelMonitor_);
+    if (result == PixelModeResultOK || result == PixelModeResultP7) GrabModeFromPixelMode();
+    if (result == PixelModeResultP7) {
+        G.ChartSetting.XUnit = 1;
+        G.ChartSetting.XAxisMode = 0;
+    }
+    UpdateGrabButtons();
+    if (!FrameDisplay_) return;
+    FrameDisplay_->ApplyPixelMode();
+    if (result != PixelModeResultP7 || !FrmPixelP7_) return;
+    FrameDisplay_->ShowColorLines();
+    FrmPixelP7_->show();
+    FrmPixelP7_->raise();
+}
+
+void TFrmMain::GrabModeFromPixelMode() {
+    Grab_.StopRunningGrab();
+    G.GrabMode = IsTimedPixelMode(G.PixelModeSetting.Mode) ? 3 : 0;
+}
+
+void TFrmMain::FrmPixelP7Closed() {
+    GrabModeFromPixelMode();
+    UpdateGrabButtons();
+    if (FrameDisplay_) FrameDisplay_->ApplyPixelMode();
 }
 
 } // namespace lumeris

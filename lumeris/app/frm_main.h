@@ -31,6 +31,8 @@ class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
+class TFormPixelMonitor;
+class TFrmPixelP7;
 
 class TFrmMain final : public QMainWindow, private IGrabView {
     Q_OBJECT
@@ -61,6 +63,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
     void MainMenuSetupSmoothClick();
+    void MainMenuSetupPixelMonitorClick();
     void TBtnHelpClick();
 
     // Acquisition (the grab toolbar, and the tools that wait on frames).
@@ -118,6 +121,10 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
+    // After the pixel mode changed: a running grab stops and the grab mode
+    // follows the pixel mode.
+    void GrabModeFromPixelMode();
+    void FrmPixelP7Closed();
 
     // What the acquisition shows (IGrabView).
     bool HasDisplay() const override;
@@ -148,6 +155,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
+    std::unique_ptr<TFormPixelMonitor> FormPixelMonitor_;
+    std::unique_ptr<TFrmPixelP7> FrmPixelP7_;
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;
