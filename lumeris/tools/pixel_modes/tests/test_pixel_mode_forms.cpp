@@ -63,6 +63,7 @@ struct Editor {
 };
 
 void Keep(QWidget &W, const QString &Name) {
+    QCoreApplication::processEvents(); // the charts' queued redraws
     const QByteArray dir = qgetenv("KV_ARTEFACTS_DIR");
     if (!dir.isEmpty()) W.grab().save(QString::fromLocal8Bit(dir) + u'/' + Name);
 }
