@@ -549,6 +549,8 @@ void TFrameDisplay::UpdateUnitButton() {
     Ui_->TBUnit->setEnabled(s && s->WavCalPara.Valid && !IsTimedPixelMode(G_.PixelModeSetting.Mode));
 }
 
+bool TFrameDisplay::IsUnitButtonEnabled() const { return Ui_->TBUnit->isEnabled(); }
+
 void TFrameDisplay::UpdateCIECheckBox() {
     TSpectrometer *s = Spectrometer();
     const bool allowed = s && s->WavCalPara.Valid && !IsTimedPixelMode(G_.PixelModeSetting.Mode);

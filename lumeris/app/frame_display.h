@@ -9,6 +9,7 @@
 
 #include "app_context.h"
 #include "app_messages.h"
+#include "chart_settings_view.h"
 #include "display_logic.h"
 #include "kv_records.h"
 #include "smooth_session.h"
@@ -39,7 +40,7 @@ class TSpectrometer;
 // The pages the main window's view buttons switch between.
 enum class TDisplayPage { Graph, Table, CIE };
 
-class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
+class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public IChartSettingsView {
     Q_OBJECT
 
   public:
@@ -86,13 +87,14 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     void LoadChromaticityCharts();
 
     // ---- For the chart settings dialog.
-    void UpdateChartTitles();
-    void UpdateMainChartXAxis(bool Redraw);
-    void UpdateMainChartYAxis();
-    void ApplyMainChartColors();
-    void UpdateBtmChartXAxis(bool Redraw);
-    void UpdateBtmChartYAxis();
-    void ApplyBtmChartColors();
+    void UpdateChartTitles() override;
+    void UpdateMainChartXAxis(bool Redraw) override;
+    void UpdateMainChartYAxis() override;
+    void ApplyMainChartColors() override;
+    void UpdateBtmChartXAxis(bool Redraw) override;
+    void UpdateBtmChartYAxis() override;
+    void ApplyBtmChartColors() override;
+    bool IsUnitButtonEnabled() const override;
     void ResetMainChartZoom();
 
     // Smoothed data of series 0 (the smoothing window's apply command):
@@ -136,8 +138,8 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     void PgCtrlCtrlTabClick();
     void CheckBoxViewBtmChartClick(bool Checked);
 
-    Chart &MainChart() const;
-    Chart &BtmChart() const;
+    Chart &MainChart() const override;
+    Chart &BtmChart() const override;
     TFrameCameraCtrl &CameraCtrl() const;
     QLabel &Pane(const char *Name) const;
 

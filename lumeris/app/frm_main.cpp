@@ -13,6 +13,7 @@
 #include "form_pixel_monitor.h"
 #include "frm_data_smooth.h"
 #include "frm_pixel_p7.h"
+#include "frm_setting_chart.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
@@ -151,7 +152,7 @@ void TFrmMain::MarkNotAvailableYet() {
     series->setToolTip(series->accessibleName() + u'\n' + note);
     for (QAction *button :
          {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint,
-          Ui_->TBtnGrabTimeLine, Ui_->TBtnChartSetting, Ui_->tbnCursorVisible,
+          Ui_->TBtnGrabTimeLine, Ui_->tbnCursorVisible,
           Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, Ui_->TBtnComment, Ui_->TBtnOpenSPCFile}) {
         button->setEnabled(false);
         button->setToolTip(button->text() + u'\n' + note);
@@ -281,6 +282,9 @@ void TFrmMain::CreateSubForms() {
     FrmPixelP7_ = std::make_unique<TFrmPixelP7>(G.Spectrometer.get(), G.PixelModeSetting, this);
     connect(FrmPixelP7_.get(), &TFrmPixelP7::closed, this, [this] { Guarded([&] { FrmPixelP7Closed(); }); });
     FrameDisplay_->SetPixelP7(FrmPixelP7_.get());
+    FrmSettingChart_ = std::make_unique<TFrmSettingChart>(
+        Ctx_.Messages, FrameDisplay_.get(),
+        TChartSettingRecords{&G.ChartSetting, &G.ChartSetting1, &G.CustomColorSet, &G.CustomColorSet1}, this);
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -292,6 +296,8 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
         Bind(dm.Item("MainMenuSetupSmooth"), &TFrmMain::MainMenuSetupSmoothClick);
         Bind(dm.Item("MainMenuSetupPixelMonitor"), &TFrmMain::MainMenuSetupPixelMonitorClick);
+        Bind(dm.Item("MainMenuSetupChart"), &TFrmMain::MainMenuSetupChartClick);
+        Bind(Ui_->TBtnChartSetting, &TFrmMain::TBtnChartSettingClick);
         BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
         BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
         BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
@@ -425,6 +431,7 @@ void TFrmMain::FormCloseQuery() {
         DeviceOpen_ = false;
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
+    FrmSettingChart_.reset();
     FrmPixelP7_.reset();
     FormPixelMonitor_.reset();
     FrmDataSmooth_.reset();
@@ -643,6 +650,12 @@ void TFrmMain::MainMenuSetupPixelMonitorClick() {
     FrmPixelP7_->show();
     FrmPixelP7_->raise();
 }
+
+void TFrmMain::MainMenuSetupChartClick() {
+    if (FrmSettingChart_) Ctx_.Dialogs.Exec(*FrmSettingChart_);
+}
+
+void TFrmMain::TBtnChartSettingClick() { MainMenuSetupChartClick(); }
 
 void TFrmMain::GrabModeFromPixelMode() {
     Grab_.StopRunningGrab();

@@ -33,6 +33,7 @@ class QtFileDialogs;
 class TFrmDataSmooth;
 class TFormPixelMonitor;
 class TFrmPixelP7;
+class TFrmSettingChart;
 
 class TFrmMain final : public QMainWindow, private IGrabView {
     Q_OBJECT
@@ -64,6 +65,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void MainMenuHelpAboutClick();
     void MainMenuSetupSmoothClick();
     void MainMenuSetupPixelMonitorClick();
+    void MainMenuSetupChartClick();
+    void TBtnChartSettingClick();
     void TBtnHelpClick();
 
     // Acquisition (the grab toolbar, and the tools that wait on frames).
@@ -157,6 +160,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     std::unique_ptr<TFormPixelMonitor> FormPixelMonitor_;
     std::unique_ptr<TFrmPixelP7> FrmPixelP7_;
+    std::unique_ptr<TFrmSettingChart> FrmSettingChart_;
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;

@@ -1,9 +1,9 @@
 // The display's main chart as the user reads and moves it: zoom buttons and
 // history, scroll and expand steps with their acceleration (the timer's
 // tick driven directly), the cursor readout and annotation, the colour
-// lines of P7; and the main window's pixel-mode command around them. On the
-// recording fake library with a 2048-pixel device whose pixel i looks at
-// 350 + i nm.
+// lines of P7; and the main window's pixel-mode and chart-settings commands
+// around them. On the recording fake library with a 2048-pixel device whose
+// pixel i looks at 350 + i nm.
 #include "app_globals.h"
 #include "chart.h"
 #include "dm_invisual.h"
@@ -12,11 +12,16 @@
 #include "frame_display.h"
 #include "frm_main.h"
 #include "frm_pixel_p7.h"
+#include "frm_setting_chart.h"
 #include "gui_fakes.h"
 #include "spectrometer.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -41,8 +46,9 @@ class PlayedDialogs final : public IDialogRunner {
 };
 
 struct Session {
-    Session() {
-        G.SetPaths(Folder.Work);
+    // In a working folder of its own, or in Earlier's, as a restart finds it.
+    explicit Session(const Session *Earlier = nullptr) {
+        G.SetPaths(Earlier ? Earlier->G.AppPath : Folder.Work);
         std::filesystem::create_directories(G.AppDataPath);
         std::filesystem::create_directories(G.DataPath);
         Quellan.Property.PixelCount = 2048;
@@ -91,6 +97,52 @@ int Choose(QDialog &Editor, int Mode, const char *Button = "BtnOK") {
     Editor.findChild<QRadioButton *>(QStringLiteral("RadioGroupPixelModeItem%1").arg(Mode))->click();
     Editor.findChild<QPushButton *>(QLatin1String(Button))->click();
     return Editor.result();
+}
+
+// The colour at the top left corner of a chart: its background.
+QColor Corner(QWidget &W) {
+    QCoreApplication::processEvents(); // the queued redraw
+    return W.grab().toImage().pixelColor(2, 2);
+}
+
+void Keep(QWidget &W, const QString &Name) {
+    QCoreApplication::processEvents();
+    const QByteArray dir = qgetenv("KV_ARTEFACTS_DIR");
+    if (!dir.isEmpty()) QVERIFY(W.grab().save(QString::fromLocal8Bit(dir) + u'/' + Name));
+}
+
+// What the user does in the chart settings dialog: a title, a fixed pixel
+// range and y range on the upper chart, a custom colour set with a pale
+// background and a dark green title there, and Twilight below.
+int ChangeChartSettings(QDialog &D) {
+    D.show();
+    const auto get = [&D](const char *Name) { return D.findChild<QWidget *>(QLatin1String(Name)); };
+    const auto click = [&](const char *Name) { static_cast<QAbstractButton *>(get(Name))->click(); };
+    static_cast<QLineEdit *>(get("EditGraphTitle"))->setText(QStringLiteral("Lamp spectrum"));
+    click("BtnTitle");
+    click("RadioGroupUpperChartXAxisModeItem1");
+    static_cast<QSpinBox *>(get("EditUpperChartXAxisPixelMin"))->setValue(1500);
+    static_cast<QSpinBox *>(get("EditUpperChartXAxisPixelMax"))->setValue(100);
+    click("BtnUpperChartXAxis");
+    click("RadioGroupUpperChartYAxisModeItem1");
+    static_cast<QLineEdit *>(get("EditUpperChartYAxisMin"))->setText(QStringLiteral("0"));
+    static_cast<QLineEdit *>(get("EditUpperChartYAxisMax"))->setText(QStringLiteral("5000"));
+    click("BtnUpperChartYAxis");
+    static_cast<QTabWidget *>(get("PgCtrlUpperChart"))->setCurrentIndex(2);
+    static_cast<QComboBox *>(get("ComboBoxSpeedColor"))->setCurrentIndex(ThemeCustom);
+    auto &form = static_cast<TFrmSettingChart &>(D);
+    for (auto [element, colour] : {std::pair{0, QColor(255, 250, 205)}, std::pair{2, QColor(0, 100, 0)}}) {
+        static_cast<QListWidget *>(get("ListBoxChartElement"))->setCurrentRow(element);
+        form.SetColorPicker([colour](QWidget *, const QColor &) { return std::optional<QColor>(colour); });
+        click("ColorEditChart");
+    }
+    click("BtnChartColor");
+    static_cast<QTabWidget *>(get("PgCtrlLowerChart"))->setCurrentIndex(2);
+    click("RadioGroupChartSelectItem1");
+    static_cast<QComboBox *>(get("ComboBoxSpeedColor"))->setCurrentIndex(ThemeTwilight);
+    click("BtnChartColor");
+    click("BtnClose");
+    return D.result();
 }
 
 } // namespace
@@ -334,6 +386,58 @@ class TestDisplayNavigation : public QObject {
         QCOMPARE(s.G.PixelModeSetting.Mode, std::uint8_t(0));
         QCOMPARE(s.G.GrabMode, std::uint8_t(0));
         QVERIFY(!s.Main().IsColorLineActive(0));
+    }
+
+    // Changed in the dialog, the settings show at once, and again after a
+    // restart; the picture of the window is kept.
+    void chartSettingsShowAtOnceAndAfterARestart() {
+        const auto check = [](Session &S) {
+            Chart &main = S.Main();
+            QCOMPARE(main.Title(), QStringLiteral("Lamp spectrum,Calibrated Data,P0"));
+            QCOMPARE(S.D().BtmChart().Title(), QStringLiteral("Lamp spectrum,CCD Raw Data"));
+            QCOMPARE(main.AxisRange(ChartAxis::Bottom), (ChartRange{100, 1500}));
+            QCOMPARE(main.AxisRange(ChartAxis::Left), (ChartRange{0, 5000}));
+            QVERIFY(!main.IsAxisAutomatic(ChartAxis::Bottom) && !main.IsAxisAutomatic(ChartAxis::Left));
+            QCOMPARE(Corner(main), QColor(255, 250, 205));
+            QCOMPARE(Corner(S.D().BtmChart()), QColor(Qt::black));
+        };
+        Session s;
+        s.W->resize(1400, 900);
+        s.W->show();
+        QVERIFY(s.W->findChild<QAction *>(QStringLiteral("TBtnChartSetting"))->isEnabled());
+        std::vector<double> spectrum(2048);
+        for (std::size_t i = 0; i < spectrum.size(); ++i)
+            spectrum[i] = 2500 + 2000 * std::exp(-std::pow((static_cast<double>(i) - 700) / 120, 2));
+        s.G.Spectrometer->SetCalibratedData(spectrum);
+        s.G.Spectrometer->SetRawData(spectrum);
+        s.Dialogs.Play = ChangeChartSettings;
+        s.W->findChild<QAction *>(QStringLiteral("TBtnChartSetting"))->trigger();
+        s.D().RefreshDisplay(nullptr);
+        check(s);
+        QCOMPARE(s.G.CustomColorSet.Title, MakeColor(0, 100, 0));
+        QVERIFY(s.Messages.Errors.empty());
+        Keep(*s.W, QStringLiteral("chart_settings_applied.png"));
+        s.W->close();
+
+        Session again(&s);
+        again.W->resize(1400, 900);
+        again.W->show();
+        check(again);
+        QCOMPARE(again.G.ChartSetting.ColorSetNo, std::uint8_t(3));
+        QCOMPARE(again.G.ChartSetting1.ColorSetNo, std::uint8_t(2));
+    }
+
+    void setupChartMenuOpensTheDialog() {
+        Session s;
+        int shown = 0;
+        s.Dialogs.Play = [&shown](QDialog &D) {
+            shown += D.objectName() == QStringLiteral("FrmSettingChart");
+            return 1;
+        };
+        QAction *item = s.W->DMInvisual()->Item("MainMenuSetupChart");
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        QCOMPARE(shown, 1);
     }
 };
 

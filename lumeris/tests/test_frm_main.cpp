@@ -576,13 +576,14 @@ void TestFrmMain::menuCaptionsAndStates() {
 
     for (const char *working : {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
                                 "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc",
-                                "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter"})
+                                "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter",
+                                "MainMenuSetupChart", "MainMenuSetupPixelMonitor"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
-    for (const char *later : {"MainMenuFileLoad", "MainMenuToolETC", "MainMenuSetupChart", "VoidMenuFileLoad"}) {
+    for (const char *later : {"MainMenuFileLoad", "MainMenuToolETC", "MainMenuToolAIC", "VoidMenuFileLoad"}) {
         QVERIFY2(!dm.Item(later)->isEnabled(), later);
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }
-    for (const char *working : {"TBtnHelp", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv"})
+    for (const char *working : {"TBtnHelp", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv", "TBtnChartSetting"})
         QVERIFY2(Button(*w, working)->isEnabled(), working);
     for (const char *later : {"TBtnLoad", "TBtnGrabTimeLine", "tbnCursorInfo", "TBtnComment"}) {
         QAction *b = Button(*w, later);
