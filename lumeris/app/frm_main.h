@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QToolBar;
 
@@ -34,6 +36,7 @@ class TFrmDataSmooth;
 class TFormPixelMonitor;
 class TFrmPixelP7;
 class TFrmSettingChart;
+class TDataViewers;
 
 class TFrmMain final : public QMainWindow, private IGrabView {
     Q_OBJECT
@@ -59,6 +62,11 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     // Shows Text in an error box once control is back in the event loop.
     void QueueError(std::string Text) noexcept;
 
+    // A data viewer window of its own for a spectrum data file; a file that
+    // cannot be read is reported.
+    void OpenDataFile(const QString &FileName);
+    TDataViewers &DataViewers() const { return *Viewers_; }
+
     // Commands.
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
@@ -67,6 +75,11 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void MainMenuSetupPixelMonitorClick();
     void MainMenuSetupChartClick();
     void TBtnChartSettingClick();
+    // The graph report of the main chart, the colour report of the CIE page,
+    // and the print button, which prints the report of the page shown.
+    void MainMenuFilePrintClick();
+    void MainMenuFilePrintCIEClick();
+    void TBtnPrintClick();
     void TBtnHelpClick();
 
     // Acquisition (the grab toolbar, and the tools that wait on frames).
@@ -102,6 +115,10 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     bool event(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    // Spectrum data files dropped on the window open in viewers; other files
+    // are ignored.
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
     // No pop-up menu over the toolbar area: Qt's own would let the user show
     // the hidden debug toolbar and the toolbars of the device state.
     QMenu *createPopupMenu() override { return nullptr; }
@@ -116,6 +133,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void CreateSubForms();
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
+    void CreateFileCommands();
     void BindFileCommands();
     bool AskYesNo(std::string_view Text);
     void UpdateToolbars();
@@ -128,6 +146,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     // follows the pixel mode.
     void GrabModeFromPixelMode();
     void FrmPixelP7Closed();
+    // The print items follow the page the display shows.
+    void UpdatePrintItems();
 
     // What the acquisition shows (IGrabView).
     bool HasDisplay() const override;
@@ -143,6 +163,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
     void Bind(QAction *Item, void (TFrmMain::*Command)());
+    // Enables an item that a later version's note disabled and binds it.
+    template <class F> void BindCommand(QAction *Item, F Command);
 
     AppContext Ctx_;
     AppGlobals &G;
@@ -157,6 +179,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<TFrameDisplay> FrameDisplay_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
+    std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     std::unique_ptr<TFormPixelMonitor> FormPixelMonitor_;
     std::unique_ptr<TFrmPixelP7> FrmPixelP7_;

@@ -65,9 +65,9 @@ std::optional<QColor> AskColor(QWidget *Over, const QColor &Start) {
 
 } // namespace
 
-TFrmSettingChart::TFrmSettingChart(IUserMessages &Messages, IChartSettingsView *Display,
+TFrmSettingChart::TFrmSettingChart(IUserMessages &Messages, IChartSettingsView *View,
                                    TChartSettingRecords Records, QWidget *Parent)
-    : QDialog(Parent), Messages_(Messages), Display_(Display), Ui_(std::make_unique<Ui::TFrmSettingChart>()),
+    : QDialog(Parent), Messages_(Messages), Display_(View), Ui_(std::make_unique<Ui::TFrmSettingChart>()),
       Pick_(AskColor) {
     Ui_->setupUi(this);
     Charts_[Upper] = FindControls("Upper", "EditUpperChartYAxisMin");

@@ -47,9 +47,9 @@ class TFrmSettingChart final : public QDialog {
     // Asks for a colour starting from Start; nothing when the user cancels.
     using ColorPicker = std::function<std::optional<QColor>(QWidget *Over, const QColor &Start)>;
 
-    // Messages, Display and the records must outlive the dialog; without
+    // Messages, View (the display) and the records must outlive the dialog; without
     // the display or a record the "Apply" that needs it does nothing.
-    TFrmSettingChart(IUserMessages &Messages, IChartSettingsView *Display, TChartSettingRecords Records,
+    TFrmSettingChart(IUserMessages &Messages, IChartSettingsView *View, TChartSettingRecords Records,
                      QWidget *Parent = nullptr);
     ~TFrmSettingChart() override;
 
