@@ -6,6 +6,7 @@
 
 #include "app_context.h"
 #include "grab_controller.h"
+#include "timeline_controller.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -36,9 +37,11 @@ class TFrmDataSmooth;
 class TFormPixelMonitor;
 class TFrmPixelP7;
 class TFrmSettingChart;
+class TFrmTimeLine;
+class QtTimeLineDialogs;
 class TDataViewers;
 
-class TFrmMain final : public QMainWindow, private IGrabView {
+class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineDisplay {
     Q_OBJECT
 
   public:
@@ -91,6 +94,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void TBtnGrabRefClick();
     void TBtnGrabDrkClick();
     void TBtnGrabPixelModeTimeClick();
+    void TBtnGrabTimeLineClick();
     // The 50 ms and 1000 ms timers.
     void AllowGuiUpdate();
     void ApplyPendingDeviceParameter();
@@ -159,6 +163,10 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void ShowGrabButtons(const TGrabButtons &Buttons) override;
     void ShowFrameRate(const std::string &Text) override;
     void ShowRTInfo(const std::string &Text) override;
+    // What the time line shows on the main chart (ITimeLineDisplay; its
+    // ClearMainChart is the acquisition's).
+    void ShowOnMainChart(const std::string &Title, std::span<const double> X,
+                         std::span<const double> Y, bool XIsWavelength) override;
 
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
@@ -184,6 +192,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<TFormPixelMonitor> FormPixelMonitor_;
     std::unique_ptr<TFrmPixelP7> FrmPixelP7_;
     std::unique_ptr<TFrmSettingChart> FrmSettingChart_;
+    std::unique_ptr<QtTimeLineDialogs> TimeLineDialogs_;
+    std::unique_ptr<TFrmTimeLine> FrmTimeLine_;     // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;
