@@ -7,6 +7,7 @@
 #include "event_log.h"
 #include "frame_camera_ctrl.h"
 #include "frame_wav_calib.h"
+#include "frm_pixel_p7.h"
 #include "frm_smooth_display.h"
 #include "seams.h"
 #include "spectrometer.h"
@@ -17,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +96,8 @@ void TFrameDisplay::Bind(Sender *From, Signal Event, Handler Method) {
 
 TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster Post, QWidget *Parent)
     : QWidget(Parent), Ctx_(Ctx), G_(G), Post_(std::move(Post)),
-      Ui_(std::make_unique<Ui::TFrameDisplay>()), ViewItems_(new QButtonGroup(this)) {
+      Ui_(std::make_unique<Ui::TFrameDisplay>()), ViewItems_(new QButtonGroup(this)),
+      TimerRapidFire_(new QTimer(this)) {
     AddEvent("Create TFrameDisplay");
     Ui_->setupUi(this);
     CreateStatusPanes();
@@ -114,13 +118,7 @@ TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster
         ViewItems_->addButton(item, item->objectName().back().digitValue());
     Bind(ViewItems_, &QButtonGroup::idToggled, &TFrameDisplay::ViewToggled);
 
-    // The buttons of the chart cursor, zoom and pan come with a later version.
-    for (QAbstractButton *later : {Ui_->TBZoomIn, Ui_->TBZoomOut, Ui_->BtnChartUp, Ui_->BtnChartDown,
-                                   Ui_->BtnChartLeft, Ui_->BtnChartRight, Ui_->BtnChartExpandLeft,
-                                   Ui_->BtnChartExpandRight}) {
-        later->setEnabled(false);
-        later->setToolTip(later->toolTip() + QStringLiteral("\nNot available yet: comes with a later version"));
-    }
+    BindChartNavigation();
     Bind(Ui_->TBClear, &QAbstractButton::clicked, &TFrameDisplay::TBClearClick);
     Bind(Ui_->TBSmooth, &QAbstractButton::clicked, &TFrameDisplay::TBSmoothClick);
     Bind(Ui_->TBUnit, &QAbstractButton::clicked, &TFrameDisplay::TBUnitClick);
@@ -159,6 +157,37 @@ TFrameCameraCtrl &TFrameDisplay::CameraCtrl() const { return *Ui_->FrameCameraCt
 
 QLabel &TFrameDisplay::Pane(const char *Name) const {
     return *Ui_->StatusBarDevice->findChild<QLabel *>(QLatin1String(Name), Qt::FindDirectChildrenOnly);
+}
+
+void TFrameDisplay::BindChartNavigation() {
+    TimerRapidFire_->setObjectName(QStringLiteral("TimerRapidFire"));
+    TimerRapidFire_->setInterval(1000);
+    Bind(TimerRapidFire_, &QTimer::timeout, &TFrameDisplay::TimerRapidFireTimer);
+    Bind(Ui_->TBZoomIn, &QAbstractButton::clicked, &TFrameDisplay::TBZoomInClick);
+    Bind(Ui_->TBZoomOut, &QAbstractButton::clicked, &TFrameDisplay::TBZoomOutClick);
+    const std::pair<QToolButton *, void (TFrameDisplay::*)()> pan[] = {
+        {Ui_->BtnChartUp, &TFrameDisplay::BtnChartUpClick},
+        {Ui_->BtnChartDown, &TFrameDisplay::BtnChartDownClick},
+        {Ui_->BtnChartLeft, &TFrameDisplay::BtnChartLeftClick},
+        {Ui_->BtnChartRight, &TFrameDisplay::BtnChartRightClick},
+        {Ui_->BtnChartExpandLeft, &TFrameDisplay::BtnChartExpandLeftClick},
+        {Ui_->BtnChartExpandRight, &TFrameDisplay::BtnChartExpandRightClick},
+    };
+    for (const auto &[button, click] : pan) {
+        button->setAutoRepeat(true);
+        button->setAutoRepeatDelay(400);
+        button->setAutoRepeatInterval(100);
+        Bind(button, &QAbstractButton::pressed, &TFrameDisplay::BtnChartLeftMouseDown);
+        // Each repeat also releases and presses the button again, with the
+        // button still down: only the user's release ends the press.
+        QToolButton *held = button;
+        connect(button, &QAbstractButton::released, this, [this, held] {
+            if (!held->isDown()) BtnChartLeftMouseUp();
+        });
+        Bind(button, &QAbstractButton::clicked, click);
+    }
+    Bind(&MainChart(), &Chart::cursorChanged, &TFrameDisplay::MainChartCursorChange);
+    Bind(&MainChart(), &Chart::colorLineDragged, &TFrameDisplay::MainChartColorLineDragLine);
 }
 
 void TFrameDisplay::CreateStatusPanes() {
@@ -236,11 +265,22 @@ void TFrameDisplay::UpdateMainChartSpectra() {
             chart.SetSeriesData(i, points.X, points.Y);
         }
     }
-    if (chart.IsColorLineActive(0) || chart.IsColorLineActive(1)) {
-        const auto at = ColorLinePositions(s->Wavelengths, p.WavelengthA, p.WavelengthB);
-        for (int line = 0; line < Chart::ColorLineCount; ++line)
-            if (chart.IsColorLineActive(line)) chart.SetColorLinePosition(line, at[static_cast<std::size_t>(line)]);
-    }
+    PlaceColorLines();
+}
+
+void TFrameDisplay::PlaceColorLines() {
+    const TSpectrometer *s = Spectrometer();
+    Chart &chart = MainChart();
+    if (!s || (!chart.IsColorLineActive(0) && !chart.IsColorLineActive(1))) return;
+    const TPixelModeSetting &p = G_.PixelModeSetting;
+    const auto at = ColorLinePositions(s->Wavelengths, p.WavelengthA, p.WavelengthB);
+    for (int line = 0; line < Chart::ColorLineCount; ++line)
+        if (chart.IsColorLineActive(line)) chart.SetColorLinePosition(line, at[static_cast<std::size_t>(line)]);
+}
+
+void TFrameDisplay::ShowColorLines() {
+    for (int line = 0; line < Chart::ColorLineCount; ++line) MainChart().SetColorLineActive(line, true);
+    PlaceColorLines();
 }
 
 void TFrameDisplay::UpdateBtmChartSeries() {
@@ -391,6 +431,48 @@ void TFrameDisplay::ResetMainChartZoom() {
 
 void TFrameDisplay::TBResetClick() { ResetMainChartZoom(); }
 
+// ---- Cursor, zoom and pan ------------------------------------------------------------
+
+void TFrameDisplay::TBZoomInClick() { MainChart().ZoomIn(); }
+void TFrameDisplay::TBZoomOutClick() { MainChart().ZoomOut(); }
+void TFrameDisplay::BtnChartUpClick() { MainChart().ScrollUp(RapidFireCount_); }
+void TFrameDisplay::BtnChartDownClick() { MainChart().ScrollDown(RapidFireCount_); }
+void TFrameDisplay::BtnChartLeftClick() { MainChart().ScrollLeft(RapidFireCount_); }
+void TFrameDisplay::BtnChartRightClick() { MainChart().ScrollRight(RapidFireCount_); }
+void TFrameDisplay::BtnChartExpandLeftClick() { MainChart().ExpandLeft(RapidFireCount_); }
+void TFrameDisplay::BtnChartExpandRightClick() { MainChart().ExpandRight(RapidFireCount_); }
+
+void TFrameDisplay::BtnChartLeftMouseDown() {
+    if (TimerRapidFire_->isActive()) return;
+    RapidFireCount_ = 0;
+    TimerRapidFire_->start();
+}
+
+void TFrameDisplay::BtnChartLeftMouseUp() {
+    TimerRapidFire_->stop();
+    RapidFireCount_ = 0;
+}
+
+void TFrameDisplay::TimerRapidFireTimer() { ++RapidFireCount_; }
+
+void TFrameDisplay::MainChartCursorChange(double X, double Y, QPoint Mouse) {
+    const TSpectrometer *s = Spectrometer();
+    if (!s) return;
+    const std::uint8_t unit = G_.ChartSetting.XUnit;
+    Pane("PaneCursor").setText(
+        QString::fromStdString(CursorPaneText(G_.PixelModeSetting.Mode, unit, s->WavCalPara, X, Y)));
+    Chart &chart = MainChart();
+    if (!chart.IsAnnotationActive()) return;
+    chart.SetAnnotationText(QString::fromStdString(CursorAnnotationText(unit, X, Y)));
+    chart.SetAnnotationTopLeft({Mouse.x() + 2, Mouse.y() - chart.AnnotationSize().height() - 2});
+}
+
+void TFrameDisplay::MainChartColorLineDragLine(int Line, double X) {
+    if (PixelP7_ && PixelP7_->isVisible()) PixelP7_->ShowDraggedWavelength(Line, X);
+}
+
+void TFrameDisplay::SetPixelP7(TFrmPixelP7 *Window) { PixelP7_ = Window; }
+
 void TFrameDisplay::TBUnitClick() {
     const TSpectrometer *s = Spectrometer();
     if (!s) return;
@@ -470,6 +552,8 @@ void TFrameDisplay::UpdateUnitButton() {
     const TSpectrometer *s = Spectrometer();
     Ui_->TBUnit->setEnabled(s && s->WavCalPara.Valid && !IsTimedPixelMode(G_.PixelModeSetting.Mode));
 }
+
+bool TFrameDisplay::IsUnitButtonEnabled() const { return Ui_->TBUnit->isEnabled(); }
 
 void TFrameDisplay::UpdateCIECheckBox() {
     TSpectrometer *s = Spectrometer();
