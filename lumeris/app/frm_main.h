@@ -34,8 +34,12 @@ class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
+class TFormPixelMonitor;
+class TFrmPixelP7;
+class TFrmSettingChart;
 class TFrmTimeLine;
 class QtTimeLineDialogs;
+class TFrmWavCalibSetup;
 class TDataViewers;
 
 class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineDisplay {
@@ -72,6 +76,9 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
     void MainMenuSetupSmoothClick();
+    void MainMenuSetupPixelMonitorClick();
+    void MainMenuSetupChartClick();
+    void TBtnChartSettingClick();
     // The graph report of the main chart, the colour report of the CIE page,
     // and the print button, which prints the report of the page shown.
     void MainMenuFilePrintClick();
@@ -140,6 +147,10 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
+    // After the pixel mode changed: a running grab stops and the grab mode
+    // follows the pixel mode.
+    void GrabModeFromPixelMode();
+    void FrmPixelP7Closed();
     // The print items follow the page the display shows.
     void UpdatePrintItems();
 
@@ -179,8 +190,12 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
+    std::unique_ptr<TFormPixelMonitor> FormPixelMonitor_;
+    std::unique_ptr<TFrmPixelP7> FrmPixelP7_;
+    std::unique_ptr<TFrmSettingChart> FrmSettingChart_;
     std::unique_ptr<QtTimeLineDialogs> TimeLineDialogs_;
     std::unique_ptr<TFrmTimeLine> FrmTimeLine_;     // with a device only
+    std::unique_ptr<TFrmWavCalibSetup> FrmWavCalibSetup_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;

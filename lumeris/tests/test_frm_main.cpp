@@ -709,13 +709,13 @@ void TestFrmMain::menuCaptionsAndStates() {
     for (const char *working : {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
                                 "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc",
                                 "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter",
-                                "MainMenuFileLoad"})
+                                "MainMenuFileLoad", "MainMenuSetupChart", "MainMenuSetupPixelMonitor"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
-    for (const char *later : {"MainMenuToolETC", "MainMenuSetupChart", "VoidMenuFileLoad"}) {
+    for (const char *later : {"MainMenuToolETC", "MainMenuToolAIC", "VoidMenuFileLoad"}) {
         QVERIFY2(!dm.Item(later)->isEnabled(), later);
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }
-    for (const char *working : {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv"})
+    for (const char *working : {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv", "TBtnChartSetting"})
         QVERIFY2(Button(*w, working)->isEnabled(), working);
     for (const char *later : {"tbnCursorInfo", "TBtnComment"}) {
         QAction *b = Button(*w, later);
