@@ -7,6 +7,7 @@
 #include "device_hookers.h"
 #include "dm_invisual.h"
 #include "event_log.h"
+#include "file_commands.h"
 #include "frm_data_smooth.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -269,6 +271,7 @@ void TFrmMain::BindMenuHandlers() {
         BindToolbarItem("MainMenuViewToolBarChart", Ui_->ToolBarChart);
         BindToolbarItem("MainMenuViewToolbarComment", Ui_->ToolBarEdit);
         BindToolbarItem("MainMenuViewToolBarHelp", Ui_->ToolBarHelp);
+        BindFileCommands();
     } else {
         Ui_->MainFrmMenuBar->addActions(dm.MainMenuVoid().actions());
         Bind(dm.Item("VoidMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
@@ -277,6 +280,36 @@ void TFrmMain::BindMenuHandlers() {
         connect(dm.Item("VoidMenuHelpHomePage"), &QAction::triggered, &dm,
                 &TDMInvisual::MainMenuHelpHomePageClick);
     }
+}
+
+// The file commands that need no display frame and no viewer. Loading,
+// and the main chart's values, picture and print-out, follow with them.
+void TFrmMain::BindFileCommands() {
+    FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
+    FileCommands_ = std::make_unique<TFileCommands>(
+        G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_,
+                                       [this](std::string_view Text) { return AskYesNo(Text); },
+                                       [] { return nullptr; }, {}});
+    TFileCommands &c = *FileCommands_;
+    const auto bind = [this](QAction *Item, auto Command) {
+        Item->setEnabled(true);
+        Item->setToolTip(Item->text());
+        connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
+    };
+    TDMInvisual &dm = *DMInvisual_;
+    bind(dm.Item("MainMenuFileSaveAs"), [&c] { c.MainMenuFileSaveAsClick(); });
+    bind(dm.Item("MainMenuFileExportToSPC"), [&c] { c.MainMenuFileExportToSPCClick(); });
+    bind(dm.Item("MainMenuFileImportParameter"), [&c] { c.MainMenuFileImportParameterClick(); });
+    bind(Ui_->TBtnSave, [&c] { c.TBtnSaveClick(kv::SpectrumDataFileDesc); });
+    bind(Ui_->TBtnSaveAsTxt, [&c] { c.TBtnSaveClick(kv::TxtFileDesc); });
+    bind(Ui_->TBtnSaveAsCsv, [&c] { c.TBtnSaveClick(kv::CsvFileDesc); });
+}
+
+bool TFrmMain::AskYesNo(std::string_view Text) {
+    QString text = FromView(Text);
+    text.replace(u'\r', u'\n');
+    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 // Each toolbar item shows and hides its toolbar and follows what the user

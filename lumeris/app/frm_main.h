@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QLabel;
 class QToolBar;
@@ -25,6 +26,8 @@ namespace lumeris {
 struct AppGlobals;
 class TAboutBox;
 class TDMInvisual;
+class TFileCommands;
+class QtFileDialogs;
 class TFrmDataSmooth;
 
 class TFrmMain final : public QMainWindow {
@@ -78,6 +81,8 @@ class TFrmMain final : public QMainWindow {
     void CreateSubForms();
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
+    void BindFileCommands();
+    bool AskYesNo(std::string_view Text);
     void UpdateToolbars();
     void ShowDeviceIdentity();
     void FormShow();
@@ -96,6 +101,8 @@ class TFrmMain final : public QMainWindow {
     QLabel *StatusPaneSpectrometerModuleNo = nullptr;
     QLabel *StatusPaneRTInfo = nullptr;
     std::unique_ptr<TDMInvisual> DMInvisual_;
+    std::unique_ptr<QtFileDialogs> FileDialogs_;
+    std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet

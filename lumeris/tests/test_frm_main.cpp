@@ -575,13 +575,15 @@ void TestFrmMain::menuCaptionsAndStates() {
     QVERIFY(snap->isCheckable() && snap->isChecked() && !snap->isEnabled());
 
     for (const char *working : {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
-                                "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc"})
+                                "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc",
+                                "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
     for (const char *later : {"MainMenuFileLoad", "MainMenuToolETC", "MainMenuSetupChart", "VoidMenuFileLoad"}) {
         QVERIFY2(!dm.Item(later)->isEnabled(), later);
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }
-    QVERIFY(Button(*w, "TBtnHelp")->isEnabled());
+    for (const char *working : {"TBtnHelp", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv"})
+        QVERIFY2(Button(*w, working)->isEnabled(), working);
     for (const char *later : {"TBtnLoad", "TBtnGrabOnce", "TBtnViewCIEGraph", "tbnCursorInfo", "TBtnComment"}) {
         QAction *b = Button(*w, later);
         QVERIFY2(!b->isEnabled(), later);
