@@ -3,7 +3,7 @@
 #include "kv_dataops.h"
 #include "kv_real_text.h"
 #include "kv_rounding.h"
-#include "number_patterns.h"
+#include "number_forms.h"
 #include "spectrometer.h"
 
 #include <algorithm>

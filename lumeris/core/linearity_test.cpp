@@ -2,7 +2,7 @@
 
 #include "kv_real_text.h"
 #include "kv_text_files.h"
-#include "number_patterns.h"
+#include "number_forms.h"
 #include "spectrometer.h"
 
 #include <algorithm>

@@ -4,7 +4,9 @@
 // separator swaps it in with WithDecimalSeparator.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumeris {
 
@@ -26,6 +28,23 @@ std::string FormatScientific0_0(double Value);
 // Irradiance and illuminance: the general form above 1, otherwise the
 // pattern "0.0#E+00".
 std::string FormatIrradianceValue(double Value);
+
+// The pictures "0.##" and "0.###" of the calibration tools' grids, which
+// their exports write out and their imports read back: at most Decimals
+// decimals (0..15), rounded halves to even, trailing zeros and a bare "."
+// dropped: 2345.6, 12.346, 3.
+std::string FormatMaxDecimals(double Value, int Decimals);
+
+// The picture "0.00000000E-00" of the ETC fit's coefficients: nine
+// significant digits and an exponent of at least two digits that carries
+// only a minus sign: 1.23450000E03, -4.56000000E-05, 0.00000000E00.
+std::string FormatCoefficient(double Value);
+
+// A grid cell read as a number, or std::invalid_argument with the standard
+// conversion message: "'abc' is not a valid integer value", "'x' is not a
+// valid floating point value". Blanks around the number are allowed.
+std::int32_t CellToInteger(std::string_view Text);
+double CellToReal(std::string_view Text);
 
 // Text with its "." replaced by Separator (a number text has at most one).
 std::string WithDecimalSeparator(std::string Text, char Separator);

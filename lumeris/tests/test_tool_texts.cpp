@@ -2,7 +2,7 @@
 // and what the coefficient viewers show and export (against golden files).
 #include "coefficient_views.h"
 #include "etc_list_file.h"
-#include "number_patterns.h"
+#include "number_forms.h"
 
 #include "kv_text_files.h"
 #include "spectrometer_fixture.h"
