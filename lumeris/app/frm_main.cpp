@@ -10,7 +10,12 @@
 #include "event_log.h"
 #include "file_commands.h"
 #include "frame_display.h"
+#include "frm_aic_cal_coeff_viewer.h"
 #include "frm_data_smooth.h"
+#include "frm_et_linear_test.h"
+#include "frm_etc.h"
+#include "frm_etc_cal_coeff_viewer.h"
+#include "frm_wav_cal_viewer.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
@@ -275,6 +280,18 @@ void TFrmMain::CreateSubForms() {
             [this](const QString &Message) { QueueError(Message.toStdString()); });
     G.Comments.emplace();
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
+    TSpectrometer *s = G.Spectrometer.get();
+    FrmETC_ = std::make_unique<TFrmETC>(Ctx_, s, Grab_, G.DataPath, this);
+    FrmWavCalViewer_ = std::make_unique<TFrmWavCalViewer>(Ctx_, s, this);
+    FrmETCCalCoeffViewer_ = std::make_unique<TFrmETCCalCoeffViewer>(Ctx_, s, G.DataPath, this);
+    FrmAICCalCoeffViewer_ = std::make_unique<TFrmAICCalCoeffViewer>(Ctx_, s, G.DataPath, this);
+    FrmETLinearTest_ = std::make_unique<TFrmETLinearTest>(Ctx_, s, Grab_, G.DataPath, this);
+    // The tools that wait on frames.
+    Grab_.Requesters.ETC = &FrmETC_->Request();
+    Grab_.Requesters.Linearity = &FrmETLinearTest_->Request();
+    Grab_.Requesters.ProcessLinearityMeasurement = [this] {
+        if (FrmETLinearTest_) FrmETLinearTest_->ProcessMeasurement();
+    };
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -285,6 +302,11 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
         Bind(dm.Item("MainMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
         Bind(dm.Item("MainMenuSetupSmooth"), &TFrmMain::MainMenuSetupSmoothClick);
+        Bind(dm.Item("MainMenuToolETC"), &TFrmMain::MainMenuToolETCClick);
+        Bind(dm.Item("MainMenuViewETLinearTest"), &TFrmMain::MainMenuViewETLinearTestClick);
+        Bind(dm.Item("MainMenuViewWavCal"), &TFrmMain::MainMenuViewWavCalClick);
+        Bind(dm.Item("MainMenuViewETC"), &TFrmMain::MainMenuViewETCClick);
+        Bind(dm.Item("MainMenuViewAIC"), &TFrmMain::MainMenuViewAICClick);
         BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
         BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
         BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
@@ -418,6 +440,12 @@ void TFrmMain::FormCloseQuery() {
         DeviceOpen_ = false;
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
+    Grab_.Requesters = {};
+    FrmAICCalCoeffViewer_.reset();
+    FrmETCCalCoeffViewer_.reset();
+    FrmWavCalViewer_.reset();
+    FrmETC_.reset();
+    FrmETLinearTest_.reset();
     FrmDataSmooth_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
@@ -614,6 +642,30 @@ void TFrmMain::MainMenuHelpAboutClick() {
 
 void TFrmMain::MainMenuSetupSmoothClick() {
     if (FrmDataSmooth_) Ctx_.Dialogs.Exec(*FrmDataSmooth_);
+}
+
+void TFrmMain::MainMenuToolETCClick() {
+    if (FrmETC_) Ctx_.Dialogs.Exec(*FrmETC_);
+}
+
+// The linearity test is a window of its own beside the main window.
+void TFrmMain::MainMenuViewETLinearTestClick() {
+    if (!FrmETLinearTest_) return;
+    FrmETLinearTest_->show();
+    FrmETLinearTest_->raise();
+    FrmETLinearTest_->activateWindow();
+}
+
+void TFrmMain::MainMenuViewWavCalClick() {
+    if (FrmWavCalViewer_) Ctx_.Dialogs.Exec(*FrmWavCalViewer_);
+}
+
+void TFrmMain::MainMenuViewETCClick() {
+    if (FrmETCCalCoeffViewer_) Ctx_.Dialogs.Exec(*FrmETCCalCoeffViewer_);
+}
+
+void TFrmMain::MainMenuViewAICClick() {
+    if (FrmAICCalCoeffViewer_) Ctx_.Dialogs.Exec(*FrmAICCalCoeffViewer_);
 }
 
 } // namespace lumeris

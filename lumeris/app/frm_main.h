@@ -31,6 +31,11 @@ class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
+class TFrmETC;
+class TFrmETLinearTest;
+class TFrmWavCalViewer;
+class TFrmETCCalCoeffViewer;
+class TFrmAICCalCoeffViewer;
 
 class TFrmMain final : public QMainWindow, private IGrabView {
     Q_OBJECT
@@ -62,6 +67,12 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void MainMenuHelpAboutClick();
     void MainMenuSetupSmoothClick();
     void TBtnHelpClick();
+    // The calibration tools and the coefficient viewers.
+    void MainMenuToolETCClick();
+    void MainMenuViewETLinearTestClick();
+    void MainMenuViewWavCalClick();
+    void MainMenuViewETCClick();
+    void MainMenuViewAICClick();
 
     // Acquisition (the grab toolbar, and the tools that wait on frames).
     void StartGrab();
@@ -147,7 +158,12 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<TFrameDisplay> FrameDisplay_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
-    std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
+    std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only, as the tools below
+    std::unique_ptr<TFrmETC> FrmETC_;
+    std::unique_ptr<TFrmWavCalViewer> FrmWavCalViewer_;
+    std::unique_ptr<TFrmETCCalCoeffViewer> FrmETCCalCoeffViewer_;
+    std::unique_ptr<TFrmAICCalCoeffViewer> FrmAICCalCoeffViewer_;
+    std::unique_ptr<TFrmETLinearTest> FrmETLinearTest_;
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;

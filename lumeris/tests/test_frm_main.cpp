@@ -576,9 +576,10 @@ void TestFrmMain::menuCaptionsAndStates() {
 
     for (const char *working : {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
                                 "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc",
-                                "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter"})
+                                "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter",
+                                "MainMenuToolETC", "MainMenuViewWavCal", "MainMenuViewETC", "MainMenuViewAIC"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
-    for (const char *later : {"MainMenuFileLoad", "MainMenuToolETC", "MainMenuSetupChart", "VoidMenuFileLoad"}) {
+    for (const char *later : {"MainMenuFileLoad", "MainMenuToolAIC", "MainMenuSetupChart", "VoidMenuFileLoad"}) {
         QVERIFY2(!dm.Item(later)->isEnabled(), later);
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }

@@ -20,6 +20,7 @@ TFrmAICCalCoeffViewer::TFrmAICCalCoeffViewer(const AppContext &Ctx, TSpectromete
     Ui_->GridViewer->horizontalHeader()->setStretchLastSection(true);
     connect(Ui_->BtnSave, &QPushButton::clicked, this, [this] { RunGuarded(Ctx_.Messages, [&] { BtnSaveClick(); }); });
     connect(Ui_->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    NameTableCorners(*this);
     AddEvent("Create TFrmAICCalCoeffViewer");
 }
 

@@ -20,6 +20,7 @@ TFrmETCCalCoeffViewer::TFrmETCCalCoeffViewer(const AppContext &Ctx, TSpectromete
     connect(Ui_->BtnSaveToText, &QPushButton::clicked, this,
             [this] { RunGuarded(Ctx_.Messages, [&] { BtnSaveToTextClick(); }); });
     connect(Ui_->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    NameTableCorners(*this);
     AddEvent("Create TFrmETCCalCoeffViewer");
 }
 

@@ -95,6 +95,7 @@ TFrmETC::TFrmETC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGra
         Ui_->FrmETCEditStartPixel->setValue(1820);
         Ui_->FrmETCEditEndPixel->setValue(1830);
     }
+    NameTableCorners(*this);
     AddEvent("Create TFrmETC");
 }
 

@@ -88,6 +88,7 @@ TFrmETLinearTest::TFrmETLinearTest(const AppContext &Ctx, TSpectrometer *Spectro
     connect(&chart, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &At) { PopMenuChart->popup(Ui_->ChartETLinear->mapToGlobal(At)); });
     connect(Ui_->btnStart, &QPushButton::clicked, this, [this] { Guarded([&] { btnStartClick(); }); });
+    NameTableCorners(*this);
     TestChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "tool_forms.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QTableWidget>
@@ -23,6 +24,15 @@ std::optional<std::filesystem::path> AskFileName(QWidget *Parent, IDialogRunner 
     const std::filesystem::path file = dialog.selectedFiles().front().toStdString();
     Folder = QString::fromStdString(file.parent_path().string());
     return file;
+}
+
+void NameTableCorners(QWidget &Form) {
+    for (QTableWidget *table : Form.findChildren<QTableWidget *>())
+        for (QAbstractButton *corner : table->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+            if (corner->accessibleName().isEmpty()) {
+                corner->setAccessibleName(QStringLiteral("Select all"));
+                corner->setToolTip(corner->accessibleName());
+            }
 }
 
 void SetCellText(QTableWidget &Grid, int Row, int Column, const QString &Text, bool Editable) {

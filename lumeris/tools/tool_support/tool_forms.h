@@ -44,6 +44,10 @@ std::optional<std::filesystem::path> AskFileName(QWidget *Parent, IDialogRunner 
                                                  const ToolFileDialog &Dialog, QString &Folder,
                                                  const std::filesystem::path &DefaultFolder);
 
+// Gives the corner button of every table in Form (which selects the whole
+// table) an accessible name.
+void NameTableCorners(QWidget &Form);
+
 // Sets a cell's text (making its item when missing) only when it differs,
 // and whether the user may edit it.
 void SetCellText(QTableWidget &Grid, int Row, int Column, const QString &Text, bool Editable = false);
