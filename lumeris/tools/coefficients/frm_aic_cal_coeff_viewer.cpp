@@ -7,6 +7,7 @@
 #include "ui_FrmAICCalCoeffViewer.h"
 
 #include <QHeaderView>
+#include <QShowEvent>
 
 namespace lumeris {
 
@@ -28,6 +29,7 @@ TFrmAICCalCoeffViewer::~TFrmAICCalCoeffViewer() { AddEvent("Destroy TFrmAICCalCo
 
 void TFrmAICCalCoeffViewer::showEvent(QShowEvent *Event) {
     QDialog::showEvent(Event);
+    if (Event->spontaneous()) return; // back from the task bar: nothing to reload
     View_ = AicCoefficientView(S_);
     Ui_->LabelUnit->setText(QString::fromStdString(View_.Unit));
     QTableWidget &grid = *Ui_->GridViewer;

@@ -7,6 +7,7 @@
 #include "ui_FrmETCCalCoeffViewer.h"
 
 #include <QHeaderView>
+#include <QShowEvent>
 
 namespace lumeris {
 
@@ -29,6 +30,7 @@ TFrmETCCalCoeffViewer::~TFrmETCCalCoeffViewer() { AddEvent("Destroy TFrmETCCalCo
 // Two rows: "Index" over "Coeff", then "C<k>" over each coefficient.
 void TFrmETCCalCoeffViewer::showEvent(QShowEvent *Event) {
     QDialog::showEvent(Event);
+    if (Event->spontaneous()) return; // back from the task bar: nothing to reload
     View_ = EtcCoefficientView(S_);
     Ui_->EditSlope->setText(QString::fromStdString(View_.Slope));
     QTableWidget &grid = *Ui_->GridViewer;

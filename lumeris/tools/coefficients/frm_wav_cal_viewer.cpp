@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QShowEvent>
 
 namespace lumeris {
 
@@ -51,6 +52,7 @@ TFrmWavCalViewer::~TFrmWavCalViewer() { AddEvent("Destroy TFrmWavCalViewr"); }
 
 void TFrmWavCalViewer::showEvent(QShowEvent *Event) {
     QDialog::showEvent(Event);
+    if (Event->spontaneous()) return; // back from the task bar: nothing to reload
     Changed_ = false;
     Editing_ = -1;
     FrameEditable->hide();

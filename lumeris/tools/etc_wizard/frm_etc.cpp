@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <filesystem>
@@ -141,6 +142,8 @@ void TFrmETC::SetupGrids() {
 
 void TFrmETC::showEvent(QShowEvent *Event) {
     QDialog::showEvent(Event);
+    // A window brought back from the task bar is not shown anew.
+    if (Event->spontaneous()) return;
     bool shown = false;
     Guarded([&] { shown = Wizard_.Show(); });
     if (!shown) {

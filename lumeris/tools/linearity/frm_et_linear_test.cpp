@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <stdexcept>
@@ -96,6 +97,8 @@ TFrmETLinearTest::~TFrmETLinearTest() = default;
 
 void TFrmETLinearTest::showEvent(QShowEvent *Event) {
     QWidget::showEvent(Event);
+    // A window brought back from the task bar is not shown anew.
+    if (Event->spontaneous()) return;
     Guarded([&] { Test_.Show(); });
 }
 
