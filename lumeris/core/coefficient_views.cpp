@@ -56,10 +56,14 @@ std::string EtcCoefficientText(const TSpectrometer &Spectrometer, const TEtcCoef
     text += kv::CrLf;
     text += Identity(Spectrometer);
     text += kv::CrLf;
-    text += "Slope:" + View.Slope;
+    text += "Slope:";
+    text += View.Slope;
     text += kv::CrLf;
     for (std::size_t k = 0; k < View.Coefs.size(); ++k) {
-        text += "C" + std::to_string(k) + '\t' + View.Coefs[k];
+        text += 'C';
+        text += std::to_string(k);
+        text += '\t';
+        text += View.Coefs[k];
         text += kv::CrLf;
     }
     return text;

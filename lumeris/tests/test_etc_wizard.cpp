@@ -234,7 +234,9 @@ TEST_P(SearchStepTest, MovesTheExposureAsSpecified) {
     }
     EXPECT_EQ(measured, c.Expected);
     EXPECT_EQ(W.State() == State::ListRun, c.Found);
-    if (!c.Found) EXPECT_THAT(Messages.Errors, ElementsAre("Can not automatically Set exposure time."));
+    if (!c.Found) {
+        EXPECT_THAT(Messages.Errors, ElementsAre("Can not automatically Set exposure time."));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

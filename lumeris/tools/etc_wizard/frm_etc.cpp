@@ -103,15 +103,15 @@ TFrmETC::TFrmETC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGra
 TFrmETC::~TFrmETC() { AddEvent("Destroy TFrmETC"); }
 
 void TFrmETC::SetupCharts() {
-    Chart &data = *Ui_->ChartFrmETCData;
-    data.SetTitle(QStringLiteral("Exposure Time Linear Calibration(Raw Data View)"));
-    data.SetLegendVisible(true);
-    SeriesData_ = data.AddSeries(QStringLiteral("Measured Data"), SeriesStyle::Points);
-    SeriesLine_ = data.AddSeries(QStringLiteral("Expected Data"));
-    SeriesFitted_ = data.AddSeries(QStringLiteral("FittedData"));
-    data.SetSeriesColor(SeriesData_, QColor(255, 0, 0));
-    data.SetSeriesColor(SeriesLine_, QColor(0, 128, 0));
-    data.SetSeriesColor(SeriesFitted_, QColor(0, 0, 255));
+    Chart &raw = *Ui_->ChartFrmETCData;
+    raw.SetTitle(QStringLiteral("Exposure Time Linear Calibration(Raw Data View)"));
+    raw.SetLegendVisible(true);
+    SeriesData_ = raw.AddSeries(QStringLiteral("Measured Data"), SeriesStyle::Points);
+    SeriesLine_ = raw.AddSeries(QStringLiteral("Expected Data"));
+    SeriesFitted_ = raw.AddSeries(QStringLiteral("FittedData"));
+    raw.SetSeriesColor(SeriesData_, QColor(255, 0, 0));
+    raw.SetSeriesColor(SeriesLine_, QColor(0, 128, 0));
+    raw.SetSeriesColor(SeriesFitted_, QColor(0, 0, 255));
 
     Chart &coeff = *Ui_->ChartFrmETCCoeff;
     coeff.SetTitle(QStringLiteral("Exposure Time Linear Calibration(CoefficientView)"));
