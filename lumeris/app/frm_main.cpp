@@ -6,6 +6,7 @@
 #include "app_texts.h"
 #include "chart.h"
 #include "device_hookers.h"
+#include "data_viewers.h"
 #include "dm_invisual.h"
 #include "event_log.h"
 #include "file_commands.h"
@@ -15,7 +16,9 @@
 #include "frm_et_linear_test.h"
 #include "frm_etc.h"
 #include "frm_etc_cal_coeff_viewer.h"
+#include "frm_view_data.h"
 #include "frm_wav_cal_viewer.h"
+#include "report_runner.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
@@ -25,9 +28,12 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -269,6 +275,7 @@ void TFrmMain::InitGrabState() {
 void TFrmMain::CreateSubForms() {
     AddEvent("Main: Create GUI Form...");
     DMInvisual_ = std::make_unique<TDMInvisual>(Ctx_.Shell);
+    CreateFileCommands();
     if (G.AppState != AppStateDevice) return;
     FrameDisplay_ = std::make_unique<TFrameDisplay>(
         Ctx_, G, [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); }, Ui_->PanelMain);
@@ -326,34 +333,54 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("VoidMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
         connect(dm.Item("VoidMenuHelpHomePage"), &QAction::triggered, &dm,
                 &TDMInvisual::MainMenuHelpHomePageClick);
+        BindCommand(dm.Item("VoidMenuFileLoad"), [this] { FileCommands_->MainMenuFileLoadClick(); });
     }
 }
 
-// The file commands that need no viewer; they reach the display's main
-// chart through the display frame. Loading, and the main chart's values,
-// picture and print-out, follow with their forms.
-void TFrmMain::BindFileCommands() {
+// The file commands and the data viewers, in both states: saved data opens
+// without a device too. The commands reach the display's main chart through
+// the display frame.
+void TFrmMain::CreateFileCommands() {
     FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
+    Viewers_ = std::make_unique<TDataViewers>(
+        ViewerContext{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_, MessageBoxCommentViewer(Ctx_.Dialogs)}, this);
     FileCommands_ = std::make_unique<TFileCommands>(
         G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_,
                                        [this](std::string_view Text) { return AskYesNo(Text); },
                                        [this]() -> Chart * {
                                            return FrameDisplay_ ? &FrameDisplay_->MainChart() : nullptr;
                                        },
-                                       {}});
+                                       [this](const std::filesystem::path &File) {
+                                           OpenDataFile(QString::fromStdString(File.string()));
+                                       }});
+}
+
+template <class F> void TFrmMain::BindCommand(QAction *Item, F Command) {
+    Item->setEnabled(true);
+    Item->setToolTip(Item->text());
+    connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
+}
+
+// The file commands of the device state. The main chart's values, picture
+// and print-out follow with their forms.
+void TFrmMain::BindFileCommands() {
     TFileCommands &c = *FileCommands_;
-    const auto bind = [this](QAction *Item, auto Command) {
-        Item->setEnabled(true);
-        Item->setToolTip(Item->text());
-        connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
-    };
+    const auto bind = [this](QAction *Item, auto Command) { BindCommand(Item, Command); };
     TDMInvisual &dm = *DMInvisual_;
+    bind(dm.Item("MainMenuFileLoad"), [&c] { c.MainMenuFileLoadClick(); });
+    bind(Ui_->TBtnLoad, [&c] { c.MainMenuFileLoadClick(); });
     bind(dm.Item("MainMenuFileSaveAs"), [&c] { c.MainMenuFileSaveAsClick(); });
     bind(dm.Item("MainMenuFileExportToSPC"), [&c] { c.MainMenuFileExportToSPCClick(); });
     bind(dm.Item("MainMenuFileImportParameter"), [&c] { c.MainMenuFileImportParameterClick(); });
     bind(Ui_->TBtnSave, [&c] { c.TBtnSaveClick(kv::SpectrumDataFileDesc); });
     bind(Ui_->TBtnSaveAsTxt, [&c] { c.TBtnSaveClick(kv::TxtFileDesc); });
     bind(Ui_->TBtnSaveAsCsv, [&c] { c.TBtnSaveClick(kv::CsvFileDesc); });
+    Bind(dm.Item("MainMenuFilePrint"), &TFrmMain::MainMenuFilePrintClick);
+    Bind(dm.Item("MainMenuFilePrintCIE"), &TFrmMain::MainMenuFilePrintCIEClick);
+    Bind(Ui_->TBtnPrint, &TFrmMain::TBtnPrintClick);
+    dm.Item("MainMenuFilePrint")->setToolTip(dm.Item("MainMenuFilePrint")->text());
+    Ui_->TBtnPrint->setToolTip(Ui_->TBtnPrint->text());
+    UpdatePrintItems();
 }
 
 bool TFrmMain::AskYesNo(std::string_view Text) {
@@ -446,6 +473,9 @@ void TFrmMain::FormCloseQuery() {
     FrmWavCalViewer_.reset();
     FrmETC_.reset();
     FrmETLinearTest_.reset();
+    if (Viewers_) {
+        for (TFrmViewData *viewer : Viewers_->Windows()) delete viewer;
+    }
     FrmDataSmooth_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
@@ -454,6 +484,19 @@ void TFrmMain::FormCloseQuery() {
         G.Spectrometer.reset();
     }
     G.Comments.reset();
+}
+
+void TFrmMain::OpenDataFile(const QString &FileName) { Viewers_->OpenDataFile(FileName); }
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent *Event) {
+    if (Event->mimeData() && !TDataViewers::DroppedDataFiles(*Event->mimeData()).isEmpty())
+        Event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent *Event) {
+    if (!Event->mimeData() || !Viewers_) return;
+    Event->acceptProposedAction();
+    Guarded([&] { Viewers_->OpenDropped(*Event->mimeData()); });
 }
 
 // ---- Messages and callbacks ----------------------------------------------------
@@ -593,12 +636,14 @@ void TFrmMain::TBtnViewGraphClick() {
     if (!FrameDisplay_) return;
     FrameDisplay_->ShowPage(TDisplayPage::Graph);
     for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, true);
+    UpdatePrintItems();
 }
 
 void TFrmMain::TBtnViewTableClick() {
     if (!FrameDisplay_) return;
     FrameDisplay_->ShowPage(TDisplayPage::Table);
     FrameDisplay_->UpdateDataGrid(0);
+    UpdatePrintItems();
 }
 
 void TFrmMain::TBtnViewCIEGraphClick() {
@@ -606,6 +651,49 @@ void TFrmMain::TBtnViewCIEGraphClick() {
     FrameDisplay_->ShowPage(TDisplayPage::CIE);
     for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, false);
     if (!FrameDisplay_->IsViewItemEnabled(FrameDisplay_->DisplayKind())) FrameDisplay_->SelectView(dkDarkSubtracted);
+    UpdatePrintItems();
+}
+
+namespace {
+// The CIE page's charts, by the names the display gives them; none while
+// its page has no charts.
+std::array<Chart *, 3> CIECharts(const TFrameDisplay &Display) {
+    return {Display.findChild<Chart *>(QStringLiteral("Chart1931")),
+            Display.findChild<Chart *>(QStringLiteral("Chart1976")),
+            Display.findChild<Chart *>(QStringLiteral("ChartSpectrum"))};
+}
+} // namespace
+
+void TFrmMain::UpdatePrintItems() {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    const TDisplayPage page = FrameDisplay_->Page();
+    const auto charts = CIECharts(*FrameDisplay_);
+    const bool colour = page == TDisplayPage::CIE && charts[0] && charts[1] && charts[2];
+    DMInvisual_->Item("MainMenuFilePrint")->setEnabled(page == TDisplayPage::Graph);
+    QAction *printCIE = DMInvisual_->Item("MainMenuFilePrintCIE");
+    printCIE->setEnabled(colour);
+    if (colour) printCIE->setToolTip(printCIE->text());
+    Ui_->TBtnPrint->setEnabled(page == TDisplayPage::Graph || colour);
+}
+
+void TFrmMain::MainMenuFilePrintClick() {
+    if (!G.Spectrometer || !FrameDisplay_) return;
+    PrintGraphReport({Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, this, *G.Spectrometer, G.Comments,
+                     FrameDisplay_->MainChart());
+}
+
+void TFrmMain::MainMenuFilePrintCIEClick() {
+    if (!G.Spectrometer || !FrameDisplay_) return;
+    const auto charts = CIECharts(*FrameDisplay_);
+    if (!charts[0] || !charts[1] || !charts[2]) return;
+    PrintColourReport({Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, this, *G.Spectrometer, G.Comments,
+                      FrameDisplay_->DisplayKind(), *charts[0], *charts[1], *charts[2]);
+}
+
+void TFrmMain::TBtnPrintClick() {
+    if (!FrameDisplay_) return;
+    if (FrameDisplay_->Page() == TDisplayPage::Graph) MainMenuFilePrintClick();
+    if (FrameDisplay_->Page() == TDisplayPage::CIE) MainMenuFilePrintCIEClick();
 }
 
 // ---- Commands ------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QToolBar;
 
@@ -31,6 +33,7 @@ class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
+class TDataViewers;
 class TFrmETC;
 class TFrmETLinearTest;
 class TFrmWavCalViewer;
@@ -61,11 +64,21 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     // Shows Text in an error box once control is back in the event loop.
     void QueueError(std::string Text) noexcept;
 
+    // A data viewer window of its own for a spectrum data file; a file that
+    // cannot be read is reported.
+    void OpenDataFile(const QString &FileName);
+    TDataViewers &DataViewers() const { return *Viewers_; }
+
     // Commands.
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
     void MainMenuSetupSmoothClick();
+    // The graph report of the main chart, the colour report of the CIE page,
+    // and the print button, which prints the report of the page shown.
+    void MainMenuFilePrintClick();
+    void MainMenuFilePrintCIEClick();
+    void TBtnPrintClick();
     void TBtnHelpClick();
     // The calibration tools and the coefficient viewers.
     void MainMenuToolETCClick();
@@ -107,6 +120,10 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     bool event(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    // Spectrum data files dropped on the window open in viewers; other files
+    // are ignored.
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
     // No pop-up menu over the toolbar area: Qt's own would let the user show
     // the hidden debug toolbar and the toolbars of the device state.
     QMenu *createPopupMenu() override { return nullptr; }
@@ -121,6 +138,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void CreateSubForms();
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
+    void CreateFileCommands();
     void BindFileCommands();
     bool AskYesNo(std::string_view Text);
     void UpdateToolbars();
@@ -129,6 +147,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
+    // The print items follow the page the display shows.
+    void UpdatePrintItems();
 
     // What the acquisition shows (IGrabView).
     bool HasDisplay() const override;
@@ -144,6 +164,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
     void Bind(QAction *Item, void (TFrmMain::*Command)());
+    // Enables an item that a later version's note disabled and binds it.
+    template <class F> void BindCommand(QAction *Item, F Command);
 
     AppContext Ctx_;
     AppGlobals &G;
@@ -158,6 +180,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<TFrameDisplay> FrameDisplay_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
+    std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only, as the tools below
     std::unique_ptr<TFrmETC> FrmETC_;
     std::unique_ptr<TFrmWavCalViewer> FrmWavCalViewer_;

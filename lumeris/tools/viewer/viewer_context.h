@@ -1,0 +1,32 @@
+// What the data viewers ask of their surroundings: message boxes, modal
+// dialogs, file dialogs, and the comment dialog that shows a file's comments.
+#pragma once
+
+#include "seams.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace lumeris {
+
+// Shows comment lines read-only in a modal dialog captioned Caption.
+using CommentViewer =
+    std::function<void(QWidget *Parent, const QString &Caption, const std::vector<std::string> &Lines)>;
+
+struct ViewerContext {
+    IUserMessages &Messages;
+    IDialogRunner &Dialogs;
+    IFileDialogs &Files;
+    CommentViewer ShowComments;
+};
+
+// Until the application's comment dialog shows them, a message box through
+// the dialog runner does.
+CommentViewer MessageBoxCommentViewer(IDialogRunner &Dialogs);
+
+} // namespace lumeris
