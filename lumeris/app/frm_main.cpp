@@ -288,11 +288,11 @@ void TFrmMain::CreateSubForms() {
     G.Comments.emplace();
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
     TSpectrometer *s = G.Spectrometer.get();
-    FrmETC_ = std::make_unique<TFrmETC>(Ctx_, s, Grab_, G.DataPath, this);
+    FrmETC_ = std::make_unique<TFrmETC>(Ctx_, s, Grab_, *FileDialogs_, G.DataPath, this);
     FrmWavCalViewer_ = std::make_unique<TFrmWavCalViewer>(Ctx_, s, this);
-    FrmETCCalCoeffViewer_ = std::make_unique<TFrmETCCalCoeffViewer>(Ctx_, s, G.DataPath, this);
-    FrmAICCalCoeffViewer_ = std::make_unique<TFrmAICCalCoeffViewer>(Ctx_, s, G.DataPath, this);
-    FrmETLinearTest_ = std::make_unique<TFrmETLinearTest>(Ctx_, s, Grab_, G.DataPath, this);
+    FrmETCCalCoeffViewer_ = std::make_unique<TFrmETCCalCoeffViewer>(Ctx_, s, *FileDialogs_, G.DataPath, this);
+    FrmAICCalCoeffViewer_ = std::make_unique<TFrmAICCalCoeffViewer>(Ctx_, s, *FileDialogs_, G.DataPath, this);
+    FrmETLinearTest_ = std::make_unique<TFrmETLinearTest>(Ctx_, s, Grab_, *FileDialogs_, G.DataPath, this);
     // The tools that wait on frames.
     Grab_.Requesters.ETC = &FrmETC_->Request();
     Grab_.Requesters.Linearity = &FrmETLinearTest_->Request();

@@ -11,11 +11,12 @@
 #include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QTableWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace lumeris::test {
 
@@ -27,15 +28,21 @@ class ScriptedDialogs final : public IDialogRunner {
         Shown.push_back(Dialog.objectName());
         return Answer ? Answer(Dialog) : QDialog::Rejected;
     }
-    // An answer that picks File in the file dialog it is given.
-    static std::function<int(QDialog &)> PickFile(const std::filesystem::path &File) {
-        return [File](QDialog &D) {
-            dynamic_cast<QFileDialog &>(D).selectFile(QString::fromStdString(File.string()));
-            return int(QDialog::Accepted);
-        };
-    }
     std::function<int(QDialog &)> Answer;
     QStringList Shown;
+};
+
+// Answers every file dialog with Answer (cancelled when empty) and keeps
+// what each was asked.
+class FakeFileDialogs final : public IFileDialogs {
+  public:
+    std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) override {
+        Requests.push_back(Request);
+        if (Answer.empty()) return std::nullopt;
+        return FileDialogAnswer{QString::fromStdString(Answer.string()), Request.FilterIndex};
+    }
+    std::filesystem::path Answer;
+    std::vector<FileDialogRequest> Requests;
 };
 
 // A 100-pixel spectrometer with a 100 us minimum exposure in steps of 100 us.
@@ -60,6 +67,7 @@ struct ToolSession {
     FrameSource Source{G, Quellan};
     FakeUserMessages Messages;
     ScriptedDialogs Dialogs;
+    FakeFileDialogs Files;
     FakeShell Shell;
     SystemClock Clock;
     AppContext Ctx{Quellan, Messages, Dialogs, Shell, Clock};

@@ -5,8 +5,8 @@
 
 namespace lumeris {
 
-inline ToolFileDialog CoefficientSaveDialog() {
-    return {"DialogSave", true, {QStringLiteral("Text files (*.txt *.TXT)")}, 0, QStringLiteral("txt")};
+inline FileDialogRequest CoefficientSaveDialog() {
+    return {true, {QStringLiteral("Text files (*.txt *.TXT)")}, 1, QStringLiteral("txt"), {}, {}};
 }
 
 } // namespace lumeris

@@ -11,9 +11,9 @@
 
 namespace lumeris {
 
-TFrmAICCalCoeffViewer::TFrmAICCalCoeffViewer(const AppContext &Ctx, TSpectrometer *Spectrometer,
+TFrmAICCalCoeffViewer::TFrmAICCalCoeffViewer(const AppContext &Ctx, TSpectrometer *Spectrometer, IFileDialogs &Files,
                                              std::filesystem::path DataPath, QWidget *Parent)
-    : QDialog(Parent), Ctx_(Ctx), S_(Spectrometer), DataPath_(std::move(DataPath)),
+    : QDialog(Parent), Ctx_(Ctx), Files_(Files), S_(Spectrometer), DataPath_(std::move(DataPath)),
       Ui_(std::make_unique<Ui::TFrmAICCalCoeffViewer>()) {
     Ui_->setupUi(this);
     Ui_->GridViewer->setColumnCount(2);
@@ -44,7 +44,7 @@ void TFrmAICCalCoeffViewer::showEvent(QShowEvent *Event) {
 
 void TFrmAICCalCoeffViewer::BtnSaveClick() {
     if (!S_ || !S_->AICCalPara.Valid) return;
-    const auto file = AskFileName(this, Ctx_.Dialogs, CoefficientSaveDialog(), SaveFolder_, DataPath_);
+    const auto file = AskFileName(Files_, CoefficientSaveDialog(), SaveFolder_, DataPath_);
     if (file) kv::WriteFileAtomically(*file, AicCoefficientText(*S_, View_));
 }
 

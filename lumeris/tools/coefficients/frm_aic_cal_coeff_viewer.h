@@ -24,8 +24,8 @@ class TFrmAICCalCoeffViewer final : public QDialog {
 
   public:
     // Spectrometer may be null: the viewer then shows its headings only.
-    TFrmAICCalCoeffViewer(const AppContext &Ctx, TSpectrometer *Spectrometer, std::filesystem::path DataPath,
-                          QWidget *Parent = nullptr);
+    TFrmAICCalCoeffViewer(const AppContext &Ctx, TSpectrometer *Spectrometer, IFileDialogs &Files,
+                          std::filesystem::path DataPath, QWidget *Parent = nullptr);
     ~TFrmAICCalCoeffViewer() override;
 
     void BtnSaveClick();
@@ -35,6 +35,7 @@ class TFrmAICCalCoeffViewer final : public QDialog {
 
   private:
     AppContext Ctx_;
+    IFileDialogs &Files_;
     TSpectrometer *S_;
     std::filesystem::path DataPath_;
     std::unique_ptr<Ui::TFrmAICCalCoeffViewer> Ui_;

@@ -11,9 +11,9 @@
 
 namespace lumeris {
 
-TFrmETCCalCoeffViewer::TFrmETCCalCoeffViewer(const AppContext &Ctx, TSpectrometer *Spectrometer,
+TFrmETCCalCoeffViewer::TFrmETCCalCoeffViewer(const AppContext &Ctx, TSpectrometer *Spectrometer, IFileDialogs &Files,
                                              std::filesystem::path DataPath, QWidget *Parent)
-    : QDialog(Parent), Ctx_(Ctx), S_(Spectrometer), DataPath_(std::move(DataPath)),
+    : QDialog(Parent), Ctx_(Ctx), Files_(Files), S_(Spectrometer), DataPath_(std::move(DataPath)),
       Ui_(std::make_unique<Ui::TFrmETCCalCoeffViewer>()) {
     Ui_->setupUi(this);
     Ui_->GridViewer->horizontalHeader()->hide();
@@ -49,7 +49,7 @@ void TFrmETCCalCoeffViewer::showEvent(QShowEvent *Event) {
 
 void TFrmETCCalCoeffViewer::BtnSaveToTextClick() {
     if (!S_ || !S_->ETCCalPara.Valid) return;
-    const auto file = AskFileName(this, Ctx_.Dialogs, CoefficientSaveDialog(), SaveFolder_, DataPath_);
+    const auto file = AskFileName(Files_, CoefficientSaveDialog(), SaveFolder_, DataPath_);
     if (file) kv::WriteFileAtomically(*file, EtcCoefficientText(*S_, View_));
 }
 

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 QString FromStd(const std::string &Text) { return QString::fromStdString(Text); }
 
 // The text-file entry of the file-type table.
-ToolFileDialog ListDialog(const char *Name, bool Save) {
-    return {Name, Save, {QStringLiteral("Text File(*.TXT) (*.txt *.TXT)")}, 0, QStringLiteral("txt")};
+FileDialogRequest ListDialog(bool Save) {
+    return {Save, {QStringLiteral("Text File(*.TXT) (*.txt *.TXT)")}, 1, QStringLiteral("txt"), {}, {}};
 }
 
 // The fit grids: "Coeff" under the first column, "A[k]" over the others.
@@ -53,9 +53,9 @@ void DrawPoints(Chart &Target, int Series, const TChartPoints &Points) {
 
 template <class F> void TFrmETC::Guarded(F &&Command) { RunGuarded(Ctx_.Messages, std::forward<F>(Command)); }
 
-TFrmETC::TFrmETC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab,
+TFrmETC::TFrmETC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, IFileDialogs &Files,
                  fs::path DataPath, QWidget *Parent)
-    : QDialog(Parent), Ctx_(Ctx), DataPath_(std::move(DataPath)), Ui_(std::make_unique<Ui::TFrmETC>()),
+    : QDialog(Parent), Ctx_(Ctx), Files_(Files), DataPath_(std::move(DataPath)), Ui_(std::make_unique<Ui::TFrmETC>()),
       TimerFrmETC(new QTimer(this)), StepTimer_(*TimerFrmETC),
       Wizard_(Spectrometer, Grab, StepTimer_, Ctx.Messages, *this) {
     Ui_->setupUi(this);
@@ -236,7 +236,7 @@ void TFrmETC::SetETMinMaxClick() { Wizard_.SetETMinMax(); }
 void TFrmETC::SetETMaxClick() { Wizard_.SetETMax(); }
 
 void TFrmETC::ExportDataClick() {
-    const auto file = AskFileName(this, Ctx_.Dialogs, ListDialog("DialogSaveData", true), SaveFolder_, DataPath_);
+    const auto file = AskFileName(Files_, ListDialog(true), SaveFolder_, DataPath_);
     if (!file) return;
     try {
         kv::WriteFileAtomically(*file, Wizard_.ListText());
@@ -247,7 +247,7 @@ void TFrmETC::ExportDataClick() {
 
 void TFrmETC::ImportDataClick() {
     if (Wizard_.Running()) return;
-    const auto file = AskFileName(this, Ctx_.Dialogs, ListDialog("DialogOpen", false), OpenFolder_, DataPath_);
+    const auto file = AskFileName(Files_, ListDialog(false), OpenFolder_, DataPath_);
     if (!file) return;
     std::error_code ec;
     const auto size = fs::file_size(*file, ec);

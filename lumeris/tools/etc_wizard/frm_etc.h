@@ -29,9 +29,9 @@ class TFrmETC final : public QDialog, private IEtcWizardView {
 
   public:
     // Spectrometer may be null (the window then closes itself when shown);
-    // Ctx and Grab must outlive the window. DataPath is where the list
-    // export starts.
-    TFrmETC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab,
+    // Ctx, Grab and Files must outlive the window. DataPath is where the
+    // list export starts.
+    TFrmETC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, IFileDialogs &Files,
             std::filesystem::path DataPath, QWidget *Parent = nullptr);
     ~TFrmETC() override;
 
@@ -69,6 +69,7 @@ class TFrmETC final : public QDialog, private IEtcWizardView {
     template <class F> void Guarded(F &&Command);
 
     AppContext Ctx_;
+    IFileDialogs &Files_;
     std::filesystem::path DataPath_;
     std::unique_ptr<Ui::TFrmETC> Ui_;
     QTimer *TimerFrmETC;

@@ -21,11 +21,10 @@ namespace fs = std::filesystem;
 
 QString FromStd(const std::string &Text) { return QString::fromStdString(Text); }
 
-// FrmETLinearDialogSave: bitmaps first, then text.
-ToolFileDialog SaveDialog(int Filter) {
-    return {"FrmETLinearDialogSave", true,
-            {QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("Text File(*.txt)")}, Filter,
-            Filter == 0 ? QStringLiteral("bmp") : QStringLiteral("txt")};
+// The save dialog: bitmaps (filter 1), then text (2).
+FileDialogRequest SaveDialog(int Filter) {
+    return {true, {QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("Text File(*.txt)")}, Filter,
+            Filter == 1 ? QStringLiteral("bmp") : QStringLiteral("txt"), {}, {}};
 }
 
 } // namespace
@@ -35,8 +34,8 @@ template <class F> void TFrmETLinearTest::Guarded(F &&Command) {
 }
 
 TFrmETLinearTest::TFrmETLinearTest(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab,
-                                   fs::path DataPath, QWidget *Parent)
-    : QWidget(Parent, Qt::Window), Ctx_(Ctx), DataPath_(std::move(DataPath)),
+                                   IFileDialogs &Files, fs::path DataPath, QWidget *Parent)
+    : QWidget(Parent, Qt::Window), Ctx_(Ctx), Files_(Files), DataPath_(std::move(DataPath)),
       Ui_(std::make_unique<Ui::TFrmETLinearTest>()), TimerRequest(new QTimer(this)), Delay_(*TimerRequest),
       Test_(Spectrometer, Grab, Delay_, Ctx.Messages, *this) {
     Ui_->setupUi(this);
@@ -153,13 +152,13 @@ void TFrmETLinearTest::SetETMaxClick() { Test_.SetETMax(); }
 void TFrmETLinearTest::Clear1Click() { Test_.Clear(); }
 
 void TFrmETLinearTest::ExporttoBMP1Click() {
-    const auto file = AskFileName(this, Ctx_.Dialogs, SaveDialog(0), SaveFolder_, DataPath_);
+    const auto file = AskFileName(Files_, SaveDialog(1), SaveFolder_, DataPath_);
     if (!file) return;
     Ui_->ChartETLinear->SaveBmp(QString::fromStdString(file->string()));
 }
 
 void TFrmETLinearTest::SavetoTextFile1Click() {
-    const auto file = AskFileName(this, Ctx_.Dialogs, SaveDialog(1), SaveFolder_, DataPath_);
+    const auto file = AskFileName(Files_, SaveDialog(2), SaveFolder_, DataPath_);
     if (!file) return;
     kv::WriteFileAtomically(*file, Test_.TableText());
 }

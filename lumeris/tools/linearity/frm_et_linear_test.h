@@ -28,9 +28,9 @@ class TFrmETLinearTest final : public QWidget, private ILinearityTestView {
     Q_OBJECT
 
   public:
-    // Spectrometer may be null; Ctx and Grab must outlive the window.
-    // DataPath is where the save dialog starts.
-    TFrmETLinearTest(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab,
+    // Spectrometer may be null; Ctx, Grab and Files must outlive the
+    // window. DataPath is where the save dialog starts.
+    TFrmETLinearTest(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, IFileDialogs &Files,
                      std::filesystem::path DataPath, QWidget *Parent = nullptr);
     ~TFrmETLinearTest() override;
 
@@ -61,6 +61,7 @@ class TFrmETLinearTest final : public QWidget, private ILinearityTestView {
     template <class F> void Guarded(F &&Command);
 
     AppContext Ctx_;
+    IFileDialogs &Files_;
     std::filesystem::path DataPath_;
     std::unique_ptr<Ui::TFrmETLinearTest> Ui_;
     QTimer *TimerRequest;

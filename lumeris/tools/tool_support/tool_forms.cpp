@@ -2,26 +2,17 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QFileDialog>
 #include <QTableWidget>
 
 namespace lumeris {
 
-std::optional<std::filesystem::path> AskFileName(QWidget *Parent, IDialogRunner &Dialogs,
-                                                 const ToolFileDialog &Dialog, QString &Folder,
+std::optional<std::filesystem::path> AskFileName(IFileDialogs &Files, FileDialogRequest Request, QString &Folder,
                                                  const std::filesystem::path &DefaultFolder) {
-    QFileDialog dialog(Parent);
-    dialog.setObjectName(QLatin1String(Dialog.ObjectName));
-    dialog.setAcceptMode(Dialog.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(Dialog.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(Dialog.Filters);
-    if (Dialog.FilterIndex >= 0 && Dialog.FilterIndex < Dialog.Filters.size())
-        dialog.selectNameFilter(Dialog.Filters[Dialog.FilterIndex]);
-    dialog.setDefaultSuffix(Dialog.DefaultSuffix);
     if (Folder.isEmpty() || !QDir(Folder).exists()) Folder = QString::fromStdString(DefaultFolder.string());
-    dialog.setDirectory(Folder);
-    if (Dialogs.Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    const std::filesystem::path file = dialog.selectedFiles().front().toStdString();
+    Request.Folder = Folder;
+    const auto answer = Files.Run(Request);
+    if (!answer || answer->FileName.isEmpty()) return std::nullopt;
+    const std::filesystem::path file = answer->FileName.toStdString();
     Folder = QString::fromStdString(file.parent_path().string());
     return file;
 }

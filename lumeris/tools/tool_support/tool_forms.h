@@ -1,6 +1,6 @@
 // What the calibration tool forms share: commands whose failures reach the
-// user as a message, file dialogs shown through the dialog runner that keep
-// their folder, and grid cells written without disturbing the user's edits.
+// user as a message, file dialogs that keep their folder, and grid cells
+// written without disturbing the user's edits.
 #pragma once
 
 #include "app_context.h"
@@ -28,20 +28,10 @@ template <class F> void RunGuarded(IUserMessages &Messages, F &&Command) {
     }
 }
 
-// A file dialog of a tool form.
-struct ToolFileDialog {
-    const char *ObjectName;       // "DialogSaveData", "DialogOpen", ...
-    bool Save = true;             // save (asks before replacing) or open an existing file
-    QStringList Filters;          // Qt's form: "Text File(*.TXT) (*.txt *.TXT)"
-    int FilterIndex = 0;          // the filter selected first
-    QString DefaultSuffix;        // given to a typed name without one
-};
-
 // The file the user chose, or nothing when cancelled. The dialog opens in
 // Folder, or in DefaultFolder when Folder is not a folder; Folder becomes
 // the chosen file's folder.
-std::optional<std::filesystem::path> AskFileName(QWidget *Parent, IDialogRunner &Dialogs,
-                                                 const ToolFileDialog &Dialog, QString &Folder,
+std::optional<std::filesystem::path> AskFileName(IFileDialogs &Files, FileDialogRequest Request, QString &Folder,
                                                  const std::filesystem::path &DefaultFolder);
 
 // Gives the corner button of every table in Form (which selects the whole

@@ -51,7 +51,7 @@ void TestCoefficientViewers::aicViewerShowsAndExportsTheCoefficients() {
     ToolSession s(4);
     s.Quellan.ModuleNo = "LYN-2048E";
     QCOMPARE(s.S().SetAICCalPara({true, 1, {0.5, 1.25e-6, 320.5, -2}}), 0);
-    TFrmAICCalCoeffViewer w(s.Ctx, &s.S(), s.G.DataPath);
+    TFrmAICCalCoeffViewer w(s.Ctx, &s.S(), s.Files, s.G.DataPath);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Korvane Spectrometer AIC Viewer"));
     QCOMPARE(Child<QLabel>(w, "LabelUnit")->text(), QStringLiteral("mW/(cm^2*nm)"));
@@ -61,9 +61,11 @@ void TestCoefficientViewers::aicViewerShowsAndExportsTheCoefficients() {
     QCOMPARE(UnnamedControls(w), QStringList());
     SaveArtefact(w, "aic_coefficient_viewer.png");
     const fs::path file = s.Folder.Work / "aic.txt";
-    s.Dialogs.Answer = ScriptedDialogs::PickFile(file);
+    s.Files.Answer = file;
     QTest::mouseClick(Child<QPushButton>(w, "BtnSave"), Qt::LeftButton);
-    QCOMPARE(s.Dialogs.Shown, QStringList{"DialogSave"});
+    QCOMPARE(s.Files.Requests.size(), std::size_t{1});
+    QCOMPARE(s.Files.Requests[0].Filters, QStringList{"Text files (*.txt *.TXT)"});
+    QCOMPARE(s.Files.Requests[0].DefaultSuffix, QStringLiteral("txt"));
     QCOMPARE(kv::ReadFileBytes(file), Golden("aic_coefficients.txt"));
     QTest::mouseClick(Child<QPushButton>(w, "BtnClose"), Qt::LeftButton);
     QCOMPARE(w.result(), int(QDialog::Accepted));
@@ -71,13 +73,13 @@ void TestCoefficientViewers::aicViewerShowsAndExportsTheCoefficients() {
 
 void TestCoefficientViewers::aicViewerWithoutACalibrationShowsHeadingsOnly() {
     ToolSession s(4);
-    TFrmAICCalCoeffViewer w(s.Ctx, &s.S(), s.G.DataPath);
+    TFrmAICCalCoeffViewer w(s.Ctx, &s.S(), s.Files, s.G.DataPath);
     w.show();
     QCOMPARE(Child<QTableWidget>(w, "GridViewer")->rowCount(), 0);
     QCOMPARE(Child<QTableWidget>(w, "GridViewer")->horizontalHeaderItem(1)->text(), QStringLiteral("Coeff"));
     QVERIFY(Child<QLabel>(w, "LabelUnit")->text().isEmpty());
     QVERIFY(!Child<QPushButton>(w, "BtnSave")->isEnabled());
-    TFrmAICCalCoeffViewer none(s.Ctx, nullptr, s.G.DataPath);
+    TFrmAICCalCoeffViewer none(s.Ctx, nullptr, s.Files, s.G.DataPath);
     none.show();
     QCOMPARE(Child<QTableWidget>(none, "GridViewer")->rowCount(), 0);
 }
@@ -90,7 +92,7 @@ void TestCoefficientViewers::etcViewerShowsAndExportsTheCoefficients() {
     s.G.Spectrometer = std::make_unique<TSpectrometer>(
         1, TDevice{0, 0, 0, s.Quellan.ModuleNo, s.Quellan.SerialNo},
         TSpectrometerEnv{s.Quellan, [](unsigned, std::intptr_t) {}, s.G.RefDrkFileCtrl, s.G.AppDataPath});
-    TFrmETCCalCoeffViewer w(s.Ctx, &s.S(), s.G.DataPath);
+    TFrmETCCalCoeffViewer w(s.Ctx, &s.S(), s.Files, s.G.DataPath);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Korvane Spectrometer ETC Cal.Coeff.Viewer"));
     QCOMPARE(Child<QLineEdit>(w, "EditSlope")->text(), QStringLiteral("0.2"));
@@ -101,7 +103,7 @@ void TestCoefficientViewers::etcViewerShowsAndExportsTheCoefficients() {
     QCOMPARE(UnnamedControls(w), QStringList());
     SaveArtefact(w, "etc_coefficient_viewer.png");
     const fs::path file = s.Folder.Work / "etc.txt";
-    s.Dialogs.Answer = ScriptedDialogs::PickFile(file);
+    s.Files.Answer = file;
     QTest::mouseClick(Child<QPushButton>(w, "BtnSaveToText"), Qt::LeftButton);
     QCOMPARE(kv::ReadFileBytes(file), Golden("etc_coefficients.txt"));
 }

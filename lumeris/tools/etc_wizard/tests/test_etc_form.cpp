@@ -27,7 +27,7 @@ namespace {
 
 struct Wizard {
     explicit Wizard(ToolSession &S, TSpectrometer *Spectrometer)
-        : Form(S.Ctx, Spectrometer, S.Source, S.G.DataPath) {
+        : Form(S.Ctx, Spectrometer, S.Source, S.Files, S.G.DataPath) {
         S.Source.Grab.Requesters.ETC = &Form.Request();
         Child<QTimer>(Form, "TimerFrmETC")->setInterval(5);
         // Frames arrive from the event loop, as the library's do.
@@ -171,16 +171,20 @@ void TestEtcForm::exportThenImportThroughTheFileDialogs() {
     w.Form.show();
     FillManualList(w, 500);
     const fs::path file = s.Folder.Work / "list.txt";
-    s.Dialogs.Answer = ScriptedDialogs::PickFile(file);
+    s.Files.Answer = file;
     Child<QAction>(w.Form, "ExportData")->trigger();
-    QCOMPARE(s.Dialogs.Shown, QStringList{"DialogSaveData"});
+    QCOMPARE(s.Files.Requests.size(), std::size_t{1});
+    QVERIFY(s.Files.Requests[0].Save);
+    QCOMPARE(s.Files.Requests[0].Filters, QStringList{"Text File(*.TXT) (*.txt *.TXT)"});
+    QCOMPARE(s.Files.Requests[0].Folder, QString::fromStdString(s.G.DataPath.string()));
     const std::string written = kv::ReadFileBytes(file);
     QVERIFY(written.starts_with("No.,CCD Output,ExposureTime(us)\r\n1,,500\r\n"));
     QVERIFY(written.ends_with("30,,15000"));
 
     kv::WriteFileAtomically(file, "No.,CCD Output,ExposureTime(us)\r\n1,10.5,100\r\n2,21,200\r\n3,30.25,300\r\n4,41,400");
     Child<QAction>(w.Form, "ImportData")->trigger();
-    QCOMPARE(s.Dialogs.Shown.back(), QStringLiteral("DialogOpen"));
+    QVERIFY(!s.Files.Requests.back().Save);
+    QCOMPARE(s.Files.Requests.back().Folder, QString::fromStdString(s.G.DataPath.string()));
     QCOMPARE(Child<QTableWidget>(w.Form, "GridETC")->rowCount(), 4);
     QCOMPARE(w.Cell(3, 1), QStringLiteral("30.25"));
     QVERIFY(Child<QPushButton>(w.Form, "btnFrmETCSave")->isEnabled());
@@ -188,6 +192,8 @@ void TestEtcForm::exportThenImportThroughTheFileDialogs() {
 
     kv::WriteFileAtomically(file, "1,abc,100");
     Child<QAction>(w.Form, "ImportData")->trigger();
+    // The open dialog now starts in the folder of the file read before.
+    QCOMPARE(s.Files.Requests.back().Folder, QString::fromStdString(s.Folder.Work.string()));
     QCOMPARE(s.Messages.Errors, std::vector<std::string>{"Error Data File Format, \"1,abc,100\"!"});
     QCOMPARE(Child<Chart>(w.Form, "ChartFrmETCData")->PointCount(0), 0);
 }

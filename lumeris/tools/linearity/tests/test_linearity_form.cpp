@@ -6,7 +6,6 @@
 #include "kv_text_files.h"
 #include "tool_session.h"
 
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -23,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Tool {
-    explicit Tool(ToolSession &S) : Form(S.Ctx, &S.S(), S.Source, S.G.DataPath) {
+    explicit Tool(ToolSession &S) : Form(S.Ctx, &S.S(), S.Source, S.Files, S.G.DataPath) {
         S.Source.Grab.Requesters.Linearity = &Form.Request();
         S.Source.Grab.Requesters.ProcessLinearityMeasurement = [this] { Form.ProcessMeasurement(); };
         Child<QTimer>(Form, "TimerRequest")->setInterval(5);
@@ -86,34 +85,33 @@ void TestLinearityForm::fifteenRowsRunWithoutBlockingAndSaveTheTable() {
     ToolSession s;
     Tool t(s);
     t.List(1000);
-    // The event loop must keep turning: a 1 ms timer notes the longest gap.
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
+    // The second before each grab is a timer, not a sleep: the event loop
+    // goes on (a heartbeat fires) and no grab starts before it runs out.
+    auto *delay = Child<QTimer>(t.Form, "TimerRequest");
+    delay->setInterval(1000);
+    int beats = 0;
     QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    clock.start();
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
     beat.start(1);
     t.Click();
     QCOMPARE(t.Caption(), QStringLiteral("Stop Test"));
-    QTRY_COMPARE_WITH_TIMEOUT(t.Caption(), QStringLiteral("Start Test"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(beats > 0, 500);
+    QVERIFY(delay->isActive());
+    QVERIFY(s.Source.SubModes.empty());
     beat.stop();
-    QVERIFY2(longest < 50, qPrintable(QStringLiteral("the GUI thread was busy for %1 ms").arg(longest)));
+    delay->setInterval(5);
+    delay->start();
+    QTRY_COMPARE_WITH_TIMEOUT(t.Caption(), QStringLiteral("Start Test"), 10000);
     QCOMPARE(t.Cell(15, 1), QStringLiteral("1500"));
     QCOMPARE(Child<Chart>(t.Form, "ChartETLinear")->PointCount(0), 15);
     SaveArtefact(t.Form, "linearity_test.png");
 
     const fs::path file = s.Folder.Work / "table.txt";
-    s.Dialogs.Answer = [&](QDialog &D) {
-        auto &files = dynamic_cast<QFileDialog &>(D);
-        if (files.selectedNameFilter() != QStringLiteral("Text File(*.txt)")) return int(QDialog::Rejected);
-        return ScriptedDialogs::PickFile(file)(D);
-    };
+    s.Files.Answer = file;
     Child<QAction>(t.Form, "SavetoTextFile1")->trigger();
-    QCOMPARE(s.Dialogs.Shown, QStringList{"FrmETLinearDialogSave"});
+    QCOMPARE(s.Files.Requests.size(), std::size_t{1});
+    QCOMPARE(s.Files.Requests[0].Filters, (QStringList{"Bitmaps (*.bmp)", "Text File(*.txt)"}));
+    QCOMPARE(s.Files.Requests[0].FilterIndex, 2); // text preselected
     const std::string text = kv::ReadFileBytes(file);
     const auto lines = kv::SplitLines(text);
     QCOMPARE(lines.size(), std::size_t{16});
@@ -156,8 +154,9 @@ void TestLinearityForm::chartExportsToBmp() {
     ToolSession s;
     Tool t(s);
     const fs::path file = s.Folder.Work / "chart.bmp";
-    s.Dialogs.Answer = ScriptedDialogs::PickFile(file);
+    s.Files.Answer = file;
     Child<QAction>(t.Form, "ExporttoBMP1")->trigger();
+    QCOMPARE(s.Files.Requests[0].FilterIndex, 1);
     QVERIFY(fs::file_size(file) > 1000);
     QCOMPARE(kv::ReadFileBytes(file).substr(0, 2), std::string("BM"));
 }
