@@ -280,7 +280,7 @@ void TEtcWizard::ListRunStep() {
     if (!MeasurementReady()) return;
     Timer_.Stop();
     const double mean = Request.MeasureMean;
-    Rows_[static_cast<std::size_t>(CurrentRow_ - 1)].Output = FormatMaxDecimals(mean, 3);
+    Rows_[static_cast<std::size_t>(CurrentRow_ - 1)].Output = FormatPattern(mean, "0.###");
     SeriesData_.push_back({static_cast<double>(Request.FrameExposure), mean});
     if (CurrentRow_ < RowCount()) {
         ++CurrentRow_;

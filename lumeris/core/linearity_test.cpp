@@ -157,7 +157,7 @@ void TLinearityTest::ProcessMeasurement() {
     }
     Request.MeasureRequested = 0;
     Points_.push_back({static_cast<double>(Request.FrameExposure), Request.MeasureMean});
-    Rows_[static_cast<std::size_t>(CurrentRow_ - 1)].Output = FormatMaxDecimals(Request.MeasureMean, 2);
+    Rows_[static_cast<std::size_t>(CurrentRow_ - 1)].Output = FormatPattern(Request.MeasureMean, "0.##");
     if (CurrentRow_ < RowCount) {
         ++CurrentRow_;
         NextRow_ = true;

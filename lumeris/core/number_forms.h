@@ -29,11 +29,14 @@ std::string FormatScientific0_0(double Value);
 // pattern "0.0#E+00".
 std::string FormatIrradianceValue(double Value);
 
-// The pictures "0.##" and "0.###" of the calibration tools' grids, which
-// their exports write out and their imports read back: at most Decimals
-// decimals (0..15), rounded halves to even, trailing zeros and a bare "."
-// dropped: 2345.6, 12.346, 3.
-std::string FormatMaxDecimals(double Value, int Decimals);
+// A number by a picture of digits, as the program's formats give them: "0"
+// marks a digit always shown, "#" one shown only when not a trailing zero,
+// at most one "."; "0.0" gives 82.5, "0.###" 0.5 or 12.346, ".###" .5 (no
+// integer digit when the integer part is 0). Rounded to the picture's
+// decimals, halves to even; always "." (the calibration tools' grids are
+// exported and read back). Anything else in Pattern throws
+// std::invalid_argument. NaN and infinities are "NAN", "INF", "-INF".
+std::string FormatPattern(double Value, std::string_view Pattern);
 
 // The picture "0.00000000E-00" of the ETC fit's coefficients: nine
 // significant digits and an exponent of at least two digits that carries

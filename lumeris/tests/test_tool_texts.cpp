@@ -7,6 +7,8 @@
 #include "kv_text_files.h"
 #include "spectrometer_fixture.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -19,18 +21,24 @@ std::string Golden(const char *Name) {
     return kv::ReadFileBytes(std::filesystem::path(LUMERIS_TEST_DATA_DIR) / Name);
 }
 
-TEST(NumberPatterns, MaxDecimalsRoundsHalvesToEvenAndDropsTrailingZeros) {
+// The pictures of the tools' grids; always ".", which the user's locale
+// does not change (PatternText swaps it for the views).
+TEST(NumberPatterns, PicturesRoundHalvesToEvenAndDropTrailingZeros) {
     struct Case {
         double Value;
-        int Decimals;
+        const char *Pattern;
         const char *Text;
     };
     const Case cases[] = {
-        {2345.6, 2, "2345.6"},   {12.3456, 3, "12.346"}, {3.0, 3, "3"},     {0.0625, 3, "0.062"},
-        {-0.0004, 3, "0"},       {-7.25, 1, "-7.2"},     {1e20, 2, "100000000000000000000"},
-        {std::numeric_limits<double>::quiet_NaN(), 2, "NAN"}, {-INFINITY, 3, "-INF"},
+        {2345.6, "0.##", "2345.6"}, {12.3456, "0.###", "12.346"}, {3.0, "0.###", "3"},
+        {0.0625, "0.###", "0.062"}, {-0.0004, "0.###", "0"},       {-7.25, "0.#", "-7.2"},
+        {1e20, "0.##", "100000000000000000000"}, {std::numeric_limits<double>::quiet_NaN(), "0.##", "NAN"},
+        {-INFINITY, "0.###", "-INF"},
     };
-    for (const Case &c : cases) EXPECT_EQ(FormatMaxDecimals(c.Value, c.Decimals), c.Text) << c.Value;
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    for (const Case &c : cases) EXPECT_EQ(FormatPattern(c.Value, c.Pattern), c.Text) << c.Value;
+    QLocale::setDefault(previous);
 }
 
 TEST(NumberPatterns, CoefficientsHaveNineDigitsAndAnUnsignedPositiveExponent) {
