@@ -16,6 +16,7 @@
 #include "frm_et_linear_test.h"
 #include "frm_etc.h"
 #include "frm_etc_cal_coeff_viewer.h"
+#include "frm_time_line.h"
 #include "frm_view_data.h"
 #include "frm_wav_cal_viewer.h"
 #include "report_runner.h"
@@ -160,7 +161,7 @@ void TFrmMain::MarkNotAvailableYet() {
     series->setToolTip(series->accessibleName() + u'\n' + note);
     for (QAction *button :
          {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint,
-          Ui_->TBtnGrabTimeLine, Ui_->TBtnChartSetting, Ui_->tbnCursorVisible,
+          Ui_->TBtnChartSetting, Ui_->tbnCursorVisible,
           Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, Ui_->TBtnComment, Ui_->TBtnOpenSPCFile}) {
         button->setEnabled(false);
         button->setToolTip(button->text() + u'\n' + note);
@@ -287,6 +288,9 @@ void TFrmMain::CreateSubForms() {
             [this](const QString &Message) { QueueError(Message.toStdString()); });
     G.Comments.emplace();
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
+    TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>();
+    FrmTimeLine_ = std::make_unique<TFrmTimeLine>(
+        G, Grab_, TimeLineFormContext{Ctx_.Quellan, Ctx_.Messages, *TimeLineDialogs_, this}, this);
     TSpectrometer *s = G.Spectrometer.get();
     FrmETC_ = std::make_unique<TFrmETC>(Ctx_, s, Grab_, *FileDialogs_, G.DataPath, this);
     FrmWavCalViewer_ = std::make_unique<TFrmWavCalViewer>(Ctx_, s, this);
@@ -405,6 +409,7 @@ void TFrmMain::BindGrabButtons() {
     Bind(Ui_->TBtnGrabRef, &TFrmMain::TBtnGrabRefClick);
     Bind(Ui_->TBtnGrabDrk, &TFrmMain::TBtnGrabDrkClick);
     Bind(Ui_->TBtnGrabPixelModeTime, &TFrmMain::TBtnGrabPixelModeTimeClick);
+    Bind(Ui_->TBtnGrabTimeLine, &TFrmMain::TBtnGrabTimeLineClick);
     // The three view buttons show one page at a time.
     auto *views = new QActionGroup(this);
     for (QAction *view : {Ui_->TBtnViewGraph, Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph}) views->addAction(view);
@@ -476,6 +481,7 @@ void TFrmMain::FormCloseQuery() {
     if (Viewers_) {
         for (TFrmViewData *viewer : Viewers_->Windows()) delete viewer;
     }
+    FrmTimeLine_.reset();
     FrmDataSmooth_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
@@ -580,6 +586,24 @@ void TFrmMain::TBtnGrabContinueClick() { Grab_.GrabContinue(); }
 void TFrmMain::TBtnGrabRefClick() { Grab_.GrabRef(); }
 void TFrmMain::TBtnGrabDrkClick() { Grab_.GrabDrk(); }
 void TFrmMain::TBtnGrabPixelModeTimeClick() { Grab_.GrabPixelModeTime(); }
+
+void TFrmMain::TBtnGrabTimeLineClick() {
+    if (!G.Spectrometer || !FrameDisplay_ || !FrmTimeLine_) return;
+    if (const auto refusal = PrepareTimeLineGrab(G.TimeLineCtrl, FrameDisplay_->DisplayKind())) {
+        Ctx_.Messages.Information(*refusal);
+        return;
+    }
+    FrameDisplay_->ClearMainChart();
+    Ctx_.Dialogs.Exec(*FrmTimeLine_);
+}
+
+void TFrmMain::ShowOnMainChart(const std::string &Title, std::span<const double> X, std::span<const double> Y,
+                               bool) {
+    if (!FrameDisplay_) return;
+    Chart &chart = FrameDisplay_->MainChart();
+    chart.SetTitle(QString::fromStdString(Title));
+    chart.SetSeriesData(0, X, Y);
+}
 void TFrmMain::AllowGuiUpdate() { Grab_.AllowGuiUpdate(); }
 void TFrmMain::ApplyPendingDeviceParameter() { Grab_.ApplyPendingDeviceParameter(); }
 
@@ -618,8 +642,7 @@ void TFrmMain::ShowGrabButtons(const TGrabButtons &B) {
               QStringLiteral("Start Continuous Grabbing"));
     ShowImage(*Ui_->TBtnGrabPixelModeTime, B.PixelModeImage, ":/icons/grab_pixel_time.svg",
               QStringLiteral("Start Pixel Monitoring"));
-    // The time-line button follows B.TimeLine once the time line is part of
-    // the application.
+    Ui_->TBtnGrabTimeLine->setEnabled(B.TimeLine);
 }
 
 void TFrmMain::ShowFrameRate(const std::string &Text) { StatusPaneTest2->setText(QString::fromStdString(Text)); }

@@ -6,6 +6,7 @@
 
 #include "app_context.h"
 #include "grab_controller.h"
+#include "timeline_controller.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -33,6 +34,8 @@ class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
+class TFrmTimeLine;
+class QtTimeLineDialogs;
 class TDataViewers;
 class TFrmETC;
 class TFrmETLinearTest;
@@ -40,7 +43,7 @@ class TFrmWavCalViewer;
 class TFrmETCCalCoeffViewer;
 class TFrmAICCalCoeffViewer;
 
-class TFrmMain final : public QMainWindow, private IGrabView {
+class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineDisplay {
     Q_OBJECT
 
   public:
@@ -96,6 +99,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void TBtnGrabRefClick();
     void TBtnGrabDrkClick();
     void TBtnGrabPixelModeTimeClick();
+    void TBtnGrabTimeLineClick();
     // The 50 ms and 1000 ms timers.
     void AllowGuiUpdate();
     void ApplyPendingDeviceParameter();
@@ -160,6 +164,10 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void ShowGrabButtons(const TGrabButtons &Buttons) override;
     void ShowFrameRate(const std::string &Text) override;
     void ShowRTInfo(const std::string &Text) override;
+    // What the time line shows on the main chart (ITimeLineDisplay; its
+    // ClearMainChart is the acquisition's).
+    void ShowOnMainChart(const std::string &Title, std::span<const double> X,
+                         std::span<const double> Y, bool XIsWavelength) override;
 
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
@@ -182,6 +190,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only, as the tools below
+    std::unique_ptr<QtTimeLineDialogs> TimeLineDialogs_;
+    std::unique_ptr<TFrmTimeLine> FrmTimeLine_;
     std::unique_ptr<TFrmETC> FrmETC_;
     std::unique_ptr<TFrmWavCalViewer> FrmWavCalViewer_;
     std::unique_ptr<TFrmETCCalCoeffViewer> FrmETCCalCoeffViewer_;

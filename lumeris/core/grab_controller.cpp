@@ -295,6 +295,9 @@ void GrabController::TimeLineGate(const TSpectrometerFrameProperty &Prop,
     bool take = false;
     if (t.FrameCounter == 0) {
         take = t.TriggerKind == 0 || t.TriggerKind == 1 || (t.TriggerKind == 2 && triggered);
+        // The pacer's request from the start (or from ticks while waiting
+        // for the trigger) is served by this first frame, not by the next.
+        if (take) t.TakeNext = false;
     } else if (t.PacerKind == 0) {
         take = t.TakeNext;
         t.TakeNext = false;
