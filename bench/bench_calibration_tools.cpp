@@ -101,7 +101,7 @@ void LinearityTestOf15Rows(benchmark::State &State) {
     TFrmETLinearTest form(b.Ctx, b.G.Spectrometer.get(), b.Source, b.Files, {});
     b.Source.Grab.Requesters.Linearity = &form.Request();
     b.Source.Grab.Requesters.ProcessLinearityMeasurement = [&] { form.ProcessMeasurement(); };
-    form.findChild<QTimer *>(QStringLiteral("TimerRequest"))->setInterval(1);
+    form.Test().Wait = std::chrono::milliseconds(1);
     form.show();
     auto *grid = form.findChild<QTableWidget *>(QStringLiteral("StrGridETLinearTest"));
     auto *start = form.findChild<QPushButton *>(QStringLiteral("btnStart"));
@@ -119,7 +119,7 @@ void EtcListRunOf30RowsWithFit(benchmark::State &State) {
     Bench b;
     TFrmETC form(b.Ctx, b.G.Spectrometer.get(), b.Source, b.Files, {});
     b.Source.Grab.Requesters.ETC = &form.Request();
-    form.findChild<QTimer *>(QStringLiteral("TimerFrmETC"))->setInterval(1);
+    form.Wizard().StepInterval = std::chrono::milliseconds(1);
     form.show();
     auto *grid = form.findChild<QTableWidget *>(QStringLiteral("GridETC"));
     auto *start = form.findChild<QPushButton *>(QStringLiteral("BtnStartETC"));

@@ -43,8 +43,8 @@ std::string Capitalised(std::string Text) {
 
 } // namespace
 
-TEtcWizard::TEtcWizard(TSpectrometer *Spectrometer, IMeasureGrab &Grab, IStepTimer &Timer,
-                       IUserMessages &Messages, IEtcWizardView &View)
+TEtcWizard::TEtcWizard(TSpectrometer *Spectrometer, IMeasureGrab &Grab, ITimer &Timer, IUserMessages &Messages,
+                       IEtcWizardView &View)
     : S_(Spectrometer), Grab_(Grab), Timer_(Timer), Messages_(Messages), View_(View),
       Rows_(DefaultRows), CoefTexts_(DefaultPolyTerms) {
     Request.MeasureRequested = 0;
@@ -178,6 +178,19 @@ void TEtcWizard::SetRequestedExposure(std::int64_t Value) {
     if (set != -1) RequestedExposure_ = set;
 }
 
+void TEtcWizard::StartTimer() {
+    Timer_.Start(static_cast<int>(StepInterval.count()), [this] {
+        try {
+            Tick();
+        } catch (const std::exception &e) {
+            Timer_.Stop();
+            State_ = TState::Idle;
+            View_.WizardChanged();
+            Messages_.Error(e.what());
+        }
+    });
+}
+
 void TEtcWizard::RequestMeasurement() {
     Request.MeasureRequested = 1;
     Grab_.StartMeasureGrab(GrabSubModeCalibration);
@@ -247,7 +260,7 @@ void TEtcWizard::StartClick(const TStartInput &Input) {
         SearchSteps_ = 0;
         SetRequestedExposure(MinET());
         Tried_.insert(RequestedExposure_);
-        Timer_.Start();
+        StartTimer();
         RequestMeasurement();
         State_ = TState::Search;
         View_.WizardChanged();
@@ -262,7 +275,7 @@ void TEtcWizard::StartListRun() {
     CurrentRow_ = 1;
     SetRequestedExposure(CellToInteger(Rows_.front().Exposure));
     RequestMeasurement();
-    Timer_.Start();
+    StartTimer();
     View_.ShowDataPage();
     State_ = TState::ListRun;
     View_.WizardChanged();
@@ -288,7 +301,7 @@ void TEtcWizard::ListRunStep() {
         // minimum exposure.
         SetRequestedExposure(kv::ParseInteger(Row(CurrentRow_).Exposure).value_or(0));
         RequestMeasurement();
-        Timer_.Start();
+        StartTimer();
         View_.WizardChanged();
         return;
     }
@@ -334,7 +347,7 @@ void TEtcWizard::SearchStep() {
         return;
     }
     RequestMeasurement();
-    Timer_.Start();
+    StartTimer();
     View_.WizardChanged();
 }
 

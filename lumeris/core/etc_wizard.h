@@ -13,6 +13,7 @@
 #include "seams.h"
 #include "wizard_seams.h"
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -48,11 +49,14 @@ class TEtcWizard {
     static constexpr int DefaultPolyTerms = 3;
 
     // Spectrometer may be null (no device); the others outlive the wizard.
-    TEtcWizard(TSpectrometer *Spectrometer, IMeasureGrab &Grab, IStepTimer &Timer,
-               IUserMessages &Messages, IEtcWizardView &View);
+    TEtcWizard(TSpectrometer *Spectrometer, IMeasureGrab &Grab, ITimer &Timer, IUserMessages &Messages,
+               IEtcWizardView &View);
 
     // The ETC request that the frame dispatch fills (TMeasureRequesters::ETC).
     TMeasureRequest Request;
+    // The step timer's interval; a test may shorten it (the steps count
+    // ticks, not seconds).
+    std::chrono::milliseconds StepInterval{1000};
 
     // ---- Showing and closing. Show takes the acquisition settings and
     // applies the wizard's own; false without a spectrometer, when the form
@@ -86,7 +90,7 @@ class TEtcWizard {
     };
     // The start button: starts from idle, otherwise stops.
     void StartClick(const TStartInput &Input);
-    // The step timer ran out.
+    // The step timer ran out (its handler).
     void Tick();
     TState State() const { return State_; }
     std::string_view Caption() const;
@@ -115,6 +119,7 @@ class TEtcWizard {
 
   private:
     std::int32_t MinET() const;
+    void StartTimer();
     void SetRequestedExposure(std::int64_t Value);
     void RequestMeasurement();
     // False while the request waits, or after repeating a step whose frame
@@ -131,7 +136,7 @@ class TEtcWizard {
 
     TSpectrometer *S_;
     IMeasureGrab &Grab_;
-    IStepTimer &Timer_;
+    ITimer &Timer_;
     IUserMessages &Messages_;
     IEtcWizardView &View_;
 

@@ -18,7 +18,7 @@ std::string InvalidExposure(int Row) {
 
 } // namespace
 
-TLinearityTest::TLinearityTest(TSpectrometer *Spectrometer, IMeasureGrab &Grab, IStepTimer &Delay,
+TLinearityTest::TLinearityTest(TSpectrometer *Spectrometer, IMeasureGrab &Grab, ITimer &Delay,
                                IUserMessages &Messages, ILinearityTestView &View)
     : S_(Spectrometer), Grab_(Grab), Delay_(Delay), Messages_(Messages), View_(View), Rows_(RowCount) {
     Request.MeasureStartPixel = 10;
@@ -122,10 +122,18 @@ void TLinearityTest::SetRequestedExposure(std::int32_t Value) {
 // (from another grab) is not taken for this step's.
 void TLinearityTest::WaitThenGrab() {
     Request.MeasureRequested = 0;
-    Delay_.Start();
+    Delay_.Start(static_cast<int>(Wait.count()), [this] {
+        try {
+            DelayElapsed();
+        } catch (const std::exception &e) {
+            Stop();
+            Messages_.Error(e.what());
+        }
+    });
 }
 
 void TLinearityTest::DelayElapsed() {
+    Delay_.Stop(); // one wait, one grab
     if (!Running()) return;
     if (NextRow_) {
         // The list stays editable during a run: the row is read when its step

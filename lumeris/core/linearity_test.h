@@ -13,6 +13,7 @@
 #include "seams.h"
 #include "wizard_seams.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,13 +36,15 @@ class TLinearityTest {
   public:
     static constexpr int RowCount = 15;
 
-    // Spectrometer may be null; Delay is a single-shot timer of one second.
-    TLinearityTest(TSpectrometer *Spectrometer, IMeasureGrab &Grab, IStepTimer &Delay,
-                   IUserMessages &Messages, ILinearityTestView &View);
+    // Spectrometer may be null; Delay times the wait before each grab.
+    TLinearityTest(TSpectrometer *Spectrometer, IMeasureGrab &Grab, ITimer &Delay, IUserMessages &Messages,
+                   ILinearityTestView &View);
 
     // The linearity request that the frame dispatch fills
     // (TMeasureRequesters::Linearity); pixels 10..20 at first.
     TMeasureRequest Request;
+    // The wait before each grab; a test may shorten it.
+    std::chrono::milliseconds Wait{1000};
 
     // An empty list at every show; a close stops a run.
     void Show();
@@ -63,7 +66,7 @@ class TLinearityTest {
     std::int32_t RequestedExposure() const { return RequestedExposure_; }
     // Called by the dispatch when a frame has filled the request.
     void ProcessMeasurement();
-    // The delay timer ran out: the step's grab starts.
+    // The wait is over (the delay timer's handler): the step's grab starts.
     void DelayElapsed();
 
     // ---- The chart's points (exposure, mean) in the order measured, and
@@ -81,7 +84,7 @@ class TLinearityTest {
 
     TSpectrometer *S_;
     IMeasureGrab &Grab_;
-    IStepTimer &Delay_;
+    ITimer &Delay_;
     IUserMessages &Messages_;
     ILinearityTestView &View_;
 

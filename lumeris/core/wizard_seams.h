@@ -1,9 +1,9 @@
 // What the calibration tools (the ETC and AIC wizards, the linearity test)
-// wait on: one-frame grabs that fill their measurement requests
-// (TMeasureRequest, grab_controller.h) and the timer that paces their steps.
-// The application hands in the acquisition and Qt timers; tests hand in
-// fakes, or the real acquisition over the simulated spectrometer, and the
-// tools run the same code either way.
+// wait on besides their timer (ITimer, seams.h): one-frame grabs that fill
+// their measurement requests (TMeasureRequest, grab_controller.h). The
+// application hands in the acquisition; tests hand in a fake, or the real
+// acquisition over the simulated spectrometer, and the tools run the same
+// code either way.
 #pragma once
 
 #include <cstdint>
@@ -22,17 +22,6 @@ class IMeasureGrab {
   public:
     virtual ~IMeasureGrab() = default;
     virtual void StartMeasureGrab(std::uint8_t SubMode) = 0;
-};
-
-// A tool's timer. Start (re)starts it with the interval it was made with;
-// when it runs out its owner calls the tool's handler. The tool decides
-// only when it runs, so a test can fire it by hand or shorten it.
-class IStepTimer {
-  public:
-    virtual ~IStepTimer() = default;
-    virtual void Start() = 0;
-    virtual void Stop() = 0;
-    virtual bool IsActive() const = 0;
 };
 
 } // namespace lumeris

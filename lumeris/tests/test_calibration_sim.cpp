@@ -121,7 +121,7 @@ std::int32_t CalibrateEtc(Session &S) {
     S.Trigger("MainMenuToolETC");
     auto &wizard = S.Form<TFrmETC>("FrmETC");
     Require(wizard.isVisible(), "the wizard is shown");
-    Child<QTimer>(wizard, "TimerFrmETC")->setInterval(10);
+    wizard.Wizard().StepInterval = std::chrono::milliseconds(10);
     Child<QSpinBox>(wizard, "FrmETCEditStartPixel")->setValue(FirstPixel);
     Child<QSpinBox>(wizard, "FrmETCEditEndPixel")->setValue(LastPixel);
     Child<QRadioButton>(wizard, "RadioSetETAuto")->click();
@@ -160,7 +160,7 @@ std::int32_t StepUpTo(const TSpectrometer &S, std::int32_t Longest) {
 std::vector<double> RunLinearityTest(Session &S, std::int32_t Step) {
     S.Trigger("MainMenuViewETLinearTest");
     auto &tool = S.Form<TFrmETLinearTest>("FrmETLinearTest");
-    Child<QTimer>(tool, "TimerRequest")->setInterval(10);
+    tool.Test().Wait = std::chrono::milliseconds(10);
     Child<QSpinBox>(tool, "edtStartPixel")->setValue(FirstPixel);
     Child<QSpinBox>(tool, "edtEndPixel")->setValue(LastPixel);
     auto *grid = Child<QTableWidget>(tool, "StrGridETLinearTest");

@@ -35,7 +35,7 @@ class EtcWizardTest : public ToolTest {
         while (W.Running() && ticks < Limit) {
             if (Source.Pending > 0) Source.Deliver();
             ++ticks;
-            W.Tick();
+            Timer.Fire();
         }
         EXPECT_FALSE(W.Running()) << "still running after " << Limit << " ticks";
         return ticks;
@@ -100,8 +100,10 @@ TEST_F(EtcWizardTest, ManualListRunMeasuresEachRowOnTheTickAfterItsFrame) {
     W.StartClick({10, 20, 4000});
     EXPECT_EQ(W.State(), State::ListRun);
     EXPECT_EQ(W.Caption(), "ETC Calib Running...Stop");
+    EXPECT_TRUE(Timer.Active);
+    EXPECT_EQ(Timer.Interval, 1000);
     EXPECT_THAT(Source.SubModes, ElementsAre(GrabSubModeCalibration));
-    W.Tick(); // no frame yet: nothing happens
+    Timer.Fire(); // no frame yet: nothing happens
     EXPECT_EQ(Source.SubModes.size(), 1u);
     EXPECT_EQ(RunToEnd(), 30);
     EXPECT_EQ(W.State(), State::Finished);
@@ -168,11 +170,11 @@ TEST_F(EtcWizardTest, AFrameOfAnotherExposureRepeatsTheStep) {
     Manual(Ramp(30, 1000));
     W.StartClick({10, 20, 4000});
     Source.Deliver(700);
-    W.Tick();
+    Timer.Fire();
     EXPECT_EQ(Source.SubModes.size(), 2u); // asked again
     EXPECT_TRUE(W.Row(1).Output.empty());
     Source.Deliver();
-    W.Tick();
+    Timer.Fire();
     EXPECT_EQ(W.Row(1).Output, "100");
 }
 
@@ -230,7 +232,7 @@ TEST_P(SearchStepTest, MovesTheExposureAsSpecified) {
     for (int i = 0; i < 20 && W.State() == State::Search; ++i) {
         measured.push_back(W.RequestedExposure());
         Source.Deliver();
-        W.Tick();
+        Timer.Fire();
     }
     EXPECT_EQ(measured, c.Expected);
     EXPECT_EQ(W.State() == State::ListRun, c.Found);
@@ -264,7 +266,7 @@ TEST_F(EtcWizardTest, TheSearchGivesUpAfterFiftyExposures) {
     int ticks = 0;
     while (W.State() == State::Search && ticks < 200) {
         Source.Deliver();
-        W.Tick();
+        Timer.Fire();
         ++ticks;
     }
     EXPECT_EQ(W.State(), State::Idle);
@@ -335,7 +337,7 @@ TEST_F(EtcWizardTest, ChangingTheTermsRefitsAndAnUnmeasuredListIsReported) {
     W.StartClick({10, 20, 4000}); // Finished -> Idle
     W.StartClick({10, 20, 4000});
     Source.Deliver();
-    W.Tick();
+    Timer.Fire();
     W.StartClick({10, 20, 4000});
     W.ChangePolyTerms(3);
     EXPECT_THAT(Messages.Errors,

@@ -33,9 +33,10 @@ class LinearityTest : public ToolTest {
         int steps = 0;
         while (T.Running() && steps < Limit) {
             EXPECT_TRUE(Timer.Active) << "a step waits on the delay";
+            EXPECT_EQ(Timer.Interval, 1000);
             EXPECT_EQ(Source.Pending, 0) << "no grab before the delay";
-            Timer.Active = false;
-            T.DelayElapsed();
+            Timer.Fire();
+            EXPECT_FALSE(Timer.Active) << "one wait, one grab";
             Source.Deliver();
             ++steps;
         }
@@ -93,10 +94,10 @@ TEST_F(LinearityTest, StopMidRunLeavesTheRowsMeasuredAndIgnoresTheFrameOnItsWay)
     List(1000);
     T.StartClick(10, 20);
     for (int i = 0; i < 3; ++i) {
-        T.DelayElapsed();
+        Timer.Fire();
         Source.Deliver();
     }
-    T.DelayElapsed(); // row 4's grab has started
+    Timer.Fire(); // row 4's grab has started
     T.StartClick(10, 20);
     EXPECT_EQ(T.Caption(), "Start Test");
     EXPECT_EQ(T.Request.MeasureRequested, 0);
@@ -112,12 +113,12 @@ TEST_F(LinearityTest, StopMidRunLeavesTheRowsMeasuredAndIgnoresTheFrameOnItsWay)
 TEST_F(LinearityTest, AFrameOfAnotherExposureIsMeasuredAgainAfterTheDelay) {
     List(1000);
     T.StartClick(10, 20);
-    T.DelayElapsed();
+    Timer.Fire();
     Source.Deliver(900);
     EXPECT_TRUE(T.Points().empty());
     EXPECT_TRUE(Timer.Active);
     EXPECT_EQ(Source.Pending, 0); // no grab from inside the frame callback
-    T.DelayElapsed();
+    Timer.Fire();
     Source.Deliver();
     EXPECT_EQ(T.Points().size(), 1u);
     EXPECT_EQ(Source.SubModes.size(), 2u);
@@ -126,10 +127,10 @@ TEST_F(LinearityTest, AFrameOfAnotherExposureIsMeasuredAgainAfterTheDelay) {
 TEST_F(LinearityTest, ARowEditedIntoNoNumberDuringTheRunEndsItWithAMessage) {
     List(1000);
     T.StartClick(10, 20);
-    T.DelayElapsed();
+    Timer.Fire();
     Source.Deliver();
     T.SetExposureText(2, "two");
-    T.DelayElapsed();
+    Timer.Fire();
     EXPECT_FALSE(T.Running());
     EXPECT_THAT(Messages.Errors, ElementsAre("Exposure Time you entered at Row:2 is invalid."));
     EXPECT_EQ(T.Points().size(), 1u);

@@ -7,6 +7,7 @@
 
 #include "app_globals.h"
 #include "grab_controller.h"
+#include "seams.h"
 #include "kv_lparray.h"
 #include "spectrometer.h"
 #include "wizard_seams.h"
@@ -18,16 +19,24 @@
 
 namespace lumeris::test {
 
-class ManualTimer final : public IStepTimer {
+// A timer the test runs out by hand.
+class ManualTimer final : public ITimer {
   public:
-    void Start() override {
+    void Start(int IntervalMs, std::function<void()> Run) override {
         Active = true;
+        Interval = IntervalMs;
+        Handler = std::move(Run);
         ++Starts;
     }
     void Stop() override { Active = false; }
     bool IsActive() const override { return Active; }
+    void Fire() {
+        if (Active && Handler) Handler();
+    }
     bool Active = false;
+    int Interval = 0;
     int Starts = 0;
+    std::function<void()> Handler;
 };
 
 class RecordedMessages final : public IUserMessages {

@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QShowEvent>
-#include <QTimer>
 
 #include <filesystem>
 #include <system_error>
@@ -56,12 +55,8 @@ template <class F> void TFrmETC::Guarded(F &&Command) { RunGuarded(Ctx_.Messages
 TFrmETC::TFrmETC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, IFileDialogs &Files,
                  fs::path DataPath, QWidget *Parent)
     : QDialog(Parent), Ctx_(Ctx), Files_(Files), DataPath_(std::move(DataPath)), Ui_(std::make_unique<Ui::TFrmETC>()),
-      TimerFrmETC(new QTimer(this)), StepTimer_(*TimerFrmETC),
-      Wizard_(Spectrometer, Grab, StepTimer_, Ctx.Messages, *this) {
+      Wizard_(Spectrometer, Grab, TimerFrmETC, Ctx.Messages, *this) {
     Ui_->setupUi(this);
-    TimerFrmETC->setObjectName(QStringLiteral("TimerFrmETC"));
-    TimerFrmETC->setInterval(1000);
-    connect(TimerFrmETC, &QTimer::timeout, this, [this] { Guarded([&] { Wizard_.Tick(); }); });
     Ui_->PanelPolyETC->hide();
     SetupCharts();
     SetupGrids();

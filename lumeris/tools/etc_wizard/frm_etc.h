@@ -6,7 +6,7 @@
 
 #include "app_context.h"
 #include "etc_wizard.h"
-#include "qt_step_timer.h"
+#include "qt_timer.h"
 
 #include <QDialog>
 
@@ -14,7 +14,6 @@
 #include <memory>
 
 class QMenu;
-class QTimer;
 
 namespace Ui {
 class TFrmETC;
@@ -37,6 +36,7 @@ class TFrmETC final : public QDialog, private IEtcWizardView {
 
     // The request that the frame dispatch fills (TMeasureRequesters::ETC).
     TMeasureRequest &Request() { return Wizard_.Request; }
+    TEtcWizard &Wizard() { return Wizard_; }
     const TEtcWizard &Wizard() const { return Wizard_; }
 
     // Commands.
@@ -72,8 +72,7 @@ class TFrmETC final : public QDialog, private IEtcWizardView {
     IFileDialogs &Files_;
     std::filesystem::path DataPath_;
     std::unique_ptr<Ui::TFrmETC> Ui_;
-    QTimer *TimerFrmETC;
-    QtStepTimer StepTimer_;
+    QtTimer TimerFrmETC; // the step timer
     TEtcWizard Wizard_;
     QMenu *PopMenuGridETC;
     QAction *ImportData;

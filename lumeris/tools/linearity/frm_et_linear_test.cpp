@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QShowEvent>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -36,14 +35,8 @@ template <class F> void TFrmETLinearTest::Guarded(F &&Command) {
 TFrmETLinearTest::TFrmETLinearTest(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab,
                                    IFileDialogs &Files, fs::path DataPath, QWidget *Parent)
     : QWidget(Parent, Qt::Window), Ctx_(Ctx), Files_(Files), DataPath_(std::move(DataPath)),
-      Ui_(std::make_unique<Ui::TFrmETLinearTest>()), TimerRequest(new QTimer(this)), Delay_(*TimerRequest),
-      Test_(Spectrometer, Grab, Delay_, Ctx.Messages, *this) {
+      Ui_(std::make_unique<Ui::TFrmETLinearTest>()), Test_(Spectrometer, Grab, TimerRequest, Ctx.Messages, *this) {
     Ui_->setupUi(this);
-    // Each step's grab waits a second after the step before.
-    TimerRequest->setObjectName(QStringLiteral("TimerRequest"));
-    TimerRequest->setSingleShot(true);
-    TimerRequest->setInterval(1000);
-    connect(TimerRequest, &QTimer::timeout, this, [this] { Guarded([&] { Test_.DelayElapsed(); }); });
 
     Chart &chart = *Ui_->ChartETLinear;
     chart.SetTitle(QStringLiteral("Exposure Time Linear Test"));

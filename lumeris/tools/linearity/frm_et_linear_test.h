@@ -6,7 +6,7 @@
 
 #include "app_context.h"
 #include "linearity_test.h"
-#include "qt_step_timer.h"
+#include "qt_timer.h"
 
 #include <QWidget>
 
@@ -14,7 +14,6 @@
 #include <memory>
 
 class QMenu;
-class QTimer;
 
 namespace Ui {
 class TFrmETLinearTest;
@@ -38,6 +37,7 @@ class TFrmETLinearTest final : public QWidget, private ILinearityTestView {
     // Linearity) and what it calls once it has.
     TMeasureRequest &Request() { return Test_.Request; }
     void ProcessMeasurement();
+    TLinearityTest &Test() { return Test_; }
     const TLinearityTest &Test() const { return Test_; }
 
     // Commands.
@@ -64,8 +64,7 @@ class TFrmETLinearTest final : public QWidget, private ILinearityTestView {
     IFileDialogs &Files_;
     std::filesystem::path DataPath_;
     std::unique_ptr<Ui::TFrmETLinearTest> Ui_;
-    QTimer *TimerRequest;
-    QtStepTimer Delay_;
+    QtTimer TimerRequest; // the wait before each grab
     TLinearityTest Test_;
     QMenu *PopMenuGrid;
     QMenu *PopMenuChart;

@@ -29,7 +29,7 @@ struct Wizard {
     explicit Wizard(ToolSession &S, TSpectrometer *Spectrometer)
         : Form(S.Ctx, Spectrometer, S.Source, S.Files, S.G.DataPath) {
         S.Source.Grab.Requesters.ETC = &Form.Request();
-        Child<QTimer>(Form, "TimerFrmETC")->setInterval(5);
+        Form.Wizard().StepInterval = std::chrono::milliseconds(5);
         // Frames arrive from the event loop, as the library's do.
         QObject::connect(&Frames, &QTimer::timeout, [&S] {
             if (S.Source.Pending > 0) S.Source.Deliver();
@@ -120,7 +120,7 @@ void TestEtcForm::manualRunOnTheTimerFitsAndSaves() {
     Child<QSpinBox>(w.Form, "FrmETCEditEndPixel")->setValue(20);
     QTest::mouseClick(Child<QPushButton>(w.Form, "BtnStartETC"), Qt::LeftButton);
     QCOMPARE(w.Caption(), QStringLiteral("ETC Calib Running...Stop"));
-    QVERIFY(Child<QTimer>(w.Form, "TimerFrmETC")->isActive());
+    QVERIFY(w.Form.Wizard().Running());
     QTRY_COMPARE_WITH_TIMEOUT(w.Caption(), QStringLiteral("ETC Calibration Finished"), 10000);
     QCOMPARE(w.Cell(30, 1), QStringLiteral("5880"));
     QVERIFY(Child<QSpinBox>(w.Form, "EditPolyDegreeData")->isEnabled());
@@ -150,7 +150,10 @@ void TestEtcForm::searchThatCannotConvergeSaysSoAndStops() {
     QCOMPARE(w.Caption(), QStringLiteral("Set AuoExposure Time...Stop"));
     QTRY_COMPARE_WITH_TIMEOUT(w.Caption(), QStringLiteral("Start ETC Calibration"), 5000);
     QCOMPARE(s.Messages.Errors, std::vector<std::string>{"Can not automatically Set exposure time."});
-    QVERIFY(!Child<QTimer>(w.Form, "TimerFrmETC")->isActive());
+    QVERIFY(!w.Form.Wizard().Running());
+    const int grabs = static_cast<int>(s.Source.SubModes.size());
+    QTest::qWait(50); // the timer is off: nothing more is asked
+    QCOMPARE(static_cast<int>(s.Source.SubModes.size()), grabs);
 }
 
 void TestEtcForm::invalidRowIsReportedAndSelected() {
@@ -223,7 +226,7 @@ void TestEtcForm::closingGivesTheSettingsBack() {
     FillManualList(w, 1000);
     QTest::mouseClick(Child<QPushButton>(w.Form, "BtnStartETC"), Qt::LeftButton);
     w.Form.reject();
-    QVERIFY(!Child<QTimer>(w.Form, "TimerFrmETC")->isActive());
+    QVERIFY(!w.Form.Wizard().Running());
     QCOMPARE(s.S().AverageCount, 3);
     QVERIFY(!s.S().AutoDark);
     QCOMPARE(w.Caption(), QStringLiteral("Start ETC Calibration"));

@@ -25,7 +25,7 @@ struct Tool {
     explicit Tool(ToolSession &S) : Form(S.Ctx, &S.S(), S.Source, S.Files, S.G.DataPath) {
         S.Source.Grab.Requesters.Linearity = &Form.Request();
         S.Source.Grab.Requesters.ProcessLinearityMeasurement = [this] { Form.ProcessMeasurement(); };
-        Child<QTimer>(Form, "TimerRequest")->setInterval(5);
+        Form.Test().Wait = std::chrono::milliseconds(5);
         QObject::connect(&Frames, &QTimer::timeout, [&S] {
             if (S.Source.Pending > 0) S.Source.Deliver();
         });
@@ -87,8 +87,7 @@ void TestLinearityForm::fifteenRowsRunWithoutBlockingAndSaveTheTable() {
     t.List(1000);
     // The second before each grab is a timer, not a sleep: the event loop
     // goes on (a heartbeat fires) and no grab starts before it runs out.
-    auto *delay = Child<QTimer>(t.Form, "TimerRequest");
-    delay->setInterval(1000);
+    t.Form.Test().Wait = std::chrono::milliseconds(1000);
     int beats = 0;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
@@ -96,11 +95,10 @@ void TestLinearityForm::fifteenRowsRunWithoutBlockingAndSaveTheTable() {
     t.Click();
     QCOMPARE(t.Caption(), QStringLiteral("Stop Test"));
     QTRY_VERIFY_WITH_TIMEOUT(beats > 0, 500);
-    QVERIFY(delay->isActive());
     QVERIFY(s.Source.SubModes.empty());
     beat.stop();
-    delay->setInterval(5);
-    delay->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Source.SubModes.empty(), 3000); // after the second
+    t.Form.Test().Wait = std::chrono::milliseconds(5);
     QTRY_COMPARE_WITH_TIMEOUT(t.Caption(), QStringLiteral("Start Test"), 10000);
     QCOMPARE(t.Cell(15, 1), QStringLiteral("1500"));
     QCOMPARE(Child<Chart>(t.Form, "ChartETLinear")->PointCount(0), 15);
@@ -135,7 +133,9 @@ void TestLinearityForm::stopMidRunLeavesAConsistentTable() {
     for (int r = 1; r <= 15; ++r) filled += !t.Cell(r, 1).isEmpty();
     QCOMPARE(filled, points);
     for (int r = 1; r <= points; ++r) QCOMPARE(t.Cell(r, 1), QString::number(r * 100));
-    QVERIFY(!Child<QTimer>(t.Form, "TimerRequest")->isActive());
+    const int grabs = static_cast<int>(s.Source.SubModes.size());
+    QTest::qWait(50); // the wait was stopped: no grab follows
+    QCOMPARE(static_cast<int>(s.Source.SubModes.size()), grabs);
     QCOMPARE(s.Source.Pending, 0);
 }
 
