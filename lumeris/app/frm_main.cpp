@@ -11,19 +11,24 @@
 #include "event_log.h"
 #include "file_commands.h"
 #include "frame_display.h"
+#include "form_pixel_monitor.h"
 #include "frm_aic_cal_coeff_viewer.h"
 #include "frm_data_smooth.h"
 #include "frm_et_linear_test.h"
 #include "frm_etc.h"
 #include "frm_etc_cal_coeff_viewer.h"
+#include "frm_pixel_p7.h"
+#include "frm_setting_chart.h"
 #include "frm_time_line.h"
 #include "frm_view_data.h"
 #include "frm_wav_cal_viewer.h"
+#include "frm_wav_calib_setup.h"
 #include "report_runner.h"
 #include "korvane_messages.h"
 #include "kv_text_files.h"
 #include "settings_files.h"
 #include "spectrometer.h"
+#include "wavelength_sets.h"
 #include "ui_FrmMain.h"
 
 #include <QActionGroup>
@@ -161,8 +166,7 @@ void TFrmMain::MarkNotAvailableYet() {
     series->setToolTip(series->accessibleName() + u'\n' + note);
     for (QAction *button :
          {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint,
-          Ui_->TBtnChartSetting, Ui_->tbnCursorVisible,
-          Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, Ui_->TBtnComment, Ui_->TBtnOpenSPCFile}) {
+          Ui_->tbnCursorVisible, Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, Ui_->TBtnComment, Ui_->TBtnOpenSPCFile}) {
         button->setEnabled(false);
         button->setToolTip(button->text() + u'\n' + note);
     }
@@ -288,9 +292,20 @@ void TFrmMain::CreateSubForms() {
             [this](const QString &Message) { QueueError(Message.toStdString()); });
     G.Comments.emplace();
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
+    FormPixelMonitor_ = std::make_unique<TFormPixelMonitor>(Ctx_.Messages, G.Spectrometer.get(), G.PixelModeSetting, this);
+    FrmPixelP7_ = std::make_unique<TFrmPixelP7>(G.Spectrometer.get(), G.PixelModeSetting, this);
+    connect(FrmPixelP7_.get(), &TFrmPixelP7::closed, this, [this] { Guarded([&] { FrmPixelP7Closed(); }); });
+    FrameDisplay_->SetPixelP7(FrmPixelP7_.get());
+    FrmSettingChart_ = std::make_unique<TFrmSettingChart>(
+        Ctx_.Messages, FrameDisplay_.get(),
+        TChartSettingRecords{&G.ChartSetting, &G.ChartSetting1, &G.CustomColorSet, &G.CustomColorSet1}, this);
     TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>();
     FrmTimeLine_ = std::make_unique<TFrmTimeLine>(
         G, Grab_, TimeLineFormContext{Ctx_.Quellan, Ctx_.Messages, *TimeLineDialogs_, this}, this);
+    FrmWavCalibSetup_ = std::make_unique<TFrmWavCalibSetup>(
+        G.AppDataPath / WavelengthSetsFileName, Ctx_.Messages,
+        [this](std::string_view Text) { return AskYesNo(Text); }, this);
+    FrameDisplay_->SetWavCalibSetEditor(FrmWavCalibSetup_.get());
     TSpectrometer *s = G.Spectrometer.get();
     FrmETC_ = std::make_unique<TFrmETC>(Ctx_, s, Grab_, *FileDialogs_, G.DataPath, this);
     FrmWavCalViewer_ = std::make_unique<TFrmWavCalViewer>(Ctx_, s, this);
@@ -313,6 +328,9 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
         Bind(dm.Item("MainMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
         Bind(dm.Item("MainMenuSetupSmooth"), &TFrmMain::MainMenuSetupSmoothClick);
+        Bind(dm.Item("MainMenuSetupPixelMonitor"), &TFrmMain::MainMenuSetupPixelMonitorClick);
+        Bind(dm.Item("MainMenuSetupChart"), &TFrmMain::MainMenuSetupChartClick);
+        Bind(Ui_->TBtnChartSetting, &TFrmMain::TBtnChartSettingClick);
         Bind(dm.Item("MainMenuToolETC"), &TFrmMain::MainMenuToolETCClick);
         Bind(dm.Item("MainMenuViewETLinearTest"), &TFrmMain::MainMenuViewETLinearTestClick);
         Bind(dm.Item("MainMenuViewWavCal"), &TFrmMain::MainMenuViewWavCalClick);
@@ -478,11 +496,15 @@ void TFrmMain::FormCloseQuery() {
     FrmWavCalViewer_.reset();
     FrmETC_.reset();
     FrmETLinearTest_.reset();
+    FrmSettingChart_.reset();
+    FrmPixelP7_.reset();
+    FormPixelMonitor_.reset();
     if (Viewers_) {
         for (TFrmViewData *viewer : Viewers_->Windows()) delete viewer;
     }
     FrmTimeLine_.reset();
     FrmDataSmooth_.reset();
+    FrmWavCalibSetup_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
     if (G.Spectrometer) {
@@ -753,6 +775,42 @@ void TFrmMain::MainMenuHelpAboutClick() {
 
 void TFrmMain::MainMenuSetupSmoothClick() {
     if (FrmDataSmooth_) Ctx_.Dialogs.Exec(*FrmDataSmooth_);
+}
+
+// The pixel-mode editor. Its P7 answer switches the main chart to
+// wavelengths and shows the P7 window with the colour lines to drag.
+void TFrmMain::MainMenuSetupPixelMonitorClick() {
+    if (!FormPixelMonitor_) return;
+    const int result = Ctx_.Dialogs.Exec(*FormPixelMonitor_);
+    if (result == PixelModeResultOK || result == PixelModeResultP7) GrabModeFromPixelMode();
+    if (result == PixelModeResultP7) {
+        G.ChartSetting.XUnit = 1;
+        G.ChartSetting.XAxisMode = 0;
+    }
+    UpdateGrabButtons();
+    if (!FrameDisplay_) return;
+    FrameDisplay_->ApplyPixelMode();
+    if (result != PixelModeResultP7 || !FrmPixelP7_) return;
+    FrameDisplay_->ShowColorLines();
+    FrmPixelP7_->show();
+    FrmPixelP7_->raise();
+}
+
+void TFrmMain::MainMenuSetupChartClick() {
+    if (FrmSettingChart_) Ctx_.Dialogs.Exec(*FrmSettingChart_);
+}
+
+void TFrmMain::TBtnChartSettingClick() { MainMenuSetupChartClick(); }
+
+void TFrmMain::GrabModeFromPixelMode() {
+    Grab_.StopRunningGrab();
+    G.GrabMode = IsTimedPixelMode(G.PixelModeSetting.Mode) ? 3 : 0;
+}
+
+void TFrmMain::FrmPixelP7Closed() {
+    GrabModeFromPixelMode();
+    UpdateGrabButtons();
+    if (FrameDisplay_) FrameDisplay_->ApplyPixelMode();
 }
 
 void TFrmMain::MainMenuToolETCClick() {

@@ -34,8 +34,12 @@ class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
+class TFormPixelMonitor;
+class TFrmPixelP7;
+class TFrmSettingChart;
 class TFrmTimeLine;
 class QtTimeLineDialogs;
+class TFrmWavCalibSetup;
 class TDataViewers;
 class TFrmETC;
 class TFrmETLinearTest;
@@ -77,6 +81,9 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
     void MainMenuSetupSmoothClick();
+    void MainMenuSetupPixelMonitorClick();
+    void MainMenuSetupChartClick();
+    void TBtnChartSettingClick();
     // The graph report of the main chart, the colour report of the CIE page,
     // and the print button, which prints the report of the page shown.
     void MainMenuFilePrintClick();
@@ -151,6 +158,10 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
+    // After the pixel mode changed: a running grab stops and the grab mode
+    // follows the pixel mode.
+    void GrabModeFromPixelMode();
+    void FrmPixelP7Closed();
     // The print items follow the page the display shows.
     void UpdatePrintItems();
 
@@ -189,9 +200,14 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
-    std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only, as the tools below
+    std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
+    std::unique_ptr<TFormPixelMonitor> FormPixelMonitor_;
+    std::unique_ptr<TFrmPixelP7> FrmPixelP7_;
+    std::unique_ptr<TFrmSettingChart> FrmSettingChart_;
     std::unique_ptr<QtTimeLineDialogs> TimeLineDialogs_;
-    std::unique_ptr<TFrmTimeLine> FrmTimeLine_;
+    std::unique_ptr<TFrmTimeLine> FrmTimeLine_;     // with a device only
+    std::unique_ptr<TFrmWavCalibSetup> FrmWavCalibSetup_; // with a device only
+    // The calibration tools, with a device only.
     std::unique_ptr<TFrmETC> FrmETC_;
     std::unique_ptr<TFrmWavCalViewer> FrmWavCalViewer_;
     std::unique_ptr<TFrmETCCalCoeffViewer> FrmETCCalCoeffViewer_;

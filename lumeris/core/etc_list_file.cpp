@@ -1,7 +1,7 @@
 #include "etc_list_file.h"
 
+#include "cell_numbers.h"
 #include "kv_real_text.h"
-#include "number_forms.h"
 #include "kv_text_files.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "etc_wizard.h"
 
+#include "cell_numbers.h"
 #include "kv_dataops.h"
 #include "kv_real_text.h"
 #include "kv_rounding.h"

@@ -81,6 +81,14 @@ void GrabController::UpdateGrabButtons() {
     View_.ShowGrabButtons(b);
 }
 
+void GrabController::StopRunningGrab() {
+    if (Buttons_.ContinueImage != ImageGrabStop && Buttons_.PixelModeImage != ImageGrabStop) return;
+    Quellan_.StopFrameGrab();
+    Buttons_.ContinueImage = ImageGrabStart;
+    Buttons_.PixelModeImage = ImagePixelModeStart;
+    Buttons_.TimeLine = true;
+}
+
 void GrabController::GrabOnce() {
     G_.GrabMode = 0;
     G_.GrabSubMode = 0;

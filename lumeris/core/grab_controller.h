@@ -86,6 +86,9 @@ class GrabController final : public IMeasureGrab {
     // A tool's request: grab mode 0 with SubMode, series 0, one frame.
     void StartMeasureGrab(std::uint8_t SubMode) override;
     void UpdateGrabButtons();
+    // Stops a continuous or timed grab that is running, so that a grab mode
+    // chosen now never runs under it; the buttons follow at the next update.
+    void StopRunningGrab();
     const TGrabButtons &Buttons() const { return Buttons_; }
 
     // The grab toolbar.

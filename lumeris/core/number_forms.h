@@ -21,6 +21,13 @@ std::string FormatGeneral(double Value, int Precision, int MinExponentDigits);
 // The data table's form: six significant digits, two exponent digits.
 inline std::string FormatTableValue(double Value) { return FormatGeneral(Value, 6, 2); }
 
+// Fixed notation with Digits decimals, rounded to whichever keeps fewer
+// digits: Digits decimals or Precision significant digits; the decimals
+// beyond those digits are zeros. FormatFixed(0.012345678912, 10, 9) is
+// "0.012345679", FormatFixed(123.456789012345, 10, 9) is "123.456789000".
+// Values of 10^Precision and above take FormatGeneral's form.
+std::string FormatFixed(double Value, int Precision, int Digits);
+
 // The pattern "0.0#E+00": two or three significant digits and a signed
 // exponent of at least two digits: 0.5 is "5.0E-01", 0.0123 is "1.23E-02".
 std::string FormatScientific0_0(double Value);
@@ -42,12 +49,6 @@ std::string FormatPattern(double Value, std::string_view Pattern);
 // significant digits and an exponent of at least two digits that carries
 // only a minus sign: 1.23450000E03, -4.56000000E-05, 0.00000000E00.
 std::string FormatCoefficient(double Value);
-
-// A grid cell read as a number, or std::invalid_argument with the standard
-// conversion message: "'abc' is not a valid integer value", "'x' is not a
-// valid floating point value". Blanks around the number are allowed.
-std::int32_t CellToInteger(std::string_view Text);
-double CellToReal(std::string_view Text);
 
 // Text with its "." replaced by Separator (a number text has at most one).
 std::string WithDecimalSeparator(std::string Text, char Separator);

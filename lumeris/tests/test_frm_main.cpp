@@ -709,14 +709,14 @@ void TestFrmMain::menuCaptionsAndStates() {
     for (const char *working : {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
                                 "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc",
                                 "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter",
-                                "MainMenuFileLoad", "MainMenuToolETC", "MainMenuViewWavCal", "MainMenuViewETC",
-                                "MainMenuViewAIC"})
+                                "MainMenuFileLoad", "MainMenuSetupChart", "MainMenuSetupPixelMonitor",
+                                "MainMenuToolETC", "MainMenuViewWavCal", "MainMenuViewETC", "MainMenuViewAIC"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
-    for (const char *later : {"MainMenuToolAIC", "MainMenuSetupChart", "VoidMenuFileLoad"}) {
+    for (const char *later : {"MainMenuToolAIC", "VoidMenuFileLoad"}) {
         QVERIFY2(!dm.Item(later)->isEnabled(), later);
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }
-    for (const char *working : {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv"})
+    for (const char *working : {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv", "TBtnChartSetting"})
         QVERIFY2(Button(*w, working)->isEnabled(), working);
     for (const char *later : {"tbnCursorInfo", "TBtnComment"}) {
         QAction *b = Button(*w, later);

@@ -1,5 +1,6 @@
 // The calibration tools' texts: number pictures, the exposure-list file,
 // and what the coefficient viewers show and export (against golden files).
+#include "cell_numbers.h"
 #include "coefficient_views.h"
 #include "etc_list_file.h"
 #include "number_forms.h"
