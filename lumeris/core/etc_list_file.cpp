@@ -22,6 +22,10 @@ std::string EtcListText(const std::vector<TEtcListRowText> &Rows) {
     return text;
 }
 
+std::string InvalidExposureMessage(int Row) {
+    return "Exposure Time you entered at Row:" + std::to_string(Row) + " is invalid.";
+}
+
 void FillExposuresFromEnds(std::vector<TEtcListRowText> &Rows, std::int32_t MinET) {
     const auto n = static_cast<std::int64_t>(Rows.size());
     if (n < 3) return;

@@ -33,6 +33,11 @@ struct TEtcListRow {
     std::int32_t Exposure = 0;
 };
 
+// What the ETC wizard and the linearity test say about a list row whose
+// exposure time they cannot take: "Exposure Time you entered at Row:7 is
+// invalid."
+std::string InvalidExposureMessage(int Row);
+
 // The fill actions of the exposure lists (ETC wizard and linearity test),
 // over rows 1..N with MinET the device's minimum exposure time; rows 1 and N
 // are the ends, integer division truncates. Lists of fewer than three rows

@@ -21,10 +21,6 @@ constexpr std::string_view CoeffSaveFailed = "Saving ETC Calibration Coeff Error
 constexpr std::string_view DataSaveFailed = "Saving ETC Calibration Data Error!";
 constexpr std::string_view Saved = "ETC Calibration Coefficients and Data saved to the device.";
 
-std::string InvalidExposure(int Row) {
-    return "Exposure Time you entered at Row:" + std::to_string(Row) + " is invalid.";
-}
-
 std::string NoOutput(int Row) {
     return "There is no measured CCD Output at Row:" + std::to_string(Row) +
            "; run the calibration or import a list first.";
@@ -243,7 +239,7 @@ void TEtcWizard::StartClick(const TStartInput &Input) {
         for (int r = 1; r <= RowCount(); ++r) {
             if (!kv::ParseInteger(Row(r).Exposure)) {
                 View_.SelectRow(r);
-                Messages_.Error(InvalidExposure(r));
+                Messages_.Error(InvalidExposureMessage(r));
                 return;
             }
         }
@@ -396,7 +392,7 @@ void TEtcWizard::Fit() {
         const auto output = kv::ParseReal(Row(r).Output);
         const auto exposure = kv::ParseReal(Row(r).Exposure);
         if (!output || !exposure || !std::isfinite(*output) || !std::isfinite(*exposure)) {
-            Messages_.Error(output && std::isfinite(*output) ? InvalidExposure(r) : NoOutput(r));
+            Messages_.Error(output && std::isfinite(*output) ? InvalidExposureMessage(r) : NoOutput(r));
             return;
         }
         x.push_back(kv::ConvertDataGain(gain, *output));
@@ -455,7 +451,7 @@ void TEtcWizard::Save() {
         const auto exposure = kv::ParseInteger(Row(r).Exposure);
         if (!output || !std::isfinite(*output) || !exposure) {
             View_.SelectRow(r);
-            Messages_.Error(std::string(DataSaveFailed) + "\r" + (output ? InvalidExposure(r) : NoOutput(r)));
+            Messages_.Error(std::string(DataSaveFailed) + "\r" + (output ? InvalidExposureMessage(r) : NoOutput(r)));
             return;
         }
         table.Outputs.push_back(*output);

@@ -10,14 +10,6 @@
 
 namespace lumeris {
 
-namespace {
-
-std::string InvalidExposure(int Row) {
-    return "Exposure Time you entered at Row:" + std::to_string(Row) + " is invalid.";
-}
-
-} // namespace
-
 TLinearityTest::TLinearityTest(TSpectrometer *Spectrometer, IMeasureGrab &Grab, ITimer &Delay,
                                IUserMessages &Messages, ILinearityTestView &View)
     : S_(Spectrometer), Grab_(Grab), Delay_(Delay), Messages_(Messages), View_(View), Rows_(RowCount) {
@@ -95,7 +87,7 @@ void TLinearityTest::StartClick(std::int32_t StartPixel, std::int32_t EndPixel) 
         const auto t = kv::ParseInteger(Row(r).Exposure);
         if (!t || *t % MinET() != 0) {
             View_.SelectRow(r);
-            Messages_.Error(InvalidExposure(r));
+            Messages_.Error(InvalidExposureMessage(r));
             return;
         }
     }
@@ -142,7 +134,7 @@ void TLinearityTest::DelayElapsed() {
         if (!t) {
             Stop();
             View_.SelectRow(CurrentRow_);
-            Messages_.Error(InvalidExposure(CurrentRow_));
+            Messages_.Error(InvalidExposureMessage(CurrentRow_));
             return;
         }
         NextRow_ = false;

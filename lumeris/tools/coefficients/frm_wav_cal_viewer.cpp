@@ -5,6 +5,7 @@
 #include "frame_editable.h"
 #include "spectrometer.h"
 #include "tool_forms.h"
+#include "wav_calib_session.h"
 #include "ui_FrmWavCalViewer.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@ namespace lumeris {
 namespace {
 
 constexpr const char *SaveQuestion = "Made Changes to these coefficiencies?";
-constexpr std::string_view SaveFailed = "Save Wavelength Calib Para Error";
 
 } // namespace
 
@@ -142,7 +142,7 @@ void TFrmWavCalViewer::BitBtnOKClick() {
     // Every posted text was checked; a failed save leaves the dialog open
     // so that the user can try again or cancel.
     if (!para || S_->SaveWavCalPara(*para) != 1) {
-        Ctx_.Messages.Error(SaveFailed);
+        Ctx_.Messages.Error(SaveWavCalErrorText);
         return;
     }
     accept();
