@@ -8,7 +8,7 @@
 #include "dm_invisual.h"
 #include "event_log.h"
 #include "korvane_messages.h"
-#include "kv_text_files.h"
+#include "ref_dark_setup.h"
 #include "settings_files.h"
 #include "spectrometer.h"
 #include "ui_FrmMain.h"
@@ -223,19 +223,21 @@ void TFrmMain::InitSpectrometerDevice() {
     quellan.InstallUSBDeviceHooker(OnUSBDeviceError);
 }
 
-// The reference and dark spectra named in the settings, when asked for;
-// a missing or unreadable file is skipped.
+// The reference and dark spectra named in the settings, when asked for. A
+// missing file is skipped; a file that does not hold one value per pixel is
+// refused with a message once the window runs.
 void TFrmMain::LoadRefDarkOnStart() {
-    TSpectrometer &s = *G.Spectrometer;
-    const TSpectrometerRefDrkFileCtrl &files = G.RefDrkFileCtrl;
-    std::vector<double> values(static_cast<std::size_t>(std::max(s.PixelCount, 0)));
-    const auto read = [&](bool Wanted, const std::string &Name) {
+    TRefDarkSetup setup(*G.Spectrometer, G.RefDrkFileCtrl);
+    for (const TRefDarkKind kind : {TRefDarkKind::Reference, TRefDarkKind::Dark}) {
+        const std::string name = setup.FileName(kind);
         std::error_code ec;
-        return Wanted && !Name.empty() && std::filesystem::is_regular_file(Name, ec) &&
-               kv::LoadRealArrayFromText(Name, s.PixelCount, values);
-    };
-    if (read(files.LoadRefOnStart, files.RefFileName)) s.SetRefData(values, false);
-    if (read(files.LoadDarkOnStart, files.DarkFileName)) s.SetDarkData(values, false);
+        if (!setup.LoadOnStart(kind) || name.empty() || !std::filesystem::exists(name, ec)) continue;
+        try {
+            setup.LoadFromFile(kind, name);
+        } catch (const std::exception &e) {
+            QueueError(e.what());
+        }
+    }
 }
 
 void TFrmMain::InitGrabState() {
