@@ -83,9 +83,9 @@ constexpr MenuItem DeviceMenu[] = {
     {"", "MainMenuSetup", "Setup", Submenu},
     {"MainMenuSetup", "MainMenuSetupSmooth", "Smooth Function", NotYet},
     {"MainMenuSetup", "MainMenuSetupChart", "Setup Chart", NotYet},
-    {"MainMenuSetup", "MainMenuSetupRefDrk", "Reference&&Dark File Setup", NotYet},
+    {"MainMenuSetup", "MainMenuSetupRefDrk", "Reference&&Dark File Setup", 0},
     {"MainMenuSetup", "MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", NotYet},
-    {"MainMenuSetup", "MainMenuSetupCIE", "CIE Parameters", NotYet},
+    {"MainMenuSetup", "MainMenuSetupCIE", "CIE Parameters", 0},
 
     {"", "MainMenuHelp", "Help", Submenu},
     {"MainMenuHelp", "MainMenuHelpDoc", "Online Help", 0},

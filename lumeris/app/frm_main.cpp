@@ -4,9 +4,14 @@
 #include "app_globals.h"
 #include "app_message_event.h"
 #include "app_texts.h"
+#include "data_file_drop.h"
 #include "device_hookers.h"
 #include "dm_invisual.h"
 #include "event_log.h"
+#include "form_ref_dark_setup.h"
+#include "frm_cie_setting.h"
+#include "frm_comment.h"
+#include "gpio_form.h"
 #include "korvane_messages.h"
 #include "ref_dark_setup.h"
 #include "settings_files.h"
@@ -15,6 +20,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -143,7 +150,7 @@ void TFrmMain::MarkNotAvailableYet() {
           Ui_->TBtnGrabOnce, Ui_->TBtnGrabOverLay, Ui_->TBtnGrabContinue, Ui_->TBtnGrabRef,
           Ui_->TBtnGrabDrk, Ui_->TBtnGrabPixelModeTime, Ui_->TBtnGrabTimeLine, Ui_->TBtnViewGraph,
           Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph, Ui_->TBtnChartSetting, Ui_->tbnCursorVisible,
-          Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, Ui_->TBtnComment, Ui_->TBtnOpenSPCFile}) {
+          Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, Ui_->TBtnOpenSPCFile}) {
         button->setEnabled(false);
         button->setToolTip(button->text() + u'\n' + note);
     }
@@ -251,7 +258,13 @@ void TFrmMain::InitGrabState() {
 void TFrmMain::CreateSubForms() {
     AddEvent("Main: Create GUI Form...");
     DMInvisual_ = std::make_unique<TDMInvisual>(Ctx_.Shell);
-    if (G.AppState == AppStateDevice) G.Comments.emplace();
+    if (G.AppState != AppStateDevice) return;
+    G.Comments.emplace();
+    FrmComment_ = std::make_unique<TFrmComment>(this);
+    // Made and freed with the window; no command opens it.
+    GPIOForm_ = std::make_unique<TGPIOForm>(*G.Spectrometer, this);
+    FormRefDarkSetup_ = std::make_unique<TFormRefDarkSetup>(Ctx_, *G.Spectrometer, G.RefDrkFileCtrl, this);
+    FrmCIESetting_ = std::make_unique<TFrmCIESetting>(Ctx_, G.Spectrometer.get(), this);
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -261,6 +274,9 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
         Bind(dm.Item("MainMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
         Bind(dm.Item("MainMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
+        Bind(dm.Item("MainMenuSetupRefDrk"), &TFrmMain::MainMenuSetupRefDrkClick);
+        Bind(dm.Item("MainMenuSetupCIE"), &TFrmMain::MainMenuSetupCIEClick);
+        Bind(Ui_->TBtnComment, &TFrmMain::TBtnCommentClick);
         BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
         BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
         BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
@@ -337,6 +353,10 @@ void TFrmMain::FormCloseQuery() {
         DeviceOpen_ = false;
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
+    FrmCIESetting_.reset();
+    FormRefDarkSetup_.reset();
+    GPIOForm_.reset();
+    FrmComment_.reset();
     DMInvisual_.reset();
     if (G.Spectrometer) {
         Guarded([&] { SaveSettings(G); });
@@ -429,6 +449,47 @@ void TFrmMain::MainMenuHelpDocClick() {
 
 void TFrmMain::MainMenuHelpAboutClick() {
     if (AboutBox_) Ctx_.Dialogs.Exec(*AboutBox_);
+}
+
+// The user's comment lines, edited under the device's name.
+void TFrmMain::TBtnCommentClick() {
+    if (!FrmComment_ || !G.Comments) return;
+    std::string caption = "Korvane Spectrometer";
+    if (const TSpectrometer *s = G.Spectrometer.get()) caption += ":" + s->ModuleNo + "_" + s->SerialNo;
+    FrmComment_->setWindowTitle(QString::fromStdString(caption));
+    FrmComment_->ShowLines(*G.Comments, true);
+    if (Ctx_.Dialogs.Exec(*FrmComment_) == 1) *G.Comments = FrmComment_->Lines();
+}
+
+void TFrmMain::MainMenuSetupRefDrkClick() {
+    if (FormRefDarkSetup_) Ctx_.Dialogs.Exec(*FormRefDarkSetup_);
+}
+
+// New colour settings recompute the colour values of the current data.
+void TFrmMain::MainMenuSetupCIEClick() {
+    if (!FrmCIESetting_) return;
+    if (Ctx_.Dialogs.Exec(*FrmCIESetting_) != 1) return;
+    TSpectrometer *s = G.Spectrometer.get();
+    if (!s || !s->CIESettingChanged) return;
+    s->CalcCIE(dkAllColour);
+}
+
+// The data viewer comes with a later version; until then a data file opens
+// nothing.
+void TFrmMain::OpenDataFile(const std::filesystem::path &) {}
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent *Event) {
+    if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();
+}
+
+void TFrmMain::dragMoveEvent(QDragMoveEvent *Event) {
+    if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent *Event) {
+    Event->acceptProposedAction();
+    for (const std::filesystem::path &file : DroppedDataFiles(*Event->mimeData()))
+        Guarded([&] { OpenDataFile(file); });
 }
 
 } // namespace lumeris

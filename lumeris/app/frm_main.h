@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,10 @@ namespace lumeris {
 struct AppGlobals;
 class TAboutBox;
 class TDMInvisual;
+class TFormRefDarkSetup;
+class TFrmCIESetting;
+class TFrmComment;
+class TGPIOForm;
 
 class TFrmMain final : public QMainWindow {
     Q_OBJECT
@@ -49,6 +54,11 @@ class TFrmMain final : public QMainWindow {
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
     void TBtnHelpClick();
+    void TBtnCommentClick();
+    void MainMenuSetupRefDrkClick();
+    void MainMenuSetupCIEClick();
+    // Opens a spectrum data file in a viewer of its own.
+    void OpenDataFile(const std::filesystem::path &FileName);
 
     // The reference and dark indicators belong to the display frame.
     void ShowRefStatus(bool Select);
@@ -62,6 +72,10 @@ class TFrmMain final : public QMainWindow {
     bool event(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    // Spectrum data files dropped on the window open in viewers.
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
     // No pop-up menu over the toolbar area: Qt's own would let the user show
     // the hidden debug toolbar and the toolbars of the device state.
     QMenu *createPopupMenu() override { return nullptr; }
@@ -94,6 +108,11 @@ class TFrmMain final : public QMainWindow {
     QLabel *StatusPaneSpectrometerModuleNo = nullptr;
     QLabel *StatusPaneRTInfo = nullptr;
     std::unique_ptr<TDMInvisual> DMInvisual_;
+    // The tool forms of the device state, made once and freed at close.
+    std::unique_ptr<TFrmComment> FrmComment_;
+    std::unique_ptr<TGPIOForm> GPIOForm_;
+    std::unique_ptr<TFormRefDarkSetup> FormRefDarkSetup_;
+    std::unique_ptr<TFrmCIESetting> FrmCIESetting_;
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;

@@ -564,7 +564,7 @@ void TestFrmMain::menuCaptionsAndStates() {
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }
     QVERIFY(Button(*w, "TBtnHelp")->isEnabled());
-    for (const char *later : {"TBtnLoad", "TBtnGrabOnce", "TBtnViewCIEGraph", "tbnCursorInfo", "TBtnComment"}) {
+    for (const char *later : {"TBtnLoad", "TBtnGrabOnce", "TBtnViewCIEGraph", "tbnCursorInfo", "TBtnChartSetting"}) {
         QAction *b = Button(*w, later);
         QVERIFY2(!b->isEnabled(), later);
         QVERIFY2(b->toolTip().startsWith(b->text() + "\nNot available yet"), later);
@@ -612,11 +612,11 @@ void TestFrmMain::accessibleNames() {
 }
 
 // The toolbar pictures and the logo are drawings that need Qt's SVG support
-// at run time.
+// at run time. (The dialogs' toolbars have captions only.)
 void TestFrmMain::picturesLoad() {
     Session s;
     auto w = s.Open();
-    for (const QToolBar *bar : w->findChildren<QToolBar *>())
+    for (const QToolBar *bar : w->findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly))
         for (const QAction *b : bar->actions())
             if (!b->isSeparator() && b->text().size())
                 QVERIFY2(!b->icon().pixmap(24).isNull(), qPrintable(b->objectName()));
