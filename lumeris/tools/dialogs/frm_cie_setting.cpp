@@ -8,6 +8,8 @@
 #include <QButtonGroup>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace lumeris {
 
 TFrmCIESetting::TFrmCIESetting(const AppContext &Ctx, TSpectrometer *Spectrometer, QWidget *Parent)
@@ -63,8 +65,10 @@ void TFrmCIESetting::FormShow() {
         {Ui_->EditAbsMeasureStartWav, s.AbsRangeStart},
         {Ui_->EditAbsMeasureEndWav, s.AbsRangeEnd},
     };
+    // A stored value just outside the bounds (the object's own defaults are
+    // whole nanometres) is shown as it is, so that "OK" leaves it unchanged.
     for (const auto &[edit, value] : edits) {
-        edit->setRange(Bounds_.MinWav, Bounds_.MaxWav);
+        edit->setRange(std::min(Bounds_.MinWav, value), std::max(Bounds_.MaxWav, value));
         edit->setToolTip(hint);
         edit->setValue(value);
     }

@@ -1,0 +1,540 @@
+// The main window's commands, walked from tables: every item of both main
+// menus and every toolbar button with its caption, states and what it
+// does; the application messages; files dropped on the window; and the
+// comment, reference/dark and CIE commands.
+#include "about_box.h"
+#include "app_config.h"
+#include "app_message_event.h"
+#include "data_file_drop.h"
+#include "dm_invisual.h"
+#include "frm_comment.h"
+#include "frm_main_session.h"
+#include "spectrometer.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+
+#include <fstream>
+
+using namespace lumeris;
+using namespace lumeris::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Menu item and button states, as the tables give them.
+enum : int {
+    Hidden = 1,
+    Disabled = 2,
+    Checkable = 4,
+    Checked = 8,
+    Later = 16, // its form comes with a later version: disabled, saying so
+    Submenu = 32,
+};
+
+void WriteFile(const fs::path &Name, const std::string &Text) { std::ofstream(Name, std::ios::binary) << Text; }
+
+// A window of a session, shown, with the About box and a user manual.
+struct ShownWindow {
+    explicit ShownWindow(Session &S) : Box(S.Ctx) {
+        fs::create_directories(S.Folder.Root() / "Documents");
+        WriteFile(S.Folder.Root() / "Documents" / "Korvane Spectrometer User Manual.pdf", "manual");
+        Window = S.Open();
+        Window->SetAboutBox(&Box);
+        Window->show();
+    }
+    TAboutBox Box;
+    std::unique_ptr<TFrmMain> Window;
+};
+
+QStringList VisibleToolbars(const TFrmMain &W) {
+    QStringList names;
+    for (const QToolBar *bar : W.findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly))
+        if (bar->isVisibleTo(&W)) names << bar->objectName();
+    names.sort();
+    return names;
+}
+
+// Checks an action's caption and states against a table row.
+void CheckStates(const QAction *Item, const QString &Caption, int Flags) {
+    QVERIFY(Item);
+    QCOMPARE(Item->text(), Caption);
+    QCOMPARE(Item->isVisible(), !(Flags & Hidden));
+    // Qt takes a hidden action for a disabled one.
+    QCOMPARE(Item->isEnabled(), !(Flags & (Hidden | Disabled | Later)));
+    QCOMPARE(Item->isCheckable(), bool(Flags & Checkable));
+    QCOMPARE(Item->isChecked(), bool(Flags & Checked));
+    QCOMPARE(Item->menu() != nullptr, bool(Flags & Submenu));
+    if (Flags & Later)
+        QVERIFY2(Item->toolTip().contains("Not available yet"), qPrintable(Item->toolTip()));
+}
+
+// Triggers Item in S's window and checks that it did Effect and nothing
+// else: "" nothing, "dialog:<form>", "document" (the manual), "url" (the
+// maker's page), "toolbar:<bar>" (hides and shows it), "exit".
+void CheckEffect(Session &S, TFrmMain &W, QAction *Item, const QString &Effect) {
+    const QStringList toolbars = VisibleToolbars(W);
+    Item->trigger();
+    QCoreApplication::processEvents();
+    std::vector<std::string> dialogs, documents, urls;
+    if (Effect.startsWith("dialog:")) dialogs = {Effect.mid(7).toStdString()};
+    if (Effect == "document")
+        documents = {(S.Folder.Root() / "Documents" / "Korvane Spectrometer User Manual.pdf").string()};
+    if (Effect == "url") urls = {LUMERIS_HOME_PAGE};
+    QCOMPARE(S.Dialogs.Shown, dialogs);
+    QCOMPARE(S.Shell.Documents, documents);
+    QCOMPARE(S.Shell.Urls, urls);
+    QVERIFY(S.Messages.Errors.empty());
+    if (Effect.startsWith("toolbar:")) {
+        auto *bar = W.findChild<QToolBar *>(Effect.mid(8));
+        QVERIFY(bar && !bar->isVisible());
+        QVERIFY(!Item->isChecked());
+        Item->trigger();
+        QVERIFY(bar->isVisible());
+        QVERIFY(Item->isChecked());
+    } else if (Effect == "exit") {
+        QTRY_VERIFY(!W.isVisible());
+        QVERIFY(!W.DMInvisual());
+    } else {
+        QVERIFY(W.isVisible());
+        QCOMPARE(VisibleToolbars(W), toolbars);
+    }
+}
+
+} // namespace
+
+class TestFrmMainCommands : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void deviceMenu_data();
+    void deviceMenu();
+    void voidMenu_data();
+    void voidMenu();
+    void toolbarButtons_data();
+    void toolbarButtons();
+    void applicationMessages_data();
+    void applicationMessages();
+    void droppedFiles_data();
+    void droppedFiles();
+    void dropOnTheWindow();
+    void commentCommand();
+    void cieCommand_data();
+    void cieCommand();
+    void formCommandsWithoutForms();
+    void badStartUpFilesAreRefused();
+};
+
+void TestFrmMainCommands::deviceMenu_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("effect");
+    const auto row = [](const char *Name, const char *Caption, int Flags, const char *Effect = "") {
+        QTest::newRow(Name) << QString::fromUtf8(Caption) << Flags << QString::fromUtf8(Effect);
+    };
+    row("MainMenuFile", "File", Submenu);
+    row("MainMenuFileLoad", "Load", Later);
+    row("MainMenuFileSaveAs", "Save As...", Later);
+    row("MainMenuFileExportTo", "Export To", Submenu);
+    row("MainMenuFileExportToSPC", "SPC File", Later);
+    row("MainMenuFileSaveMainChart", "Save MainChart As", Submenu);
+    row("MainMenuFileSaveMainChartAsText", "Text Data File", Later);
+    row("MainMenuFileSaveMainChartAsCSV", "CSV Data File", Later);
+    row("MainMenuFileSaveMainChartAspdf", "PDF File", Hidden | Later);
+    row("MainMenuFileSaveMainChartAsbmp", "BMP File", Later);
+    row("MainMenuFileSaveMainChartPrint", "Print", Later);
+    row("MainMenuFilePrint", "Print Current Chart", Later);
+    row("MainMenuFilePrintCIE", "Print Current CIE View", Disabled | Later);
+    row("MainMenuFilePrinter", "Printer Setup...", Hidden | Disabled);
+    row("MainMenuFileImport", "Import", Submenu | Hidden);
+    row("MainMenuFileImportParameter", "Import Parameter File", Later);
+    row("MainMenuFileExit", "Exit", 0, "exit");
+    row("MainMenuView", "View", Submenu);
+    row("MainMenuViewCursor", "Cusor On", Submenu | Checkable | Later);
+    for (const char *series : {"1", "2", "3", "4", "5", "6"})
+        row(qPrintable(QString("MainMenuViewCursorSeries") + series),
+            qPrintable(QString("Series ") + series), Checkable);
+    row("MainMenuViewCursorSnap", "Snap to Point", Checkable | Checked | Disabled);
+    row("MainMenuViewCursorInfo", "Cursor Info", Checkable | Disabled);
+    row("MainMenuViewToolBar", "ToolBar", Submenu);
+    row("MainMenuViewToolBarStandard", "Standard", Checkable | Checked, "toolbar:ToolBarFile");
+    row("MainMenuViewToolBarViewer", "Data Viewer", Checkable | Checked, "toolbar:ToolbarView");
+    row("MainMenuViewToolBarFetcher", "Spectrum Fetcher", Checkable | Checked, "toolbar:ToolBarGrab");
+    row("MainMenuViewToolBarChart", "Chart Control", Checkable | Checked, "toolbar:ToolBarChart");
+    row("MainMenuViewToolbarComment", "Commentting Tools", Checkable | Checked, "toolbar:ToolBarEdit");
+    row("MainMenuViewToolBarHelp", "Help", Checkable | Checked, "toolbar:ToolBarHelp");
+    row("MainMenuViewWavCal", "Wav. Cal. Coefficients", Later);
+    row("MainMenuViewETC", "ETC Coefficients", Later);
+    row("MainMenuViewRRC", "RRC Coefficients", Hidden);
+    row("MainMenuViewAIC", "AIC Coefficients", Later);
+    row("MainMenuViewETLinearTest", "ET Linear Test Form", Hidden | Later);
+    row("MainMenuTool", "Tools", Submenu);
+    row("MainMenuToolETC", "Exposure Time Linear Calibration(ETC)", Later);
+    row("MainMenuToolRRC", "Relative Radiometric Calibration(RRC)", Hidden);
+    row("MainMenuToolAIC", "Absolute Irradiance Calibration(AIC)", Later);
+    row("MainMenuSetup", "Setup", Submenu);
+    row("MainMenuSetupSmooth", "Smooth Function", Later);
+    row("MainMenuSetupChart", "Setup Chart", Later);
+    row("MainMenuSetupRefDrk", "Reference&&Dark File Setup", 0, "dialog:FormRefDarkSetup");
+    row("MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", Later);
+    row("MainMenuSetupCIE", "CIE Parameters", 0, "dialog:FrmCIESetting");
+    row("MainMenuHelp", "Help", Submenu);
+    row("MainMenuHelpDoc", "Online Help", 0, "document");
+    row("MainMenuHelpSpectrometer", "Spectrometer Info", Hidden);
+    row("MainMenuHelpHomePage", "Visit Korvane", 0, "url");
+    row("MainMenuHelpAbout", "About...", 0, "dialog:AboutBox");
+}
+
+// Each item of the device menu: caption, states and what it does. The
+// device menu is the menu bar's menu only while a device is present.
+void TestFrmMainCommands::deviceMenu() {
+    QFETCH(QString, caption);
+    QFETCH(int, flags);
+    QFETCH(QString, effect);
+    const QByteArray name = QTest::currentDataTag();
+    Session s;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    QAction *item = w.DMInvisual()->Item(name);
+    CheckStates(item, caption, flags);
+    QCOMPARE(w.DMInvisual()->MainMenuDevice().findChild<QAction *>(QString::fromLatin1(name)), item);
+    QVERIFY(w.menuBar()->actions().first()->menu()->objectName() == "MainMenuFile");
+    CheckEffect(s, w, item, effect);
+}
+
+void TestFrmMainCommands::voidMenu_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("effect");
+    const auto row = [](const char *Name, const char *Caption, int Flags, const char *Effect = "") {
+        QTest::newRow(Name) << QString::fromUtf8(Caption) << Flags << QString::fromUtf8(Effect);
+    };
+    row("VoidMenuFile", "File", Submenu);
+    row("VoidMenuFileLoad", "Load Data", Later);
+    row("VoidMenuFileExit", "Exit", 0, "exit");
+    row("VoidMenuHelp", "Help", Submenu);
+    row("VoidMenuHelpDoc", "Online Help", 0, "document");
+    row("VoidMenuHelpHomePage", "Visit Korvane", 0, "url");
+    row("VoidMenuHelpAbout", "About...", 0, "dialog:AboutBox");
+}
+
+// Without a device the menu bar shows only the load-only menu.
+void TestFrmMainCommands::voidMenu() {
+    QFETCH(QString, caption);
+    QFETCH(int, flags);
+    QFETCH(QString, effect);
+    const QByteArray name = QTest::currentDataTag();
+    Session s;
+    s.Quellan.DeviceCount = 0;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    QStringList bar;
+    for (const QAction *a : w.menuBar()->actions()) bar << a->menu()->objectName();
+    QCOMPARE(bar, (QStringList{"VoidMenuFile", "VoidMenuHelp"}));
+    QAction *item = w.DMInvisual()->Item(name);
+    CheckStates(item, caption, flags);
+    QCOMPARE(w.DMInvisual()->MainMenuVoid().findChild<QAction *>(QString::fromLatin1(name)), item);
+    CheckEffect(s, w, item, effect);
+}
+
+void TestFrmMainCommands::toolbarButtons_data() {
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("effect");
+    // Buttons on a toolbar that the no-device state hides are Hidden there.
+    struct Button {
+        const char *Name, *Caption;
+        int Flags;
+        const char *Effect;
+    };
+    const Button buttons[] = {
+        {"TBtnLoad", "Load Data File", Later, ""},
+        {"TBtnSave", "Save Data File", Later, ""},
+        {"TBtnSaveAsTxt", "Save As Text File", Later, ""},
+        {"TBtnSaveAsCsv", "Save As CSV File", Later, ""},
+        {"TBtnPrint", "Print", Later, ""},
+        {"TBtnGrabOnce", "Grab One Frame", Later, ""},
+        {"TBtnGrabOverLay", "Grab Overlay Frame", Later, ""},
+        {"TBtnGrabContinue", "Start Continuous Grabbing", Later, ""},
+        {"TBtnGrabRef", "Grab Reference", Later, ""},
+        {"TBtnGrabDrk", "Grab Dark", Later, ""},
+        {"TBtnGrabPixelModeTime", "Start Pixel Monitoring", Later, ""},
+        {"TBtnGrabTimeLine", "Time Line", Later, ""},
+        {"TBtnViewGraph", "Graph View", Checkable | Checked | Later, ""},
+        {"TBtnViewTable", "Table View", Checkable | Later, ""},
+        {"TBtnViewCIEGraph", "CIE View", Checkable | Later, ""},
+        {"TBtnChartSetting", "Chart Settings", Later, ""},
+        {"tbnCursorVisible", "Cursor", Checkable | Later, ""},
+        {"tbnCursorSnap", "Snap Cursor to Point", Checkable | Checked | Later, ""},
+        {"tbnCursorInfo", "Cursor Info", Checkable | Later, ""},
+        {"TBtnComment", "Comments", 0, "dialog:FrmComment"},
+        {"TBtnHelp", "Online Help", 0, "document"},
+        {"TBtnOpenSPCFile", "Open SPC File", Later, ""},
+    };
+    for (const bool device : {true, false})
+        for (const Button &b : buttons) {
+            int flags = b.Flags;
+            const QString effect = QString::fromUtf8(b.Effect);
+            const bool onHelpBar = QByteArray(b.Name) == "TBtnHelp";
+            if (!device && !onHelpBar) flags |= Hidden;
+            QTest::addRow("%s %s", device ? "device" : "no device", b.Name)
+                << device << QString::fromUtf8(b.Caption) << flags
+                << (device || onHelpBar ? effect : QString());
+        }
+}
+
+// Each toolbar button with and without a device: the buttons of the
+// device state sit on toolbars that the no-device state hides.
+void TestFrmMainCommands::toolbarButtons() {
+    QFETCH(bool, device);
+    QFETCH(QString, caption);
+    QFETCH(int, flags);
+    QFETCH(QString, effect);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).section(' ', -1);
+    Session s;
+    s.Quellan.DeviceCount = device ? 1 : 0;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    QAction *button = w.findChild<QAction *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->text(), caption);
+    QVERIFY(button->toolTip().startsWith(caption));
+    QCOMPARE(button->isEnabled(), !(flags & Later));
+    QCOMPARE(button->isCheckable(), bool(flags & Checkable));
+    QCOMPARE(button->isChecked(), bool(flags & Checked));
+    const QList<QObject *> places = button->associatedObjects();
+    const bool shownOnBar = std::any_of(places.begin(), places.end(), [&](QObject *o) {
+        auto *bar = qobject_cast<QToolBar *>(o);
+        return bar && bar->isVisibleTo(&w);
+    });
+    QCOMPARE(shownOnBar, !(flags & Hidden) && name != "TBtnOpenSPCFile");
+    if (flags & Hidden) return; // the user cannot reach it
+    CheckEffect(s, w, button, effect);
+}
+
+void TestFrmMainCommands::applicationMessages_data() {
+    QTest::addColumn<unsigned>("msg");
+    QTest::addColumn<unsigned>("number");
+    QTest::addColumn<int>("wParam");
+    QTest::newRow("WM_UPDATE_CURSOR_MENU") << WM_UPDATE_CURSOR_MENU << 1127u << 0;
+    QTest::newRow("WM_WAVCAL_CHANGED") << WM_WAVCAL_CHANGED << 1128u << 0;
+    QTest::newRow("WM_ETCPARA_CHANGED") << WM_ETCPARA_CHANGED << 1129u << 0;
+    QTest::newRow("WM_RRCPARA_CHANGED") << WM_RRCPARA_CHANGED << 1130u << 0;
+    QTest::newRow("WM_AICPARA_CHANGED") << WM_AICPARA_CHANGED << 1131u << 0;
+    QTest::newRow("WM_REFDATA_CHANGED") << WM_REFDATA_CHANGED << 1132u << 1;
+    QTest::newRow("WM_DARKDATA_CHANGED accepted") << WM_DARKDATA_CHANGED << 1133u << 1;
+    QTest::newRow("WM_DARKDATA_CHANGED refused") << WM_DARKDATA_CHANGED << 1133u << 0;
+    QTest::newRow("WM_SET_CURSOR_MENU_AUTOCHECK on") << WM_SET_CURSOR_MENU_AUTOCHECK << 1144u << 0;
+    QTest::newRow("WM_SET_CURSOR_MENU_AUTOCHECK off") << WM_SET_CURSOR_MENU_AUTOCHECK << 1144u << 1;
+    QTest::newRow("WM_SET_CURSOR_MENU_AUTOCHECK 2") << WM_SET_CURSOR_MENU_AUTOCHECK << 1144u << 2;
+}
+
+// Each message keeps its number, is handled only once the event loop runs,
+// and in both states changes nothing the window shows while there is no
+// display frame.
+void TestFrmMainCommands::applicationMessages() {
+    QFETCH(unsigned, msg);
+    QFETCH(unsigned, number);
+    QFETCH(int, wParam);
+    QCOMPARE(msg, number);
+    for (const int devices : {1, 0}) {
+        Session s;
+        s.Quellan.DeviceCount = devices;
+        ShownWindow shown(s);
+        TFrmMain &w = *shown.Window;
+        QCoreApplication::sendPostedEvents(&w);
+        QSignalSpy handled(&w, &TFrmMain::appMessageHandled);
+        const QStringList toolbars = VisibleToolbars(w);
+        std::vector<bool> checks;
+        for (const QAction *a : w.DMInvisual()->MainMenuDevice().findChildren<QAction *>()) checks.push_back(a->isChecked());
+        PostAppMessage(&w, msg, wParam);
+        QCOMPARE(handled.count(), 0);
+        QTRY_COMPARE(handled.count(), 1);
+        QCOMPARE(handled[0][0].toUInt(), number);
+        QCOMPARE(handled[0][1].value<qintptr>(), qintptr(wParam));
+        QCOMPARE(VisibleToolbars(w), toolbars);
+        std::vector<bool> after;
+        for (const QAction *a : w.DMInvisual()->MainMenuDevice().findChildren<QAction *>()) after.push_back(a->isChecked());
+        QCOMPARE(after, checks);
+        QVERIFY(s.Messages.Errors.empty());
+    }
+}
+
+void TestFrmMainCommands::droppedFiles_data() {
+    QTest::addColumn<QStringList>("dropped"); // relative to the work folder; "http:" for a web address
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("one file") << QStringList{"A.KVD"} << QStringList{"A.KVD"};
+    QTest::newRow("with another type") << QStringList{"A.KVD", "b.txt"} << QStringList{"A.KVD"};
+    QTest::newRow("several in order") << QStringList{"c.kvd", "b.txt", "A.KVD", "d.Kvd"}
+                                      << QStringList{"c.kvd", "A.KVD", "d.Kvd"};
+    QTest::newRow("a folder") << QStringList{"folder.kvd"} << QStringList{};
+    QTest::newRow("another type only") << QStringList{"b.txt", "e.kvd.txt"} << QStringList{};
+    QTest::newRow("missing file") << QStringList{"gone.kvd"} << QStringList{};
+    QTest::newRow("web address") << QStringList{"http:"} << QStringList{};
+    QTest::newRow("nothing") << QStringList{} << QStringList{};
+}
+
+// Which of the dropped things are spectrum data files to open.
+void TestFrmMainCommands::droppedFiles() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, opened);
+    WorkFolder folder;
+    for (const char *file : {"A.KVD", "b.txt", "c.kvd", "d.Kvd", "e.kvd.txt"}) WriteFile(folder.Work / file, "x");
+    fs::create_directories(folder.Work / "folder.kvd");
+    QList<QUrl> urls;
+    for (const QString &d : dropped)
+        urls << (d == "http:" ? QUrl("http://example.com/A.kvd")
+                              : QUrl::fromLocalFile(QString::fromStdString((folder.Work / d.toStdString()).string())));
+    QMimeData data;
+    data.setUrls(urls);
+    std::vector<fs::path> expected;
+    for (const QString &o : opened) expected.push_back(folder.Work / o.toStdString());
+    QCOMPARE(DroppedDataFiles(data), expected);
+}
+
+// The window takes drops of files, in both states, and ignores the rest
+// without a message.
+void TestFrmMainCommands::dropOnTheWindow() {
+    for (const int devices : {1, 0}) {
+        Session s;
+        s.Quellan.DeviceCount = devices;
+        ShownWindow shown(s);
+        TFrmMain &w = *shown.Window;
+        QVERIFY(w.acceptDrops());
+        WriteFile(s.Folder.Work / "A.KVD", "x");
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(QString::fromStdString((s.Folder.Work / "A.KVD").string())),
+                       QUrl::fromLocalFile(QString::fromStdString((s.Folder.Work / "b.txt").string()))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &drop);
+        QVERIFY(drop.isAccepted());
+
+        QMimeData text;
+        text.setText("not a file");
+        QDragEnterEvent other(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        other.ignore();
+        QCoreApplication::sendEvent(&w, &other);
+        QVERIFY(!other.isAccepted());
+        QVERIFY(s.Messages.Errors.empty());
+    }
+}
+
+// The comment button edits the user's comment lines under the device's name.
+void TestFrmMainCommands::commentCommand() {
+    Session s;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    *s.G.Comments = {"lamp 3", "run 2"};
+    QString caption, shownText;
+    bool editable = false;
+    s.Dialogs.Play = [&](QDialog &Dialog) {
+        caption = Dialog.windowTitle();
+        auto *memo = Dialog.findChild<QPlainTextEdit *>("MemoComment");
+        shownText = memo->toPlainText();
+        editable = !memo->isReadOnly();
+        memo->setPlainText("lamp 4\nrun 3\n");
+        return 2;
+    };
+    w.findChild<QAction *>("TBtnComment")->trigger();
+    QCOMPARE(caption, QStringLiteral("Korvane Spectrometer:LYN-2048E_13-0001"));
+    QCOMPARE(shownText, QStringLiteral("lamp 3\nrun 2"));
+    QVERIFY(editable);
+    QCOMPARE(*s.G.Comments, (std::vector<std::string>{"lamp 3", "run 2"})); // cancelled
+
+    const auto play = s.Dialogs.Play;
+    s.Dialogs.Play = [&](QDialog &Dialog) { return play(Dialog), 1; };
+    w.findChild<QAction *>("TBtnComment")->trigger();
+    QCOMPARE(*s.G.Comments, (std::vector<std::string>{"lamp 4", "run 3"}));
+    QCOMPARE(s.Dialogs.Shown, (std::vector<std::string>{"FrmComment", "FrmComment"}));
+}
+
+void TestFrmMainCommands::cieCommand_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<bool>("recomputed");
+    QTest::newRow("OK with a change") << 1 << true << true;
+    QTest::newRow("OK without a change") << 1 << false << false;
+    QTest::newRow("Cancel") << 2 << true << false;
+}
+
+// New colour settings recompute the colour values of the current data.
+void TestFrmMainCommands::cieCommand() {
+    QFETCH(int, result);
+    QFETCH(bool, change);
+    QFETCH(bool, recomputed);
+    Session s;
+    s.Quellan.HasWavCal = true;
+    s.Quellan.WavCoefs = {360, 0.25, 0, 0, 0, 0, 0, 0};
+    ShownWindow shown(s);
+    TSpectrometer &sp = *s.G.Spectrometer;
+    // With colour values off, a recomputation clears them.
+    sp.DarkSubX = 0.25;
+    // Loading the settings at start may have changed them already.
+    sp.CIESettingChanged = false;
+    const std::int32_t illuminant = sp.TvRLightSource;
+    s.Dialogs.Play = [&](QDialog &Dialog) {
+        Dialog.show();
+        if (change) Dialog.findChild<QRadioButton *>("GroupIlluminantItem2")->click();
+        Dialog.findChild<QAbstractButton *>(result == 1 ? "BtnOK" : "BtnCancel")->click();
+        return Dialog.result();
+    };
+    s.Dialogs.Shown.clear();
+    shown.Window->DMInvisual()->Item("MainMenuSetupCIE")->trigger();
+    QCOMPARE(s.Dialogs.Shown, std::vector<std::string>{"FrmCIESetting"});
+    QCOMPARE(sp.TvRLightSource, change && result == 1 ? 4 : illuminant);
+    QCOMPARE(sp.DarkSubX, recomputed ? 0.0 : 0.25);
+}
+
+// Commands whose form does not exist do nothing: without a device, and
+// once the window has closed.
+void TestFrmMainCommands::formCommandsWithoutForms() {
+    for (const int devices : {0, 1}) {
+        Session s;
+        s.Quellan.DeviceCount = devices;
+        auto w = s.Open();
+        if (devices) w->close();
+        w->TBtnCommentClick();
+        w->MainMenuSetupRefDrkClick();
+        w->MainMenuSetupCIEClick();
+        QVERIFY(s.Dialogs.Shown.empty());
+        QVERIFY(s.Messages.Errors.empty());
+    }
+}
+
+// A start-up file that is not one value per pixel is refused with a message
+// once the window runs; the other one still loads.
+void TestFrmMainCommands::badStartUpFilesAreRefused() {
+    Session s;
+    s.Quellan.Property.PixelCount = 3;
+    const fs::path ref = s.G.AppDataPath / "ref.txt";
+    const fs::path dark = s.G.AppDataPath / "drk.txt";
+    WriteFile(ref, "01.01.2024 10:00:00\r\n1\r\n2\r\n");
+    WriteFile(dark, "01.01.2024 10:00:00\r\n0.5\r\n0.5\r\n0.5\r\n");
+    WriteFile(s.G.AppDataPath / "para.ini", "[COMMON]\r\nRef_File_Name=" + ref.string() + "\r\nDark_File_Name=" +
+                                                dark.string() + "\r\nload_ref_on_start=1\r\nload_dark_on_start=1\r\n");
+    auto w = s.Open();
+    QVERIFY(!s.G.Spectrometer->RefValid);
+    QCOMPARE(s.G.Spectrometer->Ref, (kv::T1DRealArray{0, 0, 0}));
+    QVERIFY(s.G.Spectrometer->DarkValid);
+    QVERIFY(s.Messages.Errors.empty()); // not while the window is made
+    QTRY_COMPARE(s.Messages.Errors.size(), std::size_t(1));
+    QCOMPARE(s.Messages.Errors[0], "The reference file " + ref.string() +
+                                       " was not loaded:\rThe file holds 2 values; 3 are needed, one per pixel.");
+    QCOMPARE(s.G.RefDrkFileCtrl.RefFileName, ref.string());
+}
+
+QTEST_MAIN(TestFrmMainCommands)
+#include "test_frm_main_commands.moc"
