@@ -16,10 +16,12 @@
 
 namespace bulkport {
 
-// The outcome of every backend call.
+// The outcome of every backend call, and of the transport's core: the
+// library's one set of results. The KV functions turn them into their numbers.
 enum class Status {
   Ok,
   Io,        // any other failure
+  Invalid,   // an argument the call cannot take
   Access,    // no permission to open the device
   NoDevice,  // the device left the bus; its handle is dead
   NotFound,  // no such device or endpoint

@@ -10,8 +10,6 @@ namespace bulkport {
 
 namespace {
 
-constexpr std::int32_t kMaxReportedDevices = 255;
-
 void warnNoAccess(const DeviceInfo& info) {
   std::fprintf(stderr,
                "bulkport: no permission to open USB device %04x:%04x at %s; install the udev "
@@ -96,32 +94,31 @@ Status Core::connect(OwnDevice& own) {
 
 // --- the KV functions ---------------------------------------------------------
 
-std::int32_t Core::init(const BackendFactory& makeBackend) {
+Status Core::init(const BackendFactory& makeBackend) {
   std::lock_guard lock(mutex_);
   release();
   try {
     backend_ = makeBackend();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bulkport: cannot start the USB transport: %s\n", e.what());
-    return -1;
+    return Status::Io;
   }
-  return backend_ ? 1 : -1;
+  return backend_ ? Status::Ok : Status::Io;
 }
 
-std::int32_t Core::uninit() {
+void Core::uninit() {
   std::lock_guard lock(mutex_);
   release();
-  return 1;
 }
 
-std::int32_t Core::busDevices() {
+std::size_t Core::busDevices() {
   std::lock_guard lock(mutex_);
   std::size_t count = 0;
   if (!backend_ || backend_->refresh(count) != Status::Ok) return 0;
-  return static_cast<std::int32_t>(std::min<std::size_t>(count, kMaxReportedDevices));
+  return count;
 }
 
-std::int32_t Core::ourDevices(std::int32_t vendorId, std::int32_t productId) {
+std::size_t Core::ourDevices(std::int32_t vendorId, std::int32_t productId) {
   std::lock_guard lock(mutex_);
   if (!backend_) return 0;
   // Rebuilt from scratch: after a re-enumeration an old entry may name another device.
@@ -142,67 +139,70 @@ std::int32_t Core::ourDevices(std::int32_t vendorId, std::int32_t productId) {
     own.productId = productId;
     own_.push_back(std::move(own));
   }
-  return static_cast<std::int32_t>(own_.size());
+  return own_.size();
 }
 
-std::int32_t Core::openDevice(std::int32_t n) {
+Status Core::openDevice(std::int32_t n) {
   std::lock_guard lock(mutex_);
   if (!backend_ || n < 1 || static_cast<std::size_t>(n) > own_.size()) {
     closeCurrent();
-    return 0;
+    return Status::NotFound;
   }
   OwnDevice& own = own_[static_cast<std::size_t>(n) - 1];
-  if (&own == current_) return 1;
+  if (&own == current_) return Status::Ok;
   // Switching leaves the previous device open, so switching back is cheap;
   // a failed open closes it, as opening another device would have.
   OwnDevice* previous = current_;
   current_ = nullptr;
-  if (!own.handle && connect(own) != Status::Ok) {
-    if (previous != nullptr) previous->handle.reset();
-    return 0;
+  if (!own.handle) {
+    const Status status = connect(own);
+    if (status != Status::Ok) {
+      if (previous != nullptr) previous->handle.reset();
+      return status;
+    }
   }
   current_ = &own;
-  return 1;
+  return Status::Ok;
 }
 
-std::int32_t Core::resetDevice() {
+Status Core::resetDevice() {
   std::lock_guard lock(mutex_);
-  if (current_ == nullptr) return -1;
+  if (current_ == nullptr) return Status::NotFound;
   const Status status = current_->handle->reset();
   failed(status);
-  return status == Status::Ok ? 1 : -1;
+  return status;
 }
 
-std::int32_t Core::reconnectDevice() {
+Status Core::reconnectDevice() {
   std::lock_guard lock(mutex_);
-  if (current_ == nullptr) return -1;
+  if (current_ == nullptr) return Status::NotFound;
   const Status status = current_->handle->reenumerate();
   // The handle is dead either way; the next open finds the device again.
   closeCurrent();
-  return status == Status::Ok ? 1 : -1;
+  return status;
 }
 
-std::int32_t Core::sendEp1(std::span<const std::uint8_t> data) {
+Status Core::sendEp1(std::span<const std::uint8_t> data, std::size_t& moved) {
   std::lock_guard lock(mutex_);
+  moved = 0;
   const Endpoint* ep = bound(kEp1Out);
-  if (ep == nullptr) return -1;
-  if (data.empty()) return 0;
-  std::size_t sent = 0;
-  const Status status = current_->handle->bulkOut(kEp1Out, data, ep->timeoutMs, sent);
+  if (ep == nullptr) return Status::NotFound;
+  if (data.empty()) return Status::Ok;
+  const Status status = current_->handle->bulkOut(kEp1Out, data, ep->timeoutMs, moved);
   failed(status);
-  return status == Status::Ok ? static_cast<std::int32_t>(sent) : -1;
+  return status;
 }
 
-std::int32_t Core::readEp1(std::span<std::uint8_t> buffer) {
+Status Core::readEp1(std::span<std::uint8_t> buffer, std::size_t& moved) {
   std::lock_guard lock(mutex_);
+  moved = 0;
   const Endpoint* ep = bound(kEp1In);
-  if (ep == nullptr) return -1;
-  if (buffer.empty()) return 0;
-  std::size_t got = 0;
+  if (ep == nullptr) return Status::NotFound;
+  if (buffer.empty()) return Status::Ok;
   const Status status =
-      current_->handle->bulkIn(kEp1In, buffer.first(ep->cap(buffer.size())), ep->timeoutMs, got);
+      current_->handle->bulkIn(kEp1In, buffer.first(ep->cap(buffer.size())), ep->timeoutMs, moved);
   failed(status);
-  return status == Status::Ok ? static_cast<std::int32_t>(got) : -1;
+  return status;
 }
 
 // The request's own result does not matter: a camera that missed it sends
@@ -214,44 +214,45 @@ void Core::sendRequest(std::span<const std::uint8_t> request) {
   (void)current_->handle->bulkOut(kEp1Out, request, ep->timeoutMs, sent);
 }
 
-std::int32_t Core::readEp2(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> request) {
+Status Core::readEp2(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> request,
+                     std::size_t& moved) {
   std::lock_guard lock(mutex_);
+  moved = 0;
   if (buffer.empty()) {
     sendRequest(request);
-    return 0;
+    return Status::Ok;
   }
   const Endpoint* ep = bound(kEp2In);
-  if (ep == nullptr) return -1;
+  if (ep == nullptr) return Status::NotFound;
   Device& device = *current_->handle;
   Status status = device.beginIn(kEp2In, buffer.first(ep->cap(buffer.size())), ep->timeoutMs);
   if (status != Status::Ok) {
     // Without a pending read the camera's frames would stay queued and put the next batch out of step.
     failed(status);
-    return -1;
+    return status;
   }
-  std::size_t got = 0;
   try {
     sendRequest(request);
   } catch (...) {
-    (void)device.finishIn(got);  // never leave the read pending on the caller's buffer
+    (void)device.finishIn(moved);  // never leave the read pending on the caller's buffer
     throw;
   }
-  status = device.finishIn(got);
+  status = device.finishIn(moved);
   failed(status);
-  return status == Status::Ok ? static_cast<std::int32_t>(got) : -1;
+  return status;
 }
 
-std::int32_t Core::setEndpointParameters(std::uint8_t address, std::int32_t timeoutMs,
-                                         std::int32_t transferSize) {
+Status Core::setEndpointParameters(std::uint8_t address, std::int32_t timeoutMs,
+                                   std::int32_t transferSize) {
   std::lock_guard lock(mutex_);
   Endpoint* ep = bound(address);
-  if (ep == nullptr) return 0;
-  if (timeoutMs < 0 || transferSize < 1) return -1;
+  if (ep == nullptr) return Status::NotFound;
+  if (timeoutMs < 0 || transferSize < 1) return Status::Invalid;
   // A time-out of 0 would mean "wait for ever" to the USB stack.
   ep->timeoutMs = std::max<unsigned>(static_cast<unsigned>(timeoutMs), 1);
   ep->transferSize = static_cast<std::size_t>(transferSize);
   current_->handle->configure(address, ep->timeoutMs, ep->transferSize);
-  return 1;
+  return Status::Ok;
 }
 
 }  // namespace bulkport

@@ -1,7 +1,7 @@
 // The transport's logic, once for every backend: the list of own devices and
 // their ordinals, the current device and its endpoint bindings, endpoint
-// parameters, the EP2 read with its frame request, and the result codes of the
-// KV functions. One lock serialises every call.
+// parameters, and the EP2 read with its frame request. One lock serialises
+// every call.
 #pragma once
 
 #include <cstdint>
@@ -32,21 +32,27 @@ class Core {
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
 
-  // Results are those of the KV function of the same purpose (bulkport.h).
-  std::int32_t init(const BackendFactory& makeBackend);
-  std::int32_t uninit();
-  std::int32_t busDevices();
-  std::int32_t ourDevices(std::int32_t vendorId, std::int32_t productId);
-  std::int32_t openDevice(std::int32_t n);
-  std::int32_t resetDevice();
-  std::int32_t reconnectDevice();
-  std::int32_t sendEp1(std::span<const std::uint8_t> data);
-  std::int32_t readEp1(std::span<std::uint8_t> buffer);
-  // Bytes read or -1. A non-empty request goes out on EP1 OUT once the read
-  // is pending, and only then.
-  std::int32_t readEp2(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> request);
-  std::int32_t setEndpointParameters(std::uint8_t address, std::int32_t timeoutMs,
-                                     std::int32_t transferSize);
+  // Each does what the KV function of the same purpose does (bulkport.h).
+  // NotFound: no device current, no such device, or the endpoint not bound.
+  // Io when the backend cannot start.
+  Status init(const BackendFactory& makeBackend);
+  void uninit();
+  // The devices on the bus; none before init.
+  std::size_t busDevices();
+  // The own devices found.
+  std::size_t ourDevices(std::int32_t vendorId, std::int32_t productId);
+  Status openDevice(std::int32_t n);
+  Status resetDevice();
+  Status reconnectDevice();
+  // `moved` gets the bytes written or read; Ok only when the transfer completed.
+  Status sendEp1(std::span<const std::uint8_t> data, std::size_t& moved);
+  Status readEp1(std::span<std::uint8_t> buffer, std::size_t& moved);
+  // A non-empty request goes out on EP1 OUT once the read is pending, and only then.
+  Status readEp2(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> request,
+                 std::size_t& moved);
+  // Invalid for a negative time-out or a size below 1.
+  Status setEndpointParameters(std::uint8_t address, std::int32_t timeoutMs,
+                               std::int32_t transferSize);
 
  private:
   struct Endpoint {

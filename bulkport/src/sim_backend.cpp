@@ -1,17 +1,43 @@
 #include "sim_backend.h"
 
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "device_match.h"
-#include "kvsim.h"
-#include "sim_bus.h"
+#include "kvsim_host.h"
 
 namespace bulkport {
 
 namespace {
 
-using kvsim::SimDevice;
+using kvsim::HostDevice;
+
+// The simulator is a library of its own, loaded on first use, so that the
+// transport carries none of it: the copy a program has loaded already, else
+// the one beside this library (where the build and an installation put it),
+// else wherever the dynamic linker finds it. It stays loaded.
+kvsim::HostBus& simulator() {
+  static kvsim::HostBus* const bus = [] {
+    void* library = dlopen(BULKPORT_SIMULATOR, RTLD_NOW | RTLD_NOLOAD);
+    Dl_info self{};
+    if (library == nullptr && dladdr(reinterpret_cast<void*>(&simulator), &self) != 0 &&
+        self.dli_fname != nullptr) {
+      const auto beside = std::filesystem::path(self.dli_fname).parent_path() / BULKPORT_SIMULATOR;
+      library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    if (library == nullptr) library = dlopen(BULKPORT_SIMULATOR, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+      throw std::runtime_error(std::string("the simulated spectrometer cannot be loaded: ") + dlerror());
+    auto* entry = reinterpret_cast<kvsim::HostBus* (*)()>(dlsym(library, "kvsim_host_bus"));
+    if (entry == nullptr)
+      throw std::runtime_error(BULKPORT_SIMULATOR " is not the simulated spectrometer");
+    return entry();
+  }();
+  return *bus;
+}
 
 Status toStatus(int result) {
   if (result >= 0) return Status::Ok;
@@ -28,9 +54,8 @@ Status toStatus(int result) {
 
 class SimHandle final : public Device {
  public:
-  SimHandle(std::shared_ptr<kvsim::BusState> bus, std::shared_ptr<SimDevice> device,
-            SimDevice::Handle handle)
-      : bus_(std::move(bus)), device_(std::move(device)), handle_(handle) {
+  SimHandle(std::shared_ptr<HostDevice> device, HostDevice::Handle handle)
+      : device_(std::move(device)), handle_(handle) {
     for (const kvsim::EndpointDesc& ep : device_->desc().endpoints)
       endpoints_.push_back(EndpointInfo{ep.address, ep.maxPacketSize});
   }
@@ -73,7 +98,7 @@ class SimHandle final : public Device {
   Status beginIn(std::uint8_t endpoint, std::span<std::uint8_t> buffer,
                  unsigned timeoutMs) override {
     if (read_) return Status::Busy;
-    SimDevice::ReadId id = 0;
+    HostDevice::ReadId id = 0;
     const int result = device_->submitIn(handle_, endpoint, buffer, timeoutMs, id);
     if (result < 0) return toStatus(result);
     read_ = id;
@@ -95,19 +120,18 @@ class SimHandle final : public Device {
   }
 
  private:
-  std::shared_ptr<kvsim::BusState> bus_;  // keeps the bus mutex alive as long as the handle
-  std::shared_ptr<SimDevice> device_;
-  SimDevice::Handle handle_;
+  std::shared_ptr<HostDevice> device_;  // keeps the bus state alive as long as the handle
+  HostDevice::Handle handle_;
   std::vector<EndpointInfo> endpoints_;
-  std::optional<SimDevice::ReadId> read_;
+  std::optional<HostDevice::ReadId> read_;
 };
 
 class SimBackend final : public Backend {
  public:
-  SimBackend() : bus_(kvsim::SimBackendAccess::state(kvsim::bus())) {}
+  explicit SimBackend(kvsim::HostBus& bus) : bus_(bus) {}
 
   Status refresh(std::size_t& count) override {
-    snapshot_ = kvsim::SimBackendAccess::attached(kvsim::bus());
+    snapshot_ = bus_.attached();
     count = snapshot_.size();
     return Status::Ok;
   }
@@ -126,30 +150,30 @@ class SimBackend final : public Backend {
   }
 
   Status open(std::size_t i, std::unique_ptr<Device>& out) override {
-    const std::shared_ptr<SimDevice>& device = snapshot_.at(i);
-    SimDevice::Handle handle = 0;
+    const std::shared_ptr<HostDevice>& device = snapshot_.at(i);
+    HostDevice::Handle handle = 0;
     const int result = device->open(handle);
     if (result < 0) return toStatus(result);
-    out = std::make_unique<SimHandle>(bus_, device, handle);
+    out = std::make_unique<SimHandle>(device, handle);
     return Status::Ok;
   }
 
  private:
-  std::shared_ptr<kvsim::BusState> bus_;
-  std::vector<std::shared_ptr<SimDevice>> snapshot_;
+  kvsim::HostBus& bus_;
+  std::vector<std::shared_ptr<HostDevice>> snapshot_;
 };
 
 }  // namespace
 
 std::unique_ptr<Backend> makeSimBackend(std::string_view scenario) {
-  kvsim::Bus& bus = kvsim::bus();
-  if (bus.size() == 0 && !kvsim::loadScenario(scenario, bus)) {
+  kvsim::HostBus& bus = simulator();
+  if (!bus.loadScenarioIfEmpty(scenario)) {
     std::string known;
-    for (const std::string& name : kvsim::scenarioNames()) known += (known.empty() ? "" : ", ") + name;
+    for (const std::string& name : bus.scenarioNames()) known += (known.empty() ? "" : ", ") + name;
     throw std::runtime_error("unknown simulator scenario \"" + std::string(scenario) +
                              "\" (known: " + (known.empty() ? "none" : known) + ")");
   }
-  return std::make_unique<SimBackend>();
+  return std::make_unique<SimBackend>(bus);
 }
 
 }  // namespace bulkport

@@ -1,4 +1,4 @@
-// The backend over the simulated bus (kvsim::bus()).
+// The backend over the simulated bus (kvsim_host.h), in the simulator's own library.
 #pragma once
 
 #include <memory>

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "sim_bus.h"
+#include "kvsim_host.h"
 
 struct libusb_context {};
 
 struct libusb_device {
-  std::shared_ptr<kvsim::SimDevice> sim;
+  std::shared_ptr<kvsim::HostDevice> sim;
   std::uint8_t bus = 1;
   std::vector<std::uint8_t> ports;
   int refs = 0;
@@ -31,7 +31,7 @@ struct libusb_device {
 
 struct libusb_device_handle {
   libusb_device* device = nullptr;
-  kvsim::SimDevice::Handle handle = 0;
+  kvsim::HostDevice::Handle handle = 0;
   int claims = 0;
 };
 
@@ -41,7 +41,7 @@ using kvsim::Error;
 
 struct TransferState {
   std::unique_ptr<libusb_transfer> transfer = std::make_unique<libusb_transfer>();
-  std::optional<kvsim::SimDevice::ReadId> read;
+  std::optional<kvsim::HostDevice::ReadId> read;
   bool cancel = false;
 };
 
@@ -59,7 +59,7 @@ struct Fake {
   bool initFails = false;
   std::map<libusb_context*, std::unique_ptr<libusb_context>> contexts;
   // One device object per bus device, as libusb keeps one per attached device.
-  std::map<const kvsim::SimDevice*, std::unique_ptr<libusb_device>> devices;
+  std::map<const kvsim::HostDevice*, std::unique_ptr<libusb_device>> devices;
   std::map<libusb_device**, std::unique_ptr<libusb_device*[]>> lists;
   std::map<libusb_device_handle*, std::unique_ptr<libusb_device_handle>> handles;
   std::map<libusb_config_descriptor*, std::unique_ptr<ConfigStorage>> configs;
@@ -114,7 +114,7 @@ void placeDevice(libusb_device& device) {
   while (in >> separator >> number) device.ports.push_back(static_cast<std::uint8_t>(number));
 }
 
-libusb_device* deviceFor(const std::shared_ptr<kvsim::SimDevice>& sim) {
+libusb_device* deviceFor(const std::shared_ptr<kvsim::HostDevice>& sim) {
   auto& slot = fake.devices[sim.get()];
   if (!slot) {
     slot = std::make_unique<libusb_device>();
@@ -190,7 +190,7 @@ const char* LIBUSB_CALL libusb_error_name(int code) {
 ssize_t LIBUSB_CALL libusb_get_device_list(libusb_context* context, libusb_device*** list) {
   (void)context;
   Lock lock(fake.mutex);
-  auto sims = kvsim::SimBackendAccess::attached(kvsim::bus());
+  auto sims = kvsim_host_bus()->attached();
   // libusb promises no order; hand them out backwards so the backend must sort.
   std::reverse(sims.begin(), sims.end());
   auto owned = std::make_unique<libusb_device*[]>(sims.size() + 1);
@@ -247,7 +247,7 @@ int LIBUSB_CALL libusb_get_port_numbers(libusb_device* device, uint8_t* ports, i
 
 int LIBUSB_CALL libusb_open(libusb_device* device, libusb_device_handle** out) {
   Lock lock(fake.mutex);
-  kvsim::SimDevice::Handle handle = 0;
+  kvsim::HostDevice::Handle handle = 0;
   if (int r = device->sim->open(handle); r < 0) return toError(r);
   auto owned = std::make_unique<libusb_device_handle>();
   owned->device = device;
@@ -357,11 +357,11 @@ int LIBUSB_CALL libusb_reset_device(libusb_device_handle* handle) {
 int LIBUSB_CALL libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint,
                                      unsigned char* data, int length, int* transferred,
                                      unsigned int timeout) {
-  kvsim::SimDevice& sim = *handle->device->sim;
+  kvsim::HostDevice& sim = *handle->device->sim;
   const auto bytes = static_cast<std::size_t>(length);
   int r = 0;
   if (endpoint & LIBUSB_ENDPOINT_IN) {
-    kvsim::SimDevice::ReadId read = 0;
+    kvsim::HostDevice::ReadId read = 0;
     r = sim.submitIn(handle->handle, endpoint, {data, bytes}, timeoutOf(timeout), read);
     if (r == 0) r = *sim.waitIn(read, kvsim::Clock::time_point::max());
   } else {
@@ -390,7 +390,7 @@ int LIBUSB_CALL libusb_submit_transfer(libusb_transfer* transfer) {
   TransferState& state = *fake.transfers.at(transfer);
   if (state.read) return LIBUSB_ERROR_BUSY;
   libusb_device_handle* handle = transfer->dev_handle;
-  kvsim::SimDevice::ReadId read = 0;
+  kvsim::HostDevice::ReadId read = 0;
   const int r = handle->device->sim->submitIn(
       handle->handle, transfer->endpoint,
       {transfer->buffer, static_cast<std::size_t>(transfer->length)}, timeoutOf(transfer->timeout),
@@ -426,7 +426,7 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* context, 
       }
   }
   if (transfer == nullptr) return 0;
-  kvsim::SimDevice& sim = *transfer->dev_handle->device->sim;
+  kvsim::HostDevice& sim = *transfer->dev_handle->device->sim;
   std::optional<int> result;
   if (state->cancel) {
     result = sim.cancelIn(*state->read);

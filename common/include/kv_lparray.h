@@ -11,21 +11,25 @@
 
 #include <stdint.h>
 
+/* A small shared library of their own (libkvlparray) holds these functions,
+ * for the spectrometer library and its hosts alike. */
+#define KV_LPARRAY_API __attribute__((visibility("default")))
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Zero-filled arrays of count elements. NULL when count <= 0 (the empty
  * array) or when memory runs out. */
-double *kv_lparray_alloc_reals(int32_t count);
-int32_t *kv_lparray_alloc_ints(int32_t count);
+KV_LPARRAY_API double *kv_lparray_alloc_reals(int32_t count);
+KV_LPARRAY_API int32_t *kv_lparray_alloc_ints(int32_t count);
 
 /* Frees an array from the functions above; NULL is ignored. */
-void kv_lparray_free(void *array);
+KV_LPARRAY_API void kv_lparray_free(void *array);
 
 /* The stored element count; 0 for NULL. Only for length-prefixed arrays:
  * a plain array has no count in front of it. */
-int32_t kv_lparray_count(const void *array);
+KV_LPARRAY_API int32_t kv_lparray_count(const void *array);
 
 #ifdef __cplusplus
 } /* extern "C" */

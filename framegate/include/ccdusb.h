@@ -24,6 +24,12 @@
 #include <stdint.h>
 
 #define CCDUSB_API __attribute__((visibility("default")))
+/* No function throws: to C++ callers they are noexcept. */
+#ifdef __cplusplus
+#define CCDUSB_NOEXCEPT noexcept
+#else
+#define CCDUSB_NOEXCEPT
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -72,26 +78,27 @@ typedef void (*TCameraUSBDeviceHooker)(int32_t code);
 /* Finds the cameras and returns how many there are (may exceed 8; only the
  * first eight can be used). Returns 0 when another process, or an earlier call
  * of this process, holds the engine. */
-CCDUSB_API int32_t CCDUSB_InitDevice(void);
+CCDUSB_API int32_t CCDUSB_InitDevice(void) CCDUSB_NOEXCEPT;
 /* Releases the transport and the engine; forgets the cameras. Returns 0. */
-CCDUSB_API int32_t CCDUSB_UnInitDevice(void);
+CCDUSB_API int32_t CCDUSB_UnInitDevice(void) CCDUSB_NOEXCEPT;
 
 /* Reads the module and serial numbers into two buffers of at least 15 bytes
  * each: 14 characters as the camera stores them (blank- or NUL-padded), NUL at
  * index 14. Engine stopped only. dev -> -1; nil buffer -> -1; engine running or
  * the camera does not answer -> -2, with both buffers emptied. */
-CCDUSB_API int32_t CCDUSB_GetModuleNoSerialNo(int32_t dev, char* moduleNo, char* serialNo);
+CCDUSB_API int32_t CCDUSB_GetModuleNoSerialNo(int32_t dev, char* moduleNo,
+                                              char* serialNo) CCDUSB_NOEXCEPT;
 /* The USB controller's firmware version packed as (major << 16) | (minor << 8)
  * | build. Engine stopped only. dev -> -1; engine running or no answer -> -2. */
-CCDUSB_API int32_t CCDUSB_GetDeviceFirmwareVersion(int32_t dev);
+CCDUSB_API int32_t CCDUSB_GetDeviceFirmwareVersion(int32_t dev) CCDUSB_NOEXCEPT;
 
 /* The working set: the devices the engine drives. Adding marks the device
  * active too. dev -> -1; adding while the engine runs -> -2. */
-CCDUSB_API int32_t CCDUSB_AddDeviceToWorkingSet(int32_t dev);
-CCDUSB_API int32_t CCDUSB_RemoveDeviceFromWorkingSet(int32_t dev);
+CCDUSB_API int32_t CCDUSB_AddDeviceToWorkingSet(int32_t dev) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_RemoveDeviceFromWorkingSet(int32_t dev) CCDUSB_NOEXCEPT;
 /* Makes a working-set device take part in grabbing (active = 1) or not.
  * dev -> -1; not in the working set -> -1. */
-CCDUSB_API int32_t CCDUSB_ActiveDeviceInWorkingSet(int32_t dev, int32_t active);
+CCDUSB_API int32_t CCDUSB_ActiveDeviceInWorkingSet(int32_t dev, int32_t active) CCDUSB_NOEXCEPT;
 
 /* Engine start and stop. The window handle is accepted and ignored: the
  * engine delivers on the thread that starts it, through that thread's
@@ -100,15 +107,15 @@ CCDUSB_API int32_t CCDUSB_ActiveDeviceInWorkingSet(int32_t dev, int32_t active);
  * is empty; -2 when the engine already runs or its memory cannot be had.
  * Stop: 1, also on a stopped engine; allowed inside a hooker; once it has
  * returned, no hooker runs. */
-CCDUSB_API int32_t CCDUSB_StartCameraEngine(int32_t windowHandle);
-CCDUSB_API int32_t CCDUSB_StopCameraEngine(void);
+CCDUSB_API int32_t CCDUSB_StartCameraEngine(int32_t windowHandle) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_StopCameraEngine(void) CCDUSB_NOEXCEPT;
 
 /* Grabbing: frameCount frames, or 0x8888 for continuous. Engine not running -> -1.
  * The stop discards every frame not yet delivered (the device hooker may still
  * fire inside it) and takes about 200 ms; frames of a stopped grab never reach
  * a later one. */
-CCDUSB_API int32_t CCDUSB_StartFrameGrab(int32_t frameCount);
-CCDUSB_API int32_t CCDUSB_StopFrameGrab(void);
+CCDUSB_API int32_t CCDUSB_StartFrameGrab(int32_t frameCount) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_StopFrameGrab(void) CCDUSB_NOEXCEPT;
 /* Waits up to about 3 s, delivering meanwhile, for the next frame of dev (only
  * while frames flow) and returns it, also storing it in *out: the low 16 bits
  * of CameraID, ExposureTime, TimeStamp, TriggerOccurred, TriggerEventCount,
@@ -117,12 +124,13 @@ CCDUSB_API int32_t CCDUSB_StopFrameGrab(void);
  * pixels. The buffer is valid until the next call or the engine stop. nil, *out
  * unchanged, when dev is invalid, out is nil, the engine is stopped or no frame
  * came. */
-CCDUSB_API uint16_t* CCDUSB_GetCurrentFrame(int32_t dev, uint16_t** out);
+CCDUSB_API uint16_t* CCDUSB_GetCurrentFrame(int32_t dev, uint16_t** out) CCDUSB_NOEXCEPT;
 /* One delivery pass on the calling thread; nothing once the engine is stopped. Returns 1. */
-CCDUSB_API int32_t CCDUSB_ManualEnableCallBack(void);
+CCDUSB_API int32_t CCDUSB_ManualEnableCallBack(void) CCDUSB_NOEXCEPT;
 /* frameType 0 or 1 (else -1), passed back to the hooker; nil uninstalls. */
-CCDUSB_API int32_t CCDUSB_InstallFrameHooker(int32_t frameType, TCameraFrameHooker hooker);
-CCDUSB_API int32_t CCDUSB_InstallUSBDeviceHooker(TCameraUSBDeviceHooker hooker);
+CCDUSB_API int32_t CCDUSB_InstallFrameHooker(int32_t frameType,
+                                             TCameraFrameHooker hooker) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_InstallUSBDeviceHooker(TCameraUSBDeviceHooker hooker) CCDUSB_NOEXCEPT;
 
 /* Camera settings; each needs the running engine (-1 without it). A setting
  * becomes a command that the grab thread sends before its next frame query;
@@ -131,37 +139,43 @@ CCDUSB_API int32_t CCDUSB_InstallUSBDeviceHooker(TCameraUSBDeviceHooker hooker);
  * -3 for a value the camera cannot take; nothing is sent then. */
 /* 8, or 16 for any other value (always 16 on cameras that know nothing else),
  * sent to every working-set camera that takes a bit mode. Types 1 and 2: -2. */
-CCDUSB_API int32_t CCDUSB_SetBitMode(int32_t dev, int32_t bits);
+CCDUSB_API int32_t CCDUSB_SetBitMode(int32_t dev, int32_t bits) CCDUSB_NOEXCEPT;
 /* 0 continuous, any other non-negative value external trigger. */
-CCDUSB_API int32_t CCDUSB_SetCameraWorkMode(int32_t dev, int32_t mode);
+CCDUSB_API int32_t CCDUSB_SetCameraWorkMode(int32_t dev, int32_t mode) CCDUSB_NOEXCEPT;
 /* From one exposure step (10 us for types 4..6, 100 us otherwise) to 65535
  * steps, sent truncated to whole steps; store = 1 also stores it in the camera. */
-CCDUSB_API int32_t CCDUSB_SetExposureTime(int32_t dev, int32_t exposureUs, uint8_t store);
+CCDUSB_API int32_t CCDUSB_SetExposureTime(int32_t dev, int32_t exposureUs,
+                                          uint8_t store) CCDUSB_NOEXCEPT;
 /* Each 0..255; green 1..4 on type 4, 6..42 on type 5, 0..63 on type 6.
  * Types 1 and 2: -2; type 0 takes them and is sent nothing. */
-CCDUSB_API int32_t CCDUSB_SetGains(int32_t dev, int32_t red, int32_t green, int32_t blue);
+CCDUSB_API int32_t CCDUSB_SetGains(int32_t dev, int32_t red, int32_t green,
+                                   int32_t blue) CCDUSB_NOEXCEPT;
 /* Type 5 only; 0..655350 us. */
-CCDUSB_API int32_t CCDUSB_SetFrameTime(int32_t dev, int32_t frameTimeUs);
+CCDUSB_API int32_t CCDUSB_SetFrameTime(int32_t dev, int32_t frameTimeUs) CCDUSB_NOEXCEPT;
 /* Not type 2. */
-CCDUSB_API int32_t CCDUSB_SetSoftTrigger(int32_t dev);
+CCDUSB_API int32_t CCDUSB_SetSoftTrigger(int32_t dev) CCDUSB_NOEXCEPT;
 /* 0..65535 frames per trigger. */
-CCDUSB_API int32_t CCDUSB_SetTriggerBurstCount(int32_t dev, int32_t count);
+CCDUSB_API int32_t CCDUSB_SetTriggerBurstCount(int32_t dev, int32_t count) CCDUSB_NOEXCEPT;
 /* Types 0, 1 and 3; 0..6553500 us. */
-CCDUSB_API int32_t CCDUSB_SetTriggerBurstFrameTime(int32_t dev, int32_t frameTimeUs);
+CCDUSB_API int32_t CCDUSB_SetTriggerBurstFrameTime(int32_t dev,
+                                                   int32_t frameTimeUs) CCDUSB_NOEXCEPT;
 /* Type 4 only (-2 otherwise, checked before the engine); one switch for all
  * type-4 cameras, on when on = 1. */
-CCDUSB_API int32_t CCDUSB_SetOBDarkCompensation(int32_t dev, int32_t on);
-CCDUSB_API int32_t CCDUSB_SetGPIOConifg(int32_t dev, uint8_t config); /* spelled so */
+CCDUSB_API int32_t CCDUSB_SetOBDarkCompensation(int32_t dev, int32_t on) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_SetGPIOConifg(int32_t dev,
+                                        uint8_t config) CCDUSB_NOEXCEPT; /* spelled so */
 /* Writes the outputs and reads the inputs through the grab thread, waiting up
  * to two seconds per device it serves. -2 when the device is inactive, the
  * engine has faulted or no answer came in time. */
-CCDUSB_API int32_t CCDUSB_SetGPIOInOut(int32_t dev, uint8_t outputs, uint8_t* inputs);
-CCDUSB_API int32_t CCDUSB_GetFrameSetting(int32_t dev, TFrameSetting* setting);
+CCDUSB_API int32_t CCDUSB_SetGPIOInOut(int32_t dev, uint8_t outputs,
+                                       uint8_t* inputs) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_GetFrameSetting(int32_t dev, TFrameSetting* setting) CCDUSB_NOEXCEPT;
 /* Takes all 22 bytes, checked as the single setters check them, and sends bit
  * mode, exposure, gains and both GPIO bytes again. */
-CCDUSB_API int32_t CCDUSB_SetFrameSetting(int32_t dev, const TFrameSetting* setting);
+CCDUSB_API int32_t CCDUSB_SetFrameSetting(int32_t dev,
+                                          const TFrameSetting* setting) CCDUSB_NOEXCEPT;
 /* No effect; returns 1. */
-CCDUSB_API int32_t CCDUSB_SetResolution(void);
+CCDUSB_API int32_t CCDUSB_SetResolution(void) CCDUSB_NOEXCEPT;
 
 /* EEPROM pages of 1..32 bytes at address..address+count-1 within 0x3100..0xFFFF
  * (0x4000..0xFFFF on type-1 cameras whose module number ends in 'E'; -3
@@ -170,13 +184,14 @@ CCDUSB_API int32_t CCDUSB_SetResolution(void);
  * time or has faulted; -4 when the camera does not answer or reports failure
  * (a read then leaves data as it was). */
 CCDUSB_API int32_t CCDUSB_WritePhysicalEeprom(int32_t dev, int32_t address, int32_t count,
-                                              const uint8_t* data);
+                                              const uint8_t* data) CCDUSB_NOEXCEPT;
 CCDUSB_API int32_t CCDUSB_ReadPhysicalEeprom(int32_t dev, int32_t address, int32_t count,
-                                             uint8_t* data);
+                                             uint8_t* data) CCDUSB_NOEXCEPT;
 
 /* The factory control panel. */
-CCDUSB_API int32_t CCDUSB_ShowFactoryControlPanel(int32_t dev, const char* accessText);
-CCDUSB_API int32_t CCDUSB_HideFactoryControlPanel(void);
+CCDUSB_API int32_t CCDUSB_ShowFactoryControlPanel(int32_t dev,
+                                                  const char* accessText) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_HideFactoryControlPanel(void) CCDUSB_NOEXCEPT;
 
 #ifdef __cplusplus
 }

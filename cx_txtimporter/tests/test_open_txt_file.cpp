@@ -1,0 +1,97 @@
+// The C interface with a chooser in place of the dialog.
+#include "cx_txtimporter.h"
+
+#include "kv_test_folders.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Choice {
+    std::string Path;
+    int32_t Result = 1;
+};
+
+int32_t Choose(char *Path, int32_t Capacity, void *Context) {
+    const auto *c = static_cast<const Choice *>(Context);
+    if (c->Result != 1) return c->Result;
+    const auto n = std::min<std::size_t>(c->Path.size(), static_cast<std::size_t>(Capacity - 1));
+    std::copy_n(c->Path.data(), n, Path);
+    Path[n] = '\0';
+    return 1;
+}
+
+std::string LastError() {
+    std::array<char, 512> text{};
+    CX_GetTxtImportError(text.data(), static_cast<int32_t>(text.size()));
+    return text.data();
+}
+
+class OpenTxtFile : public ::testing::Test {
+  protected:
+    void SetUp() override { CX_SetTxtFileChooser(Choose, &Chosen); }
+    void TearDown() override { CX_SetTxtFileChooser(nullptr, nullptr); }
+
+    int32_t Open(std::string Text, int32_t Capacity) {
+        Chosen.Path = (Folder.path() / "lamp.txt").string();
+        kv::test::write_bytes(Chosen.Path, Text);
+        // One guard element past each capacity, as the callers allocate.
+        First.assign(static_cast<std::size_t>(Capacity) + 1, -7);
+        Second.assign(static_cast<std::size_t>(Capacity) + 1, -7);
+        Rows = -1;
+        return CX_OpenTxtFile(First.data(), Capacity, Second.data(), Capacity, &Rows, nullptr,
+                              nullptr, nullptr);
+    }
+
+    kv::test::TempFolder Folder;
+    Choice Chosen;
+    std::vector<double> First, Second;
+    int32_t Rows = -1;
+};
+
+TEST_F(OpenTxtFile, CopiesAValidTableAndItsRowCount) {
+    ASSERT_EQ(Open("nm\tE\n400\t0.5\n500\t0.75\n", 4000), 1);
+    EXPECT_EQ(Rows, 2);
+    EXPECT_EQ(First[1], 500);
+    EXPECT_EQ(Second[1], 0.75);
+    EXPECT_EQ(First[2], -7);
+    EXPECT_EQ(LastError(), "");
+}
+
+TEST_F(OpenTxtFile, ATableLongerThanTheBuffersIsRefusedAndNothingIsWritten) {
+    std::string text;
+    for (int i = 0; i < 11; ++i) text += std::to_string(400 + i) + "\t1\n";
+    EXPECT_EQ(Open(text, 10), -1);
+    EXPECT_THAT(LastError(), HasSubstr("more than 10 rows"));
+    EXPECT_EQ(First[0], -7);
+    EXPECT_EQ(Rows, -1);
+}
+
+TEST_F(OpenTxtFile, NoFileChosenIsNotAnError) {
+    Chosen.Result = 0;
+    EXPECT_EQ(Open("400\t1\n", 10), 0);
+    EXPECT_EQ(LastError(), "");
+}
+
+TEST_F(OpenTxtFile, AnUnreadableFileIsNamed) {
+    Open("400\t1\n", 10);
+    Chosen.Path = (Folder.path() / "missing.txt").string();
+    EXPECT_EQ(CX_OpenTxtFile(First.data(), 10, Second.data(), 10, &Rows, nullptr, nullptr, nullptr), -1);
+    EXPECT_THAT(LastError(), HasSubstr("missing.txt: cannot be opened"));
+}
+
+TEST(OpenTxtFileWithoutChooser, RefusesNullBuffersAndNeedsAQtApplicationForItsDialog) {
+    double a[2], b[2];
+    int32_t rows = 0;
+    EXPECT_EQ(CX_OpenTxtFile(nullptr, 2, b, 2, &rows, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(CX_OpenTxtFile(a, 2, b, 2, &rows, nullptr, nullptr, nullptr), -1);
+    EXPECT_THAT(LastError(), HasSubstr("not a Qt Widgets application"));
+}
+
+} // namespace
