@@ -81,7 +81,7 @@ constexpr MenuItem DeviceMenu[] = {
     {"MainMenuTool", "MainMenuToolAIC", "Absolute Irradiance Calibration(AIC)", NotYet},
 
     {"", "MainMenuSetup", "Setup", Submenu},
-    {"MainMenuSetup", "MainMenuSetupSmooth", "Smooth Function", NotYet},
+    {"MainMenuSetup", "MainMenuSetupSmooth", "Smooth Function", 0},
     {"MainMenuSetup", "MainMenuSetupChart", "Setup Chart", NotYet},
     {"MainMenuSetup", "MainMenuSetupRefDrk", "Reference&&Dark File Setup", 0},
     {"MainMenuSetup", "MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", NotYet},

@@ -12,6 +12,8 @@
 #include "frm_cie_setting.h"
 #include "frm_comment.h"
 #include "gpio_form.h"
+#include "file_commands.h"
+#include "frm_data_smooth.h"
 #include "korvane_messages.h"
 #include "ref_dark_setup.h"
 #include "settings_files.h"
@@ -24,6 +26,7 @@
 #include <QMimeData>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -265,6 +268,7 @@ void TFrmMain::CreateSubForms() {
     GPIOForm_ = std::make_unique<TGPIOForm>(*G.Spectrometer, this);
     FormRefDarkSetup_ = std::make_unique<TFormRefDarkSetup>(Ctx_, *G.Spectrometer, G.RefDrkFileCtrl, this);
     FrmCIESetting_ = std::make_unique<TFrmCIESetting>(Ctx_, G.Spectrometer.get(), this);
+    FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -277,12 +281,14 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuSetupRefDrk"), &TFrmMain::MainMenuSetupRefDrkClick);
         Bind(dm.Item("MainMenuSetupCIE"), &TFrmMain::MainMenuSetupCIEClick);
         Bind(Ui_->TBtnComment, &TFrmMain::TBtnCommentClick);
+        Bind(dm.Item("MainMenuSetupSmooth"), &TFrmMain::MainMenuSetupSmoothClick);
         BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
         BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
         BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
         BindToolbarItem("MainMenuViewToolBarChart", Ui_->ToolBarChart);
         BindToolbarItem("MainMenuViewToolbarComment", Ui_->ToolBarEdit);
         BindToolbarItem("MainMenuViewToolBarHelp", Ui_->ToolBarHelp);
+        BindFileCommands();
     } else {
         Ui_->MainFrmMenuBar->addActions(dm.MainMenuVoid().actions());
         Bind(dm.Item("VoidMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
@@ -291,6 +297,36 @@ void TFrmMain::BindMenuHandlers() {
         connect(dm.Item("VoidMenuHelpHomePage"), &QAction::triggered, &dm,
                 &TDMInvisual::MainMenuHelpHomePageClick);
     }
+}
+
+// The file commands that need no display frame and no viewer. Loading,
+// and the main chart's values, picture and print-out, follow with them.
+void TFrmMain::BindFileCommands() {
+    FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
+    FileCommands_ = std::make_unique<TFileCommands>(
+        G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_,
+                                       [this](std::string_view Text) { return AskYesNo(Text); },
+                                       [] { return nullptr; }, {}});
+    TFileCommands &c = *FileCommands_;
+    const auto bind = [this](QAction *Item, auto Command) {
+        Item->setEnabled(true);
+        Item->setToolTip(Item->text());
+        connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
+    };
+    TDMInvisual &dm = *DMInvisual_;
+    bind(dm.Item("MainMenuFileSaveAs"), [&c] { c.MainMenuFileSaveAsClick(); });
+    bind(dm.Item("MainMenuFileExportToSPC"), [&c] { c.MainMenuFileExportToSPCClick(); });
+    bind(dm.Item("MainMenuFileImportParameter"), [&c] { c.MainMenuFileImportParameterClick(); });
+    bind(Ui_->TBtnSave, [&c] { c.TBtnSaveClick(kv::SpectrumDataFileDesc); });
+    bind(Ui_->TBtnSaveAsTxt, [&c] { c.TBtnSaveClick(kv::TxtFileDesc); });
+    bind(Ui_->TBtnSaveAsCsv, [&c] { c.TBtnSaveClick(kv::CsvFileDesc); });
+}
+
+bool TFrmMain::AskYesNo(std::string_view Text) {
+    QString text = FromView(Text);
+    text.replace(u'\r', u'\n');
+    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 // Each toolbar item shows and hides its toolbar and follows what the user
@@ -358,6 +394,7 @@ void TFrmMain::FormCloseQuery() {
     GPIOForm_.reset();
     FrmComment_.reset();
     DMInvisual_.reset();
+    FrmDataSmooth_.reset();
     if (G.Spectrometer) {
         Guarded([&] { SaveSettings(G); });
         G.Spectrometer.reset();
@@ -490,6 +527,10 @@ void TFrmMain::dropEvent(QDropEvent *Event) {
     Event->acceptProposedAction();
     for (const std::filesystem::path &file : DroppedDataFiles(*Event->mimeData()))
         Guarded([&] { OpenDataFile(file); });
+}
+
+void TFrmMain::MainMenuSetupSmoothClick() {
+    if (FrmDataSmooth_) Ctx_.Dialogs.Exec(*FrmDataSmooth_);
 }
 
 } // namespace lumeris

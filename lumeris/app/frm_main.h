@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QLabel;
 class QToolBar;
@@ -26,6 +27,9 @@ namespace lumeris {
 struct AppGlobals;
 class TAboutBox;
 class TDMInvisual;
+class TFileCommands;
+class QtFileDialogs;
+class TFrmDataSmooth;
 class TFormRefDarkSetup;
 class TFrmCIESetting;
 class TFrmComment;
@@ -53,6 +57,7 @@ class TFrmMain final : public QMainWindow {
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
+    void MainMenuSetupSmoothClick();
     void TBtnHelpClick();
     void TBtnCommentClick();
     void MainMenuSetupRefDrkClick();
@@ -90,6 +95,8 @@ class TFrmMain final : public QMainWindow {
     void CreateSubForms();
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
+    void BindFileCommands();
+    bool AskYesNo(std::string_view Text);
     void UpdateToolbars();
     void ShowDeviceIdentity();
     void FormShow();
@@ -113,6 +120,9 @@ class TFrmMain final : public QMainWindow {
     std::unique_ptr<TGPIOForm> GPIOForm_;
     std::unique_ptr<TFormRefDarkSetup> FormRefDarkSetup_;
     std::unique_ptr<TFrmCIESetting> FrmCIESetting_;
+    std::unique_ptr<QtFileDialogs> FileDialogs_;
+    std::unique_ptr<TFileCommands> FileCommands_;
+    std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;

@@ -5,6 +5,7 @@
 #include "kv_ini_file.h"
 #include "kv_text_files.h"
 #include "kv_wavcal.h"
+#include "smooth_setting_rules.h"
 #include "spectrometer.h"
 
 #include <algorithm>
@@ -399,6 +400,9 @@ void LoadSettings(AppGlobals &G) {
     MendStartFile(files.DarkFileName, files.LoadDarkOnStart, S, DarkFileDefault);
     for (std::string *folder : {&G.TimeLineCtrl.SavePath, &G.TimeLineCtrl.LoadPath})
         if (IsWindowsPath(*folder)) *folder = G.DataPath.string();
+    // The key defaults themselves (3 points, degree 3) are a fit that
+    // cannot be made.
+    MendSmoothSetting(G.SmoothSetting);
 
     ReadChartColours(io, MainChartSection, G.ChartSetting, G.CustomColorSet);
     ReadChartColours(io, BottomChartSection, G.ChartSetting1, G.CustomColorSet1);

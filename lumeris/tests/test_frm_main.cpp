@@ -111,6 +111,7 @@ class TestFrmMain : public QObject {
     void homePageAndAbout_data();
     void homePageAndAbout();
     void aboutBox();
+    void smoothFunctionShowsTheSettingsDialog();
     void toolbarItems();
     void menuCaptionsAndStates();
     void accessibleNames();
@@ -453,6 +454,23 @@ void TestFrmMain::homePageAndAbout() {
     QCOMPARE(s.Dialogs.Shown, std::vector<std::string>{"AboutBox"});
 }
 
+// The dialog is made once with the device state and freed with the forms.
+void TestFrmMain::smoothFunctionShowsTheSettingsDialog() {
+    Session s;
+    auto w = s.Open();
+    QAction *item = w->DMInvisual()->Item("MainMenuSetupSmooth");
+    QVERIFY(item->isEnabled());
+    item->trigger();
+    item->trigger();
+    QCOMPARE(s.Dialogs.Shown, (std::vector<std::string>{"FrmDataSmooth", "FrmDataSmooth"}));
+    w->close();
+    const auto lines = s.Log.Lines();
+    QCOMPARE(std::count(lines.begin(), lines.end(), "Create TfrmDataSmooth."), 1);
+    const auto destroyed = IndexOf(lines, "Destroy TfrmDataSmooth.");
+    QVERIFY(destroyed >= 0);
+    QVERIFY(destroyed < IndexOf(lines, "Destroy TSpectrometer"));
+}
+
 void TestFrmMain::aboutBox() {
     Session s;
     {
@@ -516,13 +534,15 @@ void TestFrmMain::menuCaptionsAndStates() {
     QVERIFY(snap->isCheckable() && snap->isChecked() && !snap->isEnabled());
 
     for (const char *working : {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
-                                "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc"})
+                                "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc",
+                                "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
     for (const char *later : {"MainMenuFileLoad", "MainMenuToolETC", "MainMenuSetupChart", "VoidMenuFileLoad"}) {
         QVERIFY2(!dm.Item(later)->isEnabled(), later);
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }
-    QVERIFY(Button(*w, "TBtnHelp")->isEnabled());
+    for (const char *working : {"TBtnHelp", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv"})
+        QVERIFY2(Button(*w, working)->isEnabled(), working);
     for (const char *later : {"TBtnLoad", "TBtnGrabOnce", "TBtnViewCIEGraph", "tbnCursorInfo", "TBtnChartSetting"}) {
         QAction *b = Button(*w, later);
         QVERIFY2(!b->isEnabled(), later);

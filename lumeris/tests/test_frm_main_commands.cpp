@@ -79,10 +79,12 @@ void CheckStates(const QAction *Item, const QString &Caption, int Flags) {
 }
 
 // Triggers Item in S's window and checks that it did Effect and nothing
-// else: "" nothing, "dialog:<form>", "document" (the manual), "url" (the
-// maker's page), "toolbar:<bar>" (hides and shows it), "exit".
+// else: "" nothing, "dialog:<form>" (which the user then cancels),
+// "document" (the manual), "url" (the maker's page), "toolbar:<bar>"
+// (hides and shows it), "exit".
 void CheckEffect(Session &S, TFrmMain &W, QAction *Item, const QString &Effect) {
     const QStringList toolbars = VisibleToolbars(W);
+    S.Dialogs.Result = 0;
     Item->trigger();
     QCoreApplication::processEvents();
     std::vector<std::string> dialogs, documents, urls;
@@ -143,9 +145,9 @@ void TestFrmMainCommands::deviceMenu_data() {
     };
     row("MainMenuFile", "File", Submenu);
     row("MainMenuFileLoad", "Load", Later);
-    row("MainMenuFileSaveAs", "Save As...", Later);
+    row("MainMenuFileSaveAs", "Save As...", 0, "dialog:DialogSaveData");
     row("MainMenuFileExportTo", "Export To", Submenu);
-    row("MainMenuFileExportToSPC", "SPC File", Later);
+    row("MainMenuFileExportToSPC", "SPC File", 0, "dialog:DialogSaveData");
     row("MainMenuFileSaveMainChart", "Save MainChart As", Submenu);
     row("MainMenuFileSaveMainChartAsText", "Text Data File", Later);
     row("MainMenuFileSaveMainChartAsCSV", "CSV Data File", Later);
@@ -156,7 +158,7 @@ void TestFrmMainCommands::deviceMenu_data() {
     row("MainMenuFilePrintCIE", "Print Current CIE View", Disabled | Later);
     row("MainMenuFilePrinter", "Printer Setup...", Hidden | Disabled);
     row("MainMenuFileImport", "Import", Submenu | Hidden);
-    row("MainMenuFileImportParameter", "Import Parameter File", Later);
+    row("MainMenuFileImportParameter", "Import Parameter File", 0, "dialog:DialogOpen");
     row("MainMenuFileExit", "Exit", 0, "exit");
     row("MainMenuView", "View", Submenu);
     row("MainMenuViewCursor", "Cusor On", Submenu | Checkable | Later);
@@ -182,7 +184,7 @@ void TestFrmMainCommands::deviceMenu_data() {
     row("MainMenuToolRRC", "Relative Radiometric Calibration(RRC)", Hidden);
     row("MainMenuToolAIC", "Absolute Irradiance Calibration(AIC)", Later);
     row("MainMenuSetup", "Setup", Submenu);
-    row("MainMenuSetupSmooth", "Smooth Function", Later);
+    row("MainMenuSetupSmooth", "Smooth Function", 0, "dialog:FrmDataSmooth");
     row("MainMenuSetupChart", "Setup Chart", Later);
     row("MainMenuSetupRefDrk", "Reference&&Dark File Setup", 0, "dialog:FormRefDarkSetup");
     row("MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", Later);
@@ -259,9 +261,9 @@ void TestFrmMainCommands::toolbarButtons_data() {
     };
     const Button buttons[] = {
         {"TBtnLoad", "Load Data File", Later, ""},
-        {"TBtnSave", "Save Data File", Later, ""},
-        {"TBtnSaveAsTxt", "Save As Text File", Later, ""},
-        {"TBtnSaveAsCsv", "Save As CSV File", Later, ""},
+        {"TBtnSave", "Save Data File", 0, "dialog:DialogSaveData"},
+        {"TBtnSaveAsTxt", "Save As Text File", 0, "dialog:DialogSaveData"},
+        {"TBtnSaveAsCsv", "Save As CSV File", 0, "dialog:DialogSaveData"},
         {"TBtnPrint", "Print", Later, ""},
         {"TBtnGrabOnce", "Grab One Frame", Later, ""},
         {"TBtnGrabOverLay", "Grab Overlay Frame", Later, ""},
@@ -309,7 +311,8 @@ void TestFrmMainCommands::toolbarButtons() {
     QVERIFY(button);
     QCOMPARE(button->text(), caption);
     QVERIFY(button->toolTip().startsWith(caption));
-    QCOMPARE(button->isEnabled(), !(flags & Later));
+    // On a hidden toolbar a button's enabled state is nothing the user meets.
+    if (!(flags & Hidden)) QCOMPARE(button->isEnabled(), !(flags & Later));
     QCOMPARE(button->isCheckable(), bool(flags & Checkable));
     QCOMPARE(button->isChecked(), bool(flags & Checked));
     const QList<QObject *> places = button->associatedObjects();

@@ -118,7 +118,8 @@ TEST_F(SettingsFilesTest, MissingFilesGiveTheDefaultsAndAreNotCreatedByLoading) 
     EXPECT_EQ(s.Method, 0);
     EXPECT_EQ(s.BoxCarSize, 3);
     EXPECT_EQ(s.SGDataPoints, 3);
-    EXPECT_EQ(s.SGPolyDegree, 3);
+    // The keys' default degree 3 does not fit 3 points.
+    EXPECT_EQ(s.SGPolyDegree, 2);
     EXPECT_EQ(s.FFTLevel, 3);
     const TSpectrometer &d = *g->Spectrometer;
     EXPECT_EQ(d.Exposure, 1000);
@@ -657,12 +658,31 @@ TEST_F(SettingsFilesTest, ValuesTheProgramCannotUseAreMended) {
         // "COMMON": enumerations beyond their kinds take the default.
         {"", "[COMMON]\nsmooth_type=abc\n",
          [](const AppGlobals &g) { EXPECT_EQ(g.SmoothSetting.Method, 0); }},
-        {"", "[COMMON]\nsmooth_type=3\nBoxCarSize=-1\nSavitzkyGolayDataPoints=0\n",
+        // Smoothing: odd windows of 3..15 (an even one acts as the next odd
+        // size), a degree the window allows up to 5, a level of 1..99.
+        {"", "[COMMON]\nsmooth_type=3\nBoxCarSize=-1\nSavitzkyGolayDataPoints=0\nFFTLevel=0\n",
          [](const AppGlobals &g) {
              EXPECT_EQ(g.SmoothSetting.Method, 0);
-             EXPECT_EQ(g.SmoothSetting.BoxCarSize, 1);
-             EXPECT_EQ(g.SmoothSetting.SGDataPoints, 1);
+             EXPECT_EQ(g.SmoothSetting.BoxCarSize, 3);
+             EXPECT_EQ(g.SmoothSetting.SGDataPoints, 3);
+             EXPECT_EQ(g.SmoothSetting.SGPolyDegree, 2);
+             EXPECT_EQ(g.SmoothSetting.FFTLevel, 1);
          }},
+        {"", "[COMMON]\nBoxCarSize=4\nSavitzkyGolayDataPoints=17\nSavitzkyGolayLevel=9\n"
+             "FFTLevel=150\n",
+         [](const AppGlobals &g) {
+             EXPECT_EQ(g.SmoothSetting.BoxCarSize, 5);
+             EXPECT_EQ(g.SmoothSetting.SGDataPoints, 15);
+             EXPECT_EQ(g.SmoothSetting.SGPolyDegree, 5);
+             EXPECT_EQ(g.SmoothSetting.FFTLevel, 99);
+         }},
+        {"", "[COMMON]\nSavitzkyGolayDataPoints=6\nSavitzkyGolayLevel=1\n",
+         [](const AppGlobals &g) {
+             EXPECT_EQ(g.SmoothSetting.SGDataPoints, 7);
+             EXPECT_EQ(g.SmoothSetting.SGPolyDegree, 2);
+         }},
+        {"", "[COMMON]\nSavitzkyGolayDataPoints=5\nSavitzkyGolayLevel=5\n",
+         [](const AppGlobals &g) { EXPECT_EQ(g.SmoothSetting.SGPolyDegree, 4); }},
         {"", "[COMMON]\ntrigger=3\npacer=2\nframe_count=0\n",
          [](const AppGlobals &g) {
              EXPECT_EQ(g.TimeLineCtrl.TriggerKind, 0);

@@ -1,0 +1,113 @@
+// The main window's file commands: loading and saving spectrum data files,
+// the SPC export, the main chart's values, picture and print-out, and the
+// parameter import. Each command asks for its file through IFileDialogs,
+// does nothing when the user cancels, and writes every file whole, so a
+// failed save leaves an earlier file of that name as it was.
+#pragma once
+
+#include "kv_datatypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+class QWidget;
+
+namespace lumeris {
+
+struct AppGlobals;
+class Chart;
+class IDialogRunner;
+class IUserMessages;
+
+// What a file dialog is asked: the filter lines ("Text (*.txt *.TXT)"),
+// the 1-based filter shown first, the suffix a typed name without one gets,
+// the folder and the name it opens with.
+struct FileDialogRequest {
+    bool Save = true;
+    QStringList Filters;
+    int FilterIndex = 1;
+    QString DefaultSuffix;
+    QString Folder;
+    QString FileName;
+};
+
+struct FileDialogAnswer {
+    QString FileName;
+    int FilterIndex = 1; // the filter the user ended on
+};
+
+class IFileDialogs {
+  public:
+    virtual ~IFileDialogs() = default;
+    // Nothing when the user cancels.
+    virtual std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) = 0;
+};
+
+// QFileDialog, shown through the dialog runner.
+class QtFileDialogs final : public IFileDialogs {
+  public:
+    QtFileDialogs(QWidget *Parent, IDialogRunner &Dialogs) : Parent_(Parent), Dialogs_(Dialogs) {}
+    std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) override;
+
+  private:
+    QWidget *Parent_;
+    IDialogRunner &Dialogs_;
+};
+
+// A spectrometer object with pixels and a raw series 0: what the toolbar
+// saves need.
+bool HasSpectrumData(const AppGlobals &G);
+
+class TFileCommands {
+  public:
+    struct Surroundings {
+        IUserMessages &Messages;
+        IDialogRunner &Dialogs;
+        IFileDialogs &Files;
+        // A yes/no question; true for yes.
+        std::function<bool(std::string_view)> AskYesNo;
+        // The display's main chart, or null while there is none.
+        std::function<Chart *()> MainChart;
+        // Opens a spectrum data file in a viewer window of its own.
+        std::function<void(const std::filesystem::path &)> OpenDataFile;
+    };
+
+    TFileCommands(AppGlobals &G, Surroundings S);
+
+    void MainMenuFileLoadClick();
+    void MainMenuFileSaveAsClick();
+    // TBtnSave, TBtnSaveAsTxt and TBtnSaveAsCsv: the file type of the button.
+    void TBtnSaveClick(const kv::tKV_FT_Descriptor &Desc);
+    void MainMenuFileExportToSPCClick();
+    void MainMenuFileSaveMainChartAsTextClick();
+    void MainMenuFileSaveMainChartAsCSVClick();
+    void MainMenuFileSaveMainChartAsbmpClick();
+    void MainMenuFileSaveMainChartAspdfClick();
+    void MainMenuFileSaveMainChartPrintClick();
+    void MainMenuFileImportParameterClick();
+
+    // The save dialog's folder, kept from one save to the next.
+    const QString &SaveFolder() const { return SaveFolder_; }
+
+  private:
+    // The save dialog with an empty name, in the folder of the last save
+    // (DataPath while that is not a folder).
+    std::optional<FileDialogAnswer> AskSaveName(std::string_view Filter, std::string_view Ext);
+    // Name after the extension rules; when it differs from the one the user
+    // confirmed and exists, the user is asked again. Nothing when declined.
+    std::optional<std::filesystem::path> Confirmed(const QString &Chosen, const std::filesystem::path &Final);
+    void SaveChartValues(std::string_view Filter, std::string_view Ext, char Delimiter, char DecimalSeparator);
+    void Remember(const std::filesystem::path &Written);
+
+    AppGlobals &G;
+    Surroundings S_;
+    QString SaveFolder_;
+    QString OpenFolder_;
+};
+
+} // namespace lumeris

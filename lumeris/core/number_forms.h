@@ -1,0 +1,33 @@
+// Number texts of the application's own exports and views, beside the
+// file forms of kv_real_text.h (FormatScientific23, FormatGeneral15). All
+// of them write "." as the decimal separator; a view that shows the user's
+// separator swaps it in with WithDecimalSeparator.
+#pragma once
+
+#include <string>
+
+namespace lumeris {
+
+// The general form with Precision significant digits (1..17): fixed
+// notation for decimal exponents -5 < e < Precision, otherwise "E"
+// notation whose exponent has no "+" and at least MinExponentDigits digits.
+// Trailing zeros are dropped. FormatGeneral(1.5e-6, 6, 2) is "1.5E-06",
+// FormatGeneral(372.1584, 6, 2) is "372.158". NaN and infinities are
+// "NAN", "INF" and "-INF".
+std::string FormatGeneral(double Value, int Precision, int MinExponentDigits);
+
+// The data table's form: six significant digits, two exponent digits.
+inline std::string FormatTableValue(double Value) { return FormatGeneral(Value, 6, 2); }
+
+// The pattern "0.0#E+00": two or three significant digits and a signed
+// exponent of at least two digits: 0.5 is "5.0E-01", 0.0123 is "1.23E-02".
+std::string FormatScientific0_0(double Value);
+
+// Irradiance and illuminance: the general form above 1, otherwise the
+// pattern "0.0#E+00".
+std::string FormatIrradianceValue(double Value);
+
+// Text with its "." replaced by Separator (a number text has at most one).
+std::string WithDecimalSeparator(std::string Text, char Separator);
+
+} // namespace lumeris
