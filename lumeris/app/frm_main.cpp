@@ -266,7 +266,8 @@ void TFrmMain::CreateSubForms() {
     FrmComment_ = std::make_unique<TFrmComment>(this);
     // Made and freed with the window; no command opens it.
     GPIOForm_ = std::make_unique<TGPIOForm>(*G.Spectrometer, this);
-    FormRefDarkSetup_ = std::make_unique<TFormRefDarkSetup>(Ctx_, *G.Spectrometer, G.RefDrkFileCtrl, this);
+    FormRefDarkSetup_ =
+        std::make_unique<TFormRefDarkSetup>(Ctx_, FileDialogs(), *G.Spectrometer, G.RefDrkFileCtrl, this);
     FrmCIESetting_ = std::make_unique<TFrmCIESetting>(Ctx_, G.Spectrometer.get(), this);
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
 }
@@ -302,11 +303,11 @@ void TFrmMain::BindMenuHandlers() {
 // The file commands that need no display frame and no viewer. Loading,
 // and the main chart's values, picture and print-out, follow with them.
 void TFrmMain::BindFileCommands() {
-    FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
     FileCommands_ = std::make_unique<TFileCommands>(
-        G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_,
+        G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, FileDialogs(),
                                        [this](std::string_view Text) { return AskYesNo(Text); },
-                                       [] { return nullptr; }, {}});
+                                       [] { return nullptr; },
+                                       [this](const std::filesystem::path &File) { OpenDataFile(File); }});
     TFileCommands &c = *FileCommands_;
     const auto bind = [this](QAction *Item, auto Command) {
         Item->setEnabled(true);
@@ -320,6 +321,12 @@ void TFrmMain::BindFileCommands() {
     bind(Ui_->TBtnSave, [&c] { c.TBtnSaveClick(kv::SpectrumDataFileDesc); });
     bind(Ui_->TBtnSaveAsTxt, [&c] { c.TBtnSaveClick(kv::TxtFileDesc); });
     bind(Ui_->TBtnSaveAsCsv, [&c] { c.TBtnSaveClick(kv::CsvFileDesc); });
+}
+
+// The window's one file dialog, made when a command first needs it.
+IFileDialogs &TFrmMain::FileDialogs() {
+    if (!FileDialogs_) FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
+    return *FileDialogs_;
 }
 
 bool TFrmMain::AskYesNo(std::string_view Text) {

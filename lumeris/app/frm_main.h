@@ -27,6 +27,7 @@ namespace lumeris {
 struct AppGlobals;
 class TAboutBox;
 class TDMInvisual;
+class IFileDialogs;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
@@ -97,6 +98,7 @@ class TFrmMain final : public QMainWindow {
     void BindToolbarItem(const char *Item, QToolBar *Bar);
     void BindFileCommands();
     bool AskYesNo(std::string_view Text);
+    IFileDialogs &FileDialogs();
     void UpdateToolbars();
     void ShowDeviceIdentity();
     void FormShow();

@@ -1,6 +1,7 @@
 // The GPIO, comment, CIE settings and reference/dark setup dialogs on a
 // spectrometer object over the recording fake library.
 #include "fake_quellan.h"
+#include "file_commands.h"
 #include "form_ref_dark_setup.h"
 #include "frm_cie_setting.h"
 #include "frm_comment.h"
@@ -51,19 +52,20 @@ struct Device {
     TSpectrometer &Make() {
         S = std::make_unique<TSpectrometer>(
             1, TDevice{0, 0, 0, Quellan.ModuleNo, Quellan.SerialNo},
-            TSpectrometerEnv{Quellan, [](unsigned, std::intptr_t) {}, Files, AppData});
+            TSpectrometerEnv{Quellan, [](unsigned, std::intptr_t) {}, Settings, AppData});
         return *S;
     }
 
     WorkFolder Folder;
     fs::path AppData = Folder.Work / "AppData" / "";
     FakeQuellan Quellan;
-    TSpectrometerRefDrkFileCtrl Files;
+    TSpectrometerRefDrkFileCtrl Settings;
     FakeUserMessages Messages;
     FakeDialogRunner Dialogs;
     FakeShell Shell;
     SystemClock Clock;
     AppContext Ctx{Quellan, Messages, Dialogs, Shell, Clock};
+    QtFileDialogs Files{nullptr, Dialogs};
     std::unique_ptr<TSpectrometer> S;
 };
 
@@ -377,7 +379,7 @@ void TestToolDialogs::refDarkTakesTheCurrentSpectrum() {
     s.Series[0].DarkSub = {9, 9, 9, 9};
     LogWatch log;
     {
-        TFormRefDarkSetup form(d.Ctx, s, d.Files);
+        TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings);
         QCOMPARE(form.windowTitle(), QStringLiteral("Reference, Dark Setup"));
         Click(form, "BitBtnSaveSpectrumToRefArray");
         QCOMPARE(s.Ref, (kv::T1DRealArray{1, 2, 3, 4}));
@@ -398,9 +400,9 @@ void TestToolDialogs::refDarkSaveWithDefaultExtension() {
     TSpectrometer &s = d.Make();
     const fs::path folder = d.Folder.Work / "spectra";
     fs::create_directories(folder);
-    d.Files.DarkFileName = (folder / "old.txt").string();
+    d.Settings.DarkFileName = (folder / "old.txt").string();
     s.Series[0].Calib = {1234.5, -0.25, 0, 65535};
-    TFormRefDarkSetup form(d.Ctx, s, d.Files);
+    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings);
     form.show();
     Click(form, "BitBtnSaveSpectrumToDarkArray");
     d.Dialogs.Play = [&](QDialog &Dialog) {
@@ -415,9 +417,9 @@ void TestToolDialogs::refDarkSaveWithDefaultExtension() {
         return 1;
     };
     Click(form, "BitBtnSaveDarkArrayToFile");
-    QCOMPARE(d.Dialogs.Shown, std::vector<std::string>{"SaveDialog"});
+    QCOMPARE(d.Dialogs.Shown, std::vector<std::string>{"DialogSaveData"});
     const fs::path written = folder / "drk.txt";
-    QCOMPARE(d.Files.DarkFileName, written.string());
+    QCOMPARE(d.Settings.DarkFileName, written.string());
     QCOMPARE(Child<QLineEdit>(form, "EditDarkname")->text(), QString::fromStdString(written.string()));
     const auto lines = kv::ReadTextLines(written);
     QCOMPARE(lines.size(), std::size_t(5));
@@ -434,7 +436,7 @@ void TestToolDialogs::refDarkLoadThenCancel() {
     TSpectrometer &s = d.Make();
     const fs::path file = d.Folder.Work / "lamp.TXT";
     WriteFile(file, "17.12.2024 14:05:09\r\n 1.00000000000000E+0002\r\n200\r\n300\r\n");
-    TFormRefDarkSetup form(d.Ctx, s, d.Files);
+    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings);
     form.show();
     QVERIFY(!Child<QCheckBox>(form, "CheckBoxLoadRef")->isChecked());
     d.Dialogs.Play = [&](QDialog &Dialog) {
@@ -447,15 +449,15 @@ void TestToolDialogs::refDarkLoadThenCancel() {
         return 1;
     };
     Click(form, "BitBtnLoadRefFile");
-    QCOMPARE(d.Dialogs.Shown, std::vector<std::string>{"OpenDialog"});
+    QCOMPARE(d.Dialogs.Shown, std::vector<std::string>{"DialogOpen"});
     QCOMPARE(s.Ref, (kv::T1DRealArray{100, 200, 300}));
     QVERIFY(s.RefValid);
     QCOMPARE(Child<QLineEdit>(form, "EditRefName")->text(), QString::fromStdString(file.string()));
     Child<QCheckBox>(form, "CheckBoxLoadRef")->setChecked(true);
     Click(form, "BtnCancel");
     QCOMPARE(form.result(), 2);
-    QCOMPARE(d.Files.RefFileName, file.string());
-    QVERIFY(!d.Files.LoadRefOnStart);
+    QCOMPARE(d.Settings.RefFileName, file.string());
+    QVERIFY(!d.Settings.LoadRefOnStart);
 
     // The next showing shows the stored state; "OK" stores the boxes.
     form.show();
@@ -463,8 +465,8 @@ void TestToolDialogs::refDarkLoadThenCancel() {
     Child<QCheckBox>(form, "CheckBoxLoadDark")->setChecked(true);
     Click(form, "BtnOK");
     QCOMPARE(form.result(), 1);
-    QVERIFY(d.Files.LoadDarkOnStart);
-    QVERIFY(!d.Files.LoadRefOnStart);
+    QVERIFY(d.Settings.LoadDarkOnStart);
+    QVERIFY(!d.Settings.LoadRefOnStart);
 }
 
 void TestToolDialogs::refDarkRefusesBadFiles_data() {
@@ -488,10 +490,10 @@ void TestToolDialogs::refDarkRefusesBadFiles() {
     Device d(3);
     TSpectrometer &s = d.Make();
     s.Series[0].Calib = {7, 8, 9};
-    d.Files.DarkFileName = "before.txt";
+    d.Settings.DarkFileName = "before.txt";
     const fs::path file = d.Folder.Work / "bad.txt";
     WriteFile(file, content.toStdString());
-    TFormRefDarkSetup form(d.Ctx, s, d.Files);
+    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings);
     form.show();
     Click(form, "BitBtnSaveSpectrumToDarkArray");
     d.Dialogs.Play = [&](QDialog &Dialog) {
@@ -503,7 +505,7 @@ void TestToolDialogs::refDarkRefusesBadFiles() {
              std::vector<std::string>{"The dark file " + file.string() + " was not loaded:\r" + reason.toStdString()});
     QCOMPARE(s.Dark, (kv::T1DRealArray{7, 8, 9}));
     QVERIFY(s.DarkValid);
-    QCOMPARE(d.Files.DarkFileName, std::string("before.txt"));
+    QCOMPARE(d.Settings.DarkFileName, std::string("before.txt"));
     QCOMPARE(Child<QLineEdit>(form, "EditDarkname")->text(), QStringLiteral("before.txt"));
 }
 
@@ -511,12 +513,12 @@ void TestToolDialogs::refDarkCancelledFileDialog() {
     Device d(3);
     TSpectrometer &s = d.Make();
     d.Dialogs.Result = 0;
-    TFormRefDarkSetup form(d.Ctx, s, d.Files);
+    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings);
     Click(form, "BitBtnSaveRefArrayToFile");
     Click(form, "BitBtnLoadDarkFile");
-    QCOMPARE(d.Dialogs.Shown, (std::vector<std::string>{"SaveDialog", "OpenDialog"}));
-    QVERIFY(d.Files.RefFileName.empty());
-    QVERIFY(d.Files.DarkFileName.empty());
+    QCOMPARE(d.Dialogs.Shown, (std::vector<std::string>{"DialogSaveData", "DialogOpen"}));
+    QVERIFY(d.Settings.RefFileName.empty());
+    QVERIFY(d.Settings.DarkFileName.empty());
     QVERIFY(!s.DarkValid);
     QVERIFY(fs::is_empty(s.DeviceDir));
     QVERIFY(d.Messages.Errors.empty());
@@ -532,7 +534,7 @@ void TestToolDialogs::formsAsTheUserSeesThem() {
     TFrmComment comment;
     comment.ShowLines({"Sample: lamp 3", "Operator: J. Doe"}, true);
     TFrmCIESetting cie(d.Ctx, &s);
-    TFormRefDarkSetup refDark(d.Ctx, s, d.Files);
+    TFormRefDarkSetup refDark(d.Ctx, d.Files, s, d.Settings);
     const std::pair<QWidget *, const char *> forms[] = {
         {&gpio, "gpio_form"}, {&comment, "comment_form"}, {&cie, "cie_setting_form"}, {&refDark, "ref_dark_setup_form"}};
     for (const auto &[form, name] : forms) {

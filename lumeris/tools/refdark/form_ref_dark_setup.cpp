@@ -1,30 +1,21 @@
 #include "form_ref_dark_setup.h"
 
 #include "event_log.h"
+#include "file_commands.h"
 #include "ui_FormRefDarkSetup.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <exception>
 
 namespace lumeris {
 
-TFormRefDarkSetup::TFormRefDarkSetup(const AppContext &Ctx, TSpectrometer &Spectrometer,
-                                     TSpectrometerRefDrkFileCtrl &Files, QWidget *Parent)
-    : QDialog(Parent), Ctx_(Ctx), Setup_(Spectrometer, Files), Ui_(std::make_unique<Ui::TFormRefDarkSetup>()) {
+TFormRefDarkSetup::TFormRefDarkSetup(const AppContext &Ctx, IFileDialogs &Files, TSpectrometer &Spectrometer,
+                                     TSpectrometerRefDrkFileCtrl &Settings, QWidget *Parent)
+    : QDialog(Parent), Ctx_(Ctx), Files_(Files), Setup_(Spectrometer, Settings),
+      Ui_(std::make_unique<Ui::TFormRefDarkSetup>()) {
     Ui_->setupUi(this);
     AddEvent("Create TFormRefDarkSetup");
-
-    // Both letter cases: the files may come from a system that ignored them.
-    SaveDialog_ = new QFileDialog(this, QString(), QString(), QStringLiteral("Text files (*.txt *.TXT)"));
-    SaveDialog_->setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog_->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog_->setDefaultSuffix(QStringLiteral("txt"));
-    OpenDialog_ = new QFileDialog(this, QString(), QString(), QStringLiteral("Text File (*.txt *.Txt *.TXT)"));
-    OpenDialog_->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog_->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog_->setFileMode(QFileDialog::ExistingFile);
 
     using K = TRefDarkKind;
     const auto on = [this](QPushButton *Button, auto Command) {
@@ -67,25 +58,30 @@ QLineEdit &TFormRefDarkSetup::NameEdit(TRefDarkKind Kind) const {
     return Kind == TRefDarkKind::Reference ? *Ui_->EditRefName : *Ui_->EditDarkname;
 }
 
-QString TFormRefDarkSetup::ChooseFile(QFileDialog &Dialog, TRefDarkKind Kind) {
+QString TFormRefDarkSetup::ChooseFile(bool Save, TRefDarkKind Kind) {
+    FileDialogRequest request;
+    request.Save = Save;
+    // Both letter cases: the files may come from a system that ignored them.
+    request.Filters = {Save ? QStringLiteral("Text files (*.txt *.TXT)") : QStringLiteral("Text File (*.txt *.Txt *.TXT)")};
+    if (Save) request.DefaultSuffix = QStringLiteral("txt");
     // The dialog starts in the folder of the file last used.
     const std::string &name = Setup_.FileName(Kind);
-    if (!name.empty()) Dialog.setDirectory(QFileInfo(QString::fromStdString(name)).absolutePath());
-    if (Ctx_.Dialogs.Exec(Dialog) != QDialog::Accepted) return {};
-    return Dialog.selectedFiles().value(0);
+    if (!name.empty()) request.Folder = QFileInfo(QString::fromStdString(name)).absolutePath();
+    const std::optional<FileDialogAnswer> answer = Files_.Run(request);
+    return answer ? answer->FileName : QString();
 }
 
 void TFormRefDarkSetup::SaveSpectrumToArray(TRefDarkKind Kind) { Setup_.TakeCurrentSpectrum(Kind); }
 
 void TFormRefDarkSetup::SaveArrayToFile(TRefDarkKind Kind) {
-    const QString file = ChooseFile(*SaveDialog_, Kind);
+    const QString file = ChooseFile(true, Kind);
     if (file.isEmpty()) return;
     Setup_.SaveToFile(Kind, file.toStdString());
     NameEdit(Kind).setText(file);
 }
 
 void TFormRefDarkSetup::LoadFile(TRefDarkKind Kind) {
-    const QString file = ChooseFile(*OpenDialog_, Kind);
+    const QString file = ChooseFile(false, Kind);
     if (file.isEmpty()) return;
     Setup_.LoadFromFile(Kind, file.toStdString());
     NameEdit(Kind).setText(file);

@@ -10,7 +10,6 @@
 
 #include <memory>
 
-class QFileDialog;
 class QLineEdit;
 
 namespace Ui {
@@ -19,17 +18,16 @@ class TFormRefDarkSetup;
 
 namespace lumeris {
 
+class IFileDialogs;
+
 class TFormRefDarkSetup final : public QDialog {
     Q_OBJECT
 
   public:
-    TFormRefDarkSetup(const AppContext &Ctx, TSpectrometer &Spectrometer, TSpectrometerRefDrkFileCtrl &Files,
-                      QWidget *Parent = nullptr);
+    // Files asks for the names of the files to save and to load.
+    TFormRefDarkSetup(const AppContext &Ctx, IFileDialogs &Files, TSpectrometer &Spectrometer,
+                      TSpectrometerRefDrkFileCtrl &Settings, QWidget *Parent = nullptr);
     ~TFormRefDarkSetup() override;
-
-    // The save and open dialogs, run through the context's dialog runner.
-    QFileDialog &SaveDialog() const { return *SaveDialog_; }
-    QFileDialog &OpenDialog() const { return *OpenDialog_; }
 
   protected:
     void showEvent(QShowEvent *Event) override;
@@ -41,16 +39,15 @@ class TFormRefDarkSetup final : public QDialog {
     void LoadFile(TRefDarkKind Kind);
     void BtnOKClick();
     QLineEdit &NameEdit(TRefDarkKind Kind) const;
-    // The dialog's answer, or an empty name when the user cancelled.
-    QString ChooseFile(QFileDialog &Dialog, TRefDarkKind Kind);
+    // The user's answer, or an empty name when the user cancelled.
+    QString ChooseFile(bool Save, TRefDarkKind Kind);
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
 
     AppContext Ctx_;
+    IFileDialogs &Files_;
     TRefDarkSetup Setup_;
     std::unique_ptr<Ui::TFormRefDarkSetup> Ui_;
-    QFileDialog *SaveDialog_ = nullptr;
-    QFileDialog *OpenDialog_ = nullptr;
 };
 
 } // namespace lumeris
