@@ -31,8 +31,10 @@ TFrmMain *HookTarget() noexcept { return Target; }
 
 extern "C" {
 
-void OnDeviceFrame(int32_t, int32_t, const TSpectrometerFrameProperty *, TFrameArrayRecord *const *,
-                   int32_t) noexcept {}
+void OnDeviceFrame(int32_t FrameType, int32_t PixelCount, const TSpectrometerFrameProperty *Prop,
+                   TFrameArrayRecord *const *Frames, int32_t FramesHigh) noexcept {
+    lumeris::Forward([&](lumeris::TFrmMain &w) { w.DeviceFrame(FrameType, PixelCount, Prop, Frames, FramesHigh); });
+}
 
 void OnSDKMessage(int32_t MsgType, int32_t, int32_t Param2, int32_t) noexcept {
     lumeris::Forward([&](lumeris::TFrmMain &w) { w.SDKMessage(MsgType, Param2); });

@@ -19,8 +19,7 @@ TFrmMain *HookTarget() noexcept;
 
 extern "C" {
 
-// A frame of the device. Frames are not dispatched yet: grabbing, and with
-// it the display of spectra, comes with a later version.
+// A frame of the device, dispatched by the acquisition's grab mode.
 void OnDeviceFrame(int32_t FrameType, int32_t PixelCount, const TSpectrometerFrameProperty *Prop,
                    TFrameArrayRecord *const *Frames, int32_t FramesHigh) noexcept;
 

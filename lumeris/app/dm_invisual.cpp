@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 
 #include <map>
 #include <span>
@@ -141,8 +142,13 @@ std::unique_ptr<QMenu> BuildMenu(const char *RootName, std::span<const MenuItem>
 
 TDMInvisual::TDMInvisual(IShell &Shell)
     : Shell_(Shell), MainMenuDevice_(BuildMenu("MainMenuDevice", DeviceMenu)),
-      MainMenuVoid_(BuildMenu("MainMenuVoid", VoidMenu)) {
+      MainMenuVoid_(BuildMenu("MainMenuVoid", VoidMenu)), TimerPara_(new QTimer(this)),
+      TimerUpdateDataToGUI_(new QTimer(this)) {
     setObjectName(QStringLiteral("DMInvisual"));
+    TimerPara_->setObjectName(QStringLiteral("TimerPara"));
+    TimerPara_->setInterval(1000);
+    TimerUpdateDataToGUI_->setObjectName(QStringLiteral("TimerUpdateDataToGUI"));
+    TimerUpdateDataToGUI_->setInterval(50);
     AddEvent(" Create TDMInvisual");
     // The form binds the device menu's home-page item itself.
     connect(Item("MainMenuHelpHomePage"), &QAction::triggered, this,

@@ -10,6 +10,7 @@
 
 class QAction;
 class QMenu;
+class QTimer;
 
 namespace lumeris {
 
@@ -30,6 +31,11 @@ class TDMInvisual final : public QObject {
     // menu action); null when there is none.
     QAction *Item(const char *Name) const;
 
+    // The deferred device parameter (1000 ms) and the redraw permit (50 ms);
+    // the main window binds and starts them in the device state.
+    QTimer &TimerPara() const { return *TimerPara_; }
+    QTimer &TimerUpdateDataToGUI() const { return *TimerUpdateDataToGUI_; }
+
     // "Visit Korvane": the maker's web page. A failure is not reported.
     void MainMenuHelpHomePageClick();
 
@@ -37,6 +43,8 @@ class TDMInvisual final : public QObject {
     IShell &Shell_;
     std::unique_ptr<QMenu> MainMenuDevice_;
     std::unique_ptr<QMenu> MainMenuVoid_;
+    QTimer *TimerPara_;            // children of the module
+    QTimer *TimerUpdateDataToGUI_;
 };
 
 } // namespace lumeris

@@ -4,6 +4,7 @@
 #include "app_globals.h"
 #include "app_message_event.h"
 #include "app_texts.h"
+#include "chart.h"
 #include "data_file_drop.h"
 #include "device_hookers.h"
 #include "dm_invisual.h"
@@ -13,6 +14,7 @@
 #include "frm_comment.h"
 #include "gpio_form.h"
 #include "file_commands.h"
+#include "frame_display.h"
 #include "frm_data_smooth.h"
 #include "korvane_messages.h"
 #include "ref_dark_setup.h"
@@ -20,6 +22,7 @@
 #include "spectrometer.h"
 #include "ui_FrmMain.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDropEvent>
@@ -29,6 +32,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -101,7 +105,8 @@ void TFrmMain::Bind(QAction *Item, void (TFrmMain::*Command)()) {
 }
 
 TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
-    : QMainWindow(Parent), Ctx_(Ctx), G(Globals), Ui_(std::make_unique<Ui::TFrmMain>()) {
+    : QMainWindow(Parent), Ctx_(Ctx), G(Globals), Ui_(std::make_unique<Ui::TFrmMain>()),
+      Grab_(Globals, Ctx.Quellan, *this, Ctx.Clock) {
     Ui_->setupUi(this);
     CreateStatusPanes();
     auto *series = new QComboBox(Ui_->ToolBarChart);
@@ -139,6 +144,7 @@ void TFrmMain::CreateStatusPanes() {
     StatusPaneSpectrometerID = findChild<QLabel *>(QStringLiteral("StatusPaneSpectrometerID"));
     StatusPaneSpectrometerModuleNo = findChild<QLabel *>(QStringLiteral("StatusPaneSpectrometerModuleNo"));
     StatusPaneRTInfo = findChild<QLabel *>(QStringLiteral("StatusPaneRTInfo"));
+    StatusPaneTest2 = findChild<QLabel *>(QStringLiteral("StatusPaneTest2"));
 }
 
 // The buttons whose commands come with later versions: present, disabled,
@@ -150,9 +156,7 @@ void TFrmMain::MarkNotAvailableYet() {
     series->setToolTip(series->accessibleName() + u'\n' + note);
     for (QAction *button :
          {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint,
-          Ui_->TBtnGrabOnce, Ui_->TBtnGrabOverLay, Ui_->TBtnGrabContinue, Ui_->TBtnGrabRef,
-          Ui_->TBtnGrabDrk, Ui_->TBtnGrabPixelModeTime, Ui_->TBtnGrabTimeLine, Ui_->TBtnViewGraph,
-          Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph, Ui_->TBtnChartSetting, Ui_->tbnCursorVisible,
+          Ui_->TBtnGrabTimeLine, Ui_->TBtnChartSetting, Ui_->tbnCursorVisible,
           Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, Ui_->TBtnOpenSPCFile}) {
         button->setEnabled(false);
         button->setToolTip(button->text() + u'\n' + note);
@@ -182,7 +186,15 @@ void TFrmMain::FormCreate() {
     CreateSubForms();
     BindMenuHandlers();
     UpdateToolbars();
+    UpdateGrabButtons();
     ShowDeviceIdentity();
+    if (FrameDisplay_) {
+        try {
+            FrameDisplay_->LoadCameraControls();
+        } catch (const std::exception &e) {
+            QueueError(e.what());
+        }
+    }
     setAcceptDrops(true);
 }
 
@@ -262,6 +274,14 @@ void TFrmMain::CreateSubForms() {
     AddEvent("Main: Create GUI Form...");
     DMInvisual_ = std::make_unique<TDMInvisual>(Ctx_.Shell);
     if (G.AppState != AppStateDevice) return;
+    FrameDisplay_ = std::make_unique<TFrameDisplay>(
+        Ctx_, G, [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); }, Ui_->PanelMain);
+    auto *layout = new QVBoxLayout(Ui_->PanelMain);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FrameDisplay_.get());
+    // A refresh runs inside the frame callback: its failure is shown after it.
+    connect(FrameDisplay_.get(), &TFrameDisplay::errorRaised, this,
+            [this](const QString &Message) { QueueError(Message.toStdString()); });
     G.Comments.emplace();
     FrmComment_ = std::make_unique<TFrmComment>(this);
     // Made and freed with the window; no command opens it.
@@ -290,6 +310,11 @@ void TFrmMain::BindMenuHandlers() {
         BindToolbarItem("MainMenuViewToolbarComment", Ui_->ToolBarEdit);
         BindToolbarItem("MainMenuViewToolBarHelp", Ui_->ToolBarHelp);
         BindFileCommands();
+        BindGrabButtons();
+        connect(&dm.TimerPara(), &QTimer::timeout, this, [this] { Guarded([&] { ApplyPendingDeviceParameter(); }); });
+        connect(&dm.TimerUpdateDataToGUI(), &QTimer::timeout, this, [this] { Guarded([&] { AllowGuiUpdate(); }); });
+        dm.TimerPara().start();
+        dm.TimerUpdateDataToGUI().start();
     } else {
         Ui_->MainFrmMenuBar->addActions(dm.MainMenuVoid().actions());
         Bind(dm.Item("VoidMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
@@ -300,13 +325,16 @@ void TFrmMain::BindMenuHandlers() {
     }
 }
 
-// The file commands that need no display frame and no viewer. Loading,
-// and the main chart's values, picture and print-out, follow with them.
+// The file commands that need no viewer; they reach the display's main
+// chart through the display frame. Loading, and the main chart's values,
+// picture and print-out, follow with their forms.
 void TFrmMain::BindFileCommands() {
     FileCommands_ = std::make_unique<TFileCommands>(
         G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, FileDialogs(),
                                        [this](std::string_view Text) { return AskYesNo(Text); },
-                                       [] { return nullptr; },
+                                       [this]() -> Chart * {
+                                           return FrameDisplay_ ? &FrameDisplay_->MainChart() : nullptr;
+                                       },
                                        [this](const std::filesystem::path &File) { OpenDataFile(File); }});
     TFileCommands &c = *FileCommands_;
     const auto bind = [this](QAction *Item, auto Command) {
@@ -344,11 +372,28 @@ void TFrmMain::BindToolbarItem(const char *Item, QToolBar *Bar) {
     connect(Bar, &QToolBar::visibilityChanged, item, &QAction::setChecked);
 }
 
+void TFrmMain::BindGrabButtons() {
+    Bind(Ui_->TBtnGrabOnce, &TFrmMain::TBtnGrabOnceClick);
+    Bind(Ui_->TBtnGrabOverLay, &TFrmMain::TBtnGrabOverLayClick);
+    Bind(Ui_->TBtnGrabContinue, &TFrmMain::TBtnGrabContinueClick);
+    Bind(Ui_->TBtnGrabRef, &TFrmMain::TBtnGrabRefClick);
+    Bind(Ui_->TBtnGrabDrk, &TFrmMain::TBtnGrabDrkClick);
+    Bind(Ui_->TBtnGrabPixelModeTime, &TFrmMain::TBtnGrabPixelModeTimeClick);
+    // The three view buttons show one page at a time.
+    auto *views = new QActionGroup(this);
+    for (QAction *view : {Ui_->TBtnViewGraph, Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph}) views->addAction(view);
+    Bind(Ui_->TBtnViewGraph, &TFrmMain::TBtnViewGraphClick);
+    Bind(Ui_->TBtnViewTable, &TFrmMain::TBtnViewTableClick);
+    Bind(Ui_->TBtnViewCIEGraph, &TFrmMain::TBtnViewCIEGraphClick);
+}
+
 void TFrmMain::UpdateToolbars() {
     const bool device = G.AppState == AppStateDevice;
     for (QToolBar *bar : {Ui_->ToolBarChart, Ui_->ToolBarFile, Ui_->ToolBarGrab, Ui_->ToolbarView,
                           Ui_->ToolBarEdit})
         bar->setVisible(device);
+    // The CIE view needs wavelengths.
+    Ui_->TBtnViewCIEGraph->setEnabled(device && G.Spectrometer && G.Spectrometer->WavCalPara.Valid);
 }
 
 void TFrmMain::ShowDeviceIdentity() {
@@ -400,8 +445,9 @@ void TFrmMain::FormCloseQuery() {
     FormRefDarkSetup_.reset();
     GPIOForm_.reset();
     FrmComment_.reset();
-    DMInvisual_.reset();
     FrmDataSmooth_.reset();
+    FrameDisplay_.reset();
+    DMInvisual_.reset();
     if (G.Spectrometer) {
         Guarded([&] { SaveSettings(G); });
         G.Spectrometer.reset();
@@ -428,19 +474,36 @@ bool TFrmMain::event(QEvent *Event) {
     return QMainWindow::event(Event);
 }
 
-// The cursor menu, the data grid and the calibration options that the other
-// messages update belong to the display frame, which this version does not
-// have; WM_RRCPARA_CHANGED is ignored in any case.
+// The cursor menu that WM_UPDATE_CURSOR_MENU and WM_SET_CURSOR_MENU_AUTOCHECK
+// update comes with the cursor commands; WM_RRCPARA_CHANGED is ignored in
+// any case.
 void TFrmMain::HandleAppMessage(unsigned Msg, std::intptr_t) {
     switch (Msg) {
     case WM_REFDATA_CHANGED: ShowRefStatus(false); break;
     case WM_DARKDATA_CHANGED: ShowDarkStatus(false); break;
     default: break;
     }
+    TFrameDisplay *display = FrameDisplay_.get();
+    if (!display) return;
+    switch (Msg) {
+    case WM_WAVCAL_CHANGED:
+        display->InitDataGrid();
+        display->UpdateUnitButton();
+        display->UpdateCIECheckBox();
+        break;
+    case WM_ETCPARA_CHANGED: display->UpdateETCCheckBox(); break;
+    case WM_AICPARA_CHANGED: display->UpdateAbsIrradOption(); break;
+    default: break;
+    }
 }
 
-void TFrmMain::ShowRefStatus(bool) {}
-void TFrmMain::ShowDarkStatus(bool) {}
+void TFrmMain::ShowRefStatus(bool Select) {
+    if (FrameDisplay_) FrameDisplay_->UpdateRefIndicator(Select ? 1 : 0);
+}
+
+void TFrmMain::ShowDarkStatus(bool Select) {
+    if (FrameDisplay_) FrameDisplay_->UpdateDarkIndicator(Select ? 1 : 0);
+}
 
 void TFrmMain::QueueError(std::string Text) noexcept {
     try {
@@ -450,17 +513,98 @@ void TFrmMain::QueueError(std::string Text) noexcept {
     }
 }
 
-void TFrmMain::SDKMessage(std::int32_t MsgType, std::int32_t Param2) {
-    if (MsgType != 0) {
-        StatusPaneRTInfo->clear();
-        return;
-    }
-    const auto packed = static_cast<std::uint32_t>(Param2);
-    StatusPaneRTInfo->setText(QStringLiteral("Frames: %1,%2").arg(packed >> 16).arg(packed & 0xFFFFu));
+void TFrmMain::SDKMessage(std::int32_t MsgType, std::int32_t Param2) { Grab_.OnSDKMessage(MsgType, 0, Param2, 0); }
+
+void TFrmMain::DeviceFrame(std::int32_t FrameType, std::int32_t PixelCount, const TSpectrometerFrameProperty *Prop,
+                           TFrameArrayRecord *const *Frames, std::int32_t FramesHigh) {
+    if (auto problem = Grab_.OnDeviceFrame(FrameType, PixelCount, Prop, Frames, FramesHigh))
+        QueueError(std::move(*problem));
+    if (Prop) emit frameDispatched(Prop->TimeStamp, Prop->ExposureTime);
 }
 
 void TFrmMain::USBDeviceError(std::int32_t) {
     QueueError(std::string(msg::DeviceCommunicationError));
+}
+
+// ---- Acquisition ---------------------------------------------------------------
+
+void TFrmMain::StartGrab() { Grab_.StartGrab(); }
+void TFrmMain::UpdateGrabButtons() { Grab_.UpdateGrabButtons(); }
+void TFrmMain::TBtnGrabOnceClick() { Grab_.GrabOnce(); }
+void TFrmMain::TBtnGrabOverLayClick() { Grab_.GrabOverLay(); }
+void TFrmMain::TBtnGrabContinueClick() { Grab_.GrabContinue(); }
+void TFrmMain::TBtnGrabRefClick() { Grab_.GrabRef(); }
+void TFrmMain::TBtnGrabDrkClick() { Grab_.GrabDrk(); }
+void TFrmMain::TBtnGrabPixelModeTimeClick() { Grab_.GrabPixelModeTime(); }
+void TFrmMain::AllowGuiUpdate() { Grab_.AllowGuiUpdate(); }
+void TFrmMain::ApplyPendingDeviceParameter() { Grab_.ApplyPendingDeviceParameter(); }
+
+bool TFrmMain::HasDisplay() const { return FrameDisplay_ != nullptr; }
+void TFrmMain::ClearMainChart() { FrameDisplay_->ClearMainChart(); }
+void TFrmMain::UpdateBtmChartAxes() { FrameDisplay_->UpdateBtmChartAxes(); }
+void TFrmMain::HideBtmChartLegend() { FrameDisplay_->HideBtmChartLegend(); }
+
+void TFrmMain::RefreshDisplay(const TSpectrometerFrameProperty *Prop) {
+    if (FrameDisplay_) FrameDisplay_->RefreshDisplay(Prop);
+}
+
+std::int32_t TFrmMain::DisplayKind() const { return FrameDisplay_ ? FrameDisplay_->DisplayKind() : dkCalibrated; }
+
+namespace {
+
+// A grab button's picture, named by its image index, and what it does then.
+void ShowImage(QAction &Button, int Image, const char *StartIcon, const QString &StartText) {
+    const bool stop = Image == ImageGrabStop;
+    Button.setProperty("imageIndex", Image);
+    Button.setIcon(QIcon(stop ? QStringLiteral(":/icons/grab_stop.svg") : QString::fromLatin1(StartIcon)));
+    Button.setText(stop ? QString(StartText).replace(QStringLiteral("Start"), QStringLiteral("Stop")) : StartText);
+    Button.setToolTip(Button.text());
+}
+
+} // namespace
+
+void TFrmMain::ShowGrabButtons(const TGrabButtons &B) {
+    Ui_->TBtnGrabOnce->setEnabled(B.Once);
+    Ui_->TBtnGrabOverLay->setEnabled(B.OverLay);
+    Ui_->TBtnGrabContinue->setEnabled(B.Continue);
+    Ui_->TBtnGrabRef->setEnabled(B.Ref);
+    Ui_->TBtnGrabDrk->setEnabled(B.Drk);
+    Ui_->TBtnGrabPixelModeTime->setEnabled(B.PixelModeTime);
+    ShowImage(*Ui_->TBtnGrabContinue, B.ContinueImage, ":/icons/grab_start.svg",
+              QStringLiteral("Start Continuous Grabbing"));
+    ShowImage(*Ui_->TBtnGrabPixelModeTime, B.PixelModeImage, ":/icons/grab_pixel_time.svg",
+              QStringLiteral("Start Pixel Monitoring"));
+    // The time-line button follows B.TimeLine once the time line is part of
+    // the application.
+}
+
+void TFrmMain::ShowFrameRate(const std::string &Text) { StatusPaneTest2->setText(QString::fromStdString(Text)); }
+void TFrmMain::ShowRTInfo(const std::string &Text) { StatusPaneRTInfo->setText(QString::fromStdString(Text)); }
+
+// ---- View buttons ----------------------------------------------------------------
+
+namespace {
+// The views that the CIE page has no colour values for.
+constexpr int ViewsWithoutColour[] = {dkRaw, dkCalibrated, dkDark, dkReference, dkAbsorbance};
+} // namespace
+
+void TFrmMain::TBtnViewGraphClick() {
+    if (!FrameDisplay_) return;
+    FrameDisplay_->ShowPage(TDisplayPage::Graph);
+    for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, true);
+}
+
+void TFrmMain::TBtnViewTableClick() {
+    if (!FrameDisplay_) return;
+    FrameDisplay_->ShowPage(TDisplayPage::Table);
+    FrameDisplay_->UpdateDataGrid(0);
+}
+
+void TFrmMain::TBtnViewCIEGraphClick() {
+    if (!FrameDisplay_) return;
+    FrameDisplay_->ShowPage(TDisplayPage::CIE);
+    for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, false);
+    if (!FrameDisplay_->IsViewItemEnabled(FrameDisplay_->DisplayKind())) FrameDisplay_->SelectView(dkDarkSubtracted);
 }
 
 // ---- Commands ------------------------------------------------------------------

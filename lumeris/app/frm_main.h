@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app_context.h"
+#include "grab_controller.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,6 +29,7 @@ struct AppGlobals;
 class TAboutBox;
 class TDMInvisual;
 class IFileDialogs;
+class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
@@ -36,7 +38,7 @@ class TFrmCIESetting;
 class TFrmComment;
 class TGPIOForm;
 
-class TFrmMain final : public QMainWindow {
+class TFrmMain final : public QMainWindow, private IGrabView {
     Q_OBJECT
 
   public:
@@ -47,10 +49,16 @@ class TFrmMain final : public QMainWindow {
     // The box that "About..." shows; the program block makes it after the window.
     void SetAboutBox(TAboutBox *Box);
     TDMInvisual *DMInvisual() const { return DMInvisual_.get(); }
+    // The display frame; null without a device and once the window closed.
+    TFrameDisplay *FrameDisplay() const { return FrameDisplay_.get(); }
+    // Acquisition: the tools set their measurement requests here.
+    GrabController &Grab() { return Grab_; }
 
     // From the library's callbacks (device_hookers.h).
     void SDKMessage(std::int32_t MsgType, std::int32_t Param2);
     void USBDeviceError(std::int32_t Code);
+    void DeviceFrame(std::int32_t FrameType, std::int32_t PixelCount, const TSpectrometerFrameProperty *Prop,
+                     TFrameArrayRecord *const *Frames, std::int32_t FramesHigh);
     // Shows Text in an error box once control is back in the event loop.
     void QueueError(std::string Text) noexcept;
 
@@ -66,13 +74,34 @@ class TFrmMain final : public QMainWindow {
     // Opens a spectrum data file in a viewer of its own.
     void OpenDataFile(const std::filesystem::path &FileName);
 
-    // The reference and dark indicators belong to the display frame.
-    void ShowRefStatus(bool Select);
-    void ShowDarkStatus(bool Select);
+    // Acquisition (the grab toolbar, and the tools that wait on frames).
+    void StartGrab();
+    void UpdateGrabButtons();
+    void TBtnGrabOnceClick();
+    void TBtnGrabOverLayClick();
+    void TBtnGrabContinueClick();
+    void TBtnGrabRefClick();
+    void TBtnGrabDrkClick();
+    void TBtnGrabPixelModeTimeClick();
+    // The 50 ms and 1000 ms timers.
+    void AllowGuiUpdate();
+    void ApplyPendingDeviceParameter();
+
+    // The view toolbar: the display's graph, table and CIE pages.
+    void TBtnViewGraphClick();
+    void TBtnViewTableClick();
+    void TBtnViewCIEGraphClick();
+
+    // The reference and dark indicators of the display frame; Select also
+    // shows that spectrum.
+    void ShowRefStatus(bool Select) override;
+    void ShowDarkStatus(bool Select) override;
 
   signals:
     // An application message has been handled; tests wait on it.
     void appMessageHandled(unsigned Msg, qintptr WParam);
+    // A frame of the device has gone through the dispatch.
+    void frameDispatched(qint32 TimeStamp, qint32 ExposureTime);
 
   protected:
     bool event(QEvent *Event) override;
@@ -104,6 +133,18 @@ class TFrmMain final : public QMainWindow {
     void FormShow();
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
+    void BindGrabButtons();
+
+    // What the acquisition shows (IGrabView).
+    bool HasDisplay() const override;
+    void ClearMainChart() override;
+    void UpdateBtmChartAxes() override;
+    void HideBtmChartLegend() override;
+    void RefreshDisplay(const TSpectrometerFrameProperty *Prop) override;
+    std::int32_t DisplayKind() const override;
+    void ShowGrabButtons(const TGrabButtons &Buttons) override;
+    void ShowFrameRate(const std::string &Text) override;
+    void ShowRTInfo(const std::string &Text) override;
 
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
@@ -116,7 +157,10 @@ class TFrmMain final : public QMainWindow {
     QLabel *StatusPaneSpectrometerID = nullptr;
     QLabel *StatusPaneSpectrometerModuleNo = nullptr;
     QLabel *StatusPaneRTInfo = nullptr;
+    QLabel *StatusPaneTest2 = nullptr;
+    GrabController Grab_;
     std::unique_ptr<TDMInvisual> DMInvisual_;
+    std::unique_ptr<TFrameDisplay> FrameDisplay_;
     // The tool forms of the device state, made once and freed at close.
     std::unique_ptr<TFrmComment> FrmComment_;
     std::unique_ptr<TGPIOForm> GPIOForm_;

@@ -7,6 +7,7 @@
 #include "app_message_event.h"
 #include "data_file_drop.h"
 #include "dm_invisual.h"
+#include "frame_display.h"
 #include "frm_comment.h"
 #include "frm_main_session.h"
 #include "spectrometer.h"
@@ -81,10 +82,12 @@ void CheckStates(const QAction *Item, const QString &Caption, int Flags) {
 // Triggers Item in S's window and checks that it did Effect and nothing
 // else: "" nothing, "dialog:<form>" (which the user then cancels),
 // "document" (the manual), "url" (the maker's page), "toolbar:<bar>"
-// (hides and shows it), "exit".
+// (hides and shows it), "grab" (starts grabbing), "page:Graph" or
+// "page:Table" (the display's page), "exit".
 void CheckEffect(Session &S, TFrmMain &W, QAction *Item, const QString &Effect) {
     const QStringList toolbars = VisibleToolbars(W);
     S.Dialogs.Result = 0;
+    const std::size_t grabs = S.Quellan.CallCount("StartFrameGrab");
     Item->trigger();
     QCoreApplication::processEvents();
     std::vector<std::string> dialogs, documents, urls;
@@ -96,6 +99,11 @@ void CheckEffect(Session &S, TFrmMain &W, QAction *Item, const QString &Effect) 
     QCOMPARE(S.Shell.Documents, documents);
     QCOMPARE(S.Shell.Urls, urls);
     QVERIFY(S.Messages.Errors.empty());
+    QCOMPARE(S.Quellan.CallCount("StartFrameGrab") - grabs, std::size_t(Effect == "grab" ? 1 : 0));
+    if (Effect.startsWith("page:")) {
+        QVERIFY(W.FrameDisplay());
+        QCOMPARE(W.FrameDisplay()->Page(), Effect == "page:Table" ? TDisplayPage::Table : TDisplayPage::Graph);
+    }
     if (Effect.startsWith("toolbar:")) {
         auto *bar = W.findChild<QToolBar *>(Effect.mid(8));
         QVERIFY(bar && !bar->isVisible());
@@ -265,16 +273,18 @@ void TestFrmMainCommands::toolbarButtons_data() {
         {"TBtnSaveAsTxt", "Save As Text File", 0, "dialog:DialogSaveData"},
         {"TBtnSaveAsCsv", "Save As CSV File", 0, "dialog:DialogSaveData"},
         {"TBtnPrint", "Print", Later, ""},
-        {"TBtnGrabOnce", "Grab One Frame", Later, ""},
-        {"TBtnGrabOverLay", "Grab Overlay Frame", Later, ""},
-        {"TBtnGrabContinue", "Start Continuous Grabbing", Later, ""},
-        {"TBtnGrabRef", "Grab Reference", Later, ""},
-        {"TBtnGrabDrk", "Grab Dark", Later, ""},
-        {"TBtnGrabPixelModeTime", "Start Pixel Monitoring", Later, ""},
+        {"TBtnGrabOnce", "Grab One Frame", 0, "grab"},
+        {"TBtnGrabOverLay", "Grab Overlay Frame", 0, "grab"},
+        {"TBtnGrabContinue", "Start Continuous Grabbing", 0, "grab"},
+        {"TBtnGrabRef", "Grab Reference", 0, "grab"},
+        {"TBtnGrabDrk", "Grab Dark", 0, "grab"},
+        // Only timed pixel modes use it.
+        {"TBtnGrabPixelModeTime", "Start Pixel Monitoring", Disabled, ""},
         {"TBtnGrabTimeLine", "Time Line", Later, ""},
-        {"TBtnViewGraph", "Graph View", Checkable | Checked | Later, ""},
-        {"TBtnViewTable", "Table View", Checkable | Later, ""},
-        {"TBtnViewCIEGraph", "CIE View", Checkable | Later, ""},
+        {"TBtnViewGraph", "Graph View", Checkable | Checked, "page:Graph"},
+        {"TBtnViewTable", "Table View", Checkable, "page:Table"},
+        // Without a wavelength calibration there are no colour values.
+        {"TBtnViewCIEGraph", "CIE View", Checkable | Disabled, ""},
         {"TBtnChartSetting", "Chart Settings", Later, ""},
         {"tbnCursorVisible", "Cursor", Checkable | Later, ""},
         {"tbnCursorSnap", "Snap Cursor to Point", Checkable | Checked | Later, ""},
@@ -312,7 +322,7 @@ void TestFrmMainCommands::toolbarButtons() {
     QCOMPARE(button->text(), caption);
     QVERIFY(button->toolTip().startsWith(caption));
     // On a hidden toolbar a button's enabled state is nothing the user meets.
-    if (!(flags & Hidden)) QCOMPARE(button->isEnabled(), !(flags & Later));
+    if (!(flags & Hidden)) QCOMPARE(button->isEnabled(), !(flags & (Later | Disabled)));
     QCOMPARE(button->isCheckable(), bool(flags & Checkable));
     QCOMPARE(button->isChecked(), bool(flags & Checked));
     const QList<QObject *> places = button->associatedObjects();

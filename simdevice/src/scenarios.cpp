@@ -118,6 +118,20 @@ Devices eepromModel(std::span<const std::uint8_t> image) {
   return numbered({device});
 }
 
+// The EEPROM model in front of a mercury-argon calibration lamp. Its pixels
+// look where the wavelength calibration in its EEPROM image says they do
+// (data/README.md), so a host that loads that calibration finds every line
+// at its published wavelength.
+Devices mercuryArgonLampModel() {
+  Devices devices = eepromModel(sim::eepromModelImage());
+  LightSetup light;
+  light.scene = mercuryArgonLamp(20000);
+  light.axis = {{341.27, 0.1403, -6.9E-6, -1.2E-10}};
+  light.sensor = {1500, 12, 1.5, 0};
+  devices.front().light = std::move(light);
+  return devices;
+}
+
 // Spectrometers whose every pixel value a host can work out: pixel p looks at
 // 300 + p/4 nm, the light gives nm/8 counts per ms of exposure, and there is
 // no noise. With whole milliseconds of exposure every value is exact.
@@ -186,6 +200,11 @@ constexpr Scenario kScenarios[] = {
       "the spectrometer of \"eeprom-model\" whose AIC block was written only up to its middle "
       "page, as when power fails during a save; the pages after it are blank"},
      [] { return eepromModel(sim::eepromHalfWrittenImage()); }},
+    {{"hg-ar-lamp",
+      "the spectrometer of \"eeprom-model\" looking at a mercury-argon calibration lamp (20000 "
+      "counts per ms at the brightest line); its pixels look where its EEPROM wavelength "
+      "calibration says, so the lines appear at their published wavelengths"},
+     mercuryArgonLampModel},
 };
 
 }  // namespace

@@ -1,0 +1,158 @@
+// The display at work: one refresh of both charts with three overlay
+// spectra of 3648 points, and continuous grabbing from the simulated
+// spectrometer at its fastest frame rate, measuring what the GUI thread
+// spends per second and how many frames reach the screen.
+#include "app_globals.h"
+#include "chart.h"
+#include "fake_quellan.h"
+#include "frame_display.h"
+#include "frm_main.h"
+#include "spectrometer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+using namespace lumeris;
+
+constexpr int Pixels = 3648;
+
+class QuietMessages final : public IUserMessages {
+  public:
+    void Error(std::string_view) override { ++Count; }
+    void Information(std::string_view) override {}
+    int Count = 0;
+};
+class NoDialogs final : public IDialogRunner {
+  public:
+    int Exec(QDialog &) override { return 2; }
+};
+class NoShell final : public IShell {
+  public:
+    bool OpenDocument(const std::string &) override { return false; }
+    bool OpenUrl(const std::string &) override { return false; }
+};
+
+// A working folder of its own with AppData/ and Data/, current while it lives.
+struct Surroundings {
+    explicit Surroundings(IQuellan &Quellan) : Previous(QDir::currentPath()), Ctx{Quellan, Messages, Dialogs, Shell, Clock} {
+        QDir::setCurrent(Folder.path());
+        G.SetPaths(Folder.path().toStdString());
+        QDir().mkpath(QString::fromStdString(G.AppDataPath.string()));
+        QDir().mkpath(QString::fromStdString(G.DataPath.string()));
+    }
+    ~Surroundings() { QDir::setCurrent(Previous); }
+    QTemporaryDir Folder;
+    QString Previous;
+    QuietMessages Messages;
+    NoDialogs Dialogs;
+    NoShell Shell;
+    SystemClock Clock;
+    AppGlobals G;
+    AppContext Ctx;
+};
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One refresh as the frame dispatch asks for it: three overlay spectra on
+// the main chart, the raw spectrum on the bottom chart, both redrawn.
+void BM_RefreshBothCharts(benchmark::State &State) {
+    test::FakeQuellan quellan;
+    quellan.Property.PixelCount = Pixels;
+    Surroundings s(quellan);
+    TFrmMain window(s.Ctx, s.G);
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+    TSpectrometer &sp = *s.G.Spectrometer;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < Pixels; ++i) {
+            const double v = 1000 + 30000 * std::exp(-std::pow((i - 1200.0 - 300 * k) / 40.0, 2)) + (i * 7919 % 97);
+            sp.Series[static_cast<std::size_t>(k)].Raw[static_cast<std::size_t>(i)] = v;
+            sp.Series[static_cast<std::size_t>(k)].Calib[static_cast<std::size_t>(i)] = v;
+        }
+    s.G.SeriesIndex = 2;
+    TFrameDisplay &d = *window.FrameDisplay();
+    const TSpectrometerFrameProperty prop{1, 1000, 0, 0, 0, 0, 0};
+    for (auto _ : State) {
+        d.RefreshDisplay(&prop);
+        d.MainChart().ReplotNow();
+        d.BtmChart().ReplotNow();
+    }
+    State.SetItemsProcessed(State.iterations() * 4 * Pixels);
+}
+BENCHMARK(BM_RefreshBothCharts)->Unit(benchmark::kMillisecond);
+
+// Continuous grabbing from the simulated spectrometer at its shortest
+// exposure, for a fixed number of frames: frames dispatched and drawn per
+// second, and the GUI thread's CPU time per second of wall time.
+void BM_ContinuousGrabbing(benchmark::State &State) {
+    constexpr int Frames = 1500;
+    Surroundings s(QuellanLibrary());
+    TFrmMain window(s.Ctx, s.G);
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+    if (!s.G.Spectrometer) {
+        State.SkipWithError("no simulated spectrometer");
+        return;
+    }
+    s.G.Spectrometer->SetExposureTime(s.G.Spectrometer->MinExposureTime);
+    int dispatched = 0, drawn = 0;
+    // The application's own event loop runs until the frames are in.
+    QEventLoop loop;
+    QObject::connect(&window, &TFrmMain::frameDispatched, [&] {
+        if (++dispatched == Frames) loop.quit();
+    });
+    QObject::connect(window.FrameDisplay(), &TFrameDisplay::refreshed, [&drawn] { ++drawn; });
+    QAction *cont = window.findChild<QAction *>(QStringLiteral("TBtnGrabContinue"));
+    for (auto _ : State) {
+        dispatched = drawn = 0;
+        QElapsedTimer wall;
+        const double cpu0 = ThreadCpuSeconds();
+        wall.start();
+        cont->trigger();
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double seconds = static_cast<double>(wall.nsecsElapsed()) * 1e-9;
+        const double cpu = ThreadCpuSeconds() - cpu0;
+        cont->trigger();
+        State.SetIterationTime(seconds);
+        State.counters["frames_per_s"] = dispatched / seconds;
+        State.counters["shown_per_s"] = drawn / seconds;
+        State.counters["gui_cpu_per_wall_s"] = cpu / seconds;
+    }
+}
+BENCHMARK(BM_ContinuousGrabbing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int Argc, char **Argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("KVUSB_BACKEND", "sim");
+    if (qEnvironmentVariableIsEmpty("KVUSB_SIM_SCENARIO")) qputenv("KVUSB_SIM_SCENARIO", "hg-ar-lamp");
+    // The engine's single-instance lock in a folder of the benchmark's own.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QApplication App(Argc, Argv);
+    benchmark::Initialize(&Argc, Argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

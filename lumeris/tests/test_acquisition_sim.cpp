@@ -1,0 +1,325 @@
+// Acquisition end to end: the main window on the real spectrometer library
+// over the simulated bus, driven by its grab buttons and camera panel while
+// the test changes the scene in front of the simulated camera or unplugs it.
+// CTest runs each case on its own, with the scenario it needs.
+#include "app_globals.h"
+#include "chart.h"
+#include "frame_display.h"
+#include "frm_main.h"
+#include "gui_fakes.h"
+#include "sim_camera.h"
+#include "spectrometer.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+using namespace lumeris;
+using namespace lumeris::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Session {
+    Session() {
+        G.SetPaths(Folder.Work);
+        fs::create_directories(G.AppDataPath);
+        fs::create_directories(G.DataPath);
+    }
+    std::unique_ptr<TFrmMain> Open() {
+        auto w = std::make_unique<TFrmMain>(Ctx, G);
+        Dispatched = std::make_unique<QSignalSpy>(w.get(), &TFrmMain::frameDispatched);
+        return w;
+    }
+    // The simulated camera of device 1, with exact (noise-free) values.
+    std::shared_ptr<kvsim::CameraModel> Camera() const {
+        auto camera = kvsim::cameraAt(kvsim::bus(), 0);
+        camera->setNoise(false);
+        return camera;
+    }
+
+    WorkFolder Folder;
+    FakeUserMessages Messages;
+    FakeDialogRunner Dialogs;
+    FakeShell Shell;
+    SystemClock Clock;
+    AppGlobals G;
+    AppContext Ctx{QuellanLibrary(), Messages, Dialogs, Shell, Clock};
+    std::unique_ptr<QSignalSpy> Dispatched;
+};
+
+QAction *Button(const TFrmMain &W, const char *Name) { return W.findChild<QAction *>(QLatin1String(Name)); }
+
+// Light of Rate counts per ms at every wavelength.
+kvsim::Scene Flat(double Rate) {
+    return kvsim::spectrumScene([Rate](double) { return Rate; });
+}
+
+double Mean(const std::vector<double> &V) {
+    double sum = 0;
+    for (double x : V) sum += x;
+    return V.empty() ? 0 : sum / static_cast<double>(V.size());
+}
+
+} // namespace
+
+class TestAcquisitionSim : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void oneFrame();
+    void overlayOfThreeScenes();
+    void continuousStartAndStop();
+    void darkReferenceSample();
+    void timedPixelModeStopsItself();
+    void unplugDuringContinuous();
+    void exposureChangeDuringContinuous();
+    void linesAtTheirWavelengths();
+    void screenshot();
+
+  private:
+    QTemporaryDir Runtime_;
+};
+
+void TestAcquisitionSim::initTestCase() {
+    QVERIFY(Runtime_.isValid());
+    qputenv("XDG_RUNTIME_DIR", Runtime_.path().toLocal8Bit());
+}
+
+void TestAcquisitionSim::oneFrame() {
+    Session s;
+    auto w = s.Open();
+    QCOMPARE(s.G.AppState, AppStateDevice);
+    Button(*w, "TBtnGrabOnce")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), 1, 10000);
+    QTest::qWait(300);
+    QCOMPARE(s.Dispatched->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(w->FrameDisplay()->MainChart().PointCount(0), 3648, 1000);
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// A different scene before each click: each series keeps its own.
+void TestAcquisitionSim::overlayOfThreeScenes() {
+    Session s;
+    auto w = s.Open();
+    auto camera = s.Camera();
+    const double rates[] = {5000, 15000, 25000};
+    for (int k = 0; k < 3; ++k) {
+        camera->setScene(Flat(rates[k]));
+        const int before = s.Dispatched->count();
+        Button(*w, "TBtnGrabOverLay")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), before + 1, 10000);
+        QTest::qWait(100); // the single grab's stop
+    }
+    const TSpectrometer &sp = *s.G.Spectrometer;
+    const double dark = 1500; // the 16-bit sensor's dark level
+    for (int k = 0; k < 3; ++k) {
+        // 1 ms exposure: Rate counts over the dark level.
+        QVERIFY2(std::abs(Mean(sp.Series[k].Raw) - (dark + rates[k])) < 1, qPrintable(QString::number(k)));
+    }
+    const Chart &chart = w->FrameDisplay()->MainChart();
+    QTRY_COMPARE_WITH_TIMEOUT(chart.PointCount(2), 3648, 1000);
+    QVERIFY(std::abs(Mean(chart.SeriesY(1)) - (dark + rates[1])) < 1);
+}
+
+void TestAcquisitionSim::continuousStartAndStop() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
+    QAction *cont = Button(*w, "TBtnGrabContinue");
+    const auto start = std::chrono::steady_clock::now();
+    cont->trigger();
+    QCOMPARE(cont->property("imageIndex").toInt(), 22);
+    for (const char *name : {"TBtnGrabOnce", "TBtnGrabOverLay", "TBtnGrabRef", "TBtnGrabDrk"})
+        QVERIFY2(!Button(*w, name)->isEnabled(), name);
+    QTRY_VERIFY_WITH_TIMEOUT(s.Dispatched->count() >= 60, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->findChild<QLabel *>("StatusPaneTest2")->text().isEmpty(), 5000);
+    cont->trigger();
+    const double elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    QCOMPARE(cont->property("imageIndex").toInt(), 20);
+    QVERIFY(Button(*w, "TBtnGrabOnce")->isEnabled());
+    // Redraws follow the 50 ms permit, not the frames.
+    QVERIFY2(refreshed.count() <= elapsedMs / 50 + 2,
+             qPrintable(QStringLiteral("%1 redraws in %2 ms").arg(refreshed.count()).arg(elapsedMs)));
+    QVERIFY(refreshed.count() > 0);
+    const int stopped = s.Dispatched->count();
+    QTest::qWait(300);
+    QCOMPARE(s.Dispatched->count(), stopped);
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// Dark, then reference, then a sample that lets half the light through.
+void TestAcquisitionSim::darkReferenceSample() {
+    Session s;
+    auto w = s.Open();
+    auto camera = s.Camera();
+    const auto take = [&](const char *ButtonName, kvsim::Scene Scene) {
+        camera->setScene(std::move(Scene));
+        const int before = s.Dispatched->count();
+        Button(*w, ButtonName)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), before + 1, 10000);
+        QTest::qWait(100);
+    };
+    take("TBtnGrabDrk", kvsim::darkScene());
+    QVERIFY(s.G.Spectrometer->DarkValid);
+    take("TBtnGrabRef", Flat(20000));
+    QVERIFY(s.G.Spectrometer->RefValid);
+    take("TBtnGrabOnce", Flat(10000));
+    const auto &series = s.G.Spectrometer->Series[0];
+    for (std::size_t i = 0; i < series.TvR.size(); i += 97) {
+        QVERIFY2(std::abs(series.TvR[i] - 0.5) < 1e-3, qPrintable(QString::number(series.TvR[i])));
+        QVERIFY(std::abs(series.Absorb[i] - 0.30103) < 1e-3);
+    }
+    TFrameDisplay &d = *w->FrameDisplay();
+    d.SelectView(dkTvR);
+    QCOMPARE(d.DisplayKind(), int(dkTvR));
+    QVERIFY(std::abs(Mean(d.MainChart().SeriesY(0)) - 0.5) < 1e-3);
+    QCOMPARE(d.Pane("PanelDrkFile").text(), QStringLiteral("Drk ON"));
+    QCOMPARE(d.Pane("PanelRefFile").text(), QStringLiteral("Ref ON"));
+}
+
+// Pixel mode P4 stops itself after 256 redraws; the test gives the redraw
+// permit every few milliseconds so that it does not take 13 s.
+void TestAcquisitionSim::timedPixelModeStopsItself() {
+    Session s;
+    auto w = s.Open();
+    s.G.PixelModeSetting.Mode = 4;
+    s.G.PixelModeSetting.Pixels = {10, 500, 1000, 2000, 3000, 3647};
+    s.G.GrabMode = 3;
+    w->UpdateGrabButtons();
+    w->FrameDisplay()->ApplyPixelMode();
+    QTimer permit;
+    connect(&permit, &QTimer::timeout, w.get(), [&w] { w->AllowGuiUpdate(); });
+    permit.start(2);
+    QAction *pixel = Button(*w, "TBtnGrabPixelModeTime");
+    QVERIFY(pixel->isEnabled());
+    pixel->trigger();
+    QCOMPARE(pixel->property("imageIndex").toInt(), 22);
+    QTRY_COMPARE_WITH_TIMEOUT(pixel->property("imageIndex").toInt(), 24, 30000);
+    permit.stop();
+    QCOMPARE(w->FrameDisplay()->MainChart().PointCount(0), 256);
+    const int stopped = s.Dispatched->count();
+    QTest::qWait(300);
+    QCOMPARE(s.Dispatched->count(), stopped);
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+void TestAcquisitionSim::unplugDuringContinuous() {
+    Session s;
+    auto w = s.Open();
+    QAction *cont = Button(*w, "TBtnGrabContinue");
+    cont->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(s.Dispatched->count() >= 10, 10000);
+    kvsim::bus().setFault(0, kvsim::Fault::Disconnect);
+    QTRY_COMPARE_WITH_TIMEOUT(s.Messages.Errors.size(), std::size_t(1), 10000);
+    QCOMPARE(s.Messages.Errors[0], std::string("Error communication with Spectrometer,please restart the software"));
+    // The window still answers: grabbing stops, the buttons work, the views change.
+    cont->trigger();
+    QCOMPARE(cont->property("imageIndex").toInt(), 20);
+    Button(*w, "TBtnGrabOnce")->trigger();
+    w->FrameDisplay()->SelectView(dkRaw);
+    QCOMPARE(w->FrameDisplay()->DisplayKind(), int(dkRaw));
+    QTest::qWait(500);
+    QCOMPARE(s.Messages.Errors.size(), std::size_t(1));
+    w->close();
+    kvsim::bus().setFault(0, kvsim::Fault::None);
+    kvsim::bus().reconnect(0);
+}
+
+// Once the new exposure is set, every frame drawn carries it.
+void TestAcquisitionSim::exposureChangeDuringContinuous() {
+    Session s;
+    auto w = s.Open();
+    w->show();
+    TFrameDisplay &d = *w->FrameDisplay();
+    QCOMPARE(s.G.Spectrometer->Exposure, 1000);
+    Button(*w, "TBtnGrabContinue")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(s.Dispatched->count() >= 10, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.Pane("PaneExpTime").text(), QStringLiteral("1000"), 5000);
+
+    QStringList shown;
+    bool applied = false;
+    connect(&d, &TFrameDisplay::refreshed, &d, [&] {
+        if (applied) shown << d.Pane("PaneExpTime").text();
+    });
+    auto *box = w->findChild<QLineEdit *>("edtExpTime");
+    box->setText(QStringLiteral("5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(s.G.PendingPara.Changed);
+    // The parameter timer applies it within a second.
+    QTRY_VERIFY_WITH_TIMEOUT(!s.G.PendingPara.Changed, 3000);
+    applied = true;
+    QCOMPARE(s.G.Spectrometer->Exposure, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 10, 10000);
+    Button(*w, "TBtnGrabContinue")->trigger();
+    QVERIFY2(!shown.contains(QStringLiteral("1000")), qPrintable(shown.join(',')));
+    QVERIFY(shown.contains(QStringLiteral("5000")));
+}
+
+// The lamp's lines on the main chart, in wavelengths, within one pixel of
+// where they belong.
+void TestAcquisitionSim::linesAtTheirWavelengths() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    QVERIFY(s.G.Spectrometer->WavCalPara.Valid);
+    w->findChild<QToolButton *>("TBUnit")->click();
+    QCOMPARE(s.G.ChartSetting.XUnit, std::uint8_t(1));
+    QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
+    Button(*w, "TBtnGrabContinue")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 3, 10000);
+    Button(*w, "TBtnGrabContinue")->trigger();
+    const std::vector<double> x = d.MainChart().SeriesX(0);
+    const std::vector<double> y = d.MainChart().SeriesY(0);
+    QCOMPARE(x.size(), std::size_t(3648));
+    const auto &steps = s.G.Spectrometer->WavelengthSteps;
+    int checked = 0;
+    for (double nm : {404.66, 435.83, 546.07, 696.54, 706.72, 738.40, 750.39}) {
+        // The brightest point within 1 nm of the line.
+        std::size_t top = 0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (std::abs(x[i] - nm) <= 1 && (top == 0 || y[i] > y[top])) top = i;
+        QVERIFY2(top > 0, qPrintable(QString::number(nm)));
+        QVERIFY2(std::abs(x[top] - nm) <= steps[top],
+                 qPrintable(QStringLiteral("line %1 nm drawn at %2 nm").arg(nm).arg(x[top])));
+        ++checked;
+    }
+    QCOMPARE(checked, 7);
+}
+
+// What a new user sees after a click on the continuous-grab button, taken
+// from the screen (under Xvfb) and kept with the run's artefacts.
+void TestAcquisitionSim::screenshot() {
+    Session s;
+    auto w = s.Open();
+    w->resize(1280, 800);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    TFrameDisplay &d = *w->FrameDisplay();
+    w->findChild<QToolButton *>("TBUnit")->click();
+    QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
+    Button(*w, "TBtnGrabContinue")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 10, 10000);
+    QTest::qWait(100);
+    const QPixmap shot = w->screen()->grabWindow(w->winId());
+    QVERIFY(!shot.isNull());
+    const QString folder = qEnvironmentVariable("KV_ARTEFACTS_DIR", QStringLiteral("."));
+    QVERIFY(shot.save(folder + QStringLiteral("/lumeris_continuous_hg_ar_lamp.png")));
+    Button(*w, "TBtnGrabContinue")->trigger();
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+QTEST_MAIN(TestAcquisitionSim)
+#include "test_acquisition_sim.moc"

@@ -1,0 +1,622 @@
+// The display frame, its camera-control panel and the acquisition wiring of
+// the main window, on the recording fake library with frames delivered
+// through the frame callback as the library delivers them.
+#include "app_globals.h"
+#include "app_message_event.h"
+#include "chart.h"
+#include "device_hookers.h"
+#include "dm_invisual.h"
+#include "fake_quellan.h"
+#include "frame_camera_ctrl.h"
+#include "frame_display.h"
+#include "frm_main.h"
+#include "frm_smooth_display.h"
+#include "gui_fakes.h"
+#include "kv_lparray.h"
+#include "spectrometer.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+#include <memory>
+
+using namespace lumeris;
+using namespace lumeris::test;
+
+namespace {
+
+struct Session {
+    explicit Session(std::int32_t Pixels = 8, std::int32_t MinExposure = 100) {
+        G.SetPaths(Folder.Work);
+        std::filesystem::create_directories(G.AppDataPath);
+        std::filesystem::create_directories(G.DataPath);
+        Quellan.Property.PixelCount = Pixels;
+        Quellan.Property.MinExposureTime = MinExposure;
+        Quellan.Property.ExposureTimeStep = MinExposure;
+        Quellan.HasWavCal = true;
+        Quellan.WavCoefs = {400, 1, 0, 0, -400, 1, 0, 0}; // pixel i looks at 400 + i nm
+    }
+    std::unique_ptr<TFrmMain> Open() {
+        auto w = std::make_unique<TFrmMain>(Ctx, G);
+        QCoreApplication::sendPostedEvents(w.get()); // the messages of start-up
+        Quellan.Calls.clear();
+        Quellan.ExposuresSent.clear();
+        // The stored settings are loaded by now: the test's own come after them.
+        G.ChartSetting.ChartTitle.clear();
+        w->FrameDisplay()->UpdateChartTitles();
+        return w;
+    }
+    // Pixel mode Mode, as the pixel-mode command sets it.
+    void SetPixelMode(TFrmMain &W, std::uint8_t Mode) {
+        G.PixelModeSetting.Mode = Mode;
+        G.GrabMode = IsTimedPixelMode(Mode) ? 3 : 0;
+        W.UpdateGrabButtons();
+        W.FrameDisplay()->ApplyPixelMode();
+    }
+
+    WorkFolder Folder;
+    FakeQuellan Quellan;
+    FakeUserMessages Messages;
+    FakeDialogRunner Dialogs;
+    FakeShell Shell;
+    SystemClock Clock;
+    AppGlobals G;
+    AppContext Ctx{Quellan, Messages, Dialogs, Shell, Clock};
+};
+
+// One frame as the library hands it over: length-prefixed arrays.
+struct Frame {
+    Frame(std::vector<double> Raw, std::vector<double> Calib, std::int32_t Exposure = 1000, std::int32_t Stamp = 1)
+        : RawArray(kv::LpArray<double>::copy_of(Raw)), CalibArray(kv::LpArray<double>::copy_of(Calib)),
+          AbsArray(kv::LpArray<double>::copy_of(Calib)),
+          Record{RawArray.data(), CalibArray.data(), AbsArray.data()}, Prop{1, Exposure, Stamp, 0, 0, 0, 77} {}
+    explicit Frame(std::vector<double> Values) : Frame(Values, Values) {}
+    void Deliver() {
+        OnDeviceFrame(1, static_cast<std::int32_t>(RawArray.size()), &Prop, Records, KV_FRAME_RECORD_SLOTS - 1);
+    }
+    kv::LpArray<double> RawArray, CalibArray, AbsArray;
+    TFrameArrayRecord Record;
+    TFrameArrayRecord *Records[1] = {&Record};
+    TSpectrometerFrameProperty Prop;
+};
+
+std::vector<double> Flat(std::size_t N, double V) { return std::vector<double>(N, V); }
+
+QAction *Button(const TFrmMain &W, const char *Name) { return W.findChild<QAction *>(QLatin1String(Name)); }
+template <class T = QWidget>
+T *Control(const TFrmMain &W, const char *Name) {
+    return W.findChild<T *>(QLatin1String(Name));
+}
+QString PaneText(const TFrameDisplay &D, const char *Name) { return D.Pane(Name).text(); }
+bool IsRed(const QLabel &L) { return L.palette().color(QPalette::WindowText) == QColor(Qt::red); }
+
+// The camera-control panel's controls, by their names.
+struct Panel {
+    explicit Panel(const QWidget &P)
+        : ComboBoxMaxExposureTime(P.findChild<QComboBox *>("ComboBoxMaxExposureTime")),
+          TrackBarExposureTime(P.findChild<QSlider *>("TrackBarExposureTime")),
+          edtExpTime(P.findChild<QLineEdit *>("edtExpTime")),
+          SpinEditFrameAverageCount(P.findChild<QSpinBox *>("SpinEditFrameAverageCount")),
+          CheckboxDC(P.findChild<QCheckBox *>("CheckboxDC")), CheckboxETC(P.findChild<QCheckBox *>("CheckboxETC")),
+          CheckboxRRc(P.findChild<QCheckBox *>("CheckboxRRc")), CheckBoxCIE(P.findChild<QCheckBox *>("CheckBoxCIE")),
+          spedtSoftBlackLevel(P.findChild<QSpinBox *>("spedtSoftBlackLevel")),
+          GroupWorkMode(P.findChild<QGroupBox *>("GroupWorkMode")),
+          GroupWorkModeNormal(P.findChild<QRadioButton *>("GroupWorkModeNormal")),
+          GroupWorkModeExtTrig(P.findChild<QRadioButton *>("GroupWorkModeExtTrig")),
+          sbtnSoftTrigger(P.findChild<QToolButton *>("sbtnSoftTrigger")) {}
+    QComboBox *ComboBoxMaxExposureTime;
+    QSlider *TrackBarExposureTime;
+    QLineEdit *edtExpTime;
+    QSpinBox *SpinEditFrameAverageCount;
+    QCheckBox *CheckboxDC, *CheckboxETC, *CheckboxRRc, *CheckBoxCIE;
+    QSpinBox *spedtSoftBlackLevel;
+    QGroupBox *GroupWorkMode;
+    QRadioButton *GroupWorkModeNormal, *GroupWorkModeExtTrig;
+    QToolButton *sbtnSoftTrigger;
+};
+
+// Presses a key in a widget as the user types it.
+void Type(QWidget *W, const QString &Text) {
+    for (QChar c : Text) QTest::keyClick(W, c.toLatin1());
+}
+
+} // namespace
+
+class TestFrameDisplay : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void createdAsTheUserFirstSeesIt();
+    void oneFrameDrawsSeriesZeroAndThePanes();
+    void overlayFillsThreeSeries();
+    void throttledFrameDrawnAtTheNextTick();
+    void continuousButtonsStartAndStop();
+    void darkThenReferenceThenSample();
+    void viewsRefusedWithoutTheirData();
+    void indicatorsFollowTheSpectra();
+    void timedPixelModeDrawsGapsAndStopsItself();
+    void refreshFailureReportedOnce();
+    void cameraPanel();
+    void exposureBox();
+    void compensationBoxes();
+    void softTriggerGesture();
+    void wavCalibTabOnlyInP0();
+    void viewButtonsSwitchPages();
+    void unitButtonSwitchesToWavelengths();
+    void replaceData();
+    void picture();
+};
+
+void TestFrameDisplay::createdAsTheUserFirstSeesIt() {
+    Session s;
+    LogWatch log;
+    auto w = s.Open();
+    TFrameDisplay *d = w->FrameDisplay();
+    QVERIFY(d);
+    QCOMPARE(d->DisplayKind(), 1);
+    QVERIFY(Control<QRadioButton>(*w, "RadioGroupDisplayOptionItem1")->isChecked());
+    QCOMPARE(d->MainChart().Title(), QStringLiteral("Calibrated Data,P0"));
+    QCOMPARE(d->BtmChart().Title(), QStringLiteral(",CCD Raw Data"));
+    QCOMPARE(d->MainChart().AxisTitle(ChartAxis::Bottom), QStringLiteral("Pixel"));
+    QCOMPARE(d->MainChart().AxisTitle(ChartAxis::Left), QStringLiteral("Rel"));
+    QCOMPARE(d->MainChart().SeriesCount(), 6);
+    QCOMPARE(d->MainChart().SeriesTitle(5), QStringLiteral("S6"));
+    QVERIFY(d->MainChart().IsSeriesActive(2) && !d->MainChart().IsSeriesActive(3));
+    QCOMPARE(d->BtmChart().SeriesTitle(1), QStringLiteral("FittedData"));
+    QCOMPARE(Control<QTabWidget>(*w, "PgCtrlCtrl")->currentWidget()->objectName(), QStringLiteral("TabControl"));
+    QCOMPARE(d->Page(), TDisplayPage::Graph);
+    QCOMPARE(PaneText(*d, "PaneMode"), QStringLiteral("P0"));
+    QCOMPARE(PaneText(*d, "PaneExpTime"), QStringLiteral("1"));
+    QCOMPARE(PaneText(*d, "PaneOverFlowFlag"), QStringLiteral("Normal"));
+    QCOMPARE(d->Pane("PaneDrkFlag").toolTip(), QStringLiteral("Dark Compensation  Status"));
+    QVERIFY(!d->Pane("PaneRRCFlag").isEnabled());
+    QCOMPARE(PaneText(*d, "PanelDrkFile"), QStringLiteral("Drk:OFF"));
+    QCOMPARE(PaneText(*d, "PanelRefFile"), QStringLiteral("Ref:OFF"));
+    QVERIFY(Control(*w, "BtmChart")->isVisibleTo(w.get()));
+    QVERIFY(!Control<QCheckBox>(*w, "CheckBoxViewBtmChart")->isChecked());
+    // Grab buttons ready; the view buttons with the CIE view for a calibrated device.
+    for (const char *name : {"TBtnGrabOnce", "TBtnGrabOverLay", "TBtnGrabContinue", "TBtnGrabRef", "TBtnGrabDrk"})
+        QVERIFY2(Button(*w, name)->isEnabled(), name);
+    QVERIFY(!Button(*w, "TBtnGrabPixelModeTime")->isEnabled());
+    QVERIFY(Button(*w, "TBtnViewCIEGraph")->isEnabled());
+    QCOMPARE(log.Lines().front(), std::string("Main : Initating Spectrometer. "));
+    QVERIFY(std::find(log.Lines().begin(), log.Lines().end(), "Create TFrameDisplay") != log.Lines().end());
+    w->close();
+    QVERIFY(!w->FrameDisplay());
+    const auto lines = log.Lines();
+    QVERIFY(std::find(lines.begin(), lines.end(), "Destroy TFrameDisplay") < std::find(lines.begin(), lines.end(), "Destroy TSpectrometer"));
+}
+
+void TestFrameDisplay::oneFrameDrawsSeriesZeroAndThePanes() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    Button(*w, "TBtnGrabOnce")->trigger();
+    QCOMPARE(s.Quellan.CallCount("StartFrameGrab"), std::size_t(1));
+    w->AllowGuiUpdate();
+    QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
+    Frame f({1, 2, 3, 4, 5, 6, 7, 8}, {10, 20, 30, 40, 50, 60, 70, 80}, 1200, 42);
+    f.Prop.OverSaturated = 1;
+    f.Deliver();
+    QCOMPARE(refreshed.count(), 1);
+    QCOMPARE(d.MainChart().SeriesY(0), (std::vector<double>{10, 20, 30, 40, 50, 60, 70, 80}));
+    QCOMPARE(d.MainChart().PointCount(1), 0);
+    QCOMPARE(d.BtmChart().SeriesY(0), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+    QCOMPARE(PaneText(d, "PaneExpTime"), QStringLiteral("1200"));
+    QCOMPARE(PaneText(d, "PaneTimeStamp"), QStringLiteral("42"));
+    QCOMPARE(PaneText(d, "PaneDebugInfo"), QStringLiteral("77"));
+    QCOMPARE(PaneText(d, "PaneOverFlowFlag"), QStringLiteral("Over"));
+    f.Prop.OverSaturated = 2; // unknown: the pane stays
+    w->AllowGuiUpdate();
+    f.Deliver();
+    QCOMPARE(PaneText(d, "PaneOverFlowFlag"), QStringLiteral("Over"));
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+void TestFrameDisplay::overlayFillsThreeSeries() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    for (double scene : {1.0, 2.0, 3.0}) {
+        Button(*w, "TBtnGrabOverLay")->trigger();
+        w->AllowGuiUpdate();
+        Frame(Flat(8, scene)).Deliver();
+    }
+    for (int i = 0; i < 3; ++i) QCOMPARE(d.MainChart().SeriesY(i), Flat(8, i + 1.0));
+    // The dark and reference views show one curve.
+    s.G.Spectrometer->SetDarkData(Flat(8, 0.5), false);
+    s.G.Spectrometer->SetRefData(Flat(8, 9), false);
+    d.SelectView(dkDark);
+    QCOMPARE(d.DisplayKind(), int(dkDark));
+    QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 0.5));
+    QCOMPARE(d.MainChart().PointCount(1), 0);
+    QCOMPARE(d.MainChart().Title(), QStringLiteral("Dark Data,P0"));
+}
+
+// A frame that comes while redraws are held back is drawn at the next tick.
+void TestFrameDisplay::throttledFrameDrawnAtTheNextTick() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
+    Button(*w, "TBtnGrabOnce")->trigger();
+    w->AllowGuiUpdate();
+    Frame(Flat(8, 1)).Deliver();
+    Frame(Flat(8, 2)).Deliver(); // no permit: stored, not drawn
+    QCOMPARE(refreshed.count(), 1);
+    QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 1000); // the 50 ms timer
+    QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 2));
+}
+
+void TestFrameDisplay::continuousButtonsStartAndStop() {
+    Session s;
+    auto w = s.Open();
+    QAction *cont = Button(*w, "TBtnGrabContinue");
+    cont->trigger();
+    QCOMPARE(s.G.GrabMode, std::uint8_t(2));
+    QCOMPARE(cont->property("imageIndex").toInt(), 22);
+    QCOMPARE(cont->text(), QStringLiteral("Stop Continuous Grabbing"));
+    QVERIFY(cont->isEnabled());
+    for (const char *name : {"TBtnGrabOnce", "TBtnGrabOverLay", "TBtnGrabRef", "TBtnGrabDrk", "TBtnGrabPixelModeTime"})
+        QVERIFY2(!Button(*w, name)->isEnabled(), name);
+    // Only the shown kind gets colour values; every frame is copied.
+    for (int i = 0; i < 50; ++i) Frame(Flat(8, i)).Deliver();
+    QCOMPARE(s.G.Spectrometer->Series[0].Raw[0], 49.0);
+    QVERIFY(!Control<QLabel>(*w, "StatusPaneTest2")->text().isEmpty()); // the frame rate
+    cont->trigger();
+    QCOMPARE(s.Quellan.CallCount("StopFrameGrab"), std::size_t(1));
+    QCOMPARE(s.G.GrabMode, std::uint8_t(0));
+    QCOMPARE(cont->property("imageIndex").toInt(), 20);
+    QCOMPARE(cont->toolTip(), QStringLiteral("Start Continuous Grabbing"));
+    for (const char *name : {"TBtnGrabOnce", "TBtnGrabOverLay", "TBtnGrabRef", "TBtnGrabDrk"})
+        QVERIFY2(Button(*w, name)->isEnabled(), name);
+}
+
+void TestFrameDisplay::darkThenReferenceThenSample() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    Button(*w, "TBtnGrabDrk")->trigger();
+    Frame(Flat(8, 100)).Deliver();
+    QCOMPARE(PaneText(d, "PanelDrkFile"), QStringLiteral("Drk ON"));
+    QVERIFY(IsRed(d.Pane("PanelDrkFile")));
+    QCOMPARE(d.DisplayKind(), int(dkDark)); // the capture shows what it took
+    // The capture is over: the grab buttons work again.
+    QCOMPARE(s.G.GrabSubMode, std::uint8_t(0));
+    QVERIFY(Button(*w, "TBtnGrabOnce")->isEnabled());
+    Button(*w, "TBtnGrabRef")->trigger();
+    Frame(Flat(8, 2100)).Deliver();
+    QCOMPARE(PaneText(d, "PanelRefFile"), QStringLiteral("Ref ON"));
+    QCOMPARE(d.DisplayKind(), int(dkReference));
+    Button(*w, "TBtnGrabOnce")->trigger();
+    Frame(Flat(8, 1100)).Deliver();
+    d.SelectView(dkTvR);
+    QCOMPARE(d.DisplayKind(), int(dkTvR));
+    for (double t : d.MainChart().SeriesY(0)) QCOMPARE(t, 0.5);
+    d.SelectView(dkAbsorbance);
+    for (double a : d.MainChart().SeriesY(0)) QVERIFY(std::abs(a - 0.30103) < 1e-5);
+    QVERIFY(s.Messages.Informations.empty());
+}
+
+void TestFrameDisplay::viewsRefusedWithoutTheirData() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    Control<QRadioButton>(*w, "RadioGroupDisplayOptionItem2")->click();
+    QCOMPARE(d.DisplayKind(), int(dkCalibrated));
+    QVERIFY(Control<QRadioButton>(*w, "RadioGroupDisplayOptionItem1")->isChecked());
+    QCOMPARE(s.Messages.Informations,
+             std::vector<std::string>{"Dark File does not exist,\rPlease grab or load Dark File first!"});
+    Control<QRadioButton>(*w, "RadioGroupDisplayOptionItem5")->click();
+    QCOMPARE(s.Messages.Informations.back(),
+             std::string("Dark and Reference File do not exist,\rPlease grab or load Dark and Reference file first!"));
+    // %T/R needs a reference only.
+    s.G.Spectrometer->SetRefData(Flat(8, 9), false);
+    Control<QRadioButton>(*w, "RadioGroupDisplayOptionItem5")->click();
+    QCOMPARE(d.DisplayKind(), int(dkTvR));
+    QCOMPARE(d.MainChart().Title(), QStringLiteral("%T/R,P0"));
+    // Absolute irradiance needs the AIC calibration, which the device lacks.
+    QVERIFY(!Control<QRadioButton>(*w, "RadioGroupDisplayOptionItem7")->isEnabled());
+}
+
+void TestFrameDisplay::indicatorsFollowTheSpectra() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    QSignalSpy handled(w.get(), &TFrmMain::appMessageHandled);
+    s.G.Spectrometer->SetRefData(Flat(8, 9), false);
+    QCOMPARE(PaneText(d, "PanelRefFile"), QStringLiteral("Ref:OFF")); // only once the message is handled
+    QTRY_COMPARE(handled.count(), 1);
+    QCOMPARE(PaneText(d, "PanelRefFile"), QStringLiteral("Ref ON"));
+    QCOMPARE(d.DisplayKind(), int(dkCalibrated)); // a message does not change the view
+    s.Quellan.DarkDataResult = -1;
+    s.G.Spectrometer->SetDarkData(Flat(8, 1), false);
+    QTRY_COMPARE(handled.count(), 2);
+    QCOMPARE(PaneText(d, "PanelDrkFile"), QStringLiteral("No Drk"));
+    QVERIFY(!IsRed(d.Pane("PanelDrkFile")));
+}
+
+void TestFrameDisplay::timedPixelModeDrawsGapsAndStopsItself() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    s.G.PixelModeSetting.Pixels = {0, 1500, 2, 3, 4, 5}; // 1500: beyond the 8-pixel sensor
+    s.SetPixelMode(*w, 4);
+    QCOMPARE(d.MainChart().SeriesTitle(1), QStringLiteral("S2:1500"));
+    QVERIFY(d.MainChart().IsLegendVisible());
+    QCOMPARE(d.MainChart().AxisTitle(ChartAxis::Bottom), QStringLiteral("Time/Count"));
+    QCOMPARE(d.MainChart().AxisTitle(ChartAxis::Left), QStringLiteral("Rel."));
+    QCOMPARE(PaneText(d, "PaneMode"), QStringLiteral("P4"));
+    QVERIFY(!Control<QToolButton>(*w, "TBUnit")->isEnabled());
+    QAction *pixel = Button(*w, "TBtnGrabPixelModeTime");
+    QVERIFY(pixel->isEnabled());
+    pixel->trigger();
+    QCOMPARE(pixel->property("imageIndex").toInt(), 22);
+    for (int i = 0; i < 256; ++i) {
+        w->AllowGuiUpdate();
+        Frame(Flat(8, i)).Deliver();
+    }
+    // The 256th redraw stops the grab and is still drawn.
+    QCOMPARE(s.Quellan.CallCount("StopFrameGrab"), std::size_t(1));
+    QCOMPARE(pixel->property("imageIndex").toInt(), 24);
+    QCOMPARE(d.MainChart().PointCount(0), 256);
+    QCOMPARE(d.MainChart().SeriesY(0).back(), 255.0);
+    QVERIFY(std::isnan(d.MainChart().SeriesY(1).back()));
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// A helper that fails during redraw: one message, not one per redraw.
+void TestFrameDisplay::refreshFailureReportedOnce() {
+    Session s;
+    auto w = s.Open();
+    s.G.PixelModeSetting.Interval = 0;
+    s.G.PixelModeSetting.StartPixel = 1;
+    s.G.PixelModeSetting.EndPixel = 5;
+    s.SetPixelMode(*w, 3);
+    Button(*w, "TBtnGrabContinue")->trigger();
+    for (int i = 0; i < 5; ++i) {
+        w->AllowGuiUpdate();
+        Frame(Flat(8, i)).Deliver();
+    }
+    QTest::qWait(20);
+    QCOMPARE(s.Messages.Errors.size(), std::size_t(1));
+    // A new pixel mode may report again.
+    w->FrameDisplay()->ApplyPixelMode();
+    w->AllowGuiUpdate();
+    Frame(Flat(8, 1)).Deliver();
+    QTRY_COMPARE(s.Messages.Errors.size(), std::size_t(2));
+}
+
+void TestFrameDisplay::cameraPanel() {
+    Session s;
+    s.Quellan.Property.MaxExposureTime = 65000000;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    Panel c(d.CameraCtrl());
+    // Exposure 1 ms on a 100 us device: range "10ms".
+    QCOMPARE(c.ComboBoxMaxExposureTime->currentText(), QStringLiteral("10ms"));
+    QCOMPARE(c.TrackBarExposureTime->maximum(), 100);
+    QCOMPARE(c.TrackBarExposureTime->tickInterval(), 2);
+    QCOMPARE(c.TrackBarExposureTime->value(), 10);
+    QCOMPARE(c.edtExpTime->text(), QStringLiteral("1"));
+    QVERIFY(!s.G.PendingPara.Changed); // loading posts nothing
+    c.ComboBoxMaxExposureTime->setCurrentIndex(3);
+    QCOMPARE(c.TrackBarExposureTime->maximum(), 65000);
+    QCOMPARE(c.TrackBarExposureTime->tickInterval(), 1300);
+    QVERIFY(!s.G.PendingPara.Changed);
+    c.TrackBarExposureTime->setValue(1);
+    QVERIFY(s.G.PendingPara.Changed);
+    QCOMPARE(s.G.PendingPara.Value, 100);
+    QCOMPARE(c.edtExpTime->text(), QStringLiteral("0.1"));
+    // Two changes within one timer period: only the last reaches the device.
+    c.TrackBarExposureTime->setValue(25);
+    w->ApplyPendingDeviceParameter();
+    QCOMPARE(s.Quellan.ExposuresSent, std::vector<std::int32_t>{2500});
+    QCOMPARE(s.G.Spectrometer->Exposure, 2500);
+    QVERIFY(!s.G.PendingPara.Changed);
+    // The averaging count goes at once; the work mode on a click.
+    c.SpinEditFrameAverageCount->setValue(7);
+    QCOMPARE(s.G.Spectrometer->AverageCount, 7);
+    c.GroupWorkModeExtTrig->click();
+    QCOMPARE(s.G.Spectrometer->WorkMode, std::uint8_t(1));
+    QVERIFY(!c.CheckboxRRc->isVisibleTo(&d) && !c.spedtSoftBlackLevel->isVisibleTo(&d));
+}
+
+void TestFrameDisplay::exposureBox() {
+    Session s;
+    auto w = s.Open();
+    w->show();
+    Panel c(w->FrameDisplay()->CameraCtrl());
+    c.ComboBoxMaxExposureTime->setCurrentIndex(1); // 100 ms
+    QLineEdit *box = c.edtExpTime;
+    box->setFocus();
+    box->clear();
+    Type(box, QStringLiteral("12.34a-,"));
+    QCOMPARE(box->text(), QStringLiteral("12.34")); // other keys never reach the box
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->text(), QStringLiteral("12.3"));
+    QCOMPARE(s.G.PendingPara.Value, 12300);
+    QCOMPARE(c.TrackBarExposureTime->value(), 123);
+    s.G.PendingPara.Changed = false;
+    box->setText(QStringLiteral("1")); // the current exposure
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!s.G.PendingPara.Changed);
+    box->setText(QStringLiteral("500")); // above the range: its largest value
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->text(), QStringLiteral("100"));
+    QCOMPARE(s.G.PendingPara.Value, 100000);
+    box->setText(QStringLiteral("1..2"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->text(), QStringLiteral("1")); // not a number: the exposure as it is
+}
+
+void TestFrameDisplay::compensationBoxes() {
+    Session s;
+    s.Quellan.ETC.Valid = 1;
+    s.Quellan.ETC.Degree = 1;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    Panel c(d.CameraCtrl());
+    c.CheckboxDC->click();
+    QCOMPARE(PaneText(d, "PaneDrkFlag"), QStringLiteral("DC:ON"));
+    QVERIFY(IsRed(d.Pane("PaneDrkFlag")));
+    c.CheckboxDC->click();
+    QCOMPARE(PaneText(d, "PaneDrkFlag"), QStringLiteral("DC:OFF"));
+    QVERIFY(!IsRed(d.Pane("PaneDrkFlag")));
+    QVERIFY(c.CheckboxETC->isEnabled());
+    s.Quellan.SetterResult = -1; // refused
+    c.CheckboxETC->click();
+    QVERIFY(!c.CheckboxETC->isChecked());
+    QCOMPARE(PaneText(d, "PaneETCFlag"), QStringLiteral("ETC:OFF"));
+    c.CheckboxDC->click();
+    QVERIFY(!c.CheckboxDC->isChecked());
+    QVERIFY(!s.G.Spectrometer->AutoDark);
+    // The CIE flag: allowed with wavelengths in P0..P3, cleared otherwise.
+    c.CheckBoxCIE->click();
+    QVERIFY(s.G.Spectrometer->CIEFlag);
+    s.SetPixelMode(*w, 5);
+    QVERIFY(!c.CheckBoxCIE->isEnabled());
+    QVERIFY(!c.CheckBoxCIE->isChecked());
+    QVERIFY(!s.G.Spectrometer->CIEFlag);
+}
+
+void TestFrameDisplay::softTriggerGesture() {
+    Session s;
+    auto w = s.Open();
+    Panel panel(w->FrameDisplay()->CameraCtrl());
+    QToolButton *st = panel.sbtnSoftTrigger;
+    QVERIFY(st->isHidden());
+    QTest::mouseClick(panel.GroupWorkMode, Qt::RightButton,
+                      Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    QVERIFY(st->isHidden());
+    QTest::mouseClick(panel.GroupWorkMode, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(!st->isHidden());
+    st->click();
+    QCOMPARE(s.Quellan.CallCount("SetDeviceSoftTrigger"), std::size_t(1));
+    QTest::mouseClick(panel.GroupWorkModeNormal, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(st->isHidden());
+}
+
+void TestFrameDisplay::wavCalibTabOnlyInP0() {
+    Session s;
+    auto w = s.Open();
+    s.SetPixelMode(*w, 2);
+    QCoreApplication::sendPostedEvents(w.get());
+    QSignalSpy handled(w.get(), &TFrmMain::appMessageHandled);
+    auto *tabs = Control<QTabWidget>(*w, "PgCtrlCtrl");
+    tabs->setCurrentIndex(1);
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TabControl"));
+    QCOMPARE(s.Messages.Informations,
+             std::vector<std::string>{"Current PixelMode is not P0, Wav.Calib is only supported in P0 Mode"});
+    QTRY_VERIFY(!handled.isEmpty());
+    QCOMPARE(handled.last()[0].toUInt(), WM_SET_CURSOR_MENU_AUTOCHECK);
+    QCOMPARE(handled.last()[1].value<qintptr>(), qintptr(0));
+    s.G.PixelModeSetting.Mode = 0;
+    tabs->setCurrentIndex(1);
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TabWavCalib"));
+    QTRY_COMPARE(handled.last()[1].value<qintptr>(), qintptr(1));
+}
+
+void TestFrameDisplay::viewButtonsSwitchPages() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    Button(*w, "TBtnViewTable")->trigger();
+    QCOMPARE(d.Page(), TDisplayPage::Table);
+    QVERIFY(Button(*w, "TBtnViewTable")->isChecked() && !Button(*w, "TBtnViewGraph")->isChecked());
+    Button(*w, "TBtnViewCIEGraph")->trigger();
+    QCOMPARE(d.Page(), TDisplayPage::CIE);
+    for (int item : {0, 1, 2, 3, 6}) QVERIFY(!d.IsViewItemEnabled(item));
+    QCOMPARE(d.DisplayKind(), int(dkDarkSubtracted)); // the calibrated view has no colour values
+    Button(*w, "TBtnViewGraph")->trigger();
+    QCOMPARE(d.Page(), TDisplayPage::Graph);
+    for (int item : {0, 1, 2, 3, 6}) QVERIFY(d.IsViewItemEnabled(item));
+}
+
+void TestFrameDisplay::unitButtonSwitchesToWavelengths() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    s.G.PixelModeSetting.Interval = 3;
+    s.SetPixelMode(*w, 1);
+    Button(*w, "TBtnGrabOnce")->trigger();
+    w->AllowGuiUpdate();
+    Frame(Flat(8, 5)).Deliver();
+    QCOMPARE(d.MainChart().SeriesX(0), (std::vector<double>{0, 3, 6}));
+    auto *unit = Control<QToolButton>(*w, "TBUnit");
+    QVERIFY(unit->isEnabled());
+    unit->click();
+    QCOMPARE(s.G.ChartSetting.XUnit, std::uint8_t(1));
+    QCOMPARE(d.MainChart().SeriesX(0), (std::vector<double>{400, 403, 406}));
+    QCOMPARE(d.MainChart().AxisTitle(ChartAxis::Bottom), QStringLiteral("Wavelength(nm)"));
+    QCOMPARE(d.BtmChart().SeriesX(0).back(), 407.0);
+}
+
+void TestFrameDisplay::replaceData() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
+    d.ReplaceData(Flat(8, 3), dkDark);
+    d.ReplaceData({}, dkCalibrated);
+    QCOMPARE(refreshed.count(), 0);
+    d.ReplaceData(Flat(8, 3), dkCalibrated);
+    QCOMPARE(refreshed.count(), 1);
+    QCOMPARE(s.G.Spectrometer->Series[0].Calib, Flat(8, 3));
+    QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 3));
+    // The smoothing window opens on the shown spectrum, owned by the frame.
+    d.TBClearClick();
+    d.TBSmoothClick();
+    QVERIFY(!d.findChild<TFrmSmoothDisplay *>()); // nothing drawn, nothing to smooth
+    d.SelectView(dkRaw);
+    d.RefreshDisplay(nullptr);
+    Control<QToolButton>(*w, "TBSmooth")->click();
+    auto *window = d.findChild<TFrmSmoothDisplay *>();
+    QVERIFY(window && window->isVisible());
+    window->close();
+    QTRY_VERIFY(!d.findChild<TFrmSmoothDisplay *>()); // it frees itself
+    QVERIFY(s.Messages.Informations.empty());
+    s.G.Spectrometer->SetRefData(Flat(8, 9), false);
+    d.SelectView(dkReference);
+    d.TBSmoothClick();
+    QCOMPARE(s.Messages.Informations,
+             std::vector<std::string>{"Smooth function does not perform on Reference/Dark Data"});
+}
+
+// The window as the user sees it after a few frames, kept for people to look at.
+void TestFrameDisplay::picture() {
+    Session s(512);
+    auto w = s.Open();
+    w->resize(1280, 800);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double> v(512);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = 1000 + 20000 * std::exp(-std::pow((double(i) - 150 - 100 * k) / 12.0, 2)) + 40 * k;
+        Button(*w, "TBtnGrabOverLay")->trigger();
+        w->AllowGuiUpdate();
+        Frame(v, v).Deliver();
+    }
+    QTest::qWait(50);
+    const QString folder = qEnvironmentVariable("KV_ARTEFACTS_DIR", QStringLiteral("."));
+    QVERIFY(w->grab().save(folder + QStringLiteral("/frame_display_overlay.png")));
+}
+
+QTEST_MAIN(TestFrameDisplay)
+#include "test_frame_display.moc"
