@@ -660,6 +660,7 @@ void TFrmMain::MainMenuSetupCIEClick() {
     TSpectrometer *s = G.Spectrometer.get();
     if (!s || !s->CIESettingChanged) return;
     s->CalcCIE(dkAllColour);
+    if (FrameDisplay_) FrameDisplay_->RefreshDisplay(nullptr);
 }
 
 // The data viewer comes with a later version; until then a data file opens

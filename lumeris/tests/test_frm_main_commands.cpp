@@ -483,7 +483,8 @@ void TestFrmMainCommands::cieCommand_data() {
     QTest::newRow("Cancel") << 2 << true << false;
 }
 
-// New colour settings recompute the colour values of the current data.
+// New colour settings recompute the colour values of the current data and
+// redraw it.
 void TestFrmMainCommands::cieCommand() {
     QFETCH(int, result);
     QFETCH(bool, change);
@@ -505,10 +506,13 @@ void TestFrmMainCommands::cieCommand() {
         return Dialog.result();
     };
     s.Dialogs.Shown.clear();
+    QCoreApplication::processEvents();
+    QSignalSpy refreshed(shown.Window->FrameDisplay(), &TFrameDisplay::refreshed);
     shown.Window->DMInvisual()->Item("MainMenuSetupCIE")->trigger();
     QCOMPARE(s.Dialogs.Shown, std::vector<std::string>{"FrmCIESetting"});
     QCOMPARE(sp.TvRLightSource, change && result == 1 ? 4 : illuminant);
     QCOMPARE(sp.DarkSubX, recomputed ? 0.0 : 0.25);
+    QCOMPARE(refreshed.count(), recomputed ? 1 : 0);
 }
 
 // Commands whose form does not exist do nothing: without a device, and

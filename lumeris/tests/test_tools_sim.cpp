@@ -4,7 +4,6 @@
 // saved, and loaded again when the application starts the next time.
 #include "app_globals.h"
 #include "frm_main.h"
-#include "grab_controller.h"
 #include "gui_fakes.h"
 #include "kvsim.h"
 #include "quellan_api.h"
@@ -14,6 +13,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -43,46 +43,11 @@ struct Session {
     AppContext Ctx{QuellanLibrary(), Messages, Dialogs, Shell, Clock};
 };
 
-// The frame dispatch without a display, for grabbing before the window
-// dispatches frames itself.
-class NoView final : public IGrabView {
-  public:
-    bool HasDisplay() const override { return false; }
-    void ClearMainChart() override {}
-    void UpdateBtmChartAxes() override {}
-    void HideBtmChartLegend() override {}
-    void RefreshDisplay(const TSpectrometerFrameProperty *) override { ++Frames; }
-    std::int32_t DisplayKind() const override { return dkCalibrated; }
-    void ShowDarkStatus(bool) override {}
-    void ShowRefStatus(bool) override {}
-    void ShowGrabButtons(const TGrabButtons &) override {}
-    void ShowFrameRate(const std::string &) override {}
-    void ShowRTInfo(const std::string &) override {}
-    int Frames = 0;
-};
-
-GrabController *Dispatch = nullptr;
-int DeliveredFrames = 0;
-
-extern "C" void DispatchFrame(int32_t Type, int32_t Pixels, const TSpectrometerFrameProperty *Prop,
-                              TFrameArrayRecord *const *Frames, int32_t High) noexcept {
-    if (!Dispatch) return;
-    Dispatch->AllowGuiUpdate();
-    Dispatch->OnDeviceFrame(Type, Pixels, Prop, Frames, High);
-    ++DeliveredFrames;
-}
-
-// One frame of the camera into series 0 of the window's spectrometer.
-void GrabOneFrame(AppGlobals &G) {
-    NoView view;
-    SystemClock clock;
-    GrabController grab(G, QuellanLibrary(), view, clock);
-    Dispatch = &grab;
-    const int before = DeliveredFrames;
-    QCOMPARE(QuellanLibrary().InstallDeviceFrameHooker(1, DispatchFrame), 1);
-    grab.GrabOnce();
-    QTRY_VERIFY_WITH_TIMEOUT(DeliveredFrames > before, 20000);
-    Dispatch = nullptr;
+// One frame of the camera, grabbed with the window's own button.
+void GrabOneFrame(TFrmMain &W) {
+    QSignalSpy dispatched(&W, &TFrmMain::frameDispatched);
+    W.findChild<QAction *>(QStringLiteral("TBtnGrabOnce"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(dispatched.count() > 0, 20000);
 }
 
 template <class T> T *Child(const QObject &Form, const char *Name) {
@@ -195,13 +160,13 @@ void TestToolsSim::refDarkSurviveARestart() {
             };
             w->MainMenuSetupRefDrkClick();
         };
-        GrabOneFrame(s.G);
+        GrabOneFrame(*w);
         setup("BitBtnSaveSpectrumToRefArray", "BitBtnSaveRefArrayToFile", "CheckBoxLoadRef", ref);
         QVERIFY(s.G.Spectrometer->RefValid);
         refValues = s.G.Spectrometer->Ref;
 
         camera->setScene(kvsim::darkScene()); // the lamp off
-        GrabOneFrame(s.G);
+        GrabOneFrame(*w);
         setup("BitBtnSaveSpectrumToDarkArray", "BitBtnSaveDarkArrayToFile", "CheckBoxLoadDark", dark);
         QVERIFY(s.G.Spectrometer->DarkValid);
         darkValues = s.G.Spectrometer->Dark;
