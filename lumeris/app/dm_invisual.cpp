@@ -54,7 +54,7 @@ constexpr MenuItem DeviceMenu[] = {
     {"MainMenuFile", "MainMenuFileExit", "Exit", 0},
 
     {"", "MainMenuView", "View", Submenu},
-    {"MainMenuView", "MainMenuViewCursor", "Cusor On", Submenu | Checkable | NotYet},
+    {"MainMenuView", "MainMenuViewCursor", "Cusor On", Submenu | Checkable},
     {"MainMenuViewCursor", "MainMenuViewCursorSeries1", "Series 1", Checkable},
     {"MainMenuViewCursor", "MainMenuViewCursorSeries2", "Series 2", Checkable},
     {"MainMenuViewCursor", "MainMenuViewCursorSeries3", "Series 3", Checkable},

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -115,6 +116,10 @@ TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
     series->setToolTip(series->accessibleName());
     series->addItem(QStringLiteral("1"));
     Ui_->ToolBarChart->insertWidget(Ui_->tbnCursorSnap, series);
+    // The cursor's options wait for the cursor.
+    series->setEnabled(false);
+    Ui_->tbnCursorSnap->setEnabled(false);
+    Ui_->tbnCursorInfo->setEnabled(false);
     Ui_->ToolBarDebug->hide();
     MarkNotAvailableYet();
     // The help button opens the manual in both states.
@@ -151,13 +156,9 @@ void TFrmMain::CreateStatusPanes() {
 // and saying so.
 void TFrmMain::MarkNotAvailableYet() {
     const QString note = FromView(text::NotAvailableYet);
-    auto *series = findChild<QComboBox *>(QStringLiteral("tbnedtCursorSeries"));
-    series->setEnabled(false);
-    series->setToolTip(series->accessibleName() + u'\n' + note);
     for (QAction *button :
          {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint,
-          Ui_->TBtnGrabTimeLine, Ui_->TBtnChartSetting, Ui_->tbnCursorVisible,
-          Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, Ui_->TBtnOpenSPCFile}) {
+          Ui_->TBtnGrabTimeLine, Ui_->TBtnChartSetting, Ui_->TBtnOpenSPCFile}) {
         button->setEnabled(false);
         button->setToolTip(button->text() + u'\n' + note);
     }
@@ -311,6 +312,7 @@ void TFrmMain::BindMenuHandlers() {
         BindToolbarItem("MainMenuViewToolBarHelp", Ui_->ToolBarHelp);
         BindFileCommands();
         BindGrabButtons();
+        BindCursorCommands();
         connect(&dm.TimerPara(), &QTimer::timeout, this, [this] { Guarded([&] { ApplyPendingDeviceParameter(); }); });
         connect(&dm.TimerUpdateDataToGUI(), &QTimer::timeout, this, [this] { Guarded([&] { AllowGuiUpdate(); }); });
         dm.TimerPara().start();
@@ -385,6 +387,38 @@ void TFrmMain::BindGrabButtons() {
     Bind(Ui_->TBtnViewGraph, &TFrmMain::TBtnViewGraphClick);
     Bind(Ui_->TBtnViewTable, &TFrmMain::TBtnViewTableClick);
     Bind(Ui_->TBtnViewCIEGraph, &TFrmMain::TBtnViewCIEGraphClick);
+}
+
+// The cursor's toolbar buttons, series box and menu items.
+void TFrmMain::BindCursorCommands() {
+    TDMInvisual &dm = *DMInvisual_;
+    const auto bindChecked = [this](QAction *Item, void (TFrmMain::*Command)(bool)) {
+        connect(Item, &QAction::triggered, this, [this, Item, Command] {
+            Guarded([&] { (this->*Command)(Item->isChecked()); });
+        });
+    };
+    bindChecked(Ui_->tbnCursorVisible, &TFrmMain::SetCursorVisible);
+    bindChecked(Ui_->tbnCursorSnap, &TFrmMain::SetCursorSnap);
+    bindChecked(Ui_->tbnCursorInfo, &TFrmMain::ShowCursorInfo);
+    bindChecked(dm.Item("MainMenuViewCursorSnap"), &TFrmMain::SetCursorSnap);
+    bindChecked(dm.Item("MainMenuViewCursorInfo"), &TFrmMain::ShowCursorInfo);
+    connect(&CursorSeriesCombo(), &QComboBox::textActivated, this,
+            [this](const QString &Text) { Guarded([&] { SelectCursorSeries(Text.toInt() - 1); }); });
+    const auto items = CursorSeriesItems();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i)
+        connect(items[static_cast<std::size_t>(i)], &QAction::triggered, this,
+                [this, i] { Guarded([&] { CursorSeriesItemClick(i); }); });
+}
+
+std::array<QAction *, 6> TFrmMain::CursorSeriesItems() const {
+    const TDMInvisual &dm = *DMInvisual_;
+    return {dm.Item("MainMenuViewCursorSeries1"), dm.Item("MainMenuViewCursorSeries2"),
+            dm.Item("MainMenuViewCursorSeries3"), dm.Item("MainMenuViewCursorSeries4"),
+            dm.Item("MainMenuViewCursorSeries5"), dm.Item("MainMenuViewCursorSeries6")};
+}
+
+QComboBox &TFrmMain::CursorSeriesCombo() const {
+    return *findChild<QComboBox *>(QStringLiteral("tbnedtCursorSeries"));
 }
 
 void TFrmMain::UpdateToolbars() {
@@ -474,13 +508,16 @@ bool TFrmMain::event(QEvent *Event) {
     return QMainWindow::event(Event);
 }
 
-// The cursor menu that WM_UPDATE_CURSOR_MENU and WM_SET_CURSOR_MENU_AUTOCHECK
-// update comes with the cursor commands; WM_RRCPARA_CHANGED is ignored in
-// any case.
-void TFrmMain::HandleAppMessage(unsigned Msg, std::intptr_t) {
+// Each message acts only with what it updates; WM_RRCPARA_CHANGED is
+// ignored.
+void TFrmMain::HandleAppMessage(unsigned Msg, std::intptr_t WParam) {
     switch (Msg) {
     case WM_REFDATA_CHANGED: ShowRefStatus(false); break;
     case WM_DARKDATA_CHANGED: ShowDarkStatus(false); break;
+    case WM_UPDATE_CURSOR_MENU: UpdateCursorSeriesMenu(); break;
+    case WM_SET_CURSOR_MENU_AUTOCHECK:
+        if (WParam == 0 || WParam == 1) CursorMenuAutoCheck_ = WParam == 0;
+        break;
     default: break;
     }
     TFrameDisplay *display = FrameDisplay_.get();
@@ -638,6 +675,106 @@ void TFrmMain::MainMenuHelpDocClick() {
 void TFrmMain::MainMenuHelpAboutClick() {
     if (AboutBox_) Ctx_.Dialogs.Exec(*AboutBox_);
 }
+
+// ---- Cursor ------------------------------------------------------------------
+
+void TFrmMain::SetCursorVisible(bool On) {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    Chart &chart = FrameDisplay_->MainChart();
+    const auto items = CursorSeriesItems();
+    QComboBox &combo = CursorSeriesCombo();
+    if (On) {
+        const QSignalBlocker quiet(&combo);
+        combo.clear();
+        for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+            const bool active = i < chart.SeriesCount() && chart.IsSeriesActive(i);
+            items[static_cast<std::size_t>(i)]->setVisible(active);
+            if (active) combo.addItem(QString::number(i + 1));
+        }
+        // With no series shown there is nothing to follow: the cursor stays off.
+        On = combo.count() > 0;
+    }
+    chart.SetCursorActive(On);
+    Ui_->tbnCursorVisible->setChecked(On);
+    for (QAction *option : {Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, DMInvisual_->Item("MainMenuViewCursorSnap"),
+                            DMInvisual_->Item("MainMenuViewCursorInfo")})
+        option->setEnabled(On);
+    combo.setEnabled(On);
+    if (!On) {
+        for (QAction *item : items) item->setChecked(false);
+        return;
+    }
+    SelectCursorSeries(combo.itemText(0).toInt() - 1);
+}
+
+void TFrmMain::SelectCursorSeries(int Index) {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    Chart &chart = FrameDisplay_->MainChart();
+    const auto items = CursorSeriesItems();
+    if (Index < 0 || Index >= std::min(chart.SeriesCount(), static_cast<int>(items.size()))) return;
+    chart.SetCursorSeries(Index);
+    chart.SetCursorColor(chart.SeriesColor(Index));
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) items[static_cast<std::size_t>(i)]->setChecked(i == Index);
+    DMInvisual_->Item("MainMenuViewCursor")->setChecked(true);
+    const QSignalBlocker quiet(&CursorSeriesCombo());
+    CursorSeriesCombo().setCurrentText(QString::number(Index + 1));
+}
+
+void TFrmMain::SetCursorSnap(bool On) {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    FrameDisplay_->MainChart().SetCursorSnap(On);
+    DMInvisual_->Item("MainMenuViewCursorSnap")->setChecked(On);
+    Ui_->tbnCursorSnap->setChecked(On);
+}
+
+void TFrmMain::ShowCursorInfo(bool On) {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    FrameDisplay_->MainChart().SetAnnotationActive(On);
+    DMInvisual_->Item("MainMenuViewCursorInfo")->setChecked(On);
+    Ui_->tbnCursorInfo->setChecked(On);
+}
+
+void TFrmMain::UpdateCursorSeriesMenu() {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    const Chart &chart = FrameDisplay_->MainChart();
+    const auto items = CursorSeriesItems();
+    for (int i = 0; i < std::min(chart.SeriesCount(), static_cast<int>(items.size())); ++i)
+        items[static_cast<std::size_t>(i)]->setVisible(chart.IsSeriesActive(i));
+}
+
+// The items are radio items: checking one unchecks the others, and a click
+// on the checked one unchecks it.
+void TFrmMain::CursorSeriesItemClick(int Position) {
+    const auto items = CursorSeriesItems();
+    QAction *item = items[static_cast<std::size_t>(Position)];
+    if (!CursorMenuAutoCheck_) {
+        const QSignalBlocker quiet(item);
+        item->setChecked(!item->isChecked());
+    } else if (item->isChecked()) {
+        for (QAction *other : items)
+            if (other != item) other->setChecked(false);
+    }
+    MainMenuViewCursorSeriesClick(Position);
+}
+
+// Only while the display's side panel shows its control sheet.
+void TFrmMain::MainMenuViewCursorSeriesClick(int Position) {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    const auto *pages = FrameDisplay_->findChild<QTabWidget *>(QStringLiteral("PgCtrlCtrl"));
+    if (!pages || !pages->currentWidget() || pages->currentWidget()->objectName() != QLatin1String("TabControl"))
+        return;
+    const bool checked = CursorSeriesItems()[static_cast<std::size_t>(Position)]->isChecked();
+    SetCursorVisible(checked);
+    if (checked) {
+        DMInvisual_->Item("MainMenuViewCursor")->setChecked(true);
+        SelectCursorSeries(Position);
+    } else {
+        DMInvisual_->Item("MainMenuViewCursor")->setChecked(false);
+        FrameDisplay_->MainChart().SetCursorActive(false);
+    }
+}
+
+// ---- Dialogs -----------------------------------------------------------------
 
 // The user's comment lines, edited under the device's name.
 void TFrmMain::TBtnCommentClick() {

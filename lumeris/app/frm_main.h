@@ -10,12 +10,14 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
+class QComboBox;
 class QLabel;
 class QToolBar;
 
@@ -92,6 +94,17 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void TBtnViewTableClick();
     void TBtnViewCIEGraphClick();
 
+    // The main chart's cursor (all need the display frame). SetCursorVisible
+    // shows it on the first active series, and leaves it off when no series
+    // is active; SelectCursorSeries puts it on main-chart series Index.
+    void SetCursorVisible(bool On);
+    void SelectCursorSeries(int Index);
+    void SetCursorSnap(bool On);
+    void ShowCursorInfo(bool On);
+    void UpdateCursorSeriesMenu();
+    // "Series 1" .. "Series 6" (Position 0..5), after its check has changed.
+    void MainMenuViewCursorSeriesClick(int Position);
+
     // The reference and dark indicators of the display frame; Select also
     // shows that spectrum.
     void ShowRefStatus(bool Select) override;
@@ -126,6 +139,12 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
     void BindFileCommands();
+    void BindCursorCommands();
+    // A click on a cursor-series item: its check follows the auto-check rule,
+    // then MainMenuViewCursorSeriesClick.
+    void CursorSeriesItemClick(int Position);
+    std::array<QAction *, 6> CursorSeriesItems() const;
+    QComboBox &CursorSeriesCombo() const;
     bool AskYesNo(std::string_view Text);
     IFileDialogs &FileDialogs();
     void UpdateToolbars();
@@ -170,6 +189,9 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     QPointer<TAboutBox> AboutBox_;
+    // The cursor-series items check and uncheck themselves when clicked,
+    // except while the display's wavelength-calibration sheet is shown.
+    bool CursorMenuAutoCheck_ = true;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;
     bool Closed_ = false;

@@ -543,7 +543,7 @@ void TestFrmMain::menuCaptionsAndStates() {
     }
     for (const char *working : {"TBtnHelp", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv"})
         QVERIFY2(Button(*w, working)->isEnabled(), working);
-    for (const char *later : {"TBtnLoad", "TBtnGrabTimeLine", "tbnCursorInfo", "TBtnChartSetting"}) {
+    for (const char *later : {"TBtnLoad", "TBtnGrabTimeLine", "TBtnPrint", "TBtnChartSetting"}) {
         QAction *b = Button(*w, later);
         QVERIFY2(!b->isEnabled(), later);
         QVERIFY2(b->toolTip().startsWith(b->text() + "\nNot available yet"), later);

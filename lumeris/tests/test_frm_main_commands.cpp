@@ -5,6 +5,7 @@
 #include "about_box.h"
 #include "app_config.h"
 #include "app_message_event.h"
+#include "chart.h"
 #include "data_file_drop.h"
 #include "dm_invisual.h"
 #include "frame_display.h"
@@ -13,12 +14,14 @@
 #include "spectrometer.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -52,6 +55,8 @@ struct ShownWindow {
         Window = S.Open();
         Window->SetAboutBox(&Box);
         Window->show();
+        // What the window posted to itself while it was made.
+        QCoreApplication::sendPostedEvents(Window.get());
     }
     TAboutBox Box;
     std::unique_ptr<TFrmMain> Window;
@@ -83,7 +88,8 @@ void CheckStates(const QAction *Item, const QString &Caption, int Flags) {
 // else: "" nothing, "dialog:<form>" (which the user then cancels),
 // "document" (the manual), "url" (the maker's page), "toolbar:<bar>"
 // (hides and shows it), "grab" (starts grabbing), "page:Graph" or
-// "page:Table" (the display's page), "exit".
+// "page:Table" (the display's page), "cursor:<series>" (the main chart's
+// cursor on that series), "exit".
 void CheckEffect(Session &S, TFrmMain &W, QAction *Item, const QString &Effect) {
     const QStringList toolbars = VisibleToolbars(W);
     S.Dialogs.Result = 0;
@@ -100,6 +106,11 @@ void CheckEffect(Session &S, TFrmMain &W, QAction *Item, const QString &Effect) 
     QCOMPARE(S.Shell.Urls, urls);
     QVERIFY(S.Messages.Errors.empty());
     QCOMPARE(S.Quellan.CallCount("StartFrameGrab") - grabs, std::size_t(Effect == "grab" ? 1 : 0));
+    if (W.FrameDisplay()) {
+        const Chart &chart = W.FrameDisplay()->MainChart();
+        QCOMPARE(chart.IsCursorActive(), Effect.startsWith("cursor:"));
+        if (Effect.startsWith("cursor:")) QCOMPARE(chart.CursorSeries(), Effect.mid(7).toInt());
+    }
     if (Effect.startsWith("page:")) {
         QVERIFY(W.FrameDisplay());
         QCOMPARE(W.FrameDisplay()->Page(), Effect == "page:Table" ? TDisplayPage::Table : TDisplayPage::Graph);
@@ -142,6 +153,10 @@ class TestFrmMainCommands : public QObject {
     void cieCommand();
     void formCommandsWithoutForms();
     void badStartUpFilesAreRefused();
+    void cursorCommands();
+    void cursorWithoutActiveSeries();
+    void cursorMenuAutoCheck();
+    void cursorMenuFollowsTheChart();
 };
 
 void TestFrmMainCommands::deviceMenu_data() {
@@ -169,10 +184,14 @@ void TestFrmMainCommands::deviceMenu_data() {
     row("MainMenuFileImportParameter", "Import Parameter File", 0, "dialog:DialogOpen");
     row("MainMenuFileExit", "Exit", 0, "exit");
     row("MainMenuView", "View", Submenu);
-    row("MainMenuViewCursor", "Cusor On", Submenu | Checkable | Later);
-    for (const char *series : {"1", "2", "3", "4", "5", "6"})
-        row(qPrintable(QString("MainMenuViewCursorSeries") + series),
-            qPrintable(QString("Series ") + series), Checkable);
+    row("MainMenuViewCursor", "Cusor On", Submenu | Checkable);
+    // Only the series the main chart shows (three in pixel mode P0) have items.
+    row("MainMenuViewCursorSeries1", "Series 1", Checkable, "cursor:0");
+    row("MainMenuViewCursorSeries2", "Series 2", Checkable, "cursor:1");
+    row("MainMenuViewCursorSeries3", "Series 3", Checkable, "cursor:2");
+    row("MainMenuViewCursorSeries4", "Series 4", Checkable | Hidden);
+    row("MainMenuViewCursorSeries5", "Series 5", Checkable | Hidden);
+    row("MainMenuViewCursorSeries6", "Series 6", Checkable | Hidden);
     row("MainMenuViewCursorSnap", "Snap to Point", Checkable | Checked | Disabled);
     row("MainMenuViewCursorInfo", "Cursor Info", Checkable | Disabled);
     row("MainMenuViewToolBar", "ToolBar", Submenu);
@@ -218,6 +237,7 @@ void TestFrmMainCommands::deviceMenu() {
     CheckStates(item, caption, flags);
     QCOMPARE(w.DMInvisual()->MainMenuDevice().findChild<QAction *>(QString::fromLatin1(name)), item);
     QVERIFY(w.menuBar()->actions().first()->menu()->objectName() == "MainMenuFile");
+    if (flags & Hidden) return; // the user cannot reach it
     CheckEffect(s, w, item, effect);
 }
 
@@ -286,9 +306,10 @@ void TestFrmMainCommands::toolbarButtons_data() {
         // Without a wavelength calibration there are no colour values.
         {"TBtnViewCIEGraph", "CIE View", Checkable | Disabled, ""},
         {"TBtnChartSetting", "Chart Settings", Later, ""},
-        {"tbnCursorVisible", "Cursor", Checkable | Later, ""},
-        {"tbnCursorSnap", "Snap Cursor to Point", Checkable | Checked | Later, ""},
-        {"tbnCursorInfo", "Cursor Info", Checkable | Later, ""},
+        {"tbnCursorVisible", "Cursor", Checkable, "cursor:0"},
+        // The cursor's options wait for the cursor.
+        {"tbnCursorSnap", "Snap Cursor to Point", Checkable | Checked | Disabled, ""},
+        {"tbnCursorInfo", "Cursor Info", Checkable | Disabled, ""},
         {"TBtnComment", "Comments", 0, "dialog:FrmComment"},
         {"TBtnHelp", "Online Help", 0, "document"},
         {"TBtnOpenSPCFile", "Open SPC File", Later, ""},
@@ -515,8 +536,8 @@ void TestFrmMainCommands::cieCommand() {
     QCOMPARE(refreshed.count(), recomputed ? 1 : 0);
 }
 
-// Commands whose form does not exist do nothing: without a device, and
-// once the window has closed.
+// Commands whose form or frame does not exist do nothing: without a
+// device, and once the window has closed.
 void TestFrmMainCommands::formCommandsWithoutForms() {
     for (const int devices : {0, 1}) {
         Session s;
@@ -526,6 +547,12 @@ void TestFrmMainCommands::formCommandsWithoutForms() {
         w->TBtnCommentClick();
         w->MainMenuSetupRefDrkClick();
         w->MainMenuSetupCIEClick();
+        w->SetCursorVisible(true);
+        w->SelectCursorSeries(0);
+        w->SetCursorSnap(false);
+        w->ShowCursorInfo(true);
+        w->UpdateCursorSeriesMenu();
+        w->MainMenuViewCursorSeriesClick(0);
         QVERIFY(s.Dialogs.Shown.empty());
         QVERIFY(s.Messages.Errors.empty());
     }
@@ -551,6 +578,190 @@ void TestFrmMainCommands::badStartUpFilesAreRefused() {
     QCOMPARE(s.Messages.Errors[0], "The reference file " + ref.string() +
                                        " was not loaded:\rThe file holds 2 values; 3 are needed, one per pixel.");
     QCOMPARE(s.G.RefDrkFileCtrl.RefFileName, ref.string());
+}
+
+namespace {
+
+// The cursor's controls as the tests look at them.
+struct CursorControls {
+    explicit CursorControls(TFrmMain &W)
+        : Plot(W.FrameDisplay()->MainChart()), Visible(W.findChild<QAction *>("tbnCursorVisible")),
+          Snap(W.findChild<QAction *>("tbnCursorSnap")), Info(W.findChild<QAction *>("tbnCursorInfo")),
+          Combo(W.findChild<QComboBox *>("tbnedtCursorSeries")), On(W.DMInvisual()->Item("MainMenuViewCursor")),
+          SnapItem(W.DMInvisual()->Item("MainMenuViewCursorSnap")),
+          InfoItem(W.DMInvisual()->Item("MainMenuViewCursorInfo")) {
+        for (int i = 0; i < 6; ++i)
+            Series[static_cast<std::size_t>(i)] =
+                W.DMInvisual()->Item(qPrintable(QString("MainMenuViewCursorSeries%1").arg(i + 1)));
+    }
+    QStringList ComboItems() const {
+        QStringList items;
+        for (int i = 0; i < Combo->count(); ++i) items << Combo->itemText(i);
+        return items;
+    }
+    // The checked cursor-series items, numbered from 1.
+    QList<int> CheckedSeries() const {
+        QList<int> checked;
+        for (int i = 0; i < 6; ++i)
+            if (Series[static_cast<std::size_t>(i)]->isChecked()) checked << i + 1;
+        return checked;
+    }
+    // Whether the options that need the cursor can be used: all or none.
+    bool OptionsEnabled() const {
+        const bool on = Snap->isEnabled();
+        const bool same = on == Info->isEnabled() && on == Combo->isEnabled() && on == SnapItem->isEnabled() &&
+                          on == InfoItem->isEnabled();
+        if (!same) qWarning("the cursor's options disagree");
+        return same && on;
+    }
+    Chart &Plot;
+    QAction *Visible, *Snap, *Info;
+    QComboBox *Combo;
+    QAction *On, *SnapItem, *InfoItem;
+    std::array<QAction *, 6> Series{};
+};
+
+} // namespace
+
+// The cursor on the main chart from its toolbar buttons, its series box and
+// the View menu.
+void TestFrmMainCommands::cursorCommands() {
+    Session s;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    CursorControls c(w);
+    QVERIFY(!c.Plot.IsCursorActive());
+    QVERIFY(c.Visible->isEnabled() && !c.Visible->isChecked());
+    QVERIFY(c.Snap->isChecked() && c.SnapItem->isChecked());
+    QVERIFY(!c.OptionsEnabled());
+    QCOMPARE(c.Combo->currentText(), QStringLiteral("1"));
+
+    // On: the first shown series, in its colour.
+    c.Visible->trigger();
+    QVERIFY(c.Plot.IsCursorActive());
+    QVERIFY(c.OptionsEnabled());
+    QCOMPARE(c.ComboItems(), (QStringList{"1", "2", "3"}));
+    QCOMPARE(c.Plot.CursorSeries(), 0);
+    QCOMPARE(c.Plot.CursorColor(), c.Plot.SeriesColor(0));
+    QCOMPARE(c.CheckedSeries(), QList<int>{1});
+    QVERIFY(c.On->isChecked());
+
+    // The series box picks series 3.
+    c.Combo->setFocus();
+    QTest::keyClick(c.Combo, Qt::Key_End);
+    QCOMPARE(c.Plot.CursorSeries(), 2);
+    QCOMPARE(c.Plot.CursorColor(), c.Plot.SeriesColor(2));
+    QCOMPARE(c.CheckedSeries(), QList<int>{3});
+
+    // "Series 2" from the menu; a second click takes the cursor off.
+    c.Series[1]->trigger();
+    QCOMPARE(c.Plot.CursorSeries(), 1);
+    QCOMPARE(c.Combo->currentText(), QStringLiteral("2"));
+    QCOMPARE(c.CheckedSeries(), QList<int>{2});
+    QVERIFY(c.On->isChecked());
+    c.Series[1]->trigger();
+    QVERIFY(!c.Plot.IsCursorActive());
+    QVERIFY(!c.Visible->isChecked());
+    QVERIFY(!c.On->isChecked());
+    QVERIFY(c.CheckedSeries().isEmpty());
+    QVERIFY(!c.OptionsEnabled());
+
+    // "Cursor Info" shows and hides the information without hiding the cursor.
+    c.Visible->trigger();
+    c.InfoItem->trigger();
+    QVERIFY(c.Plot.IsAnnotationActive());
+    QVERIFY(c.Info->isChecked());
+    QVERIFY(c.Plot.IsCursorActive());
+    c.InfoItem->trigger();
+    QVERIFY(!c.Plot.IsAnnotationActive());
+    QVERIFY(!c.Info->isChecked());
+    QVERIFY(c.Plot.IsCursorActive());
+
+    // Snapping, from the menu and from the button.
+    c.SnapItem->trigger();
+    QVERIFY(!c.Plot.CursorSnaps());
+    QVERIFY(!c.Snap->isChecked());
+    c.Snap->trigger();
+    QVERIFY(c.Plot.CursorSnaps());
+    QVERIFY(c.SnapItem->isChecked());
+
+    // Off.
+    c.Visible->trigger();
+    QVERIFY(!c.Plot.IsCursorActive());
+    QVERIFY(c.CheckedSeries().isEmpty());
+    QVERIFY(!c.OptionsEnabled());
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// With no series shown the cursor has nothing to follow: it stays off and
+// nothing else happens.
+void TestFrmMainCommands::cursorWithoutActiveSeries() {
+    Session s;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    CursorControls c(w);
+    for (int i = 0; i < c.Plot.SeriesCount(); ++i) c.Plot.SetSeriesActive(i, false);
+    c.Visible->trigger();
+    QVERIFY(!c.Plot.IsCursorActive());
+    QVERIFY(!c.Visible->isChecked());
+    QVERIFY(!c.OptionsEnabled());
+    QVERIFY(c.ComboItems().isEmpty());
+    QVERIFY(c.CheckedSeries().isEmpty());
+    for (const int index : {-1, 6, 99}) w.SelectCursorSeries(index);
+    QVERIFY(!c.Plot.IsCursorActive());
+    QVERIFY(c.CheckedSeries().isEmpty());
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// While the display shows its wavelength-calibration sheet, the series items
+// neither check themselves nor move the cursor; wParam 2 changes nothing.
+void TestFrmMainCommands::cursorMenuAutoCheck() {
+    Session s;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    CursorControls c(w);
+    QSignalSpy handled(&w, &TFrmMain::appMessageHandled);
+    auto *pages = w.FrameDisplay()->findChild<QTabWidget *>("PgCtrlCtrl");
+    pages->setCurrentWidget(w.FrameDisplay()->findChild<QWidget *>("TabWavCalib"));
+    QTRY_COMPARE(handled.count(), 1);
+    QCOMPARE(handled[0][0].toUInt(), WM_SET_CURSOR_MENU_AUTOCHECK);
+    QCOMPARE(handled[0][1].value<qintptr>(), qintptr(1));
+    c.Series[2]->trigger();
+    QVERIFY(c.CheckedSeries().isEmpty());
+    QVERIFY(!c.Plot.IsCursorActive());
+
+    PostAppMessage(&w, WM_SET_CURSOR_MENU_AUTOCHECK, 2);
+    QTRY_COMPARE(handled.count(), 2);
+    c.Series[2]->trigger();
+    QVERIFY(c.CheckedSeries().isEmpty());
+
+    // Back on the control sheet the items work again.
+    pages->setCurrentWidget(w.FrameDisplay()->findChild<QWidget *>("TabControl"));
+    QTRY_COMPARE(handled.count(), 3);
+    QCOMPARE(handled[2][1].value<qintptr>(), qintptr(0));
+    c.Series[2]->trigger();
+    QCOMPARE(c.CheckedSeries(), QList<int>{3});
+    QCOMPARE(c.Plot.CursorSeries(), 2);
+    QVERIFY(c.Plot.IsCursorActive());
+}
+
+// The series items follow the series the main chart shows.
+void TestFrmMainCommands::cursorMenuFollowsTheChart() {
+    Session s;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    CursorControls c(w);
+    QSignalSpy handled(&w, &TFrmMain::appMessageHandled);
+    c.Plot.SetSeriesActive(4, true);
+    c.Plot.SetSeriesActive(1, false);
+    PostAppMessage(&w, WM_UPDATE_CURSOR_MENU, 0);
+    QTRY_COMPARE(handled.count(), 1);
+    QList<int> visible;
+    for (int i = 0; i < 6; ++i)
+        if (c.Series[static_cast<std::size_t>(i)]->isVisible()) visible << i + 1;
+    QCOMPARE(visible, (QList<int>{1, 3, 5}));
+    c.Visible->trigger();
+    QCOMPARE(c.ComboItems(), (QStringList{"1", "3", "5"}));
 }
 
 QTEST_MAIN(TestFrmMainCommands)
