@@ -374,8 +374,7 @@ void TestFrmMainCommands::applicationMessages_data() {
 }
 
 // Each message keeps its number, is handled only once the event loop runs,
-// and in both states changes nothing the window shows while there is no
-// display frame.
+// and in both states leaves the toolbars and the menus' checks as they are.
 void TestFrmMainCommands::applicationMessages() {
     QFETCH(unsigned, msg);
     QFETCH(unsigned, number);
