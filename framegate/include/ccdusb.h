@@ -188,7 +188,17 @@ CCDUSB_API int32_t CCDUSB_WritePhysicalEeprom(int32_t dev, int32_t address, int3
 CCDUSB_API int32_t CCDUSB_ReadPhysicalEeprom(int32_t dev, int32_t address, int32_t count,
                                              uint8_t* data) CCDUSB_NOEXCEPT;
 
-/* The factory control panel. */
+/* The factory control panel: a window for service staff with firmware
+ * versions, identity, calibration voltages, resets and firmware download for
+ * camera dev. It is a Qt Widgets window, so it shows only in a process that
+ * runs a Qt Widgets application, called on that application's thread. Showing
+ * stops the grab. accessText unlocks the configuration and debug pages when
+ * it contains the service code of this machine (nil is ""); the code is a
+ * convenience lock, not a security boundary.
+ * Show: 1; -1 dev invalid or engine stopped; -2 no Qt Widgets application on
+ * the calling thread, the window library missing, or a firmware download
+ * running. Hide: 1 (also while the engine is stopped); -2 while a firmware
+ * download runs. The engine stop ends a download and closes the window. */
 CCDUSB_API int32_t CCDUSB_ShowFactoryControlPanel(int32_t dev,
                                                   const char* accessText) CCDUSB_NOEXCEPT;
 CCDUSB_API int32_t CCDUSB_HideFactoryControlPanel(void) CCDUSB_NOEXCEPT;

@@ -94,7 +94,7 @@ std::vector<Bytes> RunningEngineTest::sent(std::size_t busIndex) {
 
 void RunningEngineTest::expectExchangesApart() {
   collectTrace();
-  constexpr std::uint8_t kWithReply[] = {0x21, 0x25, 0x26, 0x33, 0x41};
+  constexpr std::uint8_t kWithReply[] = {0x01, 0x21, 0x23, 0x25, 0x26, 0x33, 0x41, 0x62};
   bool awaitingReply = false;
   std::size_t device = 0;
   for (const kvsim::TraceEntry& entry : history_) {

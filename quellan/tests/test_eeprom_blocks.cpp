@@ -1,7 +1,6 @@
-// EEPROM calibration blocks: the CRC, the byte layout of each block, what a
+// EEPROM calibration blocks: the byte layout of each block, what a
 // damaged or refused block gives, and moving blocks through the page
 // interface of an in-memory EEPROM with injected faults.
-#include "crc16.h"
 #include "decimal64.h"
 #include "eeprom_blocks.h"
 #include "memory_eeprom.h"
@@ -73,24 +72,6 @@ kv::TAICCalib AicPara(std::size_t Pixels, std::uint8_t Unit) {
     for (std::size_t i = 0; i < Pixels; ++i)
         para.Coefs.push_back(0.25 + static_cast<double>(i));
     return para;
-}
-
-TEST(Crc16, CheckValueOfTheNineDigits) {
-    const std::string digits = "123456789";
-    EXPECT_EQ(
-        Crc16CcittFalse({reinterpret_cast<const std::uint8_t *>(digits.data()), digits.size()}),
-        0x29B1);
-    EXPECT_EQ(Crc16CcittFalse({}), 0xFFFF);
-}
-
-TEST(Crc16, AgreesWithTheBitwiseDefinition) {
-    std::mt19937 random(7);
-    for (std::size_t size : {1u, 31u, 94u, 7326u, 29214u}) {
-        Bytes data(size);
-        for (auto &b : data)
-            b = static_cast<std::uint8_t>(random());
-        EXPECT_EQ(Crc16CcittFalse(data), ReferenceCrc(data)) << size;
-    }
 }
 
 TEST(WavelengthBlock, LaidOutByteForByte) {

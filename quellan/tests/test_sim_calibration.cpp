@@ -234,6 +234,9 @@ TEST_F(SimCalibration, ModelWithoutBlocksNeverTouchesItsEeprom) {
     kvsim::DeviceDesc Desc;
     Desc.portPath = "1-1";
     kvsim::bus().add(Desc, std::make_shared<kvsim::CameraModel>(Setup));
+    // The camera keeps its firmware where the blocks would go.
+    const std::vector<std::uint8_t> AsShipped = Camera(0)->eeprom(0, 0x10000);
+    ASSERT_TRUE(Camera(0)->eepromFirmware());
     ASSERT_EQ(KVLYN_InitDevice(0), 1);
     TDeviceProperty Property{};
     ASSERT_EQ(KVLYN_GetDeviceProperty(1, &Property), 1);
@@ -246,7 +249,7 @@ TEST_F(SimCalibration, ModelWithoutBlocksNeverTouchesItsEeprom) {
     EXPECT_TRUE(HasWavelength(1)) << "the file copy";
     EXPECT_EQ(Camera(0)->commandsReceived(EepromWrite), 0u);
     EXPECT_EQ(Camera(0)->commandsReceived(EepromRead), 0u);
-    EXPECT_EQ(Camera(0)->eeprom(0, 0x10000), std::vector<std::uint8_t>(0x10000, 0xFF));
+    EXPECT_EQ(Camera(0)->eeprom(0, 0x10000), AsShipped);
 }
 
 } // namespace

@@ -19,6 +19,12 @@ export PKG_CONFIG_PATH="$(dirname "$pc")"
 unset PKG_CONFIG_LIBDIR
 for library in bulkport framegate quellan; do pkg-config --exists "$library"; done
 
+# The factory panel's window, where it was built, lies beside the engine, which loads it from there.
+if [ -e "$build/lib/libframegate-panel.so.0" ]; then
+  engine=$(find "$prefix" -name 'libframegate.so.0' -print -quit)
+  [ -e "$(dirname "$engine")/libframegate-panel.so.0" ] || { echo "no panel window beside $engine" >&2; exit 1; }
+fi
+
 # shellcheck disable=SC2046,SC2086  # the flags are lists of words
 "$cc" -std=c11 -Wall -Wextra -Werror $sanitize -o "$work/host" "$source" \
   $(pkg-config --cflags --libs quellan) -lm \

@@ -50,8 +50,12 @@ struct CameraSetup {
   IdentityField moduleNo{};
   IdentityField serialNo{};
   IdentityField userNo{};
-  // Indexed by FirmwareField - 1.
+  // Indexed by FirmwareField - 1: what the running firmware reports. A type-1
+  // camera's flash holds an application image of the application version;
+  // once the bootloader starts an image, the image's version is reported.
   std::array<FirmwareVersion, 3> firmware{{{2, 1, 0}, {3, 2, 7}, {1, 0, 3}}};
+  // What a calibration run (0x61) of a type-1 camera measures.
+  std::uint16_t calibrationVoltage = 2500;
 };
 
 // The camera's settings as the EP1 setting commands leave them.
@@ -65,8 +69,14 @@ struct CameraSettings {
   std::uint32_t burstFrameTimeUs = 0;   // 0x3D: spacing of a burst's frames
   std::uint8_t gpioConfig = 0xFF;       // 0x40 [0x03, ...]: pin directions
   std::uint8_t gpioOutput = 0;          // 0x40 [0x01, ...]: output pins
-  std::uint8_t shp = 0;                 // sensor timing phases (type 5), reported by 0x23
-  std::uint8_t shd = 0;
+  std::uint8_t shp = 0;                 // sensor timing phases (type 5): 0x64 sets SHP, SHD
+  std::uint8_t shd = 0;                 // and DOUT, 0x65 RG, H1 and H3; 0x23 reports SHP and SHD
+  std::uint8_t dout = 0;
+  std::uint8_t rg = 0;
+  std::uint8_t h1 = 0;
+  std::uint8_t h3 = 0;
+  std::uint16_t calVoltage = 0;         // 0x60 (types 1, 2, 4); a calibration (0x61) measures it
+  std::uint16_t calVoltage2 = 0;        // 0x63 (type 4)
 
   friend bool operator==(const CameraSettings&, const CameraSettings&) = default;
 };
@@ -130,6 +140,15 @@ class KVSIM_API CameraModel final : public DeviceModel {
   void setEeprom(std::size_t address, std::span<const std::uint8_t> bytes);
   std::vector<std::uint8_t> flash(std::size_t address, std::size_t count) const;
   bool flashProtected() const;
+  // Type 1: whether the bootloader runs instead of the application.
+  bool inBootloader() const;
+  // Types 2..6: the firmware image that the EEPROM's firmware header names
+  // (0x66 0x88 and the length at 0x4000, the image from 0x4080); nothing when
+  // the header is not valid. A camera of these types comes with one.
+  std::optional<std::vector<std::uint8_t>> eepromFirmware() const;
+  // From now on the EEPROM cells [address, address + count) acknowledge
+  // writes but keep what they held, as worn-out cells do.
+  void wearOutEeprom(std::size_t address, std::size_t count);
 
   // The light model (sim_light.h). Frames sent from then on show a change;
   // each setter throws std::invalid_argument and changes nothing for a bad value.

@@ -4,6 +4,7 @@
 
 #include "camera_state.h"
 #include "ep1_dispatch.h"
+#include "ep1_service.h"
 #include "sim_camera.h"
 
 namespace kvsim {
@@ -39,6 +40,7 @@ CameraModel::CameraModel(CameraSetup setup) : impl_(std::make_unique<Impl>()) {
   impl_->state.settings = powerOnSettings(impl_->state.setup.cameraType);
   impl_->state.stored = impl_->state.settings;
   impl_->state.frames = sim::FrameStream(impl_->state.setup.cameraType);
+  sim::installFactoryFirmware(impl_->state);
 }
 
 CameraModel::~CameraModel() = default;
@@ -134,6 +136,22 @@ std::vector<std::uint8_t> CameraModel::flash(std::size_t address, std::size_t co
 bool CameraModel::flashProtected() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->state.flashProtected;
+}
+
+bool CameraModel::inBootloader() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state.inBootloader;
+}
+
+std::optional<std::vector<std::uint8_t>> CameraModel::eepromFirmware() const {
+  std::lock_guard lock(impl_->mutex);
+  return sim::eepromFirmware(impl_->state);
+}
+
+void CameraModel::wearOutEeprom(std::size_t address, std::size_t count) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->state.wornFrom = address;
+  impl_->state.wornCount = count;
 }
 
 std::vector<std::string> CameraModel::violations() const {

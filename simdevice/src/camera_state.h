@@ -16,6 +16,12 @@ inline constexpr std::size_t kEepromSize = 0x10000;
 // 256 pages of 512 bytes: every page number a one-byte erase command can name.
 inline constexpr std::size_t kFlashPageSize = 512;
 inline constexpr std::size_t kFlashSize = 256 * kFlashPageSize;
+// The type-1 bootloader occupies flash pages 0..7; the application image
+// starts behind it.
+inline constexpr std::size_t kApplicationStart = 0x1000;
+// Types 2..6 keep their firmware in the EEPROM: a header, then the image.
+inline constexpr std::size_t kEepromFirmwareHeader = 0x4000;
+inline constexpr std::size_t kEepromFirmwareImage = 0x4080;
 
 struct CameraState {
   CameraSetup setup;
@@ -34,6 +40,11 @@ struct CameraState {
   std::vector<std::uint8_t> eeprom = std::vector<std::uint8_t>(kEepromSize, 0xFF);
   std::vector<std::uint8_t> flash = std::vector<std::uint8_t>(kFlashSize, 0xFF);
   bool flashProtected = false;  // 0x27; erase and program are ignored while set
+  // Type 1: the bootloader runs instead of the application (0x51 [0x01]);
+  // only then does the flash take erase and program commands.
+  bool inBootloader = false;
+  // EEPROM cells that acknowledge writes but keep what they held.
+  std::size_t wornFrom = 0, wornCount = 0;
 
   // Exposures, the frames waiting for the host, the light model (ep2_frames.cpp).
   FrameStream frames;

@@ -26,22 +26,6 @@ Reply replyWithHeader(std::uint8_t opcode, std::size_t size, std::size_t headerB
 
 namespace {
 
-// [field] -> [0x01, mark, major, minor, build]
-Reply firmwareVersion(CameraState& state, DevicePort&, std::span<const std::uint8_t> data) {
-  const unsigned field = data[0];
-  if (field < 1 || field > state.setup.firmware.size()) {
-    state.violation(hex(op::FirmwareVersion) + ": firmware field " + std::to_string(field) +
-                    " does not exist");
-    return {};
-  }
-  const FirmwareVersion& version = state.setup.firmware[field - 1];
-  Reply reply = replyWithHeader(op::FirmwareVersion, 5, 2);
-  reply[2] = version.major;
-  reply[3] = version.minor;
-  reply[4] = version.build;
-  return reply;
-}
-
 // [0x00] -> 3 header bytes, then module, serial and user number, 14 bytes each.
 Reply readIdentity(CameraState& state, DevicePort&, std::span<const std::uint8_t> data) {
   if (data[0] != 0x00)
@@ -77,6 +61,13 @@ constexpr Ep1Handler kHandlers[] = {
     {op::GpioWrite, "GPIO write", 2, gpioWrite},
     {op::GpioRead, "GPIO read", 1, gpioRead},
     {op::HardwareReset, "hardware reset", 1, hardwareReset},
+    {op::SoftwareReset, "software reset", 1, softwareReset},
+    {op::CalVoltage, "calibration voltage", 2, calVoltage},
+    {op::StartCalibration, "start calibration", 1, startCalibration},
+    {op::ReadCalVoltage, "read calibration voltage", 1, readCalVoltage},
+    {op::CalVoltage2, "second calibration voltage", 2, calVoltage2},
+    {op::SensorTimingShp, "sensor timing SHP/SHD/DOUT", 3, sensorTimingShp},
+    {op::SensorTimingRg, "sensor timing RG/H1/H3", 3, sensorTimingRg},
 };
 
 }  // namespace

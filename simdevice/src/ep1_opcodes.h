@@ -29,5 +29,12 @@ inline constexpr std::uint8_t BurstFrameTime = 0x3D;   // [BE16 hundreds of us]
 inline constexpr std::uint8_t GpioWrite = 0x40;        // [0x03, directions] or [0x01, outputs]
 inline constexpr std::uint8_t GpioRead = 0x41;         // [0x00] -> 3-byte reply
 inline constexpr std::uint8_t HardwareReset = 0x50;    // [0x01 whole camera, 0x00 not]
+inline constexpr std::uint8_t SoftwareReset = 0x51;    // [0x01 stay in the bootloader, 0x00 not]
+inline constexpr std::uint8_t CalVoltage = 0x60;       // [BE16 value]
+inline constexpr std::uint8_t StartCalibration = 0x61; // [0x00]
+inline constexpr std::uint8_t ReadCalVoltage = 0x62;   // [0x00] -> 4-byte reply
+inline constexpr std::uint8_t CalVoltage2 = 0x63;      // [BE16 value]
+inline constexpr std::uint8_t SensorTimingShp = 0x64;  // [shp, shd, dout]
+inline constexpr std::uint8_t SensorTimingRg = 0x65;   // [rg, h1, h3]
 
 }  // namespace kvsim::sim::op

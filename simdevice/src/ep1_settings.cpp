@@ -48,21 +48,6 @@ bool crossesEepromEnd(std::size_t address, std::size_t count) { return address +
 
 }  // namespace
 
-Reply flashErase(CameraState& state, DevicePort&, Data data) {
-  if (!typeHas(state, op::FlashErase, {1}) || state.flashProtected) return {};
-  const auto page = state.flash.begin() + static_cast<std::ptrdiff_t>(data[0] * kFlashPageSize);
-  std::fill_n(page, kFlashPageSize, 0xFF);
-  return {};
-}
-
-// Programming can only clear bits, as on real flash.
-Reply flashWrite(CameraState& state, DevicePort&, Data data) {
-  if (!typeHas(state, op::FlashWrite, {1}) || state.flashProtected) return {};
-  const std::size_t address = be16(data, 0);
-  for (std::size_t i = 2; i < data.size(); ++i) state.flash[address + i - 2] &= data[i];
-  return {};
-}
-
 // [0x01, module 13, 0, serial 13, 0, user number 13, 0]: each stored field is
 // the 13 characters and their NUL.
 Reply writeIdentity(CameraState& state, DevicePort&, Data data) {
@@ -108,7 +93,10 @@ Reply eepromWrite(CameraState& state, DevicePort&, Data data) {
     state.violation(hex(op::EepromWrite) + ": write runs past the end of the EEPROM");
     return reply;
   }
-  std::copy(bytes.begin(), bytes.end(), state.eeprom.begin() + static_cast<std::ptrdiff_t>(address));
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t cell = address + i;
+    if (cell < state.wornFrom || cell >= state.wornFrom + state.wornCount) state.eeprom[cell] = bytes[i];
+  }
   reply[2] = static_cast<std::uint8_t>(data.size() + 2);
   return reply;
 }

@@ -1,18 +1,14 @@
-// The camera's answers to the setting, EEPROM, flash and GPIO commands; the
+// The camera's answers to the setting, identity, EEPROM and GPIO commands; the
 // dispatch table (ep1_dispatch.cpp) names them per opcode. Each gets the bytes
 // after the length byte, already checked against the table's length.
 #pragma once
 
 #include <span>
 
-#include "ep1_dispatch.h"
+#include "ep1_service.h"
 
 namespace kvsim::sim {
 
-using Data = std::span<const std::uint8_t>;
-
-Reply flashErase(CameraState& state, DevicePort& port, Data data);
-Reply flashWrite(CameraState& state, DevicePort& port, Data data);
 Reply writeIdentity(CameraState& state, DevicePort& port, Data data);
 Reply readSensorTiming(CameraState& state, DevicePort& port, Data data);
 Reply storeConfig(CameraState& state, DevicePort& port, Data data);

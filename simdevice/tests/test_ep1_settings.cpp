@@ -148,6 +148,8 @@ TEST(SimSettings, TheEepromHoldsSixtyFourKibibytes) {
 
 TEST(SimSettings, FlashIsErasedByPageAndProgrammedByClearingBits) {
   Bench bench(1);
+  bench.send({0x51, 0x01, 0x01});  // the bootloader programs the flash
+  bench.send({0x10, 0x01, 0x08});  // page 8 is 0x1000
   Bytes block{0x11, 0x22, 0x10, 0x00};
   for (int i = 0; i < 32; ++i) block.push_back(static_cast<std::uint8_t>(0xF0 | i % 16));
   bench.send(block);
@@ -204,6 +206,11 @@ TEST(SimSettings, CommandsTheCameraCannotTakeAreRecordedAndIgnored) {
       {"GPIO sub-command 2", 1, {0x40, 0x02, 0x02, 0x00}},
       {"store kind 2", 1, {0x24, 0x01, 0x02}},
       {"flash erase on type 3", 3, {0x10, 0x01, 0x08}},
+      {"flash erase while the application runs", 1, {0x10, 0x01, 0x08}},
+      {"staying in a bootloader that type 3 has not", 3, {0x51, 0x01, 0x01}},
+      {"calibration on type 2", 2, {0x61, 0x01, 0x00}},
+      {"second calibration voltage on type 2", 2, {0x63, 0x02, 0x00, 0x20}},
+      {"sensor phases on type 4", 4, {0x64, 0x03, 1, 2, 3}},
       {"sensor timing on type 1", 1, {0x23, 0x01, 0x00}},
       {"EEPROM write of no bytes", 1, {0x25, 0x02, 0x40, 0x00}},
       {"EEPROM read of no bytes", 1, {0x26, 0x03, 0x40, 0x00, 0x00}},

@@ -361,13 +361,16 @@ std::int32_t CCDUSB_ReadPhysicalEeprom(std::int32_t dev, std::int32_t address, s
   });
 }
 
-std::int32_t CCDUSB_ShowFactoryControlPanel(std::int32_t, const char*) noexcept {
-  return toC(Result::EngineNotRunning);
+std::int32_t CCDUSB_ShowFactoryControlPanel(std::int32_t dev, const char* accessText) noexcept {
+  return guarded(Result::NotPossible, [&] {
+    if (!validDevice(dev)) return Result::Invalid;
+    return engine().showPanel(dev, accessText);
+  });
 }
 
 std::int32_t CCDUSB_HideFactoryControlPanel(void) noexcept {
   // Hiding does nothing while the engine, and with it the panel, is stopped.
-  return toC(Result::Success);
+  return guarded(Result::NotPossible, [] { return engine().hidePanel(); });
 }
 
 }  // extern "C"

@@ -45,7 +45,7 @@ Engine& engine() {
 
 // The transport is touched first, so that at process exit it is torn down
 // after an engine that a host left running has been stopped.
-Engine::Engine() { KVCypressDevices(); }
+Engine::Engine() : panel_(usb_, devices_, [this] { return runningEngine(); }) { KVCypressDevices(); }
 
 Engine::~Engine() { stopEngine(); }
 
@@ -152,6 +152,9 @@ void Engine::stopEngine() {
       workers = std::move(workers_);
     }
     if (!stopping) return;
+    // The panel lives with the engine: its download ends first, then its window.
+    panel_.close();
+    panelWindow_.close();
     stopping->grabControl.stop();
     stopping->FrameDecode = false;
     // Whoever still holds the objects (a host call in progress, a pass in a
@@ -164,6 +167,21 @@ void Engine::stopEngine() {
   // stop has returned. A pass of this thread (a hooker stopping the engine)
   // holds the lock already.
   std::lock_guard delivered(deliveryMutex_);
+}
+
+Result Engine::showPanel(std::int32_t dev, const char* accessText) {
+  if (!running()) return Result::EngineNotRunning;
+  if (!panelWindow_.usable() || panel_.downloading()) return Result::NotPossible;
+  stopFrameGrab();
+  panel_.open(dev, accessText);
+  panelWindow_.show(panel_);
+  return Result::Success;
+}
+
+Result Engine::hidePanel() {
+  if (panel_.downloading()) return Result::NotPossible;
+  panelWindow_.hide();
+  return Result::Success;
 }
 
 std::shared_ptr<RunningEngine> Engine::runningEngine() const {

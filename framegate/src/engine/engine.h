@@ -13,7 +13,9 @@
 
 #include "ccdusb.h"
 #include "ep1_commands.h"
+#include "factory_panel.h"
 #include "instance_lock.h"
+#include "panel_window.h"
 #include "result.h"
 #include "running_engine.h"
 #include "usb_owner.h"
@@ -78,6 +80,15 @@ class Engine {
   void installFrameHooker(std::int32_t frameType, TCameraFrameHooker hooker);
   void installDeviceHooker(TCameraUSBDeviceHooker hooker) { deviceHooker_ = hooker; }
 
+  // CCDUSB_ShowFactoryControlPanel for camera dev (valid): EngineNotRunning
+  // when stopped; NotPossible when the calling thread runs no Qt Widgets
+  // application, the window library cannot be loaded, or a download runs.
+  // Stops the grab and opens the panel for dev.
+  Result showPanel(std::int32_t dev, const char* accessText);
+  // CCDUSB_HideFactoryControlPanel: NotPossible while a download runs.
+  Result hidePanel();
+  FactoryPanel& panel() { return panel_; }
+
  private:
   struct Workers;
 
@@ -107,6 +118,8 @@ class Engine {
   UsbOwner usb_;
   InstanceLock lock_;
   WorkingSet devices_;
+  FactoryPanel panel_;
+  PanelWindow panelWindow_;
   mutable std::mutex runningMutex_;  // guards running_ and workers_
   std::shared_ptr<RunningEngine> running_;
   std::unique_ptr<Workers> workers_;

@@ -36,6 +36,13 @@ void Engine::deliveryPass(const std::shared_ptr<RunningEngine>& running, bool wa
   RunningEngine& r = *running;
   if (!isRunning(r)) return;
 
+  if (!r.stopInProgress) {
+    r.queueCounters.rawUsed = static_cast<int>(r.rawQueue.GetElementUsedCount());
+    r.queueCounters.rawAvailable = static_cast<int>(r.rawQueue.GetElementAvailableCount());
+    r.queueCounters.processedUsed = static_cast<int>(r.processedQueue.GetElementUsedCount());
+    r.queueCounters.processedAvailable = static_cast<int>(r.processedQueue.GetElementAvailableCount());
+  }
+
   // Taken and cleared before the call, so it fires once per installation.
   if (r.faulted()) {
     if (const TCameraUSBDeviceHooker hooker = deviceHooker_.exchange(nullptr)) {
@@ -121,6 +128,11 @@ std::uint16_t* Engine::currentFrame(std::int32_t dev) {
   }
   // Served counts, even at the last try; the buffer goes with the engine.
   if (!r.currentFrame.finish() || !isRunning(r)) return nullptr;
+  // The frame in the buffer reaches the hooker before the call returns: it is
+  // queued once the conversion that served it has ended.
+  r.conversion.waitIdle(timeouts::kStopGrabThreadLimit);
+  deliveryPass(running);
+  if (!isRunning(r)) return nullptr;
   return r.currentFrame.buffer();
 }
 

@@ -117,6 +117,29 @@ bool TImageCtlManager::SetGains(std::int32_t dev, std::uint8_t red, std::uint8_t
       .has_value();
 }
 
+bool TImageCtlManager::queueIfType(std::int32_t dev, bool typeTakesIt, const ep1::Command& command) {
+  return !typeTakesIt || queue(dev, command);
+}
+
+bool TImageCtlManager::SetCalVoltage(std::int32_t dev, std::uint16_t voltage) {
+  const int type = typeOf(dev);
+  return queueIfType(dev, type == 2 || type == 4, ep1::calVoltage(voltage));
+}
+
+bool TImageCtlManager::SetCalVoltage2(std::int32_t dev, std::uint16_t voltage) {
+  return queueIfType(dev, typeOf(dev) == 4, ep1::calVoltage2(voltage));
+}
+
+bool TImageCtlManager::SetAD9949Timing(std::int32_t dev, std::uint8_t shp, std::uint8_t shd,
+                                       std::uint8_t dout) {
+  return queueIfType(dev, typeOf(dev) == 5, ep1::sensorTimingShp(shp, shd, dout));
+}
+
+bool TImageCtlManager::SetAD9949Timing2(std::int32_t dev, std::uint8_t rg, std::uint8_t h1,
+                                        std::uint8_t h3) {
+  return queueIfType(dev, typeOf(dev) == 5, ep1::sensorTimingRg(rg, h1, h3));
+}
+
 bool TImageCtlManager::SetWorkMode(std::int32_t dev, bool externalTrigger) {
   return queue(dev, ep1::workMode(externalTrigger));
 }

@@ -32,6 +32,12 @@ class TImageCtlManager {
   bool SetFrameTime(std::int32_t dev, std::int32_t frameTimeUs);
   bool SetBitMode(std::int32_t dev, std::uint8_t bits);
   bool SetGains(std::int32_t dev, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  // The factory panel's calibration voltages (types 2 and 4; 4) and sensor
+  // timing phases (type 5).
+  bool SetCalVoltage(std::int32_t dev, std::uint16_t voltage);
+  bool SetCalVoltage2(std::int32_t dev, std::uint16_t voltage);
+  bool SetAD9949Timing(std::int32_t dev, std::uint8_t shp, std::uint8_t shd, std::uint8_t dout);
+  bool SetAD9949Timing2(std::int32_t dev, std::uint8_t rg, std::uint8_t h1, std::uint8_t h3);
   bool SetWorkMode(std::int32_t dev, bool externalTrigger);
   bool SetSoftTrigger(std::int32_t dev);
   bool SetTriggerBurstCount(std::int32_t dev, std::uint16_t count);
@@ -57,6 +63,7 @@ class TImageCtlManager {
   std::optional<std::uint32_t> queueLocked(std::int32_t dev, std::span<const TUSBCommand> commands,
                                            Update update);
   bool queue(std::int32_t dev, const ep1::Command& command);
+  bool queueIfType(std::int32_t dev, bool typeTakesIt, const ep1::Command& command);
   int typeOf(std::int32_t dev) const { return devices_.slot(dev).cameraType; }
 
   const WorkingSet& devices_;

@@ -39,6 +39,16 @@ struct GrabState {
   std::atomic<bool> AnyDeviceActive{false};  // some device active and present; converting needs it
 };
 
+// The queues' record counts as the last delivery pass saw them, for the
+// factory panel's debug page: written by whichever thread runs a pass, read
+// by the panel's timer.
+struct QueueCounters {
+  std::atomic<int> rawUsed{0};
+  std::atomic<int> rawAvailable{0};
+  std::atomic<int> processedUsed{0};
+  std::atomic<int> processedAvailable{0};
+};
+
 class RunningEngine {
  public:
   // Sized for the working set as classified. Throws std::bad_alloc when the
@@ -102,6 +112,7 @@ class RunningEngine {
   Activity grabCycle;   // the grab thread is inside a frame cycle
   Activity conversion;  // the processing thread is converting a frame
   CurrentFrameRequest currentFrame;
+  QueueCounters queueCounters;
 
  private:
   UsbOwner& usb_;

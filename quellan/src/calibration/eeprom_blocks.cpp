@@ -1,6 +1,6 @@
 #include "eeprom_blocks.h"
 
-#include "crc16.h"
+#include "kv_crc16.h"
 #include "decimal64.h"
 #include "kv_rounding.h"
 
@@ -83,7 +83,7 @@ void Finish(BlockImage &Image, const EepromBlockLayout &Layout, BlockDate Date) 
     Image[size - DateFromEnd + 2] = Date.Day;
     Image[size - VersionFromEnd] = EepromBlockVersion;
     PutU16(Image, size - CrcFromEnd,
-           Crc16CcittFalse(std::span<const std::uint8_t>(Image).first(size - CrcFromEnd)));
+           kv::Crc16CcittFalse(std::span<const std::uint8_t>(Image).first(size - CrcFromEnd)));
 }
 
 // Reads values out of an image whose size, magic and CRC were checked;
@@ -106,7 +106,7 @@ class BlockReader {
             return Fail("is missing (magic number " + Hex(magic) + ", " + Hex(Layout_.Magic) +
                         " expected)");
         const std::uint16_t stored = GetU16(Image_, size - CrcFromEnd);
-        const std::uint16_t computed = Crc16CcittFalse(Image_.first(size - CrcFromEnd));
+        const std::uint16_t computed = kv::Crc16CcittFalse(Image_.first(size - CrcFromEnd));
         if (stored != computed)
             return Fail("is damaged (stored CRC " + Hex(stored) + ", computed " + Hex(computed) +
                         ")");

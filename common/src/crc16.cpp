@@ -1,8 +1,8 @@
-#include "crc16.h"
+#include "kv_crc16.h"
 
 #include <array>
 
-namespace quellan {
+namespace kv {
 
 namespace {
 
@@ -30,4 +30,4 @@ std::uint16_t Crc16CcittFalse(std::span<const std::uint8_t> Bytes) {
     return crc;
 }
 
-} // namespace quellan
+} // namespace kv
