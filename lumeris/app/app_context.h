@@ -6,17 +6,7 @@
 #include "quellan_api.h"
 #include "seams.h"
 
-class QDialog;
-
 namespace lumeris {
-
-// Shows a form modally and returns its result: 1 OK, 6 the pixel-mode
-// dialog's P7 answer, anything else cancelled.
-class IDialogRunner {
-  public:
-    virtual ~IDialogRunner() = default;
-    virtual int Exec(QDialog &Dialog) = 0;
-};
 
 struct AppContext {
     IQuellan &Quellan;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kv_datatypes.h"
+#include "seams.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,30 +24,6 @@ struct AppGlobals;
 class Chart;
 class IDialogRunner;
 class IUserMessages;
-
-// What a file dialog is asked: the filter lines ("Text (*.txt *.TXT)"),
-// the 1-based filter shown first, the suffix a typed name without one gets,
-// the folder and the name it opens with.
-struct FileDialogRequest {
-    bool Save = true;
-    QStringList Filters;
-    int FilterIndex = 1;
-    QString DefaultSuffix;
-    QString Folder;
-    QString FileName;
-};
-
-struct FileDialogAnswer {
-    QString FileName;
-    int FilterIndex = 1; // the filter the user ended on
-};
-
-class IFileDialogs {
-  public:
-    virtual ~IFileDialogs() = default;
-    // Nothing when the user cancels.
-    virtual std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) = 0;
-};
 
 // QFileDialog, shown through the dialog runner.
 class QtFileDialogs final : public IFileDialogs {

@@ -5,19 +5,21 @@
 #include "app_message_event.h"
 #include "app_texts.h"
 #include "chart.h"
-#include "data_file_drop.h"
+#include "data_viewers.h"
 #include "device_hookers.h"
 #include "dm_invisual.h"
 #include "event_log.h"
+#include "file_commands.h"
 #include "form_ref_dark_setup.h"
+#include "frame_display.h"
 #include "frm_cie_setting.h"
 #include "frm_comment.h"
-#include "gpio_form.h"
-#include "file_commands.h"
-#include "frame_display.h"
 #include "frm_data_smooth.h"
+#include "frm_view_data.h"
+#include "gpio_form.h"
 #include "korvane_messages.h"
 #include "ref_dark_setup.h"
+#include "report_runner.h"
 #include "settings_files.h"
 #include "spectrometer.h"
 #include "ui_FrmMain.h"
@@ -25,11 +27,12 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -274,6 +277,7 @@ void TFrmMain::InitGrabState() {
 void TFrmMain::CreateSubForms() {
     AddEvent("Main: Create GUI Form...");
     DMInvisual_ = std::make_unique<TDMInvisual>(Ctx_.Shell);
+    CreateFileCommands();
     if (G.AppState != AppStateDevice) return;
     FrameDisplay_ = std::make_unique<TFrameDisplay>(
         Ctx_, G, [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); }, Ui_->PanelMain);
@@ -288,7 +292,7 @@ void TFrmMain::CreateSubForms() {
     // Made and freed with the window; no command opens it.
     GPIOForm_ = std::make_unique<TGPIOForm>(*G.Spectrometer, this);
     FormRefDarkSetup_ =
-        std::make_unique<TFormRefDarkSetup>(Ctx_, FileDialogs(), *G.Spectrometer, G.RefDrkFileCtrl, this);
+        std::make_unique<TFormRefDarkSetup>(Ctx_, *FileDialogs_, *G.Spectrometer, G.RefDrkFileCtrl, this);
     FrmCIESetting_ = std::make_unique<TFrmCIESetting>(Ctx_, G.Spectrometer.get(), this);
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
 }
@@ -324,39 +328,54 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("VoidMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
         connect(dm.Item("VoidMenuHelpHomePage"), &QAction::triggered, &dm,
                 &TDMInvisual::MainMenuHelpHomePageClick);
+        BindCommand(dm.Item("VoidMenuFileLoad"), [this] { FileCommands_->MainMenuFileLoadClick(); });
     }
 }
 
-// The file commands that need no viewer; they reach the display's main
-// chart through the display frame. Loading, and the main chart's values,
-// picture and print-out, follow with their forms.
-void TFrmMain::BindFileCommands() {
+// The file commands and the data viewers, in both states: saved data opens
+// without a device too. The commands reach the display's main chart through
+// the display frame.
+void TFrmMain::CreateFileCommands() {
+    FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
+    Viewers_ = std::make_unique<TDataViewers>(
+        ViewerContext{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_, FrmCommentViewer(Ctx_.Dialogs)}, this);
     FileCommands_ = std::make_unique<TFileCommands>(
-        G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, FileDialogs(),
+        G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_,
                                        [this](std::string_view Text) { return AskYesNo(Text); },
                                        [this]() -> Chart * {
                                            return FrameDisplay_ ? &FrameDisplay_->MainChart() : nullptr;
                                        },
-                                       [this](const std::filesystem::path &File) { OpenDataFile(File); }});
+                                       [this](const std::filesystem::path &File) {
+                                           OpenDataFile(QString::fromStdString(File.string()));
+                                       }});
+}
+
+template <class F> void TFrmMain::BindCommand(QAction *Item, F Command) {
+    Item->setEnabled(true);
+    Item->setToolTip(Item->text());
+    connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
+}
+
+// The file commands of the device state. The main chart's values, picture
+// and print-out follow with their forms.
+void TFrmMain::BindFileCommands() {
     TFileCommands &c = *FileCommands_;
-    const auto bind = [this](QAction *Item, auto Command) {
-        Item->setEnabled(true);
-        Item->setToolTip(Item->text());
-        connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
-    };
+    const auto bind = [this](QAction *Item, auto Command) { BindCommand(Item, Command); };
     TDMInvisual &dm = *DMInvisual_;
+    bind(dm.Item("MainMenuFileLoad"), [&c] { c.MainMenuFileLoadClick(); });
+    bind(Ui_->TBtnLoad, [&c] { c.MainMenuFileLoadClick(); });
     bind(dm.Item("MainMenuFileSaveAs"), [&c] { c.MainMenuFileSaveAsClick(); });
     bind(dm.Item("MainMenuFileExportToSPC"), [&c] { c.MainMenuFileExportToSPCClick(); });
     bind(dm.Item("MainMenuFileImportParameter"), [&c] { c.MainMenuFileImportParameterClick(); });
     bind(Ui_->TBtnSave, [&c] { c.TBtnSaveClick(kv::SpectrumDataFileDesc); });
     bind(Ui_->TBtnSaveAsTxt, [&c] { c.TBtnSaveClick(kv::TxtFileDesc); });
     bind(Ui_->TBtnSaveAsCsv, [&c] { c.TBtnSaveClick(kv::CsvFileDesc); });
-}
-
-// The window's one file dialog, made when a command first needs it.
-IFileDialogs &TFrmMain::FileDialogs() {
-    if (!FileDialogs_) FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
-    return *FileDialogs_;
+    Bind(dm.Item("MainMenuFilePrint"), &TFrmMain::MainMenuFilePrintClick);
+    Bind(dm.Item("MainMenuFilePrintCIE"), &TFrmMain::MainMenuFilePrintCIEClick);
+    Bind(Ui_->TBtnPrint, &TFrmMain::TBtnPrintClick);
+    dm.Item("MainMenuFilePrint")->setToolTip(dm.Item("MainMenuFilePrint")->text());
+    Ui_->TBtnPrint->setToolTip(Ui_->TBtnPrint->text());
+    UpdatePrintItems();
 }
 
 bool TFrmMain::AskYesNo(std::string_view Text) {
@@ -479,6 +498,9 @@ void TFrmMain::FormCloseQuery() {
     FormRefDarkSetup_.reset();
     GPIOForm_.reset();
     FrmComment_.reset();
+    if (Viewers_) {
+        for (TFrmViewData *viewer : Viewers_->Windows()) delete viewer;
+    }
     FrmDataSmooth_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
@@ -487,6 +509,19 @@ void TFrmMain::FormCloseQuery() {
         G.Spectrometer.reset();
     }
     G.Comments.reset();
+}
+
+void TFrmMain::OpenDataFile(const QString &FileName) { Viewers_->OpenDataFile(FileName); }
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent *Event) {
+    if (Event->mimeData() && !TDataViewers::DroppedDataFiles(*Event->mimeData()).isEmpty())
+        Event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent *Event) {
+    if (!Event->mimeData() || !Viewers_) return;
+    Event->acceptProposedAction();
+    Guarded([&] { Viewers_->OpenDropped(*Event->mimeData()); });
 }
 
 // ---- Messages and callbacks ----------------------------------------------------
@@ -629,12 +664,14 @@ void TFrmMain::TBtnViewGraphClick() {
     if (!FrameDisplay_) return;
     FrameDisplay_->ShowPage(TDisplayPage::Graph);
     for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, true);
+    UpdatePrintItems();
 }
 
 void TFrmMain::TBtnViewTableClick() {
     if (!FrameDisplay_) return;
     FrameDisplay_->ShowPage(TDisplayPage::Table);
     FrameDisplay_->UpdateDataGrid(0);
+    UpdatePrintItems();
 }
 
 void TFrmMain::TBtnViewCIEGraphClick() {
@@ -642,6 +679,49 @@ void TFrmMain::TBtnViewCIEGraphClick() {
     FrameDisplay_->ShowPage(TDisplayPage::CIE);
     for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, false);
     if (!FrameDisplay_->IsViewItemEnabled(FrameDisplay_->DisplayKind())) FrameDisplay_->SelectView(dkDarkSubtracted);
+    UpdatePrintItems();
+}
+
+namespace {
+// The CIE page's charts, by the names the display gives them; none while
+// its page has no charts.
+std::array<Chart *, 3> CIECharts(const TFrameDisplay &Display) {
+    return {Display.findChild<Chart *>(QStringLiteral("Chart1931")),
+            Display.findChild<Chart *>(QStringLiteral("Chart1976")),
+            Display.findChild<Chart *>(QStringLiteral("ChartSpectrum"))};
+}
+} // namespace
+
+void TFrmMain::UpdatePrintItems() {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    const TDisplayPage page = FrameDisplay_->Page();
+    const auto charts = CIECharts(*FrameDisplay_);
+    const bool colour = page == TDisplayPage::CIE && charts[0] && charts[1] && charts[2];
+    DMInvisual_->Item("MainMenuFilePrint")->setEnabled(page == TDisplayPage::Graph);
+    QAction *printCIE = DMInvisual_->Item("MainMenuFilePrintCIE");
+    printCIE->setEnabled(colour);
+    if (colour) printCIE->setToolTip(printCIE->text());
+    Ui_->TBtnPrint->setEnabled(page == TDisplayPage::Graph || colour);
+}
+
+void TFrmMain::MainMenuFilePrintClick() {
+    if (!G.Spectrometer || !FrameDisplay_) return;
+    PrintGraphReport({Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, this, *G.Spectrometer, G.Comments,
+                     FrameDisplay_->MainChart());
+}
+
+void TFrmMain::MainMenuFilePrintCIEClick() {
+    if (!G.Spectrometer || !FrameDisplay_) return;
+    const auto charts = CIECharts(*FrameDisplay_);
+    if (!charts[0] || !charts[1] || !charts[2]) return;
+    PrintColourReport({Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, this, *G.Spectrometer, G.Comments,
+                      FrameDisplay_->DisplayKind(), *charts[0], *charts[1], *charts[2]);
+}
+
+void TFrmMain::TBtnPrintClick() {
+    if (!FrameDisplay_) return;
+    if (FrameDisplay_->Page() == TDisplayPage::Graph) MainMenuFilePrintClick();
+    if (FrameDisplay_->Page() == TDisplayPage::CIE) MainMenuFilePrintCIEClick();
 }
 
 // ---- Commands ------------------------------------------------------------------
@@ -798,24 +878,6 @@ void TFrmMain::MainMenuSetupCIEClick() {
     if (!s || !s->CIESettingChanged) return;
     s->CalcCIE(dkAllColour);
     if (FrameDisplay_) FrameDisplay_->RefreshDisplay(nullptr);
-}
-
-// The data viewer comes with a later version; until then a data file opens
-// nothing.
-void TFrmMain::OpenDataFile(const std::filesystem::path &) {}
-
-void TFrmMain::dragEnterEvent(QDragEnterEvent *Event) {
-    if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();
-}
-
-void TFrmMain::dragMoveEvent(QDragMoveEvent *Event) {
-    if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();
-}
-
-void TFrmMain::dropEvent(QDropEvent *Event) {
-    Event->acceptProposedAction();
-    for (const std::filesystem::path &file : DroppedDataFiles(*Event->mimeData()))
-        Guarded([&] { OpenDataFile(file); });
 }
 
 void TFrmMain::MainMenuSetupSmoothClick() {

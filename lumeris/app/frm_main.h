@@ -12,12 +12,13 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QToolBar;
 
@@ -30,7 +31,6 @@ namespace lumeris {
 struct AppGlobals;
 class TAboutBox;
 class TDMInvisual;
-class IFileDialogs;
 class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
@@ -39,6 +39,7 @@ class TFormRefDarkSetup;
 class TFrmCIESetting;
 class TFrmComment;
 class TGPIOForm;
+class TDataViewers;
 
 class TFrmMain final : public QMainWindow, private IGrabView {
     Q_OBJECT
@@ -64,17 +65,25 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     // Shows Text in an error box once control is back in the event loop.
     void QueueError(std::string Text) noexcept;
 
+    // A data viewer window of its own for a spectrum data file; a file that
+    // cannot be read is reported.
+    void OpenDataFile(const QString &FileName);
+    TDataViewers &DataViewers() const { return *Viewers_; }
+
     // Commands.
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
     void MainMenuSetupSmoothClick();
+    // The graph report of the main chart, the colour report of the CIE page,
+    // and the print button, which prints the report of the page shown.
+    void MainMenuFilePrintClick();
+    void MainMenuFilePrintCIEClick();
+    void TBtnPrintClick();
     void TBtnHelpClick();
     void TBtnCommentClick();
     void MainMenuSetupRefDrkClick();
     void MainMenuSetupCIEClick();
-    // Opens a spectrum data file in a viewer of its own.
-    void OpenDataFile(const std::filesystem::path &FileName);
 
     // Acquisition (the grab toolbar, and the tools that wait on frames).
     void StartGrab();
@@ -120,9 +129,9 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     bool event(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
-    // Spectrum data files dropped on the window open in viewers.
+    // Spectrum data files dropped on the window open in viewers; other files
+    // are ignored.
     void dragEnterEvent(QDragEnterEvent *Event) override;
-    void dragMoveEvent(QDragMoveEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
     // No pop-up menu over the toolbar area: Qt's own would let the user show
     // the hidden debug toolbar and the toolbars of the device state.
@@ -138,6 +147,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void CreateSubForms();
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
+    void CreateFileCommands();
     void BindFileCommands();
     void BindCursorCommands();
     // A click on a cursor-series item: its check follows the auto-check rule,
@@ -146,13 +156,14 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::array<QAction *, 6> CursorSeriesItems() const;
     QComboBox &CursorSeriesCombo() const;
     bool AskYesNo(std::string_view Text);
-    IFileDialogs &FileDialogs();
     void UpdateToolbars();
     void ShowDeviceIdentity();
     void FormShow();
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
+    // The print items follow the page the display shows.
+    void UpdatePrintItems();
 
     // What the acquisition shows (IGrabView).
     bool HasDisplay() const override;
@@ -168,6 +179,8 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
     void Bind(QAction *Item, void (TFrmMain::*Command)());
+    // Enables an item that a later version's note disabled and binds it.
+    template <class F> void BindCommand(QAction *Item, F Command);
 
     AppContext Ctx_;
     AppGlobals &G;
@@ -187,6 +200,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<TFrmCIESetting> FrmCIESetting_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
+    std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     // The cursor-series items check and uncheck themselves when clicked,

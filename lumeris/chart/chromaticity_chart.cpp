@@ -4,6 +4,8 @@
 
 #include "cx_colorchart.h"
 
+#include <map>
+
 namespace lumeris {
 
 int SetupChromaticityChart(Chart &Target, int System, double AxisMax, int Decimals,
@@ -16,8 +18,15 @@ int SetupChromaticityChart(Chart &Target, int System, double AxisMax, int Decima
     Target.SetLegendVisible(false);
     Target.SetMouseZoomEnabled(false);
     // The diagram as the display asks for it: 2° observer, 290 pixels,
-    // filled, on white, with the locus outlined.
-    const QImage Diagram = CX_ColorChart(System, 0, 290, 1, 0, 1, 0, 0, 0, 0, 0, 0);
+    // filled, on white, with the locus outlined. Drawing it takes tens of
+    // milliseconds, and every viewer window shows both: each system's is
+    // drawn once and shared (images are shared until written to).
+    static std::map<int, QImage> Diagrams;
+    auto Found = Diagrams.find(System);
+    if (Found == Diagrams.end()) {
+        Found = Diagrams.emplace(System, CX_ColorChart(System, 0, 290, 1, 0, 1, 0, 0, 0, 0, 0, 0)).first;
+    }
+    const QImage &Diagram = Found->second;
     Target.SetBackgroundPicture(Diagram, {0, CX_CHART_AXIS_MAX}, {0, CX_CHART_AXIS_MAX});
     const int Marker = Target.AddSeries(SeriesTitle, SeriesStyle::Points);
     Target.SetSeriesColor(Marker, Qt::black);

@@ -2,12 +2,14 @@
 // and the colour values of series 0.
 #include "spectrometer.h"
 
+#include "colour_results.h"
+#include "number_texts.h"
+
 #include "cx_colorimetry.h"
 #include "kv_rounding.h"
 #include "kv_wavcal.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace lumeris {
@@ -25,24 +27,7 @@ double Decimals(double x, int n) { return kv::RoundTo(x, -n); }
 double RoundIrradiance(double x) {
     if (!std::isfinite(x)) return 0.0;
     if (x > 1) return Decimals(x, 2);
-    char text[32];
-    const auto printed = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 2);
-    double value = 0;
-    std::from_chars(text, printed.ptr, value);
-    return value;
-}
-
-// x, y (CIE 1931) and u', v' (CIE 1976) of a grid, 4 decimals each; zeros
-// for a spectrum without colour.
-void Chromaticity(const kv::TColorGrid &Grid, int Observer, double &X, double &Y, double &U,
-                  double &V) {
-    double x = 0, y = 0, u = 0, v = 0;
-    CX_CIEChromaticityCoords(Grid.data(), CX_SYSTEM_CIE1931_XY, Observer, &x, &y);
-    CX_CIEChromaticityCoords(Grid.data(), CX_SYSTEM_CIE1976_UV, Observer, &u, &v);
-    X = Decimals(x, 4);
-    Y = Decimals(y, 4);
-    U = Decimals(u, 4);
-    V = Decimals(v, 4);
+    return ThreeSignificantDigits(x);
 }
 
 } // namespace

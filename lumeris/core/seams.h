@@ -2,9 +2,15 @@
 // that core and forms run in tests without blocking dialogs or a desktop.
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
+
+class QDialog;
 
 namespace lumeris {
 
@@ -15,6 +21,38 @@ class IUserMessages {
     virtual ~IUserMessages() = default;
     virtual void Error(std::string_view Text) = 0;
     virtual void Information(std::string_view Text) = 0;
+};
+
+// Shows a form modally and returns its result: 1 OK, 6 the pixel-mode
+// dialog's P7 answer, anything else cancelled.
+class IDialogRunner {
+  public:
+    virtual ~IDialogRunner() = default;
+    virtual int Exec(QDialog &Dialog) = 0;
+};
+
+// What a file dialog is asked: the filter lines ("Text (*.txt *.TXT)"),
+// the 1-based filter shown first, the suffix a typed name without one gets,
+// the folder and the name it opens with.
+struct FileDialogRequest {
+    bool Save = true;
+    QStringList Filters;
+    int FilterIndex = 1;
+    QString DefaultSuffix;
+    QString Folder;
+    QString FileName;
+};
+
+struct FileDialogAnswer {
+    QString FileName;
+    int FilterIndex = 1; // the filter the user ended on
+};
+
+class IFileDialogs {
+  public:
+    virtual ~IFileDialogs() = default;
+    // Nothing when the user cancels.
+    virtual std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) = 0;
 };
 
 // The desktop: documents and web pages opened with the user's programs.

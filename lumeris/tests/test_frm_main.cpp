@@ -4,12 +4,15 @@
 #include "app_config.h"
 #include "app_globals.h"
 #include "app_message_event.h"
+#include "data_viewers.h"
 #include "device_hookers.h"
 #include "dm_invisual.h"
 #include "fake_quellan.h"
 #include "frm_main.h"
 #include "frm_main_session.h"
+#include "frm_view_data.h"
 #include "gui_fakes.h"
+#include "kvd_fixture.h"
 #include "program.h"
 #include "spectrometer.h"
 
@@ -18,15 +21,19 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -112,6 +119,9 @@ class TestFrmMain : public QObject {
     void homePageAndAbout();
     void aboutBox();
     void smoothFunctionShowsTheSettingsDialog();
+    void printCurrentChart();
+    void savedDataOpensInViewers_data();
+    void savedDataOpensInViewers();
     void toolbarItems();
     void menuCaptionsAndStates();
     void accessibleNames();
@@ -518,6 +528,94 @@ void TestFrmMain::toolbarItems() {
     QVERIFY(!item->isChecked());
 }
 
+// "Print Current Chart" and the print button show the graph report's band
+// page and its preview; the table prints nothing.
+void TestFrmMain::printCurrentChart() {
+    Session s;
+    auto w = s.Open();
+    QAction *print = w->DMInvisual()->Item("MainMenuFilePrint");
+    QAction *button = Button(*w, "TBtnPrint");
+    QVERIFY(print->isEnabled() && button->isEnabled());
+    QVERIFY(!w->DMInvisual()->Item("MainMenuFilePrintCIE")->isEnabled());
+    print->trigger();
+    QCOMPARE(s.Dialogs.Shown, (std::vector<std::string>{"DialogComment", "FrmReportPreview"}));
+    button->trigger();
+    QCOMPARE(s.Dialogs.Shown.size(), 4u);
+    // Cancelled on the band page: no preview.
+    s.Dialogs.Result = 2;
+    print->trigger();
+    QCOMPARE(s.Dialogs.Shown.back(), std::string("DialogComment"));
+    Button(*w, "TBtnViewTable")->trigger();
+    QVERIFY(!print->isEnabled() && !button->isEnabled());
+    Button(*w, "TBtnViewGraph")->trigger();
+    QVERIFY(print->isEnabled() && button->isEnabled());
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+void TestFrmMain::savedDataOpensInViewers_data() {
+    QTest::addColumn<int>("Devices");
+    QTest::addColumn<QString>("LoadItem");
+    QTest::newRow("device") << 1 << "MainMenuFileLoad";
+    QTest::newRow("no device") << 0 << "VoidMenuFileLoad";
+}
+
+// "Load" and files dropped on the window open each spectrum data file in a
+// viewer window of its own, which the main window frees when it closes.
+void TestFrmMain::savedDataOpensInViewers() {
+    QFETCH(int, Devices);
+    QFETCH(QString, LoadItem);
+    Session s;
+    s.Quellan.DeviceCount = Devices;
+    const fs::path file = s.G.DataPath / "saved.kvd";
+    WriteFile(file, KvdFile().Text());
+    // The open dialog answers with the saved file.
+    class OpenDialogRunner final : public IDialogRunner {
+      public:
+        QString Answer;
+        int Exec(QDialog &Dialog) override {
+            auto *files = qobject_cast<QFileDialog *>(&Dialog);
+            if (!files || files->objectName() != "DialogOpen") return 0;
+            files->selectFile(Answer);
+            return QDialog::Accepted;
+        }
+    } dialogs;
+    dialogs.Answer = QString::fromStdString(file.string());
+    const AppContext ctx{s.Quellan, s.Messages, dialogs, s.Shell, s.Clock};
+    auto w = std::make_unique<TFrmMain>(ctx, s.G);
+    QAction *load = w->DMInvisual()->Item(qPrintable(LoadItem));
+    QVERIFY(load->isEnabled());
+    load->trigger();
+    QCOMPARE(w->DataViewers().Windows().size(), 1);
+    QPointer<TFrmViewData> viewer = w->DataViewers().Windows()[0];
+    QCOMPARE(viewer->parentWidget(), w.get());
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->File().ModuleNo, std::string("LYN-3648E"));
+
+    const fs::path other = s.G.DataPath / "other.KVD";
+    WriteFile(other, KvdFile(6).Text());
+    WriteFile(s.G.DataPath / "export.csv", "@korvane_spectrum_save,2,3,0\r\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(other.string())),
+                  QUrl::fromLocalFile(QString::fromStdString((s.G.DataPath / "export.csv").string()))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &drop);
+    QCOMPARE(w->DataViewers().Windows().size(), 2);
+    QVERIFY(s.Messages.Errors.empty());
+
+    // A damaged file is reported with its line and opens nothing.
+    WriteFile(s.G.DataPath / "bad.kvd", "@korvane_spectrum_save\t2\t3\t0\r\nonly a line\r\n");
+    w->OpenDataFile(QString::fromStdString((s.G.DataPath / "bad.kvd").string()));
+    QCOMPARE(w->DataViewers().Windows().size(), 2);
+    QCOMPARE(s.Messages.Errors.size(), 1u);
+    QVERIFY(QString::fromStdString(s.Messages.Errors[0]).contains("bad.kvd, line 3:"));
+
+    w->close();
+    QVERIFY(viewer.isNull());
+}
+
 // Captions as the user knows them, the form's initial states, and the
 // commands of later versions disabled with a note.
 void TestFrmMain::menuCaptionsAndStates() {
@@ -535,15 +633,17 @@ void TestFrmMain::menuCaptionsAndStates() {
 
     for (const char *working : {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
                                 "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc",
-                                "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter"})
+                                "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter",
+                                "MainMenuFileLoad"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
-    for (const char *later : {"MainMenuFileLoad", "MainMenuToolETC", "MainMenuSetupChart", "VoidMenuFileLoad"}) {
+    for (const char *later : {"MainMenuToolETC", "MainMenuSetupChart", "VoidMenuFileLoad"}) {
         QVERIFY2(!dm.Item(later)->isEnabled(), later);
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }
-    for (const char *working : {"TBtnHelp", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv"})
+    for (const char *working :
+         {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv", "TBtnPrint", "TBtnComment"})
         QVERIFY2(Button(*w, working)->isEnabled(), working);
-    for (const char *later : {"TBtnLoad", "TBtnGrabTimeLine", "TBtnPrint", "TBtnChartSetting"}) {
+    for (const char *later : {"TBtnGrabTimeLine", "TBtnChartSetting"}) {
         QAction *b = Button(*w, later);
         QVERIFY2(!b->isEnabled(), later);
         QVERIFY2(b->toolTip().startsWith(b->text() + "\nNot available yet"), later);

@@ -6,25 +6,29 @@
 #include "app_config.h"
 #include "app_message_event.h"
 #include "chart.h"
-#include "data_file_drop.h"
+#include "data_viewers.h"
 #include "dm_invisual.h"
 #include "frame_display.h"
 #include "frm_comment.h"
 #include "frm_main_session.h"
+#include "frm_view_data.h"
+#include "kvd_fixture.h"
 #include "spectrometer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <fstream>
@@ -149,6 +153,7 @@ class TestFrmMainCommands : public QObject {
     void droppedFiles();
     void dropOnTheWindow();
     void commentCommand();
+    void viewerCommentsReadOnly();
     void cieCommand_data();
     void cieCommand();
     void formCommandsWithoutForms();
@@ -167,7 +172,7 @@ void TestFrmMainCommands::deviceMenu_data() {
         QTest::newRow(Name) << QString::fromUtf8(Caption) << Flags << QString::fromUtf8(Effect);
     };
     row("MainMenuFile", "File", Submenu);
-    row("MainMenuFileLoad", "Load", Later);
+    row("MainMenuFileLoad", "Load", 0, "dialog:DialogOpen");
     row("MainMenuFileSaveAs", "Save As...", 0, "dialog:DialogSaveData");
     row("MainMenuFileExportTo", "Export To", Submenu);
     row("MainMenuFileExportToSPC", "SPC File", 0, "dialog:DialogSaveData");
@@ -177,7 +182,9 @@ void TestFrmMainCommands::deviceMenu_data() {
     row("MainMenuFileSaveMainChartAspdf", "PDF File", Hidden | Later);
     row("MainMenuFileSaveMainChartAsbmp", "BMP File", Later);
     row("MainMenuFileSaveMainChartPrint", "Print", Later);
-    row("MainMenuFilePrint", "Print Current Chart", Later);
+    // The graph report's band page comes first.
+    row("MainMenuFilePrint", "Print Current Chart", 0, "dialog:DialogComment");
+    // It waits for the CIE page's charts.
     row("MainMenuFilePrintCIE", "Print Current CIE View", Disabled | Later);
     row("MainMenuFilePrinter", "Printer Setup...", Hidden | Disabled);
     row("MainMenuFileImport", "Import", Submenu | Hidden);
@@ -249,7 +256,7 @@ void TestFrmMainCommands::voidMenu_data() {
         QTest::newRow(Name) << QString::fromUtf8(Caption) << Flags << QString::fromUtf8(Effect);
     };
     row("VoidMenuFile", "File", Submenu);
-    row("VoidMenuFileLoad", "Load Data", Later);
+    row("VoidMenuFileLoad", "Load Data", 0, "dialog:DialogOpen");
     row("VoidMenuFileExit", "Exit", 0, "exit");
     row("VoidMenuHelp", "Help", Submenu);
     row("VoidMenuHelpDoc", "Online Help", 0, "document");
@@ -288,11 +295,11 @@ void TestFrmMainCommands::toolbarButtons_data() {
         const char *Effect;
     };
     const Button buttons[] = {
-        {"TBtnLoad", "Load Data File", Later, ""},
+        {"TBtnLoad", "Load Data File", 0, "dialog:DialogOpen"},
         {"TBtnSave", "Save Data File", 0, "dialog:DialogSaveData"},
         {"TBtnSaveAsTxt", "Save As Text File", 0, "dialog:DialogSaveData"},
         {"TBtnSaveAsCsv", "Save As CSV File", 0, "dialog:DialogSaveData"},
-        {"TBtnPrint", "Print", Later, ""},
+        {"TBtnPrint", "Print", 0, "dialog:DialogComment"},
         {"TBtnGrabOnce", "Grab One Frame", 0, "grab"},
         {"TBtnGrabOverLay", "Grab Overlay Frame", 0, "grab"},
         {"TBtnGrabContinue", "Start Continuous Grabbing", 0, "grab"},
@@ -430,13 +437,13 @@ void TestFrmMainCommands::droppedFiles() {
                               : QUrl::fromLocalFile(QString::fromStdString((folder.Work / d.toStdString()).string())));
     QMimeData data;
     data.setUrls(urls);
-    std::vector<fs::path> expected;
-    for (const QString &o : opened) expected.push_back(folder.Work / o.toStdString());
-    QCOMPARE(DroppedDataFiles(data), expected);
+    QStringList expected;
+    for (const QString &o : opened) expected << QString::fromStdString((folder.Work / o.toStdString()).string());
+    QCOMPARE(TDataViewers::DroppedDataFiles(data), expected);
 }
 
-// The window takes drops of files, in both states, and ignores the rest
-// without a message.
+// The window takes drops of files, in both states: a spectrum data file
+// opens in a viewer, the rest is ignored without a message.
 void TestFrmMainCommands::dropOnTheWindow() {
     for (const int devices : {1, 0}) {
         Session s;
@@ -444,7 +451,7 @@ void TestFrmMainCommands::dropOnTheWindow() {
         ShownWindow shown(s);
         TFrmMain &w = *shown.Window;
         QVERIFY(w.acceptDrops());
-        WriteFile(s.Folder.Work / "A.KVD", "x");
+        WriteFile(s.Folder.Work / "A.KVD", KvdFile().Text());
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(QString::fromStdString((s.Folder.Work / "A.KVD").string())),
                        QUrl::fromLocalFile(QString::fromStdString((s.Folder.Work / "b.txt").string()))});
@@ -454,6 +461,9 @@ void TestFrmMainCommands::dropOnTheWindow() {
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&w, &drop);
         QVERIFY(drop.isAccepted());
+        const QList<TFrmViewData *> viewers = w.DataViewers().Windows();
+        QCOMPARE(viewers.size(), 1);
+        QCOMPARE(viewers[0]->File().ModuleNo, std::string("LYN-3648E"));
 
         QMimeData text;
         text.setText("not a file");
@@ -492,6 +502,44 @@ void TestFrmMainCommands::commentCommand() {
     w.findChild<QAction *>("TBtnComment")->trigger();
     QCOMPARE(*s.G.Comments, (std::vector<std::string>{"lamp 4", "run 3"}));
     QCOMPARE(s.Dialogs.Shown, (std::vector<std::string>{"FrmComment", "FrmComment"}));
+}
+
+// A viewer shows its file's comments in the comment dialog, read-only and
+// under the file's module caption, in both states; the user's own comments
+// stay as they were, and the comment button edits them again afterwards.
+void TestFrmMainCommands::viewerCommentsReadOnly() {
+    for (const int devices : {1, 0}) {
+        Session s;
+        s.Quellan.DeviceCount = devices;
+        ShownWindow shown(s);
+        TFrmMain &w = *shown.Window;
+        if (devices) *s.G.Comments = {"lamp 3"};
+        WriteFile(s.Folder.Work / "a.kvd", KvdFile().Text());
+        w.OpenDataFile(QString::fromStdString((s.Folder.Work / "a.kvd").string()));
+        QCOMPARE(w.DataViewers().Windows().size(), 1);
+        TFrmViewData &viewer = *w.DataViewers().Windows()[0];
+        QString caption, shownText;
+        bool editable = true;
+        s.Dialogs.Play = [&](QDialog &Dialog) {
+            caption = Dialog.windowTitle();
+            auto *memo = Dialog.findChild<QPlainTextEdit *>("MemoComment");
+            shownText = memo->toPlainText();
+            editable = !memo->isReadOnly();
+            return 1;
+        };
+        viewer.findChild<QToolButton *>("TBtnViewComment")->click();
+        QCOMPARE(s.Dialogs.Shown, std::vector<std::string>{"FrmComment"});
+        QCOMPARE(caption, viewer.findChild<QLabel *>("LabelModule")->text());
+        QCOMPARE(shownText, QStringLiteral("first comment\nsecond <b>& comment"));
+        QVERIFY(!editable);
+        QVERIFY(s.Messages.Errors.empty());
+        if (!devices) continue;
+        QCOMPARE(*s.G.Comments, std::vector<std::string>{"lamp 3"});
+        w.findChild<QAction *>("TBtnComment")->trigger();
+        QCOMPARE(caption, QStringLiteral("Korvane Spectrometer:LYN-2048E_13-0001"));
+        QCOMPARE(shownText, QStringLiteral("lamp 3"));
+        QVERIFY(editable);
+    }
 }
 
 void TestFrmMainCommands::cieCommand_data() {

@@ -1,7 +1,6 @@
 #include "form_ref_dark_setup.h"
 
 #include "event_log.h"
-#include "file_commands.h"
 #include "ui_FormRefDarkSetup.h"
 
 #include <QFileInfo>

@@ -18,8 +18,6 @@ class TFormRefDarkSetup;
 
 namespace lumeris {
 
-class IFileDialogs;
-
 class TFormRefDarkSetup final : public QDialog {
     Q_OBJECT
 

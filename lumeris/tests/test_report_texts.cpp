@@ -1,0 +1,186 @@
+// What the graph and colour reports say, for the main window's measurement
+// and for a viewer's file.
+#include "report_texts.h"
+
+#include "app_records.h"
+#include "kvd_fixture.h"
+#include "qstring_print.h"
+#include "spectrometer_fixture.h"
+#include "spectrum_file_reader.h"
+#include "viewer_colour.h"
+
+#include <QLocale>
+
+namespace lumeris::test {
+namespace {
+
+class ReportTexts : public ::testing::Test {
+  protected:
+    ReportTexts() { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_F(ReportTexts, WorkingParameters) {
+    EXPECT_EQ(ExpTimeText(1500), "1.5");
+    EXPECT_EQ(CompFlagText(false, true), " DC:OFF;  ETC:ON; ");
+    EXPECT_EQ(CompFlagText(true, false), " DC:ON;  ETC:OFF; ");
+    const RichLine line = WorkParaLine("1.5", "3", CompFlagText(false, true));
+    EXPECT_EQ(PlainText(line), "ExpTime:  1.5 ms ; Avg Num:  3  ; Comp Flag:   DC:OFF;  ETC:ON;  ");
+    // The values are bold, their labels not.
+    EXPECT_FALSE(line[0].Bold);
+    EXPECT_TRUE(line[1].Bold);
+    EXPECT_TRUE(line[5].Bold);
+}
+
+TEST_F(ReportTexts, CommentsAreTextUnderTheNotesHeading) {
+    EXPECT_TRUE(CommentBlock(std::nullopt).empty());
+    const auto block = CommentBlock(std::vector<std::string>{"<img src=\"/etc/passwd\"> & <b>x</b>"});
+    ASSERT_EQ(block.size(), 2u);
+    EXPECT_EQ(block[0], (RichLine{{"Notes:                   ", true, true, true}}));
+    EXPECT_EQ(block[1], (RichLine{{"<img src=\"/etc/passwd\"> & <b>x</b>"}}));
+    EXPECT_EQ(CommentBlock(std::vector<std::string>{}).size(), 1u);
+}
+
+TEST_F(ReportTexts, DisplayOptionByKind) {
+    for (std::int32_t k : {dkRaw, dkCalibrated, dkDark, dkReference}) EXPECT_EQ(DisplayOptionText(k), "");
+    EXPECT_EQ(DisplayOptionText(dkDarkSubtracted), "Dark Subtracted Data");
+    EXPECT_EQ(DisplayOptionText(dkTvR), "T/R Data");
+    EXPECT_EQ(DisplayOptionText(dkAbsorbance), "Absorbance Data");
+    EXPECT_EQ(DisplayOptionText(dkAbsIrradiance), "Absolute Irradiance Data");
+    EXPECT_EQ(DisplayOptionText(9), "Absolute Irradiance");
+}
+
+TColourResults Values() {
+    TColourResults v;
+    v.DarkSubX = 0.3127;
+    v.DarkSubY = 0.329;
+    v.DarkSubU = 0.1978;
+    v.DarkSubV = 0.4683;
+    v.TvRX = 0.31;
+    v.TvRY = 0.32;
+    v.TvRU = 0.2;
+    v.TvRV = 0.47;
+    v.TvRL = 76.07;
+    v.TvRA = -1.5;
+    v.TvRB = 2.25;
+    v.SourceX = 0.4476;
+    v.SourceY = 0.4074;
+    v.AbsIrradX = 0.1;
+    v.AbsIrradY = 0.2;
+    v.AbsIrradU = 0.3;
+    v.AbsIrradV = 0.4;
+    v.CCT = 6504.4;
+    v.Ra = 82.46;
+    for (std::size_t i = 0; i < 14; ++i) v.Ri[i] = 71 + static_cast<double>(i);
+    v.DominantWavelength = 495;
+    v.Purity = -0.3;
+    v.Irradiance = 12.5;
+    v.Illuminance = 250;
+    v.PeakWavelength = 555.5;
+    v.FWHM = 20;
+    v.CenterWavelength = 556;
+    v.CentroidWavelength = 557.125;
+    return v;
+}
+
+const TColourRanges Ranges{400, 700, 380, 780, 500, 600};
+
+TEST_F(ReportTexts, ColourValuesForTheDarkSubtractedAndTvRKinds) {
+    EXPECT_EQ(ColourReportLines(Values(), Ranges, dkDarkSubtracted, 0),
+              (QStringList{"CIE 1931 Colorimetery Coordinates(x , y): ( 0.3127 , 0.329 )",
+                           "CIE 1976 Colorimetery Coordinates(u' , v'): ( 0.1978 , 0.4683 )"}));
+    EXPECT_EQ(ColourReportLines(Values(), Ranges, dkTvR, 0),
+              (QStringList{"T/R: Wavelength Range( 400 , 700)",
+                           "CIE 1931 Colorimetery Coordinates(x , y): ( 0.31 , 0.32 )",
+                           "CIE 1976 Colorimetery Coordinates(u' , v'): ( 0.2 , 0.47 )", "",
+                           "CIE 1976 UCS Color Coordinates(L*,a*,b*) : ( 76.07 , -1.5 , 2.25 )", "",
+                           "CIE 1931 Coordinates of Standard Lightsource(x,y) : ( 0.4476 , 0.4074 )"}));
+}
+
+TEST_F(ReportTexts, ColourValuesForTheAbsoluteKind) {
+    EXPECT_EQ(ColourReportLines(Values(), Ranges, dkAbsIrradiance, 1),
+              (QStringList{"CIE 1931 Colorimetery Coordinates(x , y): ( 0.1 , 0.2 )",
+                           "CIE 1976 Colorimetery Coordinates(u', v'): ( 0.3 , 0.4 )",
+                           "",
+                           "CCT :6504.4",
+                           "",
+                           "Color Rendering Index:",
+                           "CRIa : 82.5\t     CRI5 : 75.0\t     CRI10 : 80.0",
+                           "CRI1 : 71.0\t     CRI6 : 76.0\t     CRI11 : 81.0",
+                           "CRI2 : 72.0\t     CRI7 : 77.0\t     CRI12 : 82.0",
+                           "CRI3 : 73.0\t     CRI8 : 78.0\t     CRI13 : 83.0",
+                           "CRI4 : 74.0\t     CRI9 : 79.0\t     CRI14 : 84.0",
+                           "",
+                           "Dominant Wavelenglength and Excitation Purity: CW: 495nm, EP: 0.3",
+                           "",
+                           "Absolute Parameters: Wavelength Range(380 , 780)",
+                           "Absolute Irradiance : 12.5(mW/(cm^2*nm))",
+                           "Illuminance : 250(lx)",
+                           "",
+                           "Mono-Spectral Quantities: Wavelength Range (500,600)",
+                           "Peak : 555.5 nm ;FWHM : 20 nm;Center Wavelength : 556 nm ;Centroid Wavelength : "
+                           "557.125 nm;"}));
+}
+
+TEST_F(ReportTexts, ColourValuesOfOtherKindsAreEmptyAndABadUnitIsRefused) {
+    EXPECT_TRUE(ColourReportLines(Values(), Ranges, dkRaw, 0).isEmpty());
+    EXPECT_TRUE(ColourReportLines(Values(), Ranges, dkAbsorbance, 0).isEmpty());
+    EXPECT_THROW(ColourReportLines(Values(), Ranges, dkAbsIrradiance, 3), std::out_of_range);
+    TColourResults zero = Values();
+    zero.Purity = 0;
+    EXPECT_TRUE(ColourReportLines(zero, Ranges, dkAbsIrradiance, 0)[12].endsWith("DW: 495nm, EP: 0"));
+}
+
+TEST_F(ReportTexts, TheNumbersFollowTheUsersLocale) {
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(ColourReportLines(Values(), Ranges, dkDarkSubtracted, 0)[0],
+              "CIE 1931 Colorimetery Coordinates(x , y): ( 0,3127 , 0,329 )");
+    EXPECT_EQ(ExpTimeText(1500), "1,5");
+    QLocale::setDefault(QLocale::c());
+}
+
+class MainWindowReports : public SpectrometerTest {
+  protected:
+    MainWindowReports() { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_F(MainWindowReports, CarryTheMeasurementsSettings) {
+    auto s = Make();
+    s->Exposure = 1500;
+    s->AverageCount = 4;
+    s->AutoDark = false;
+    s->ETCStatus = true;
+    const TReportContent g = GraphReportContent(*s, std::vector<std::string>{"a comment"});
+    EXPECT_EQ(g.Kind, ReportKind::Graph);
+    EXPECT_EQ(g.ModuleNo, "LYN-2048E_13-0001");
+    EXPECT_EQ(PlainText(g.WorkPara), "ExpTime:  1.5 ms ; Avg Num:  4  ; Comp Flag:   DC:OFF;  ETC:ON;  ");
+    ASSERT_EQ(g.Comments.size(), 2u);
+    EXPECT_TRUE(g.CIELines.isEmpty());
+
+    s->DarkSubX = 0.3127;
+    const TReportContent c = ColourReportContent(*s, std::nullopt, dkDarkSubtracted);
+    EXPECT_EQ(c.Kind, ReportKind::Colour);
+    EXPECT_EQ(c.DisplayOption, "Dark Subtracted Data");
+    EXPECT_TRUE(c.CIELines[0].contains("0.3127"));
+    EXPECT_TRUE(c.Comments.empty());
+    EXPECT_TRUE(ColourReportContent(*s, std::nullopt, dkRaw).CIELines.isEmpty());
+}
+
+TEST_F(ReportTexts, ViewerReportsShowOnlyTheExposureAndTheFilesOwnComments) {
+    TSpectrumFileContent f = ParseSpectrumFile(KvdFile().Text(), "a.kvd").Content;
+    const TReportContent g = ViewerGraphReportContent(f);
+    EXPECT_EQ(g.ModuleNo, "LYN-3648E_21-0042");
+    EXPECT_EQ(PlainText(g.WorkPara), "ExpTime:  1.5 ms ; Avg Num:    ; Comp Flag:   ");
+    ASSERT_EQ(g.Comments.size(), 3u);
+    EXPECT_EQ(PlainText(g.Comments[2]), "second <b>& comment");
+
+    // A file without comments prints none, whatever was printed before.
+    f.Comments.reset();
+    const TColourResults values = Values();
+    const TReportContent c = ViewerColourReportContent(f, values, cvTvR);
+    EXPECT_TRUE(c.Comments.empty());
+    EXPECT_EQ(c.DisplayOption, "T/R Data");
+    EXPECT_EQ(c.CIELines[0], "T/R: Wavelength Range( 400 , 700)");
+}
+
+} // namespace
+} // namespace lumeris::test

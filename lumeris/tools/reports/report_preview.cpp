@@ -1,0 +1,68 @@
+#include "report_preview.h"
+
+#include "seams.h"
+#include "ui_ReportPreview.h"
+
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+
+#include <exception>
+
+namespace lumeris {
+
+TReportPreview::TReportPreview(std::unique_ptr<TReportDocument> Document, const ReportServices &Services,
+                               QWidget *Parent)
+    : QDialog(Parent), Ui_(std::make_unique<Ui::TReportPreview>()), Document_(std::move(Document)),
+      Services_(Services), Printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    Ui_->setupUi(this);
+    Printer_->setPageLayout(TReportDocument::PageLayout());
+    Printer_->setDocName(QString::fromLatin1(ReportTitle));
+    Pages_ = new QPrintPreviewWidget(Printer_.get(), Ui_->PreviewArea);
+    Pages_->setObjectName(QStringLiteral("PreviewPages"));
+    Ui_->LayoutArea->addWidget(Pages_);
+    connect(Pages_, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter *Printer) { Document_->Print(*Printer); });
+    connect(Pages_, &QPrintPreviewWidget::previewChanged, this, &TReportPreview::ShowPageNumber);
+    connect(Ui_->BtnPrint, &QToolButton::clicked, this, &TReportPreview::OnPrintClick);
+    connect(Ui_->BtnExportPdf, &QToolButton::clicked, this, &TReportPreview::OnExportPdfClick);
+    connect(Ui_->BtnPrevPage, &QToolButton::clicked, this,
+            [this] { Pages_->setCurrentPage(Pages_->currentPage() - 1); });
+    connect(Ui_->BtnNextPage, &QToolButton::clicked, this,
+            [this] { Pages_->setCurrentPage(Pages_->currentPage() + 1); });
+    connect(Ui_->BtnZoomIn, &QToolButton::clicked, Pages_, [this] { Pages_->zoomIn(); });
+    connect(Ui_->BtnZoomOut, &QToolButton::clicked, Pages_, [this] { Pages_->zoomOut(); });
+    connect(Ui_->BtnFitWidth, &QToolButton::clicked, Pages_, &QPrintPreviewWidget::fitToWidth);
+    connect(Ui_->BtnWholePage, &QToolButton::clicked, Pages_, &QPrintPreviewWidget::fitInView);
+    connect(Ui_->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    Pages_->fitToWidth();
+}
+
+TReportPreview::~TReportPreview() = default;
+
+void TReportPreview::ShowPageNumber() {
+    Ui_->LabelPage->setText(QStringLiteral("%1 / %2").arg(Pages_->currentPage()).arg(Pages_->pageCount()));
+}
+
+void TReportPreview::OnPrintClick() {
+    QPrintDialog dialog(Printer_.get(), this);
+    if (Services_.Dialogs.Exec(dialog) != QDialog::Accepted) return;
+    Document_->Print(*Printer_);
+}
+
+void TReportPreview::OnExportPdfClick() {
+    FileDialogRequest request;
+    request.Filters = {QStringLiteral("PDF File(*.pdf) (*.pdf *.PDF)")};
+    request.DefaultSuffix = QStringLiteral("pdf");
+    if (const auto answer = Services_.Files.Run(request)) ExportPdf(answer->FileName);
+}
+
+void TReportPreview::ExportPdf(const QString &FileName) {
+    try {
+        Document_->ExportPdf(FileName);
+    } catch (const std::exception &e) {
+        Services_.Messages.Error(e.what());
+    }
+}
+
+} // namespace lumeris
