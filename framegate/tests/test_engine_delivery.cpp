@@ -145,6 +145,35 @@ TEST_F(EngineDeliveryTest, WithoutTheHostLoopOnlyASynchronousPassDelivers) {
   EXPECT_EQ(frameCount(), 8u);
 }
 
+// A hooker slower than the camera: another frame is queued during each call.
+// A pass takes only the frames queued when it began and leaves the rest to
+// the next one, so the host's loop gets its turn in between.
+TEST_F(EngineDeliveryTest, APassTakesOnlyTheFramesQueuedWhenItBegan) {
+  startEngine("type-1");
+  ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        advance(2ms);
+        return running->processedQueue.GetElementUsedCount() >= 3;
+      },
+      10s, "three frames waiting for delivery"));
+  constexpr std::size_t kSlowCalls = 20;
+  onFrame([&](const DeliveredFrame&) {
+    if (frameCount() > kSlowCalls) return;
+    const std::size_t before = running->processedQueue.GetElementUsedCount();
+    EXPECT_TRUE(wait_until(
+        [&] {
+          advance(2ms);
+          return running->processedQueue.GetElementUsedCount() > before;
+        },
+        10s, "a frame queued during the hooker's call"));
+  });
+  EXPECT_EQ(CCDUSB_ManualEnableCallBack(), 1);
+  EXPECT_GE(frameCount(), 3u);
+  EXPECT_LT(frameCount(), kSlowCalls);
+  EXPECT_GT(running->processedQueue.GetElementUsedCount(), 0u);
+}
+
 TEST_F(EngineDeliveryTest, PassesOfTwoThreadsNeverOverlap) {
   startEngine("type-1");
   std::atomic<int> inside{0};
