@@ -157,20 +157,28 @@ TEST_F(EngineDeliveryTest, APassTakesOnlyTheFramesQueuedWhenItBegan) {
         return running->processedQueue.GetElementUsedCount() >= 3;
       },
       10s, "three frames waiting for delivery"));
-  constexpr std::size_t kSlowCalls = 20;
+  // At the first call: the frame in hand and those behind it, at least all
+  // that were queued when the pass began.
+  std::size_t queuedAtStart = 0;
+  std::size_t queuedMeanwhile = 0;
+  bool stalled = false;
   onFrame([&](const DeliveredFrame&) {
-    if (frameCount() > kSlowCalls) return;
     const std::size_t before = running->processedQueue.GetElementUsedCount();
-    EXPECT_TRUE(wait_until(
+    if (queuedAtStart == 0) queuedAtStart = before + 1;
+    // The processing thread converts only while two records are free.
+    if (stalled || frameCount() > 20 || running->processedQueue.GetElementAvailableCount() < 2) return;
+    stalled = !wait_until(
         [&] {
           advance(2ms);
           return running->processedQueue.GetElementUsedCount() > before;
         },
-        10s, "a frame queued during the hooker's call"));
+        10s, "a frame queued during the hooker's call");
+    if (!stalled) ++queuedMeanwhile;
   });
   EXPECT_EQ(CCDUSB_ManualEnableCallBack(), 1);
-  EXPECT_GE(frameCount(), 3u);
-  EXPECT_LT(frameCount(), kSlowCalls);
+  EXPECT_FALSE(stalled);
+  ASSERT_GT(queuedMeanwhile, 0u);
+  EXPECT_LE(frameCount(), queuedAtStart);
   EXPECT_GT(running->processedQueue.GetElementUsedCount(), 0u);
 }
 
