@@ -76,15 +76,22 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Opens an existing file for binary reading. Throws IoError.
 FilePtr OpenForReading(const std::filesystem::path &FileName);
 
+// Whether a committed file is on the disk before Commit returns (Synced), or
+// only complete under its name and flushed later, with others, by
+// SyncFileSystem (Deferred: for many files written in a row, where a sync
+// per file would cost more than the writing).
+enum class Durability { Synced, Deferred };
+
 // Writes a file whole or not at all. The content goes to a new file in the
-// target's folder; Commit flushes it to the disk and renames it over the
-// target. Until then, and whenever anything fails, the target keeps its old
-// content (or stays absent), and a writer dropped without Commit removes its
-// temporary file. The target's permissions are kept; a new file gets the
-// usual ones (0666 less the umask).
+// target's folder; Commit flushes it (to the disk when Synced) and renames
+// it over the target. Until then, and whenever anything fails, the target
+// keeps its old content (or stays absent), and a writer dropped without
+// Commit removes its temporary file. The target's permissions are kept; a
+// new file gets the usual ones (0666 less the umask).
 class AtomicFile {
   public:
-    explicit AtomicFile(std::filesystem::path Target); // throws IoError
+    explicit AtomicFile(std::filesystem::path Target,
+                        Durability Sync = Durability::Synced); // throws IoError
     ~AtomicFile();
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
@@ -100,10 +107,16 @@ class AtomicFile {
     std::filesystem::path Target_;
     std::filesystem::path Temp_;
     FilePtr File_;
+    Durability Sync_;
 };
 
 // The usual way to use AtomicFile: the whole content at once.
-void WriteFileAtomically(const std::filesystem::path &FileName, std::string_view Content);
+void WriteFileAtomically(const std::filesystem::path &FileName, std::string_view Content,
+                         Durability Sync = Durability::Synced);
+
+// Puts everything written to the file system that holds Folder on the disk,
+// the Deferred files among it. Throws IoError when that fails.
+void SyncFileSystem(const std::filesystem::path &Folder);
 
 // Transfers exactly Data.size() bytes. A failing transfer raises IoError
 // with the system's reason; a short one (end of file, full disk) raises

@@ -159,7 +159,8 @@ std::vector<std::string> ReadTextLines(const fs::path &FileName) {
 
 // ---- AtomicFile -------------------------------------------------------------
 
-AtomicFile::AtomicFile(fs::path Target) : Target_(std::move(Target)) {
+AtomicFile::AtomicFile(fs::path Target, Durability Sync)
+    : Target_(std::move(Target)), Sync_(Sync) {
     std::error_code ec;
     // Replace what a symbolic link points at, not the link.
     if (fs::is_symlink(Target_, ec)) {
@@ -229,14 +230,17 @@ void AtomicFile::Write(std::string_view Bytes) {
 void AtomicFile::Commit() {
     if (!File_)
         throw std::logic_error("AtomicFile committed twice or after failure");
+    const bool synced = Sync_ == Durability::Synced;
     if (std::fflush(File_.get()) != 0 || std::ferror(File_.get()) ||
-        ::fsync(::fileno(File_.get())) != 0)
+        (synced && ::fsync(::fileno(File_.get())) != 0))
         Fail("write");
     if (std::fclose(File_.release()) != 0)
         Fail("write");
     if (::rename(Temp_.c_str(), Target_.c_str()) != 0)
         Fail("replace");
     Temp_.clear();
+    if (!synced)
+        return;
     // Make the rename itself durable; some file systems cannot sync a
     // folder, and the new content is in place either way.
     fs::path folder = Target_.parent_path();
@@ -249,10 +253,22 @@ void AtomicFile::Commit() {
     }
 }
 
-void WriteFileAtomically(const fs::path &FileName, std::string_view Content) {
-    AtomicFile file(FileName);
+void WriteFileAtomically(const fs::path &FileName, std::string_view Content, Durability Sync) {
+    AtomicFile file(FileName, Sync);
     file.Write(Content);
     file.Commit();
+}
+
+void SyncFileSystem(const fs::path &Folder) {
+    const fs::path folder = Folder.empty() ? fs::path(".") : Folder;
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        throw IoError("Cannot open " + Quoted(folder) + ": " + SystemReason(errno));
+    const int result = ::syncfs(dir);
+    const int err = errno;
+    ::close(dir);
+    if (result != 0)
+        throw IoError("Cannot write to the disk of " + Quoted(folder) + ": " + SystemReason(err));
 }
 
 void CheckedBlockRead(std::FILE *File, std::span<std::byte> Data) {

@@ -290,6 +290,16 @@ TEST(AtomicFile, ReplacesOnlyOnCommit) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST(AtomicFile, DeferredWritesAreCompleteUnderTheirNamesAndSyncedLater) {
+    TempFolder dir;
+    for (const char *name : {"a.dat", "b.dat"})
+        WriteFileAtomically(dir / name, name, Durability::Deferred);
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"a.dat", "b.dat"}));
+    EXPECT_EQ(ReadFileBytes(dir / "b.dat"), "b.dat");
+    EXPECT_NO_THROW(SyncFileSystem(dir.path()));
+    EXPECT_THROW(SyncFileSystem(dir / "missing"), IoError);
+}
+
 TEST(AtomicFile, WritesThroughASymbolicLink) {
     TempFolder dir;
     fs::create_directory(dir / "real");

@@ -83,9 +83,9 @@ constexpr MenuItem DeviceMenu[] = {
 
     {"", "MainMenuSetup", "Setup", Submenu},
     {"MainMenuSetup", "MainMenuSetupSmooth", "Smooth Function", 0},
-    {"MainMenuSetup", "MainMenuSetupChart", "Setup Chart", NotYet},
+    {"MainMenuSetup", "MainMenuSetupChart", "Setup Chart", 0},
     {"MainMenuSetup", "MainMenuSetupRefDrk", "Reference&&Dark File Setup", 0},
-    {"MainMenuSetup", "MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", NotYet},
+    {"MainMenuSetup", "MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", 0},
     {"MainMenuSetup", "MainMenuSetupCIE", "CIE Parameters", 0},
 
     {"", "MainMenuHelp", "Help", Submenu},

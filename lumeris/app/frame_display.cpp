@@ -6,6 +6,8 @@
 #include "chart_colors.h"
 #include "event_log.h"
 #include "frame_camera_ctrl.h"
+#include "frame_wav_calib.h"
+#include "frm_pixel_p7.h"
 #include "frm_smooth_display.h"
 #include "seams.h"
 #include "spectrometer.h"
@@ -16,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +96,8 @@ void TFrameDisplay::Bind(Sender *From, Signal Event, Handler Method) {
 
 TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster Post, QWidget *Parent)
     : QWidget(Parent), Ctx_(Ctx), G_(G), Post_(std::move(Post)),
-      Ui_(std::make_unique<Ui::TFrameDisplay>()), ViewItems_(new QButtonGroup(this)) {
+      Ui_(std::make_unique<Ui::TFrameDisplay>()), ViewItems_(new QButtonGroup(this)),
+      TimerRapidFire_(new QTimer(this)) {
     AddEvent("Create TFrameDisplay");
     Ui_->setupUi(this);
     CreateStatusPanes();
@@ -113,13 +118,7 @@ TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster
         ViewItems_->addButton(item, item->objectName().back().digitValue());
     Bind(ViewItems_, &QButtonGroup::idToggled, &TFrameDisplay::ViewToggled);
 
-    // The buttons of the chart cursor, zoom and pan come with a later version.
-    for (QAbstractButton *later : {Ui_->TBZoomIn, Ui_->TBZoomOut, Ui_->BtnChartUp, Ui_->BtnChartDown,
-                                   Ui_->BtnChartLeft, Ui_->BtnChartRight, Ui_->BtnChartExpandLeft,
-                                   Ui_->BtnChartExpandRight}) {
-        later->setEnabled(false);
-        later->setToolTip(later->toolTip() + QStringLiteral("\nNot available yet: comes with a later version"));
-    }
+    BindChartNavigation();
     Bind(Ui_->TBClear, &QAbstractButton::clicked, &TFrameDisplay::TBClearClick);
     Bind(Ui_->TBSmooth, &QAbstractButton::clicked, &TFrameDisplay::TBSmoothClick);
     Bind(Ui_->TBUnit, &QAbstractButton::clicked, &TFrameDisplay::TBUnitClick);
@@ -127,6 +126,9 @@ TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster
     Bind(Ui_->PgCtrlCtrl, &QTabWidget::currentChanged, &TFrameDisplay::PgCtrlCtrlTabClick);
     Bind(Ui_->CheckBoxViewBtmChart, &QCheckBox::toggled, &TFrameDisplay::CheckBoxViewBtmChartClick);
     BindCameraControls();
+    WavCalib_ = new TFrameWavCalib(Ctx_, G_, main, Ui_->TabWavCalib);
+    Ui_->LayoutWavCalib->addWidget(WavCalib_);
+    Bind(WavCalib_, &TFrameWavCalib::fitPlotted, &TFrameDisplay::ShowWavCalibFit);
 
     ShowPage(TDisplayPage::Graph);
     DisplayKind_ = ViewItems_->checkedId();
@@ -155,6 +157,37 @@ TFrameCameraCtrl &TFrameDisplay::CameraCtrl() const { return *Ui_->FrameCameraCt
 
 QLabel &TFrameDisplay::Pane(const char *Name) const {
     return *Ui_->StatusBarDevice->findChild<QLabel *>(QLatin1String(Name), Qt::FindDirectChildrenOnly);
+}
+
+void TFrameDisplay::BindChartNavigation() {
+    TimerRapidFire_->setObjectName(QStringLiteral("TimerRapidFire"));
+    TimerRapidFire_->setInterval(1000);
+    Bind(TimerRapidFire_, &QTimer::timeout, &TFrameDisplay::TimerRapidFireTimer);
+    Bind(Ui_->TBZoomIn, &QAbstractButton::clicked, &TFrameDisplay::TBZoomInClick);
+    Bind(Ui_->TBZoomOut, &QAbstractButton::clicked, &TFrameDisplay::TBZoomOutClick);
+    const std::pair<QToolButton *, void (TFrameDisplay::*)()> pan[] = {
+        {Ui_->BtnChartUp, &TFrameDisplay::BtnChartUpClick},
+        {Ui_->BtnChartDown, &TFrameDisplay::BtnChartDownClick},
+        {Ui_->BtnChartLeft, &TFrameDisplay::BtnChartLeftClick},
+        {Ui_->BtnChartRight, &TFrameDisplay::BtnChartRightClick},
+        {Ui_->BtnChartExpandLeft, &TFrameDisplay::BtnChartExpandLeftClick},
+        {Ui_->BtnChartExpandRight, &TFrameDisplay::BtnChartExpandRightClick},
+    };
+    for (const auto &[button, click] : pan) {
+        button->setAutoRepeat(true);
+        button->setAutoRepeatDelay(400);
+        button->setAutoRepeatInterval(100);
+        Bind(button, &QAbstractButton::pressed, &TFrameDisplay::BtnChartLeftMouseDown);
+        // Each repeat also releases and presses the button again, with the
+        // button still down: only the user's release ends the press.
+        QToolButton *held = button;
+        connect(button, &QAbstractButton::released, this, [this, held] {
+            if (!held->isDown()) BtnChartLeftMouseUp();
+        });
+        Bind(button, &QAbstractButton::clicked, click);
+    }
+    Bind(&MainChart(), &Chart::cursorChanged, &TFrameDisplay::MainChartCursorChange);
+    Bind(&MainChart(), &Chart::colorLineDragged, &TFrameDisplay::MainChartColorLineDragLine);
 }
 
 void TFrameDisplay::CreateStatusPanes() {
@@ -232,11 +265,22 @@ void TFrameDisplay::UpdateMainChartSpectra() {
             chart.SetSeriesData(i, points.X, points.Y);
         }
     }
-    if (chart.IsColorLineActive(0) || chart.IsColorLineActive(1)) {
-        const auto at = ColorLinePositions(s->Wavelengths, p.WavelengthA, p.WavelengthB);
-        for (int line = 0; line < Chart::ColorLineCount; ++line)
-            if (chart.IsColorLineActive(line)) chart.SetColorLinePosition(line, at[static_cast<std::size_t>(line)]);
-    }
+    PlaceColorLines();
+}
+
+void TFrameDisplay::PlaceColorLines() {
+    const TSpectrometer *s = Spectrometer();
+    Chart &chart = MainChart();
+    if (!s || (!chart.IsColorLineActive(0) && !chart.IsColorLineActive(1))) return;
+    const TPixelModeSetting &p = G_.PixelModeSetting;
+    const auto at = ColorLinePositions(s->Wavelengths, p.WavelengthA, p.WavelengthB);
+    for (int line = 0; line < Chart::ColorLineCount; ++line)
+        if (chart.IsColorLineActive(line)) chart.SetColorLinePosition(line, at[static_cast<std::size_t>(line)]);
+}
+
+void TFrameDisplay::ShowColorLines() {
+    for (int line = 0; line < Chart::ColorLineCount; ++line) MainChart().SetColorLineActive(line, true);
+    PlaceColorLines();
 }
 
 void TFrameDisplay::UpdateBtmChartSeries() {
@@ -273,7 +317,7 @@ void TFrameDisplay::SetupMainChartSeries() {
         const QString title = QStringLiteral("S%1").arg(i + 1);
         chart.SetSeriesTitle(i, pixelTitles ? title + u':' + QString::number(p.Pixels[static_cast<std::size_t>(i)]) : title);
         int active = 3;                        // P1..P3 and P0
-        if (p.Mode == 0 && AutoFill_) active = 1;
+        if (p.Mode == 0 && WavCalib_->AutoFill()) active = 1;
         if (p.Mode == 4 || p.Mode == 5) active = MainSeriesCount;
         if (p.Mode == 6 || p.Mode == 7) active = 1;
         chart.SetSeriesActive(i, i < active);
@@ -387,6 +431,48 @@ void TFrameDisplay::ResetMainChartZoom() {
 
 void TFrameDisplay::TBResetClick() { ResetMainChartZoom(); }
 
+// ---- Cursor, zoom and pan ------------------------------------------------------------
+
+void TFrameDisplay::TBZoomInClick() { MainChart().ZoomIn(); }
+void TFrameDisplay::TBZoomOutClick() { MainChart().ZoomOut(); }
+void TFrameDisplay::BtnChartUpClick() { MainChart().ScrollUp(RapidFireCount_); }
+void TFrameDisplay::BtnChartDownClick() { MainChart().ScrollDown(RapidFireCount_); }
+void TFrameDisplay::BtnChartLeftClick() { MainChart().ScrollLeft(RapidFireCount_); }
+void TFrameDisplay::BtnChartRightClick() { MainChart().ScrollRight(RapidFireCount_); }
+void TFrameDisplay::BtnChartExpandLeftClick() { MainChart().ExpandLeft(RapidFireCount_); }
+void TFrameDisplay::BtnChartExpandRightClick() { MainChart().ExpandRight(RapidFireCount_); }
+
+void TFrameDisplay::BtnChartLeftMouseDown() {
+    if (TimerRapidFire_->isActive()) return;
+    RapidFireCount_ = 0;
+    TimerRapidFire_->start();
+}
+
+void TFrameDisplay::BtnChartLeftMouseUp() {
+    TimerRapidFire_->stop();
+    RapidFireCount_ = 0;
+}
+
+void TFrameDisplay::TimerRapidFireTimer() { ++RapidFireCount_; }
+
+void TFrameDisplay::MainChartCursorChange(double X, double Y, QPoint Mouse) {
+    const TSpectrometer *s = Spectrometer();
+    if (!s) return;
+    const std::uint8_t unit = G_.ChartSetting.XUnit;
+    Pane("PaneCursor").setText(
+        QString::fromStdString(CursorPaneText(G_.PixelModeSetting.Mode, unit, s->WavCalPara, X, Y)));
+    Chart &chart = MainChart();
+    if (!chart.IsAnnotationActive()) return;
+    chart.SetAnnotationText(QString::fromStdString(CursorAnnotationText(unit, X, Y)));
+    chart.SetAnnotationTopLeft({Mouse.x() + 2, Mouse.y() - chart.AnnotationSize().height() - 2});
+}
+
+void TFrameDisplay::MainChartColorLineDragLine(int Line, double X) {
+    if (PixelP7_ && PixelP7_->isVisible()) PixelP7_->ShowDraggedWavelength(Line, X);
+}
+
+void TFrameDisplay::SetPixelP7(TFrmPixelP7 *Window) { PixelP7_ = Window; }
+
 void TFrameDisplay::TBUnitClick() {
     const TSpectrometer *s = Spectrometer();
     if (!s) return;
@@ -467,6 +553,8 @@ void TFrameDisplay::UpdateUnitButton() {
     Ui_->TBUnit->setEnabled(s && s->WavCalPara.Valid && !IsTimedPixelMode(G_.PixelModeSetting.Mode));
 }
 
+bool TFrameDisplay::IsUnitButtonEnabled() const { return Ui_->TBUnit->isEnabled(); }
+
 void TFrameDisplay::UpdateCIECheckBox() {
     TSpectrometer *s = Spectrometer();
     const bool allowed = s && s->WavCalPara.Valid && !IsTimedPixelMode(G_.PixelModeSetting.Mode);
@@ -512,10 +600,29 @@ void TFrameDisplay::PgCtrlCtrlTabClick() {
             Ui_->PgCtrlCtrl->setCurrentWidget(Ui_->TabControl);
         }
     }
-    Post_(WM_SET_CURSOR_MENU_AUTOCHECK, Ui_->PgCtrlCtrl->currentWidget() == Ui_->TabWavCalib ? 1 : 0);
+    const bool calibrating = Ui_->PgCtrlCtrl->currentWidget() == Ui_->TabWavCalib;
+    Post_(WM_SET_CURSOR_MENU_AUTOCHECK, calibrating ? 1 : 0);
+    if (!calibrating) WavCalib_->ClearAutoFill();
 }
 
 void TFrameDisplay::CheckBoxViewBtmChartClick(bool Checked) { Ui_->BtmChart->setVisible(Checked); }
+
+// ---- Wavelength calibration -------------------------------------------------------
+
+void TFrameDisplay::SetWavCalibSetEditor(QDialog *Editor) { WavCalib_->SetSetEditor(Editor); }
+
+void TFrameDisplay::ShowWavCalibFit(const TWavCalibPlot &Plot) {
+    if (!Ui_->CheckBoxViewBtmChart->isChecked()) Ui_->CheckBoxViewBtmChart->setChecked(true);
+    Chart &chart = BtmChart();
+    chart.SetAxisAutomatic(ChartAxis::Left);
+    chart.SetAxisFixed(ChartAxis::Bottom, 0, Plot.PixelCount - 1);
+    chart.SetAxisTitle(ChartAxis::Bottom, QStringLiteral("Pixel"));
+    chart.SetLegendVisible(true);
+    chart.SetSeriesActive(SeriesBtmData, true);
+    chart.SetSeriesData(SeriesBtmData, Plot.PointX, Plot.PointY);
+    chart.SetSeriesActive(SeriesBtmFit, true);
+    chart.SetSeriesData(SeriesBtmFit, Plot.CurveX, Plot.CurveY);
+}
 
 // ---- Data table and CIE page -------------------------------------------------------
 

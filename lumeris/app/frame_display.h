@@ -9,10 +9,12 @@
 
 #include "app_context.h"
 #include "app_messages.h"
+#include "chart_settings_view.h"
 #include "display_logic.h"
 #include "kv_records.h"
 #include "smooth_session.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -21,6 +23,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QTimer;
 
 namespace Ui {
 class TFrameDisplay;
@@ -31,12 +34,15 @@ namespace lumeris {
 struct AppGlobals;
 class Chart;
 class TFrameCameraCtrl;
+class TFrameWavCalib;
+class TFrmPixelP7;
 class TSpectrometer;
+struct TWavCalibPlot;
 
 // The pages the main window's view buttons switch between.
 enum class TDisplayPage { Graph, Table, CIE };
 
-class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
+class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public IChartSettingsView {
     Q_OBJECT
 
   public:
@@ -52,6 +58,9 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     // pixel mode, the view or the chart settings change.
     void RefreshDisplay(const TSpectrometerFrameProperty *Prop);
     void ApplyPixelMode();
+    // Both colour lines on, at the P7 wavelengths (or 30 % and 60 % of the
+    // wavelength span), for the user to drag.
+    void ShowColorLines();
     void ClearMainChart();
     void UpdateBtmChartAxes();
     void HideBtmChartLegend();
@@ -80,13 +89,14 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     void LoadChromaticityCharts();
 
     // ---- For the chart settings dialog.
-    void UpdateChartTitles();
-    void UpdateMainChartXAxis(bool Redraw);
-    void UpdateMainChartYAxis();
-    void ApplyMainChartColors();
-    void UpdateBtmChartXAxis(bool Redraw);
-    void UpdateBtmChartYAxis();
-    void ApplyBtmChartColors();
+    void UpdateChartTitles() override;
+    void UpdateMainChartXAxis(bool Redraw) override;
+    void UpdateMainChartYAxis() override;
+    void ApplyMainChartColors() override;
+    void UpdateBtmChartXAxis(bool Redraw) override;
+    void UpdateBtmChartYAxis() override;
+    void ApplyBtmChartColors() override;
+    bool IsUnitButtonEnabled() const override;
     void ResetMainChartZoom();
 
     // Smoothed data of series 0 (the smoothing window's apply command):
@@ -97,6 +107,31 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     void LoadCameraControls();
     void SetExposureEdit(double Milliseconds);
 
+    // ---- The main chart's cursor, zoom and pan.
+    void TBZoomInClick();
+    void TBZoomOutClick();
+    // The six pan and expand buttons repeat while held (the first repeat
+    // after 400 ms, then every 100 ms); their steps grow with the
+    // acceleration count, which TimerRapidFire raises every second of the
+    // press.
+    void BtnChartUpClick();
+    void BtnChartDownClick();
+    void BtnChartLeftClick();
+    void BtnChartRightClick();
+    void BtnChartExpandLeftClick();
+    void BtnChartExpandRightClick();
+    void BtnChartLeftMouseDown();
+    void BtnChartLeftMouseUp();
+    void TimerRapidFireTimer();
+    std::int32_t RapidFireCount() const { return RapidFireCount_; }
+    // The cursor at X, Y (the mouse at Mouse): PaneCursor, and the
+    // annotation when it is on.
+    void MainChartCursorChange(double X, double Y, QPoint Mouse);
+    // Colour line 0 or 1 dragged to X: into the P7 window while it shows.
+    void MainChartColorLineDragLine(int Line, double X);
+    // The P7 window the colour lines write into; the main window owns it.
+    void SetPixelP7(TFrmPixelP7 *Window);
+
     // ---- Handlers of the frame's controls.
     void TBClearClick();
     void TBSmoothClick();
@@ -105,9 +140,12 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     void PgCtrlCtrlTabClick();
     void CheckBoxViewBtmChartClick(bool Checked);
 
-    Chart &MainChart() const;
-    Chart &BtmChart() const;
+    Chart &MainChart() const override;
+    Chart &BtmChart() const override;
     TFrameCameraCtrl &CameraCtrl() const;
+    // The "Wav.Calib" tab; its "Cal.Set" button shows Editor.
+    TFrameWavCalib &WavCalib() const { return *WavCalib_; }
+    void SetWavCalibSetEditor(QDialog *Editor);
     QLabel &Pane(const char *Name) const;
 
   signals:
@@ -126,13 +164,17 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     template <class Sender, class Signal, class Handler>
     void Bind(Sender *From, Signal Event, Handler Method);
     void CreateStatusPanes();
+    void BindChartNavigation();
     void BindCameraControls();
     void SetupMainChartSeries();
     void UpdateMainChart();
     void UpdateMainChartSpectra();
     void UpdateBtmChartSeries();
+    void PlaceColorLines();
     void UpdateStatusPanes(const TSpectrometerFrameProperty &Prop);
     void ViewToggled(int Item, bool Checked);
+    // A wavelength fit on the bottom chart, until the next refresh.
+    void ShowWavCalibFit(const TWavCalibPlot &Plot);
     void AllowRefreshReport() { RefreshFailed_ = false; }
 
     // Camera-control handlers.
@@ -155,11 +197,14 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver {
     std::unique_ptr<Ui::TFrameDisplay> Ui_;
     QButtonGroup *ViewItems_;
     std::int32_t DisplayKind_ = dkCalibrated;
-    bool AutoFill_ = false; // the calibration table's picking mode
+    TFrameWavCalib *WavCalib_; // child widget
     bool RefreshFailed_ = false;
     // The exposure box's range, in milliseconds.
     double ExposureMinMs_ = 0;
     double ExposureMaxMs_ = 0;
+    QTimer *TimerRapidFire_;
+    std::int32_t RapidFireCount_ = 0;
+    QPointer<TFrmPixelP7> PixelP7_;
     std::array<ChartPoints, 3> Points_;
     ChartPoints BtmPoints_;
 };

@@ -14,14 +14,21 @@
 #include "frame_display.h"
 #include "frm_cie_setting.h"
 #include "frm_comment.h"
+#include "form_pixel_monitor.h"
 #include "frm_data_smooth.h"
+#include "frm_pixel_p7.h"
+#include "frm_setting_chart.h"
+#include "frm_time_line.h"
 #include "frm_view_data.h"
 #include "gpio_form.h"
+#include "frm_wav_calib_setup.h"
+#include "report_runner.h"
 #include "korvane_messages.h"
 #include "ref_dark_setup.h"
 #include "report_runner.h"
 #include "settings_files.h"
 #include "spectrometer.h"
+#include "wavelength_sets.h"
 #include "ui_FrmMain.h"
 
 #include <QActionGroup>
@@ -161,7 +168,7 @@ void TFrmMain::MarkNotAvailableYet() {
     const QString note = FromView(text::NotAvailableYet);
     for (QAction *button :
          {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint,
-          Ui_->TBtnGrabTimeLine, Ui_->TBtnChartSetting, Ui_->TBtnOpenSPCFile}) {
+          Ui_->TBtnOpenSPCFile}) {
         button->setEnabled(false);
         button->setToolTip(button->text() + u'\n' + note);
     }
@@ -295,6 +302,20 @@ void TFrmMain::CreateSubForms() {
         std::make_unique<TFormRefDarkSetup>(Ctx_, *FileDialogs_, *G.Spectrometer, G.RefDrkFileCtrl, this);
     FrmCIESetting_ = std::make_unique<TFrmCIESetting>(Ctx_, G.Spectrometer.get(), this);
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
+    FormPixelMonitor_ = std::make_unique<TFormPixelMonitor>(Ctx_.Messages, G.Spectrometer.get(), G.PixelModeSetting, this);
+    FrmPixelP7_ = std::make_unique<TFrmPixelP7>(G.Spectrometer.get(), G.PixelModeSetting, this);
+    connect(FrmPixelP7_.get(), &TFrmPixelP7::closed, this, [this] { Guarded([&] { FrmPixelP7Closed(); }); });
+    FrameDisplay_->SetPixelP7(FrmPixelP7_.get());
+    FrmSettingChart_ = std::make_unique<TFrmSettingChart>(
+        Ctx_.Messages, FrameDisplay_.get(),
+        TChartSettingRecords{&G.ChartSetting, &G.ChartSetting1, &G.CustomColorSet, &G.CustomColorSet1}, this);
+    TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>();
+    FrmTimeLine_ = std::make_unique<TFrmTimeLine>(
+        G, Grab_, TimeLineFormContext{Ctx_.Quellan, Ctx_.Messages, *TimeLineDialogs_, this}, this);
+    FrmWavCalibSetup_ = std::make_unique<TFrmWavCalibSetup>(
+        G.AppDataPath / WavelengthSetsFileName, Ctx_.Messages,
+        [this](std::string_view Text) { return AskYesNo(Text); }, this);
+    FrameDisplay_->SetWavCalibSetEditor(FrmWavCalibSetup_.get());
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -308,6 +329,9 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuSetupCIE"), &TFrmMain::MainMenuSetupCIEClick);
         Bind(Ui_->TBtnComment, &TFrmMain::TBtnCommentClick);
         Bind(dm.Item("MainMenuSetupSmooth"), &TFrmMain::MainMenuSetupSmoothClick);
+        Bind(dm.Item("MainMenuSetupPixelMonitor"), &TFrmMain::MainMenuSetupPixelMonitorClick);
+        Bind(dm.Item("MainMenuSetupChart"), &TFrmMain::MainMenuSetupChartClick);
+        Bind(Ui_->TBtnChartSetting, &TFrmMain::TBtnChartSettingClick);
         BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
         BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
         BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
@@ -400,6 +424,7 @@ void TFrmMain::BindGrabButtons() {
     Bind(Ui_->TBtnGrabRef, &TFrmMain::TBtnGrabRefClick);
     Bind(Ui_->TBtnGrabDrk, &TFrmMain::TBtnGrabDrkClick);
     Bind(Ui_->TBtnGrabPixelModeTime, &TFrmMain::TBtnGrabPixelModeTimeClick);
+    Bind(Ui_->TBtnGrabTimeLine, &TFrmMain::TBtnGrabTimeLineClick);
     // The three view buttons show one page at a time.
     auto *views = new QActionGroup(this);
     for (QAction *view : {Ui_->TBtnViewGraph, Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph}) views->addAction(view);
@@ -498,10 +523,15 @@ void TFrmMain::FormCloseQuery() {
     FormRefDarkSetup_.reset();
     GPIOForm_.reset();
     FrmComment_.reset();
+    FrmSettingChart_.reset();
+    FrmPixelP7_.reset();
+    FormPixelMonitor_.reset();
     if (Viewers_) {
         for (TFrmViewData *viewer : Viewers_->Windows()) delete viewer;
     }
+    FrmTimeLine_.reset();
     FrmDataSmooth_.reset();
+    FrmWavCalibSetup_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
     if (G.Spectrometer) {
@@ -608,6 +638,24 @@ void TFrmMain::TBtnGrabContinueClick() { Grab_.GrabContinue(); }
 void TFrmMain::TBtnGrabRefClick() { Grab_.GrabRef(); }
 void TFrmMain::TBtnGrabDrkClick() { Grab_.GrabDrk(); }
 void TFrmMain::TBtnGrabPixelModeTimeClick() { Grab_.GrabPixelModeTime(); }
+
+void TFrmMain::TBtnGrabTimeLineClick() {
+    if (!G.Spectrometer || !FrameDisplay_ || !FrmTimeLine_) return;
+    if (const auto refusal = PrepareTimeLineGrab(G.TimeLineCtrl, FrameDisplay_->DisplayKind())) {
+        Ctx_.Messages.Information(*refusal);
+        return;
+    }
+    FrameDisplay_->ClearMainChart();
+    Ctx_.Dialogs.Exec(*FrmTimeLine_);
+}
+
+void TFrmMain::ShowOnMainChart(const std::string &Title, std::span<const double> X, std::span<const double> Y,
+                               bool) {
+    if (!FrameDisplay_) return;
+    Chart &chart = FrameDisplay_->MainChart();
+    chart.SetTitle(QString::fromStdString(Title));
+    chart.SetSeriesData(0, X, Y);
+}
 void TFrmMain::AllowGuiUpdate() { Grab_.AllowGuiUpdate(); }
 void TFrmMain::ApplyPendingDeviceParameter() { Grab_.ApplyPendingDeviceParameter(); }
 
@@ -646,8 +694,7 @@ void TFrmMain::ShowGrabButtons(const TGrabButtons &B) {
               QStringLiteral("Start Continuous Grabbing"));
     ShowImage(*Ui_->TBtnGrabPixelModeTime, B.PixelModeImage, ":/icons/grab_pixel_time.svg",
               QStringLiteral("Start Pixel Monitoring"));
-    // The time-line button follows B.TimeLine once the time line is part of
-    // the application.
+    Ui_->TBtnGrabTimeLine->setEnabled(B.TimeLine);
 }
 
 void TFrmMain::ShowFrameRate(const std::string &Text) { StatusPaneTest2->setText(QString::fromStdString(Text)); }
@@ -882,6 +929,42 @@ void TFrmMain::MainMenuSetupCIEClick() {
 
 void TFrmMain::MainMenuSetupSmoothClick() {
     if (FrmDataSmooth_) Ctx_.Dialogs.Exec(*FrmDataSmooth_);
+}
+
+// The pixel-mode editor. Its P7 answer switches the main chart to
+// wavelengths and shows the P7 window with the colour lines to drag.
+void TFrmMain::MainMenuSetupPixelMonitorClick() {
+    if (!FormPixelMonitor_) return;
+    const int result = Ctx_.Dialogs.Exec(*FormPixelMonitor_);
+    if (result == PixelModeResultOK || result == PixelModeResultP7) GrabModeFromPixelMode();
+    if (result == PixelModeResultP7) {
+        G.ChartSetting.XUnit = 1;
+        G.ChartSetting.XAxisMode = 0;
+    }
+    UpdateGrabButtons();
+    if (!FrameDisplay_) return;
+    FrameDisplay_->ApplyPixelMode();
+    if (result != PixelModeResultP7 || !FrmPixelP7_) return;
+    FrameDisplay_->ShowColorLines();
+    FrmPixelP7_->show();
+    FrmPixelP7_->raise();
+}
+
+void TFrmMain::MainMenuSetupChartClick() {
+    if (FrmSettingChart_) Ctx_.Dialogs.Exec(*FrmSettingChart_);
+}
+
+void TFrmMain::TBtnChartSettingClick() { MainMenuSetupChartClick(); }
+
+void TFrmMain::GrabModeFromPixelMode() {
+    Grab_.StopRunningGrab();
+    G.GrabMode = IsTimedPixelMode(G.PixelModeSetting.Mode) ? 3 : 0;
+}
+
+void TFrmMain::FrmPixelP7Closed() {
+    GrabModeFromPixelMode();
+    UpdateGrabButtons();
+    if (FrameDisplay_) FrameDisplay_->ApplyPixelMode();
 }
 
 } // namespace lumeris

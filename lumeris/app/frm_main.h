@@ -6,6 +6,7 @@
 
 #include "app_context.h"
 #include "grab_controller.h"
+#include "timeline_controller.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -39,9 +40,15 @@ class TFormRefDarkSetup;
 class TFrmCIESetting;
 class TFrmComment;
 class TGPIOForm;
+class TFormPixelMonitor;
+class TFrmPixelP7;
+class TFrmSettingChart;
+class TFrmTimeLine;
+class QtTimeLineDialogs;
+class TFrmWavCalibSetup;
 class TDataViewers;
 
-class TFrmMain final : public QMainWindow, private IGrabView {
+class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineDisplay {
     Q_OBJECT
 
   public:
@@ -75,6 +82,9 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
     void MainMenuSetupSmoothClick();
+    void MainMenuSetupPixelMonitorClick();
+    void MainMenuSetupChartClick();
+    void TBtnChartSettingClick();
     // The graph report of the main chart, the colour report of the CIE page,
     // and the print button, which prints the report of the page shown.
     void MainMenuFilePrintClick();
@@ -94,6 +104,7 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void TBtnGrabRefClick();
     void TBtnGrabDrkClick();
     void TBtnGrabPixelModeTimeClick();
+    void TBtnGrabTimeLineClick();
     // The 50 ms and 1000 ms timers.
     void AllowGuiUpdate();
     void ApplyPendingDeviceParameter();
@@ -162,6 +173,10 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
+    // After the pixel mode changed: a running grab stops and the grab mode
+    // follows the pixel mode.
+    void GrabModeFromPixelMode();
+    void FrmPixelP7Closed();
     // The print items follow the page the display shows.
     void UpdatePrintItems();
 
@@ -175,6 +190,10 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     void ShowGrabButtons(const TGrabButtons &Buttons) override;
     void ShowFrameRate(const std::string &Text) override;
     void ShowRTInfo(const std::string &Text) override;
+    // What the time line shows on the main chart (ITimeLineDisplay; its
+    // ClearMainChart is the acquisition's).
+    void ShowOnMainChart(const std::string &Title, std::span<const double> X,
+                         std::span<const double> Y, bool XIsWavelength) override;
 
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
@@ -202,6 +221,12 @@ class TFrmMain final : public QMainWindow, private IGrabView {
     std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
+    std::unique_ptr<TFormPixelMonitor> FormPixelMonitor_;
+    std::unique_ptr<TFrmPixelP7> FrmPixelP7_;
+    std::unique_ptr<TFrmSettingChart> FrmSettingChart_;
+    std::unique_ptr<QtTimeLineDialogs> TimeLineDialogs_;
+    std::unique_ptr<TFrmTimeLine> FrmTimeLine_;     // with a device only
+    std::unique_ptr<TFrmWavCalibSetup> FrmWavCalibSetup_; // with a device only
     QPointer<TAboutBox> AboutBox_;
     // The cursor-series items check and uncheck themselves when clicked,
     // except while the display's wavelength-calibration sheet is shown.

@@ -396,6 +396,12 @@ void Chart::ShowView(const kv::TRealRect &View) {
 }
 
 void Chart::ZoomTo(const kv::TRealRect &NewView) {
+    // A view with an empty, inverted or endless range shows nothing: it is
+    // neither shown nor kept, and the chart stays as it was.
+    const auto Shows = [](double Min, double Max) { return std::isfinite(Min) && std::isfinite(Max) && Max > Min; };
+    if (!Shows(NewView.Left, NewView.Top) || !Shows(NewView.Right, NewView.Bottom)) {
+        return;
+    }
     ShowView(NewView);
     Zoomed_ = true;
     ZoomHistory_->Push(View());

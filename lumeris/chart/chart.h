@@ -118,7 +118,8 @@ class Chart : public QWidget {
     // y maximum} of the bottom and left axes.
     kv::TRealRect View() const;
     // A zoom: shows View, the chart counts as zoomed, the view is pushed
-    // onto the history and zoomed() follows.
+    // onto the history and zoomed() follows. A view whose x or y range is
+    // empty, inverted or not finite changes nothing.
     void ZoomTo(const kv::TRealRect &View);
     // Zooms to 105 % (each end inward by 5 % of its range) and to 95 %.
     void ZoomIn();

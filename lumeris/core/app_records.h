@@ -40,6 +40,16 @@ inline constexpr TColor MakeColor(int Red, int Green, int Blue) {
                                (static_cast<std::uint32_t>(Green) << 8) |
                                (static_cast<std::uint32_t>(Blue) << 16));
 }
+// The platform's system colours are numbered 0..30.
+inline constexpr std::uint32_t SystemColorCount = 31;
+
+// A plain colour (high byte 0) or one of the system colours; anything else
+// (a stray high byte, an unknown system colour) names no colour.
+inline constexpr bool IsValidColor(TColor Value) {
+    const auto bits = static_cast<std::uint32_t>(Value);
+    return (bits >> 24) == 0 || ((bits >> 24) == 0xFFu && (bits & 0x00FFFFFFu) < SystemColorCount);
+}
+
 // System colour 15: the button face.
 inline constexpr TColor ColorButtonFace = static_cast<TColor>(0xFF00000Fu);
 inline constexpr TColor ColorBlack = MakeColor(0, 0, 0);

@@ -1,6 +1,8 @@
 #include "display_logic.h"
 
 #include "korvane_messages.h"
+#include "kv_wavcal.h"
+#include "number_forms.h"
 #include "kv_real_text.h"
 #include "spectrometer.h"
 
@@ -105,10 +107,14 @@ void SpectrumPoints(std::span<const double> Values, const TPixelModeSetting &P, 
     case 1:
     case 2: kv::BinData(count, Values, P.Interval, Out.Binned, P.Mode == 2); break;
     case 3: {
-        // A range reaching beyond the sensor shows the part that exists.
+        // A range reaching beyond the sensor shows the part that exists, and
+        // one the sensor (a smaller one bound later) does not reach, nothing.
         const int from = std::max(P.StartPixel, 0);
         const int to = std::min(P.EndPixel, count - 1);
-        kv::BinDataRange(Values, P.Interval, from, to, Out.Binned, false);
+        if (from < to)
+            kv::BinDataRange(Values, P.Interval, from, to, Out.Binned, false);
+        else
+            Out.Binned.clear();
         break;
     }
     default:
@@ -171,6 +177,40 @@ std::array<double, 2> ColorLinePositions(std::span<const double> Wavelengths, do
         return wmin < W && W < wmax ? W : wmin + Share * (wmax - wmin);
     };
     return {place(WavelengthA, 0.3), place(WavelengthB, 0.6)};
+}
+
+namespace {
+
+// Six significant digits, at least three exponent digits: "12345.7",
+// "1.5E-006".
+std::string G6E3(double Value) { return WithUserDecimalPoint(FormatGeneral(Value, 6, 3)); }
+
+} // namespace
+
+std::string CursorPaneText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X,
+                           double Y) {
+    const std::string intensity = "   Intensity: " + G6E3(Y);
+    if (IsTimedPixelMode(Mode)) return intensity;
+    int pixel = 0;
+    double wavelength = 0;
+    if (XUnit == 1) {
+        wavelength = X;
+        pixel = kv::WavelengthToPixel(WavCal, X);
+    } else {
+        // The cursor stays on the plot: a pixel beyond int is not one the
+        // user can point at, so the ends of int stand for it.
+        const double rounded = std::nearbyint(X);
+        pixel = std::isfinite(rounded) ? static_cast<int>(std::clamp<double>(
+                                             rounded, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+                                       : 0;
+        wavelength = kv::PixelToWavelength(pixel, WavCal);
+    }
+    return "Pixel: " + std::to_string(pixel) + "   Wavelength: " + G6E3(wavelength) + intensity;
+}
+
+std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y) {
+    const std::string x = XUnit == 1 ? G6E3(X) : WithUserDecimalPoint(kv::FormatGeneral15(X));
+    return x + "," + G6E3(Y);
 }
 
 std::string IrradiancePaneText(double Value) {

@@ -50,7 +50,8 @@ struct ChartPoints {
 
 // The points of a spectrum in pixel modes P0..P3: every pixel (P0), every
 // Interval-th pixel (P1), block means (P2), or every Interval-th pixel of
-// StartPixel..EndPixel (P3, cut to the sensor). x is the pixel index, or
+// StartPixel..EndPixel (P3, cut to the sensor; nothing when less than two
+// of its pixels are on the sensor). x is the pixel index, or
 // with WavelengthX the wavelength of that pixel. An Interval below 1 fails
 // as the binning helpers do.
 void SpectrumPoints(std::span<const double> Values, const TPixelModeSetting &P, bool WavelengthX,
@@ -69,6 +70,20 @@ std::array<double, 6> TimedPixelValues(std::span<const double> Values, const TPi
 // strictly inside the wavelength span, else at 30 % and 60 % of it.
 std::array<double, 2> ColorLinePositions(std::span<const double> Wavelengths, double WavelengthA,
                                          double WavelengthB);
+
+// ---- The main chart's cursor.
+
+// PaneCursor's text for the cursor at X, Y: in P0..P3 "Pixel: p   Wavelength:
+// w   Intensity: y", in P4..P7 "   Intensity: y". With XUnit 1 X is a
+// wavelength and the pixel follows from it, otherwise X is rounded to the
+// pixel whose wavelength is shown. Reals in the general form with six
+// significant digits and at least three exponent digits, with the user's
+// decimal separator.
+std::string CursorPaneText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X,
+                           double Y);
+// The annotation's "x,y": with XUnit 1 both with six significant digits,
+// otherwise x with up to fifteen.
+std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y);
 
 // ---- Status pane texts.
 

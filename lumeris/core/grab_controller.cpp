@@ -74,6 +74,14 @@ void GrabController::UpdateGrabButtons() {
     View_.ShowGrabButtons(b);
 }
 
+void GrabController::StopRunningGrab() {
+    if (Buttons_.ContinueImage != ImageGrabStop && Buttons_.PixelModeImage != ImageGrabStop) return;
+    Quellan_.StopFrameGrab();
+    Buttons_.ContinueImage = ImageGrabStart;
+    Buttons_.PixelModeImage = ImagePixelModeStart;
+    Buttons_.TimeLine = true;
+}
+
 void GrabController::GrabOnce() {
     G_.GrabMode = 0;
     G_.GrabSubMode = 0;
@@ -288,6 +296,9 @@ void GrabController::TimeLineGate(const TSpectrometerFrameProperty &Prop,
     bool take = false;
     if (t.FrameCounter == 0) {
         take = t.TriggerKind == 0 || t.TriggerKind == 1 || (t.TriggerKind == 2 && triggered);
+        // The pacer's request from the start (or from ticks while waiting
+        // for the trigger) is served by this first frame, not by the next.
+        if (take) t.TakeNext = false;
     } else if (t.PacerKind == 0) {
         take = t.TakeNext;
         t.TakeNext = false;

@@ -83,6 +83,9 @@ class GrabController {
 
     void StartGrab();
     void UpdateGrabButtons();
+    // Stops a continuous or timed grab that is running, so that a grab mode
+    // chosen now never runs under it; the buttons follow at the next update.
+    void StopRunningGrab();
     const TGrabButtons &Buttons() const { return Buttons_; }
 
     // The grab toolbar.

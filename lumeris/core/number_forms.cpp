@@ -2,6 +2,7 @@
 
 #include "kv_real_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -83,6 +84,37 @@ std::string FormatGeneral(double Value, int Precision, int MinExponentDigits) {
     out += 'E';
     AppendExponent(out, r.Exponent, MinExponentDigits, false);
     return out;
+}
+
+std::string FormatFixed(double Value, int Precision, int Digits) {
+    if (Precision < 1 || Precision > 17 || Digits < 0 || Digits > 20)
+        throw std::invalid_argument("FormatFixed: precision 1..17, digits 0..20");
+    if (!std::isfinite(Value)) return NonFiniteText(Value);
+    const Rounded r = Value == 0 ? Rounded{"0", 0} : RoundTo(Value, Precision);
+    if (r.Exponent >= Precision) return FormatGeneral(Value, Precision, 0);
+
+    std::string body;
+    if (r.Exponent - Precision + 1 >= -Digits) {
+        // Every significant digit lies within the decimals shown.
+        std::string fraction;
+        if (r.Exponent >= 0) {
+            const auto whole = static_cast<std::size_t>(r.Exponent + 1);
+            body = r.Digits.substr(0, whole);
+            fraction = r.Digits.substr(std::min(whole, r.Digits.size()));
+        } else {
+            body = "0";
+            fraction = std::string(static_cast<std::size_t>(-r.Exponent - 1), '0') + r.Digits;
+        }
+        fraction.resize(static_cast<std::size_t>(Digits), '0');
+        if (Digits > 0) body += '.' + fraction;
+    } else {
+        char buf[400];
+        const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value),
+                                       std::chars_format::fixed, Digits);
+        body.assign(buf, res.ptr);
+    }
+    const bool zero = body.find_first_not_of("0.") == std::string::npos;
+    return Value < 0 && !zero ? '-' + body : body;
 }
 
 std::string FormatScientific0_0(double Value) {

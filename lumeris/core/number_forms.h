@@ -19,6 +19,13 @@ std::string FormatGeneral(double Value, int Precision, int MinExponentDigits);
 // The data table's form: six significant digits, two exponent digits.
 inline std::string FormatTableValue(double Value) { return FormatGeneral(Value, 6, 2); }
 
+// Fixed notation with Digits decimals, rounded to whichever keeps fewer
+// digits: Digits decimals or Precision significant digits; the decimals
+// beyond those digits are zeros. FormatFixed(0.012345678912, 10, 9) is
+// "0.012345679", FormatFixed(123.456789012345, 10, 9) is "123.456789000".
+// Values of 10^Precision and above take FormatGeneral's form.
+std::string FormatFixed(double Value, int Precision, int Digits);
+
 // The pattern "0.0#E+00": two or three significant digits and a signed
 // exponent of at least two digits: 0.5 is "5.0E-01", 0.0123 is "1.23E-02".
 std::string FormatScientific0_0(double Value);

@@ -2,10 +2,13 @@
 // that core and forms run in tests without blocking dialogs or a desktop.
 #pragma once
 
+#include "kv_ole_date.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +78,29 @@ class SystemClock final : public IClock {
     std::chrono::steady_clock::time_point Now() const override {
         return std::chrono::steady_clock::now();
     }
+};
+
+// The local date and time, for schedules by the clock on the wall.
+class IWallClock {
+  public:
+    virtual ~IWallClock() = default;
+    virtual kv::CivilDateTime LocalNow() const = 0;
+};
+
+class SystemWallClock final : public IWallClock {
+  public:
+    kv::CivilDateTime LocalNow() const override { return kv::LocalNow(); }
+};
+
+// A repeating timer of the GUI thread: Handler runs every IntervalMs until
+// Stop. Starting a running timer restarts it with the new interval and
+// handler.
+class ITimer {
+  public:
+    virtual ~ITimer() = default;
+    virtual void Start(int IntervalMs, std::function<void()> Handler) = 0;
+    virtual void Stop() = 0;
+    virtual bool IsActive() const = 0;
 };
 
 } // namespace lumeris

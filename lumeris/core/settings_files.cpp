@@ -261,7 +261,8 @@ template <class Io, class Device> void DeviceKeys(Io &io, string_view S, Device 
 
 // "ChartColorSetNo" 1 and 2 are the built-in sets, 3 the chart's own set,
 // whose colours the section holds; 0 and values above 3 name no set and
-// read as 1.
+// read as 1. A stored value that names no colour takes that element's
+// colour of the default set.
 void ReadChartColours(const IniReader &io, string_view Section, TChartSetting &C,
                       TChartColorSet &Custom) {
     io.Byte(Section, "ChartColorSetNo", C.ColorSetNo, 1, CustomColorSetNo);
@@ -272,8 +273,11 @@ void ReadChartColours(const IniReader &io, string_view Section, TChartSetting &C
         break;
     case CustomColorSetNo:
         C.ColorSet = &Custom;
-        for (const ColourKey &c : ColourKeys)
-            io.Integer(Section, c.Key, Custom.*(c.Member), DefaultColorSet.*(c.Member));
+        for (const ColourKey &c : ColourKeys) {
+            TColor &colour = Custom.*(c.Member);
+            io.Integer(Section, c.Key, colour, DefaultColorSet.*(c.Member));
+            if (!IsValidColor(colour)) colour = DefaultColorSet.*(c.Member);
+        }
         break;
     default:
         C.ColorSet = &DefaultColorSet;

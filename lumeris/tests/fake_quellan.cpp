@@ -44,7 +44,7 @@ std::int32_t FakeQuellan::InstallMsgHooker(TSpectrometerMsgHooker) {
 }
 std::int32_t FakeQuellan::StartFrameGrab(std::int32_t) {
     Calls.push_back("StartFrameGrab");
-    return 1;
+    return StartGrabResult;
 }
 std::int32_t FakeQuellan::StopFrameGrab() {
     Calls.push_back("StopFrameGrab");

@@ -30,6 +30,7 @@ class FakeQuellan : public IQuellan {
     std::uint8_t GPIOInputs = 0x5A;
 
     // Results of the setters that the tests vary.
+    std::int32_t StartGrabResult = 1;
     std::int32_t SetterResult = 1;
     std::int32_t RRCStatusResult = -1;
     std::int32_t SoftBlackLevelResult = -1;

@@ -154,8 +154,10 @@ void TestAcquisitionSim::continuousStartAndStop() {
     // Redraws follow the 50 ms permit, not the frames.
     QVERIFY2(refreshed.count() <= elapsedMs / 50 + 2,
              qPrintable(QStringLiteral("%1 redraws in %2 ms").arg(refreshed.count()).arg(elapsedMs)));
-    QVERIFY(refreshed.count() > 0);
     const int stopped = s.Dispatched->count();
+    // A slow build can take every frame between two permits; the last one is
+    // still drawn at the next tick.
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() > 0, 1000);
     QTest::qWait(300);
     QCOMPARE(s.Dispatched->count(), stopped);
     QVERIFY(s.Messages.Errors.empty());

@@ -89,6 +89,14 @@ TEST(DisplayPoints, FollowThePixelMode) {
     EXPECT_THAT(pts.X, ElementsAre(3, 5));
     p.Interval = 0;
     EXPECT_THROW(SpectrumPoints(v, p, false, nm, pts), kv::AssertionError);
+    // A range set on a larger sensor than the one bound now: nothing to show.
+    p.Interval = 2;
+    for (auto [from, to] : {std::pair{10, 100}, std::pair{6, 100}}) {
+        p.StartPixel = from;
+        p.EndPixel = to;
+        SpectrumPoints(v, p, false, nm, pts);
+        EXPECT_TRUE(pts.X.empty() && pts.Y.empty()) << from;
+    }
 }
 
 TEST(DisplayPoints, TimedModesGiveGapsForPixelsTheSensorLacks) {
@@ -151,6 +159,49 @@ struct RangeCase {
     std::int32_t MinExp, Exposure;
     std::int32_t Max, Tick, Position;
 };
+
+// Pixel i looks at 400 + i nm.
+TWavCalibPara Calibration() {
+    TWavCalibPara w{};
+    w.Valid = 1;
+    w.A[0] = 400;
+    w.A[1] = 1;
+    w.B[0] = -400;
+    w.B[1] = 1;
+    return w;
+}
+
+TEST(DisplayCursor, ReadoutByPixelModeAndUnit) {
+    const TWavCalibPara w = Calibration();
+    struct Case {
+        std::uint8_t Mode, XUnit;
+        double X, Y;
+        const char *Pane;
+    } cases[] = {
+        {0, 0, 812.4, 12345.67, "Pixel: 812   Wavelength: 1212   Intensity: 12345.7"},
+        {3, 0, 146.5, 0.0000015, "Pixel: 146   Wavelength: 546   Intensity: 1.5E-006"},     // halves to even
+        {0, 1, 546.0743, 65535, "Pixel: 146   Wavelength: 546.074   Intensity: 65535"},
+        {2, 1, 1234567.0, -2.5, "Pixel: 1234167   Wavelength: 1.23457E006   Intensity: -2.5"},
+        {5, 0, 812.4, 12345.67, "   Intensity: 12345.7"},
+        {7, 1, 546.0743, 0.25, "   Intensity: 0.25"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CursorPaneText(c.Mode, c.XUnit, w, c.X, c.Y), c.Pane) << c.Pane;
+}
+
+TEST(DisplayCursor, AnnotationText) {
+    EXPECT_EQ(CursorAnnotationText(0, 812.25, 12345.67), "812.25,12345.7");
+    EXPECT_EQ(CursorAnnotationText(0, 1.0 / 3.0, 1e7), "0.333333333333333,1E007");
+    EXPECT_EQ(CursorAnnotationText(1, 546.0743, 0.5), "546.074,0.5");
+}
+
+TEST(DisplayCursor, UsesTheUsersDecimalSeparator) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(CursorPaneText(0, 1, Calibration(), 546.5, 0.5), "Pixel: 146   Wavelength: 546,5   Intensity: 0,5");
+    EXPECT_EQ(CursorAnnotationText(0, 10.5, 0.25), "10,5,0,25");
+    QLocale::setDefault(before);
+}
 
 TEST(CameraControls, ExposureRanges) {
     const RangeCase cases[] = {

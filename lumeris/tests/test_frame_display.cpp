@@ -9,6 +9,8 @@
 #include "fake_quellan.h"
 #include "frame_camera_ctrl.h"
 #include "frame_display.h"
+#include "frame_wav_calib.h"
+#include "frm_wav_calib_setup.h"
 #include "frm_main.h"
 #include "frm_smooth_display.h"
 #include "gui_fakes.h"
@@ -21,6 +23,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QApplication>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -155,6 +161,8 @@ class TestFrameDisplay : public QObject {
     void compensationBoxes();
     void softTriggerGesture();
     void wavCalibTabOnlyInP0();
+    void wavCalibAutoFillAndFitPlot();
+    void wavelengthSetsSurviveARestart();
     void viewButtonsSwitchPages();
     void unitButtonSwitchesToWavelengths();
     void replaceData();
@@ -530,6 +538,113 @@ void TestFrameDisplay::wavCalibTabOnlyInP0() {
     tabs->setCurrentIndex(1);
     QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TabWavCalib"));
     QTRY_COMPARE(handled.last()[1].value<qintptr>(), qintptr(1));
+}
+
+// The calibration tab inside the frame: picking shows the first series
+// alone and ends with the tab; a fit shows on the bottom chart until the
+// next frame.
+void TestFrameDisplay::wavCalibAutoFillAndFitPlot() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    auto *tabs = Control<QTabWidget>(*w, "PgCtrlCtrl");
+    tabs->setCurrentIndex(1);
+    Control<QCheckBox>(*w, "CheckBoxAutoFill")->click();
+    QVERIFY(d.WavCalib().AutoFill());
+    d.ApplyPixelMode();
+    QVERIFY(d.MainChart().IsSeriesActive(0));
+    QVERIFY(!d.MainChart().IsSeriesActive(1));
+    tabs->setCurrentIndex(0);
+    QVERIFY(!d.WavCalib().AutoFill());
+    QVERIFY(!Control<QCheckBox>(*w, "CheckBoxAutoFill")->isChecked());
+    d.ApplyPixelMode();
+    QVERIFY(d.MainChart().IsSeriesActive(1));
+
+    TWavCalibSession &calib = d.WavCalib().Session();
+    calib.Table().LoadWavelengths(std::vector<double>{400, 402, 404, 406});
+    for (int r = 0; r < 4; ++r) calib.FillPixel(r, 2 * r);
+    tabs->setCurrentIndex(1);
+    QTest::mouseClick(Control<QToolButton>(*w, "ToolBarCalibCurveFit"), Qt::LeftButton);
+    QVERIFY(s.Messages.Errors.empty());
+    QCOMPARE(s.Dialogs.Shown.back(), std::string("FrmMsgBox"));
+    Chart &bottom = d.BtmChart();
+    QVERIFY(Control<QCheckBox>(*w, "CheckBoxViewBtmChart")->isChecked());
+    QVERIFY(bottom.IsLegendVisible());
+    QCOMPARE(bottom.AxisTitle(ChartAxis::Bottom), QStringLiteral("Pixel"));
+    QCOMPARE(bottom.AxisRange(ChartAxis::Bottom).Max, 7.0);
+    QVERIFY(!bottom.IsAxisAutomatic(ChartAxis::Bottom));
+    QVERIFY(bottom.IsAxisAutomatic(ChartAxis::Left));
+    QCOMPARE(bottom.SeriesX(0), (std::vector<double>{0, 2, 4, 6}));
+    QCOMPARE(bottom.PointCount(1), 8);
+    QVERIFY(bottom.IsSeriesActive(1));
+    QVERIFY(std::fabs(bottom.SeriesY(1)[7] - 407) < 1e-9);
+
+    // The next frame brings the raw spectrum back.
+    w->AllowGuiUpdate();
+    Button(*w, "TBtnGrabOnce")->trigger();
+    Frame f(Flat(8, 5));
+    f.Deliver();
+    QCOMPARE(bottom.SeriesY(0), Flat(8, 5));
+    QCOMPARE(bottom.PointCount(1), 0);
+}
+
+// Sets made, renamed, overwritten and deleted with the editor that "Cal.Set"
+// shows are the tab's sets after the application starts again.
+void TestFrameDisplay::wavelengthSetsSurviveARestart() {
+    Session s;
+    auto w = s.Open();
+    auto *editor = w->findChild<TFrmWavCalibSetup *>();
+    QVERIFY(editor);
+    editor->show();
+    const auto save = [&](const QString &Name, int Lamp, std::initializer_list<int> Rows) {
+        QTest::mouseClick(Control<QToolButton>(*w, "ToolBarBtnAddSet"), Qt::LeftButton);
+        Control<QLineEdit>(*w, "EditSetName")->setText(Name);
+        Control<QComboBox>(*w, "ComboBoxlampType")->setCurrentIndex(Lamp);
+        auto *lamp = Control<QTableWidget>(*w, "StringGridLampData");
+        for (int row : Rows) {
+            lamp->setCurrentCell(row, 1);
+            QTest::mouseClick(Control<QPushButton>(*w, "BitBtnAddWavelength"), Qt::LeftButton);
+        }
+        QTest::mouseClick(Control<QPushButton>(*w, "BitBtnSave"), Qt::LeftButton);
+    };
+    // The main window asks with a message box: answered Yes once it shows.
+    const auto answerYes = [] {
+        QTimer::singleShot(0, [] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->button(QMessageBox::Yes)->click();
+        });
+    };
+    save(QStringLiteral("Hg"), 0, {6, 9});
+    save(QStringLiteral("Ar"), 1, {0, 1});
+    save(QStringLiteral("Hg Ar"), 0, {6});
+    save(QStringLiteral("Neon"), 1, {2});
+    // Renamed: edited under a new name, it is saved as a set of its own.
+    Control<QTableWidget>(*w, "StringGridCalibSet")->setCurrentCell(3, 0);
+    QTest::mouseClick(Control<QPushButton>(*w, "BitBtnCalibSetEdit"), Qt::LeftButton);
+    Control<QLineEdit>(*w, "EditSetName")->setText(QStringLiteral("Neon lamp"));
+    QTest::mouseClick(Control<QPushButton>(*w, "BitBtnSave"), Qt::LeftButton);
+    // Overwritten by name, in other letter case.
+    answerYes();
+    save(QStringLiteral("ar"), 1, {5});
+    // Deleted.
+    Control<QTableWidget>(*w, "StringGridCalibSet")->setCurrentCell(3, 0);
+    answerYes();
+    QTest::mouseClick(Control<QToolButton>(*w, "ToolBarBtnDelSet"), Qt::LeftButton);
+    QVERIFY(s.Messages.Errors.empty());
+    editor->close();
+
+    w.reset();
+    w = s.Open();
+    auto *sets = Control<QComboBox>(*w, "ComBoBoxCalibSet");
+    QStringList names;
+    for (int i = 0; i < sets->count(); ++i) names << sets->itemText(i);
+    QCOMPARE(names, (QStringList{"Hg", "ar", "Hg Ar", "Neon lamp"}));
+    Control<QTabWidget>(*w, "PgCtrlCtrl")->setCurrentIndex(1);
+    emit sets->activated(1);
+    const TWavCalibTable &table = w->FrameDisplay()->WavCalib().Session().Table();
+    QCOMPARE(table.Rows(), 1);
+    QCOMPARE(table.Cell(0, 0), QStringLiteral("750.387"));
 }
 
 void TestFrameDisplay::viewButtonsSwitchPages() {

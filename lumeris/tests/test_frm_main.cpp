@@ -8,6 +8,7 @@
 #include "device_hookers.h"
 #include "dm_invisual.h"
 #include "fake_quellan.h"
+#include "frame_display.h"
 #include "frm_main.h"
 #include "frm_main_session.h"
 #include "frm_view_data.h"
@@ -119,6 +120,7 @@ class TestFrmMain : public QObject {
     void homePageAndAbout();
     void aboutBox();
     void smoothFunctionShowsTheSettingsDialog();
+    void timeLineButtonShowsTheTimeLineWindow();
     void printCurrentChart();
     void savedDataOpensInViewers_data();
     void savedDataOpensInViewers();
@@ -481,6 +483,38 @@ void TestFrmMain::smoothFunctionShowsTheSettingsDialog() {
     QVERIFY(destroyed < IndexOf(lines, "Destroy TSpectrometer"));
 }
 
+// The window is made once with the device state and freed with the forms;
+// dark and reference data are not recorded.
+void TestFrmMain::timeLineButtonShowsTheTimeLineWindow() {
+    Session s;
+    auto w = s.Open();
+    QAction *button = Button(*w, "TBtnGrabTimeLine");
+    QVERIFY(button->isEnabled());
+    s.G.TimeLineCtrl.TotalCount = 9;
+    const std::vector<double> dark(static_cast<std::size_t>(s.G.Spectrometer->PixelCount), 100.0);
+    s.G.Spectrometer->SetDarkData(dark, false);
+    w->FrameDisplay()->SelectView(dkDark);
+    QCOMPARE(w->FrameDisplay()->DisplayKind(), int(dkDark));
+    button->trigger();
+    QVERIFY(s.Dialogs.Shown.empty());
+    QCOMPARE(s.Messages.Informations, std::vector<std::string>{"Can not grab timeline for Dark or Ref!"});
+    w->FrameDisplay()->SelectView(dkCalibrated);
+    button->trigger();
+    QCOMPARE(s.Dialogs.Shown, std::vector<std::string>{"FrmTimeLine"});
+    QCOMPARE(s.G.TimeLineCtrl.TotalCount, 0);
+    QCOMPARE(int(s.G.TimeLineCtrl.DataKind), int(dkCalibrated));
+    w->TBtnGrabContinueClick(); // continuous grabbing leaves no room for a time line
+    QVERIFY(!button->isEnabled());
+    w->TBtnGrabContinueClick();
+    QVERIFY(button->isEnabled());
+    w->close();
+    const auto lines = s.Log.Lines();
+    QCOMPARE(std::count(lines.begin(), lines.end(), "Create TFrmTimeLine"), 1);
+    const auto destroyed = IndexOf(lines, "Destroy TFrmTimeLine");
+    QVERIFY(destroyed >= 0);
+    QVERIFY(destroyed < IndexOf(lines, "Destroy TSpectrometer"));
+}
+
 void TestFrmMain::aboutBox() {
     Session s;
     {
@@ -634,16 +668,16 @@ void TestFrmMain::menuCaptionsAndStates() {
     for (const char *working : {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
                                 "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc",
                                 "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter",
-                                "MainMenuFileLoad"})
+                                "MainMenuFileLoad", "MainMenuSetupChart", "MainMenuSetupPixelMonitor"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
-    for (const char *later : {"MainMenuToolETC", "MainMenuSetupChart", "VoidMenuFileLoad"}) {
+    for (const char *later : {"MainMenuToolETC", "MainMenuToolAIC", "VoidMenuFileLoad"}) {
         QVERIFY2(!dm.Item(later)->isEnabled(), later);
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }
-    for (const char *working :
-         {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv", "TBtnPrint", "TBtnComment"})
+    for (const char *working : {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv",
+                                "TBtnPrint", "TBtnComment", "TBtnChartSetting", "TBtnGrabTimeLine"})
         QVERIFY2(Button(*w, working)->isEnabled(), working);
-    for (const char *later : {"TBtnGrabTimeLine", "TBtnChartSetting"}) {
+    for (const char *later : {"TBtnOpenSPCFile"}) {
         QAction *b = Button(*w, later);
         QVERIFY2(!b->isEnabled(), later);
         QVERIFY2(b->toolTip().startsWith(b->text() + "\nNot available yet"), later);

@@ -219,9 +219,9 @@ void TestFrmMainCommands::deviceMenu_data() {
     row("MainMenuToolAIC", "Absolute Irradiance Calibration(AIC)", Later);
     row("MainMenuSetup", "Setup", Submenu);
     row("MainMenuSetupSmooth", "Smooth Function", 0, "dialog:FrmDataSmooth");
-    row("MainMenuSetupChart", "Setup Chart", Later);
+    row("MainMenuSetupChart", "Setup Chart", 0, "dialog:FrmSettingChart");
     row("MainMenuSetupRefDrk", "Reference&&Dark File Setup", 0, "dialog:FormRefDarkSetup");
-    row("MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", Later);
+    row("MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", 0, "dialog:FormPixelMonitor");
     row("MainMenuSetupCIE", "CIE Parameters", 0, "dialog:FrmCIESetting");
     row("MainMenuHelp", "Help", Submenu);
     row("MainMenuHelpDoc", "Online Help", 0, "document");
@@ -307,12 +307,12 @@ void TestFrmMainCommands::toolbarButtons_data() {
         {"TBtnGrabDrk", "Grab Dark", 0, "grab"},
         // Only timed pixel modes use it.
         {"TBtnGrabPixelModeTime", "Start Pixel Monitoring", Disabled, ""},
-        {"TBtnGrabTimeLine", "Time Line", Later, ""},
+        {"TBtnGrabTimeLine", "Time Line", 0, "dialog:FrmTimeLine"},
         {"TBtnViewGraph", "Graph View", Checkable | Checked, "page:Graph"},
         {"TBtnViewTable", "Table View", Checkable, "page:Table"},
         // Without a wavelength calibration there are no colour values.
         {"TBtnViewCIEGraph", "CIE View", Checkable | Disabled, ""},
-        {"TBtnChartSetting", "Chart Settings", Later, ""},
+        {"TBtnChartSetting", "Chart Settings", 0, "dialog:FrmSettingChart"},
         {"tbnCursorVisible", "Cursor", Checkable, "cursor:0"},
         // The cursor's options wait for the cursor.
         {"tbnCursorSnap", "Snap Cursor to Point", Checkable | Checked | Disabled, ""},

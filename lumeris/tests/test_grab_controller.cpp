@@ -1,8 +1,7 @@
 #include "grab_controller.h"
 
+#include "delivered_frame.h"
 #include "spectrometer_fixture.h"
-
-#include "kv_lparray.h"
 
 #include <cmath>
 
@@ -37,16 +36,6 @@ class ManualClock : public IClock {
   public:
     std::chrono::steady_clock::time_point Now() const override { return T; }
     std::chrono::steady_clock::time_point T{};
-};
-
-// One delivered frame: length-prefixed arrays as the library hands them out.
-struct Frame {
-    explicit Frame(std::vector<double> Values)
-        : Raw(kv::LpArray<double>::copy_of(Values)), Calib(kv::LpArray<double>::copy_of(Values)),
-          Abs(kv::LpArray<double>::copy_of(Values)), Record{Raw.data(), Calib.data(), Abs.data()} {}
-    kv::LpArray<double> Raw, Calib, Abs;
-    TFrameArrayRecord Record;
-    TFrameArrayRecord *Records[1] = {&Record};
 };
 
 class GrabTest : public SpectrometerTest {
@@ -213,6 +202,23 @@ TEST_F(GrabTest, TimeLineTakesExactlyTheRequestedFrames) {
     EXPECT_EQ(saved, 3);
     EXPECT_EQ(Quellan.CallCount("StopFrameGrab"), 1u);
     EXPECT_EQ(View.Refreshes, 0);
+}
+
+TEST_F(GrabTest, TimeLinePacerTakesOneFramePerTickFromTheFirstOn) {
+    auto &t = G.TimeLineCtrl;
+    t.TotalCount = 3;
+    t.TakeNext = true; // as the start of a series sets it
+    int saved = 0;
+    Grab.Requesters.SaveTimeLineFrame = [&](const TSpectrometerFrameProperty &) {
+        ++saved;
+        ++t.FrameCounter;
+    };
+    G.GrabMode = 4;
+    for (int i = 0; i < 3; ++i) Deliver({1, 2, 3, 4});
+    EXPECT_EQ(saved, 1);
+    t.TakeNext = true; // a pacer tick
+    for (int i = 0; i < 3; ++i) Deliver({1, 2, 3, 4});
+    EXPECT_EQ(saved, 2);
 }
 
 TEST_F(GrabTest, FrameRateOfEachBlockOf50Frames) {

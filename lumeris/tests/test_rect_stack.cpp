@@ -38,6 +38,31 @@ TEST(RectStack, PushingNineGrowsTheCapacityZeroFourEightTwentyFour) {
     EXPECT_EQ(Capacities, (std::vector<std::int32_t>{0, 4, 8, 24}));
 }
 
+TEST(RectList, GrowsByFourThenSixteenThenAQuarter) {
+    TRealRectList L;
+    std::vector<std::int32_t> Capacities{L.Capacity()};
+    while (L.Count() < 80) {
+        L.Add(kv::MakeRealRect(1, 1, 1, 1));
+        if (Capacities.back() != L.Capacity())
+            Capacities.push_back(L.Capacity());
+    }
+    EXPECT_EQ(Capacities, (std::vector<std::int32_t>{0, 4, 8, 24, 40, 56, 72, 90}));
+    L.Clear();
+    EXPECT_EQ(L.Count(), 0);
+    EXPECT_EQ(L.Capacity(), 0);
+}
+
+TEST(RectStack, PeekingAnEmptyStackIsAnIndexErrorTheCallerCanHandle) {
+    TRealRectStack S;
+    kv::TRealRect R = kv::MakeRealRect(7, 7, 7, 7);
+    EXPECT_THROW(S.PeekItem(R), EListError);
+    EXPECT_FALSE(kv::RealRectsDiffer(R, kv::MakeRealRect(7, 7, 7, 7))); // untouched
+    S.Push(kv::MakeRealRect(1, 2, 3, 4));
+    S.PeekItem(R);
+    EXPECT_EQ(S.Count(), 1); // peeking leaves it
+    EXPECT_FALSE(kv::RealRectsDiffer(R, kv::MakeRealRect(1, 2, 3, 4)));
+}
+
 TEST(RectStack, PopsInReverseOrderAndAnEmptyPopIsAnIndexError) {
     TRealRectStack S;
     const kv::TRealRect A = kv::MakeRealRect(1, 2, 3, 4), B = kv::MakeRealRect(5, 6, 7, 8);

@@ -591,6 +591,24 @@ TEST_F(SettingsFilesTest, ASystemColourRoundTripsUnchanged) {
                           "AxisGrid=8421504\r\nAxisTick=8421504\r\n"));
 }
 
+TEST_F(SettingsFilesTest, ColoursThatNameNoColourTakeTheDefaultSetsColour) {
+    // A stray high byte, an unknown system colour, a text: each element alone
+    // falls back; the valid ones (the last system colour, plain white) stay.
+    auto g = LoadFrom("", "[ChartSetting]\r\nChartColorSetNo=3\r\nBackGround=305419896\r\n"
+                          "ForeGround=-16777186\r\nTitle=-16777185\r\nAxis=-1\r\nAxisTitle=red\r\n"
+                          "AxisGrid=16777215\r\nAxisTick=16777216\r\n");
+    const TChartColorSet &c = g->CustomColorSet;
+    EXPECT_EQ(c.BackGround, DefaultColorSet.BackGround);
+    EXPECT_EQ(c.ForeGround, static_cast<TColor>(0xFF00001Eu)); // system colour 30
+    EXPECT_EQ(c.Title, DefaultColorSet.Title);
+    EXPECT_EQ(c.Axis, DefaultColorSet.Axis);
+    EXPECT_EQ(c.AxisTitle, DefaultColorSet.AxisTitle);
+    EXPECT_EQ(c.AxisGrid, ColorWhite);
+    EXPECT_EQ(c.AxisTick, DefaultColorSet.AxisTick);
+    for (TColor bad : {0x12345678, -1, static_cast<TColor>(0xFF00001Fu), 0x01000000})
+        EXPECT_FALSE(IsValidColor(bad)) << bad;
+}
+
 TEST_F(SettingsFilesTest, ADeletedReferenceFileIsNotLoadedAndItsNameFallsBackToTheDeviceFolder) {
     const std::string gone = DeviceFile("old ref.txt");
     kv::test::write_bytes(gone, "1\r\n");

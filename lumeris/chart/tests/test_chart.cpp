@@ -150,6 +150,36 @@ class ChartTest : public QObject {
         QVERIFY(SameView(F.C.View(), kv::MakeRealRect(0, 1000, 0, 100)));
     }
 
+    void zoomToAnEmptyOrInvertedViewChangesNothing_data() {
+        QTest::addColumn<double>("X0");
+        QTest::addColumn<double>("X1");
+        QTest::addColumn<double>("Y0");
+        QTest::addColumn<double>("Y1");
+        const double NaN = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("empty x") << 300.0 << 300.0 << 10.0 << 20.0;
+        QTest::newRow("inverted x") << 400.0 << 300.0 << 10.0 << 20.0;
+        QTest::newRow("empty y") << 300.0 << 400.0 << 20.0 << 20.0;
+        QTest::newRow("inverted y") << 300.0 << 400.0 << 30.0 << 20.0;
+        QTest::newRow("endless") << 300.0 << Inf << 10.0 << 20.0;
+        QTest::newRow("not a number") << NaN << 400.0 << 10.0 << 20.0;
+    }
+
+    void zoomToAnEmptyOrInvertedViewChangesNothing() {
+        QFETCH(double, X0);
+        QFETCH(double, X1);
+        QFETCH(double, Y0);
+        QFETCH(double, Y1);
+        FixedChart F;
+        F.C.ZoomTo(kv::MakeRealRect(100, 900, 10, 90));
+        QSignalSpy Zoomed(&F.C, &Chart::zoomed);
+        F.C.ZoomTo(kv::MakeRealRect(X0, X1, Y0, Y1));
+        QCOMPARE(Zoomed.count(), 0);
+        QVERIFY(SameView(F.C.View(), kv::MakeRealRect(100, 900, 10, 90)));
+        QCOMPARE(F.C.ZoomHistory().Count(), 1);
+        F.C.UndoZoom();
+        QVERIFY(SameView(F.C.View(), kv::MakeRealRect(0, 1000, 0, 100)));
+    }
+
     void resetZoomRestoresTheConfiguredRangesAndEmptiesTheHistory() {
         Chart C;
         const int S = C.AddSeries("S1");

@@ -1,0 +1,48 @@
+#include "cell_numbers.h"
+
+#include "kv_real_text.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace lumeris {
+
+namespace {
+
+// The text with the user's decimal separator turned into ".".
+std::string WithFullStop(const QString &Text) {
+    QString text = Text.trimmed();
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String(".")) text.replace(point, QLatin1String("."));
+    return text.toStdString();
+}
+
+} // namespace
+
+QString WithUserDecimalPoint(const std::string &Text) {
+    QString text = QString::fromStdString(Text);
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String(".")) text.replace(u'.', point);
+    return text;
+}
+
+QString RealCellText(double Value) { return WithUserDecimalPoint(kv::FormatGeneral15(Value)); }
+
+std::optional<double> ParseRealCell(const QString &Text) {
+    const auto value = kv::ParseReal(WithFullStop(Text));
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+std::optional<int> ParseIntegerCell(const QString &Text) { return kv::ParseInteger(Text.trimmed().toStdString()); }
+
+std::string NotARealMessage(const QString &Text) {
+    return "'" + Text.toStdString() + "' is not a valid floating point value";
+}
+
+std::string NotAnIntegerMessage(const QString &Text) {
+    return "'" + Text.toStdString() + "' is not a valid integer value";
+}
+
+} // namespace lumeris

@@ -1,0 +1,32 @@
+// Numbers in table cells, as the user reads and types them: the general
+// form with the user's decimal separator (QLocale()), read back with that
+// separator or with ".".
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace lumeris {
+
+// A number text of the system's own forms with its "." turned into the
+// user's decimal separator, as labelled values and reports show numbers.
+QString WithUserDecimalPoint(const std::string &Text);
+
+// The shortest general text with up to 15 significant digits: 546.074,
+// 1.5E-5, and with a "," locale 546,074.
+QString RealCellText(double Value);
+
+// A finite real, or nothing (empty text, not a number, NAN or INF). Blanks
+// around the number are allowed.
+std::optional<double> ParseRealCell(const QString &Text);
+// A whole number in the int32 range, or nothing.
+std::optional<int> ParseIntegerCell(const QString &Text);
+
+// The messages for a cell that is not such a number:
+// "'abc' is not a valid floating point value", "... integer value".
+std::string NotARealMessage(const QString &Text);
+std::string NotAnIntegerMessage(const QString &Text);
+
+} // namespace lumeris

@@ -1,0 +1,139 @@
+#include "wavelength_sets.h"
+
+#include "kv_dataops.h"
+#include "kv_text_files.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace lumeris {
+
+namespace {
+
+constexpr const char *CountSection = "SettingCount";
+constexpr const char *CountKey = "TotalCount";
+constexpr const char *NameKey = "name";
+constexpr const char *LinesKey = "count";
+
+constexpr std::array MercuryLines{253.652, 296.728, 302.15,  313.155, 334.148, 365.015,
+                                  404.656, 407.783, 435.833, 546.074, 576.96,  579.066};
+constexpr std::array ArgonLines{696.543, 706.722, 710.748, 727.294, 738.393, 750.387, 763.511, 772.376, 794.818,
+                                800.616, 811.531, 826.452, 842.465, 852.144, 866.794, 912.297, 922.45};
+constexpr std::array<TLampTable, 2> Lamps{{{"Mercury", MercuryLines}, {"Argon", ArgonLines}}};
+
+std::string LineKey(int Line) { return "w" + std::to_string(Line); }
+
+int Clamp(int Value, int Max) { return std::clamp(Value, 0, Max); }
+
+// Readers drop one pair of matching quotes around a value, so a name that
+// is itself quoted gets one more pair to come back as it was.
+std::string StoredName(const std::string &Name) {
+    const bool quoted =
+        Name.size() >= 2 && (Name.front() == '"' || Name.front() == '\'') && Name.back() == Name.front();
+    return quoted ? '"' + Name + '"' : Name;
+}
+
+} // namespace
+
+std::span<const TLampTable> LampTables() { return Lamps; }
+
+std::string SetSectionName(int Number) { return "Calibration Setting_" + std::to_string(Number); }
+
+std::string TrimmedSetName(std::string_view Name) { return std::string(kv::TrimBlanks(Name)); }
+
+std::optional<std::string> SetNameProblem(std::string_view Name) {
+    const std::string name = TrimmedSetName(Name);
+    if (name.empty()) return "Please Enter Set Name!";
+    const bool control = std::any_of(name.begin(), name.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+    if (control) return "A set name cannot contain line breaks or other control characters.";
+    return std::nullopt;
+}
+
+TWavelengthSetFile::TWavelengthSetFile(std::filesystem::path FileName) : Ini_(std::move(FileName)) {}
+
+int TWavelengthSetFile::Count() const { return Clamp(Ini_.ReadInteger(CountSection, CountKey, 0), MaxWavelengthSets); }
+
+std::string TWavelengthSetFile::Name(int Number, std::string_view DefaultName) const {
+    return Ini_.ReadString(SetSectionName(Number), NameKey, DefaultName);
+}
+
+std::vector<double> TWavelengthSetFile::Wavelengths(int Number) const {
+    const std::string section = SetSectionName(Number);
+    const int count = Clamp(Ini_.ReadInteger(section, LinesKey, 0), MaxSetWavelengths);
+    std::vector<double> lines(static_cast<std::size_t>(count));
+    for (int j = 1; j <= count; ++j)
+        lines[static_cast<std::size_t>(j - 1)] = Ini_.ReadFloat(section, "W" + std::to_string(j), 0);
+    return lines;
+}
+
+int TWavelengthSetFile::Find(std::string_view Name) const {
+    const QString wanted = QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size()));
+    for (int i = Count(); i >= 1; --i) {
+        const std::string name = this->Name(i, SetSectionName(i));
+        if (QString::fromStdString(name).compare(wanted, Qt::CaseInsensitive) == 0) return i;
+    }
+    return 0;
+}
+
+int TWavelengthSetFile::Add(const TWavelengthSet &Set) {
+    const TWavelengthSet set = Checked(Set);
+    const int number = Count() + 1;
+    Ini_.WriteInteger(CountSection, CountKey, number);
+    Write(number, set.Name, set.Wavelengths);
+    return number;
+}
+
+void TWavelengthSetFile::Replace(int Number, const TWavelengthSet &Set) {
+    if (Number < 1 || Number > Count())
+        throw std::out_of_range("Wavelength set " + std::to_string(Number) + " does not exist");
+    const TWavelengthSet set = Checked(Set);
+    Write(Number, set.Name, set.Wavelengths);
+}
+
+void TWavelengthSetFile::Delete(int Number) {
+    const int count = Count();
+    if (Number < 1 || Number > count) return;
+    for (int j = Number; j < count; ++j) {
+        const std::string from = SetSectionName(j + 1);
+        std::optional<std::string> name;
+        if (Ini_.ValueExists(from, NameKey)) name = Ini_.ReadString(from, NameKey, "");
+        Write(j, name, Wavelengths(j + 1));
+    }
+    // The last section now repeats the one before it.
+    Ini_.EraseSection(SetSectionName(count));
+    Ini_.WriteInteger(CountSection, CountKey, count - 1);
+}
+
+void TWavelengthSetFile::Save() const { Ini_.Save(); }
+
+TWavelengthSet TWavelengthSetFile::Checked(TWavelengthSet Set) {
+    if (const auto problem = SetNameProblem(Set.Name)) throw std::invalid_argument(*problem);
+    if (Set.Wavelengths.size() > static_cast<std::size_t>(MaxSetWavelengths))
+        throw std::invalid_argument("A wavelength set holds at most " + std::to_string(MaxSetWavelengths) +
+                                    " wavelengths.");
+    Set.Name = TrimmedSetName(Set.Name);
+    auto &lines = Set.Wavelengths;
+    if (!lines.empty()) kv::QuickSortReals(lines, 0, static_cast<int>(lines.size()) - 1);
+    return Set;
+}
+
+void TWavelengthSetFile::Write(int Number, const std::optional<std::string> &Name, const std::vector<double> &Lines) {
+    const std::string section = SetSectionName(Number);
+    Ini_.EraseSection(section);
+    if (Name) Ini_.WriteString(section, NameKey, StoredName(*Name));
+    Ini_.WriteInteger(section, LinesKey, static_cast<std::int32_t>(Lines.size()));
+    for (std::size_t j = 0; j < Lines.size(); ++j) Ini_.WriteFloat(section, LineKey(static_cast<int>(j) + 1), Lines[j]);
+}
+
+int CountSubstring(std::string_view Pattern, std::string_view Text) {
+    if (Pattern.empty()) return 0;
+    int count = 0;
+    for (std::size_t at = Text.find(Pattern); at != std::string_view::npos; at = Text.find(Pattern, at + 1)) ++count;
+    return count;
+}
+
+} // namespace lumeris

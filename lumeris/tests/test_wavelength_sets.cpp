@@ -1,0 +1,224 @@
+// "WavelengthSets.ini": sets added, replaced and deleted as the editor does
+// it, files written on Windows, damaged counts, names that the file could
+// not keep, and the lamp tables.
+#include "wavelength_sets.h"
+
+#include "kv_text_files.h"
+#include "kv_test_folders.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumeris {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class WavelengthSetsTest : public ::testing::Test {
+  protected:
+    std::filesystem::path File() const { return Dir / WavelengthSetsFileName; }
+    std::string Text() const { return kv::ReadFileBytes(File()); }
+    // Adds sets "S1".."Sn", set i holding the one line 100 * i.
+    void AddSets(int Count) {
+        TWavelengthSetFile sets(File());
+        for (int i = 1; i <= Count; ++i) sets.Add({"S" + std::to_string(i), {100.0 * i}});
+        sets.Save();
+    }
+
+    kv::test::TempFolder Dir;
+};
+
+TEST_F(WavelengthSetsTest, MissingFileHoldsNoSetsAndTheFirstSaveCreatesIt) {
+    TWavelengthSetFile sets(File());
+    EXPECT_EQ(sets.Count(), 0);
+    EXPECT_EQ(sets.Find("Neon"), 0);
+    EXPECT_EQ(sets.Add({"Neon", {640.2, 585.2, 614.3}}), 1);
+    sets.Save();
+    EXPECT_EQ(Text(), "[SettingCount]\r\nTotalCount=1\r\n\r\n"
+                      "[Calibration Setting_1]\r\nname=Neon\r\ncount=3\r\n"
+                      "w1=585.2\r\nw2=614.3\r\nw3=640.2\r\n");
+
+    const TWavelengthSetFile again(File());
+    EXPECT_EQ(again.Count(), 1);
+    EXPECT_EQ(again.Name(1, "Set_1"), "Neon");
+    EXPECT_THAT(again.Wavelengths(1), ElementsAre(585.2, 614.3, 640.2));
+}
+
+TEST_F(WavelengthSetsTest, ANameInOtherCaseFindsTheLastSetOfThatName) {
+    AddSets(2);
+    TWavelengthSetFile sets(File());
+    sets.Add({"Neon", {1}});
+    sets.Add({"NEON", {2}});
+    EXPECT_EQ(sets.Find("neon"), 4);
+    EXPECT_EQ(sets.Find("s1"), 1);
+    // Letters outside ASCII too, as the user's locale sees them.
+    sets.Add({"Quecksilber Ä", {3}});
+    EXPECT_EQ(sets.Find("quecksilber ä"), 5);
+}
+
+TEST_F(WavelengthSetsTest, ASetWithoutANameIsFoundByItsSectionName) {
+    kv::test::write_bytes(File(), "[SettingCount]\r\nTotalCount=1\r\n"
+                                  "[Calibration Setting_1]\r\ncount=0\r\n");
+    const TWavelengthSetFile sets(File());
+    EXPECT_EQ(sets.Name(1, "Set_1"), "Set_1");
+    EXPECT_EQ(sets.Find("calibration setting_1"), 1);
+}
+
+TEST_F(WavelengthSetsTest, ReplaceRewritesTheSetInItsOwnSection) {
+    AddSets(3);
+    TWavelengthSetFile sets(File());
+    sets.Replace(2, {"neon", {700, 500, 600, 800}});
+    sets.Save();
+
+    const TWavelengthSetFile again(File());
+    EXPECT_EQ(again.Count(), 3);
+    EXPECT_EQ(again.Name(2, ""), "neon");
+    EXPECT_THAT(again.Wavelengths(2), ElementsAre(500, 600, 700, 800));
+    EXPECT_THAT(again.Wavelengths(3), ElementsAre(300));
+    EXPECT_THROW(sets.Replace(4, {"x", {}}), std::out_of_range);
+}
+
+TEST_F(WavelengthSetsTest, DeletingMovesTheLaterSetsDownOneNumber) {
+    AddSets(5);
+    TWavelengthSetFile sets(File());
+    sets.Delete(4);
+    sets.Save();
+
+    const TWavelengthSetFile again(File());
+    EXPECT_EQ(again.Count(), 4);
+    EXPECT_EQ(again.Name(4, ""), "S5");
+    EXPECT_THAT(again.Wavelengths(4), ElementsAre(500));
+    EXPECT_EQ(again.Name(3, ""), "S3");
+    EXPECT_THAT(Text(), HasSubstr("TotalCount=4\r\n"));
+    EXPECT_THAT(Text(), ::testing::Not(HasSubstr("[Calibration Setting_5]")));
+}
+
+TEST_F(WavelengthSetsTest, DeletingTheLastOrANumberOutsideTheSets) {
+    AddSets(2);
+    TWavelengthSetFile sets(File());
+    sets.Delete(0);
+    sets.Delete(3);
+    EXPECT_EQ(sets.Count(), 2);
+    sets.Delete(2);
+    EXPECT_EQ(sets.Count(), 1);
+    sets.Delete(1);
+    EXPECT_EQ(sets.Count(), 0);
+    sets.Delete(1);
+    EXPECT_EQ(sets.Count(), 0);
+}
+
+TEST_F(WavelengthSetsTest, AddingOverAStaleSectionLeavesNothingOfItBehind) {
+    kv::test::write_bytes(File(), "[SettingCount]\r\nTotalCount=0\r\n"
+                                  "[Calibration Setting_1]\r\nname=Old\r\ncount=3\r\n"
+                                  "w1=1\r\nw2=2\r\nw3=3\r\nextra=x\r\n");
+    TWavelengthSetFile sets(File());
+    sets.Add({"New", {9}});
+    sets.Save();
+    EXPECT_THAT(Text(), ::testing::Not(HasSubstr("w2=")));
+    EXPECT_THAT(Text(), ::testing::Not(HasSubstr("extra")));
+}
+
+// The program on Windows wrote CR LF, its own letter case and the user's
+// decimal separator; comments and other sections must survive an edit.
+TEST_F(WavelengthSetsTest, AFileWrittenOnWindowsIsReadAndKeptAroundAnEdit) {
+    const std::string windows = "; lamps of the lab\r\n"
+                                "[settingcount]\r\nTOTALCOUNT=2\r\n"
+                                "[CALIBRATION SETTING_1]\r\nName=Hg lamp\r\nCOUNT=2\r\n"
+                                "W1=404,656\r\nW2=546.074\r\n"
+                                "[Calibration Setting_2]\r\nNAME = Ar lamp \r\ncount=1\r\nw1=811.531\r\n"
+                                "[Other]\r\nKey=Value\r\n";
+    kv::test::write_bytes(File(), windows);
+    TWavelengthSetFile sets(File());
+    EXPECT_EQ(sets.Count(), 2);
+    EXPECT_EQ(sets.Name(1, ""), "Hg lamp");
+    EXPECT_EQ(sets.Name(2, ""), "Ar lamp");
+    EXPECT_THAT(sets.Wavelengths(1), ElementsAre(404.656, 546.074));
+    EXPECT_EQ(sets.Find("HG LAMP"), 1);
+
+    sets.Add({"Ne", {640.2}});
+    sets.Save();
+    // Only the count's value changed; the new set follows the old lines.
+    std::string expected = windows;
+    expected.replace(expected.find("TOTALCOUNT=2"), 12, "TOTALCOUNT=3");
+    EXPECT_EQ(Text().substr(0, expected.size()), expected);
+    EXPECT_EQ(TWavelengthSetFile(File()).Count(), 3);
+}
+
+TEST_F(WavelengthSetsTest, DamagedCountsAreCutAndBadValuesReadAsZero) {
+    kv::test::write_bytes(File(), "[SettingCount]\nTotalCount=2000000000\n"
+                                  "[Calibration Setting_1]\ncount=1000000000\nw1=abc\nw2=2\n"
+                                  "[Calibration Setting_2]\ncount=-5\n");
+    const TWavelengthSetFile sets(File());
+    EXPECT_EQ(sets.Count(), MaxWavelengthSets);
+    const std::vector<double> lines = sets.Wavelengths(1);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(MaxSetWavelengths));
+    EXPECT_EQ(lines[0], 0);
+    EXPECT_EQ(lines[1], 2);
+    EXPECT_TRUE(sets.Wavelengths(2).empty());
+
+    kv::test::write_bytes(File(), "[SettingCount]\nTotalCount=-3\n");
+    EXPECT_EQ(TWavelengthSetFile(File()).Count(), 0);
+}
+
+// A name is a value on one line: a line break in it would write sections
+// of its own into the file.
+TEST_F(WavelengthSetsTest, NamesTheFileCannotKeepAreRefusedAndChangeNothing) {
+    AddSets(1);
+    const std::string before = Text();
+    TWavelengthSetFile sets(File());
+    for (const std::string &name : {std::string("Evil\r\n[SettingCount]\r\nTotalCount=99"), std::string("a\0b", 3),
+                                    std::string("tab\there"), std::string("   ")}) {
+        ASSERT_TRUE(SetNameProblem(name)) << name;
+        EXPECT_THROW(sets.Add({name, {1}}), std::invalid_argument) << name;
+        EXPECT_THROW(sets.Replace(1, {name, {1}}), std::invalid_argument) << name;
+    }
+    EXPECT_EQ(*SetNameProblem(""), "Please Enter Set Name!");
+    sets.Save();
+    EXPECT_EQ(Text(), before);
+}
+
+TEST_F(WavelengthSetsTest, NamesComeBackAsTheyWereStored) {
+    TWavelengthSetFile sets(File());
+    const std::vector<std::string> names = {"  Neon  ", "\"quoted\"", "'single'", "[Section]", "a=b;c", "Hg & Ar ä"};
+    for (const std::string &name : names) sets.Add({name, {1}});
+    sets.Save();
+    const TWavelengthSetFile again(File());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(again.Name(static_cast<int>(i) + 1, ""), TrimmedSetName(names[i]));
+    EXPECT_EQ(again.Count(), static_cast<int>(names.size()));
+}
+
+TEST_F(WavelengthSetsTest, AnUnreadableFileIsReported) {
+    std::filesystem::create_directory(File());
+    EXPECT_THROW(TWavelengthSetFile{File()}, kv::IoError);
+}
+
+TEST(LampTables, MercuryAndArgonLines) {
+    const auto lamps = LampTables();
+    ASSERT_EQ(lamps.size(), 2u);
+    EXPECT_STREQ(lamps[0].Name, "Mercury");
+    EXPECT_STREQ(lamps[1].Name, "Argon");
+    EXPECT_THAT(lamps[0].Lines, ElementsAre(253.652, 296.728, 302.15, 313.155, 334.148, 365.015, 404.656, 407.783,
+                                            435.833, 546.074, 576.96, 579.066));
+    ASSERT_EQ(lamps[1].Lines.size(), 17u);
+    EXPECT_EQ(lamps[1].Lines.front(), 696.543);
+    EXPECT_EQ(lamps[1].Lines.back(), 922.45);
+}
+
+TEST(CountSubstring, CountsOverlappingMatches) {
+    struct Case {
+        const char *Pattern;
+        const char *Text;
+        int Count;
+    };
+    for (const Case &c : {Case{"aa", "aaa", 2}, Case{"a", "banana", 3}, Case{"ana", "banana", 2}, Case{"", "abc", 0},
+                          Case{"x", "", 0}, Case{"abcd", "abc", 0}, Case{"\t", "1\t2\t3", 2}})
+        EXPECT_EQ(CountSubstring(c.Pattern, c.Text), c.Count) << c.Pattern << " in " << c.Text;
+}
+
+} // namespace
+} // namespace lumeris

@@ -1,0 +1,50 @@
+// Stand-ins for the time-line window's surroundings: dialogs that answer
+// as the test says, and a main window whose display does nothing.
+#pragma once
+
+#include "grab_controller.h"
+#include "timeline_controller.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumeris::test {
+
+// Confirm answers from Answers in turn (OK once they run out); the file
+// dialogs return Folder and File.
+class FakeTimeLineDialogs final : public ITimeLineDialogs {
+  public:
+    bool Confirm(std::string_view Text) override {
+        Asked.emplace_back(Text);
+        if (Answers.empty()) return true;
+        const bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    std::optional<std::string> ChooseFolder(const std::string &) override { return Folder; }
+    std::optional<std::string> ChooseFile(const std::string &, std::string_view) override { return File; }
+
+    std::deque<bool> Answers;
+    std::vector<std::string> Asked;
+    std::optional<std::string> Folder, File;
+};
+
+class NullGrabView final : public IGrabView {
+  public:
+    bool HasDisplay() const override { return true; }
+    void ClearMainChart() override {}
+    void UpdateBtmChartAxes() override {}
+    void HideBtmChartLegend() override {}
+    void RefreshDisplay(const TSpectrometerFrameProperty *) override { ++Refreshes; }
+    std::int32_t DisplayKind() const override { return dkCalibrated; }
+    void ShowDarkStatus(bool) override {}
+    void ShowRefStatus(bool) override {}
+    void ShowGrabButtons(const TGrabButtons &) override {}
+    void ShowFrameRate(const std::string &) override {}
+    void ShowRTInfo(const std::string &) override {}
+    int Refreshes = 0;
+};
+
+} // namespace lumeris::test

@@ -1,0 +1,222 @@
+#include "frame_wav_calib.h"
+
+#include "app_globals.h"
+#include "chart.h"
+#include "frm_msg_box.h"
+#include "guarded_call.h"
+#include "spectrometer.h"
+#include "ui_FrameWavCalib.h"
+#include "wavelength_sets.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QHeaderView>
+
+#include <algorithm>
+#include <utility>
+
+namespace lumeris {
+
+namespace {
+
+constexpr int WavelengthColumnWidth = 80;
+constexpr int PixelColumnWidth = 88;
+
+} // namespace
+
+TFrameWavCalib::TFrameWavCalib(const AppContext &Ctx, AppGlobals &G, Chart &MainChart, QWidget *Parent)
+    : QWidget(Parent), Ctx_(Ctx), G_(G), MainChart_(MainChart), Ui_(std::make_unique<Ui::TFrameWavCalib>()) {
+    Ui_->setupUi(this);
+    QTableView &grid = *Ui_->StringGridCalibTable;
+    grid.setModel(&Session_.Table());
+    // At least wide enough for the header texts in the user's font.
+    const QHeaderView &header = *grid.horizontalHeader();
+    grid.setColumnWidth(TWavCalibTable::WavelengthColumn,
+                        std::max(WavelengthColumnWidth, header.sectionSizeHint(TWavCalibTable::WavelengthColumn)));
+    grid.setColumnWidth(TWavCalibTable::PixelColumn,
+                        std::max(PixelColumnWidth, header.sectionSizeHint(TWavCalibTable::PixelColumn)));
+    SetCurrentRow(0);
+    // The grid's corner button selects every cell.
+    if (auto *corner = grid.findChild<QAbstractButton *>()) corner->setAccessibleName(QStringLiteral("Select all"));
+
+    // The coefficient viewer comes with a later version.
+    Ui_->ToolBarCoeffSet->setEnabled(false);
+    Ui_->ToolBarCoeffSet->setToolTip(Ui_->ToolBarCoeffSet->toolTip() +
+                                     QStringLiteral("\nNot available yet: comes with a later version"));
+
+    const auto bind = [this](QAbstractButton *Button, void (TFrameWavCalib::*Handler)()) {
+        connect(Button, &QAbstractButton::clicked, this, [this, Handler] { Guarded([&] { (this->*Handler)(); }); });
+    };
+    bind(Ui_->ToolBarCalibSet, &TFrameWavCalib::ToolBarCalibSetClick);
+    bind(Ui_->ToolBarCalibAdd, &TFrameWavCalib::ToolBarCalibAddClick);
+    bind(Ui_->ToolbarCalibDel, &TFrameWavCalib::ToolbarCalibDelClick);
+    bind(Ui_->ToolBarCalibClear, &TFrameWavCalib::ToolBarCalibClearClick);
+    bind(Ui_->ToolbarCalibSort, &TFrameWavCalib::ToolbarCalibSortClick);
+    bind(Ui_->ToolBarCalibSave, &TFrameWavCalib::ToolBarCalibSaveClick);
+    bind(Ui_->ToolBarCalibOpen, &TFrameWavCalib::ToolBarCalibOpenClick);
+    bind(Ui_->ToolBarCalibCurveFit, &TFrameWavCalib::ToolBarCalibCurveFitClick);
+    bind(Ui_->ToolBarCoeffSave, &TFrameWavCalib::ToolBarCoeffSaveClick);
+    // Only the user's choice loads a set; one made from code does not.
+    connect(Ui_->ComBoBoxCalibSet, &QComboBox::activated, this,
+            [this](int Index) { Guarded([&] { ComBoBoxCalibSetChange(Index); }); });
+    // Check boxes set from code run their handlers as a click does.
+    connect(Ui_->CheckBoxEnableDataSet, &QCheckBox::toggled, this,
+            [this](bool On) { Guarded([&] { CheckBoxEnableDataSetClick(On); }); });
+    connect(Ui_->CheckBoxAutoFill, &QCheckBox::toggled, this,
+            [this](bool On) { Guarded([&] { CheckBoxAutoFillClick(On); }); });
+    connect(Ui_->CheckBoxPeakTools, &QCheckBox::toggled, this, &TFrameWavCalib::CheckBoxPeakToolsClick);
+    connect(&MainChart_, &Chart::mousePressed, this, &TFrameWavCalib::MainChartMouseDown);
+    connect(&MainChart_, &Chart::mouseReleased, this,
+            [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint At) {
+                Guarded([&] { MainChartMouseUp(Button, Shift, At); });
+            });
+    Guarded([&] { LoadCalibrationSets(); });
+}
+
+TFrameWavCalib::~TFrameWavCalib() = default;
+
+template <class F> void TFrameWavCalib::Guarded(F &&Command) { RunGuarded(Ctx_.Messages, std::forward<F>(Command)); }
+
+int TFrameWavCalib::CurrentRow() const { return std::max(Ui_->StringGridCalibTable->currentIndex().row(), 0); }
+
+void TFrameWavCalib::SetCurrentRow(int Row) {
+    QTableView &grid = *Ui_->StringGridCalibTable;
+    const int column = std::max(grid.currentIndex().column(), 0);
+    grid.setCurrentIndex(Session_.Table().index(Row, column));
+}
+
+// ---- Sets and panels -------------------------------------------------------------
+
+void TFrameWavCalib::LoadCalibrationSets() {
+    QComboBox &sets = *Ui_->ComBoBoxCalibSet;
+    sets.clear();
+    for (const std::string &name : TWavCalibSession::SetNames(G_.AppDataPath / WavelengthSetsFileName))
+        sets.addItem(QString::fromStdString(name));
+    if (sets.count() > 0) sets.setCurrentIndex(0);
+}
+
+void TFrameWavCalib::ComBoBoxCalibSetChange(int Index) {
+    if (Index < 0) return;
+    Session_.LoadSet(G_.AppDataPath / WavelengthSetsFileName, Index + 1);
+}
+
+void TFrameWavCalib::CheckBoxEnableDataSetClick(bool Checked) {
+    Ui_->PanelCalibrationData->setVisible(Checked);
+    Ui_->PanelCalibrationToolbar->setVisible(!Checked);
+    if (Checked) ComBoBoxCalibSetChange(Ui_->ComBoBoxCalibSet->currentIndex());
+}
+
+void TFrameWavCalib::ToolBarCalibSetClick() {
+    if (SetEditor_) Ctx_.Dialogs.Exec(*SetEditor_);
+    LoadCalibrationSets();
+}
+
+// ---- Table editing -----------------------------------------------------------------
+
+void TFrameWavCalib::ToolBarCalibAddClick() {
+    const int row = CurrentRow();
+    Session_.Table().InsertRow(row);
+    SetCurrentRow(row);
+}
+
+void TFrameWavCalib::ToolbarCalibDelClick() { Session_.Table().DeleteRow(CurrentRow()); }
+
+void TFrameWavCalib::ToolBarCalibClearClick() { Session_.Table().ClearPixels(); }
+
+void TFrameWavCalib::ToolbarCalibSortClick() { Session_.Table().Sort(); }
+
+// ---- Calibration-table files ----------------------------------------------------------
+
+std::optional<std::filesystem::path> TFrameWavCalib::AskCalFile(bool Save) {
+    QFileDialog dialog(this);
+    dialog.setObjectName(Save ? QStringLiteral("DialogSaveCalTable") : QStringLiteral("DialogOpenCalTable"));
+    dialog.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Wav Calib Set File (*.cal *.CAL)"));
+    const TSpectrometer *s = G_.Spectrometer.get();
+    const std::filesystem::path &folder = s && !s->DeviceDir.empty() ? s->DeviceDir : G_.AppDataPath;
+    dialog.setDirectory(QString::fromStdString(folder.string()));
+    if (Ctx_.Dialogs.Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+void TFrameWavCalib::ToolBarCalibSaveClick() {
+    if (const auto file = AskCalFile(true)) Session_.SaveTable(*file);
+}
+
+void TFrameWavCalib::ToolBarCalibOpenClick() {
+    if (const auto file = AskCalFile(false)) {
+        Session_.LoadTable(*file);
+        SetCurrentRow(0);
+    }
+}
+
+// ---- Fit and save -----------------------------------------------------------------------
+
+void TFrameWavCalib::ToolBarCalibCurveFitClick() {
+    const TSpectrometer *s = G_.Spectrometer.get();
+    if (!s) return;
+    const TWavCalibFit fit = Session_.Fit(Ui_->SpinEditPolyDegree->value() + 1);
+
+    TFrmMsgBox box(this);
+    box.setWindowTitle(QStringLiteral("Calibration Coefficients"));
+    box.SetLines(FitReportLines(fit));
+    Ctx_.Dialogs.Exec(box);
+
+    TWavCalibPlot plot;
+    for (const TCalibPoint &p : Session_.Table().FitPoints()) {
+        plot.PointX.push_back(p.Pixel);
+        plot.PointY.push_back(p.Wavelength);
+    }
+    plot.PixelCount = s->PixelCount;
+    FitCurve(fit.Para, s->PixelCount, plot.CurveX, plot.CurveY);
+    emit fitPlotted(plot);
+}
+
+void TFrameWavCalib::ToolBarCoeffSaveClick() {
+    if (TSpectrometer *s = G_.Spectrometer.get()) Session_.SaveCoefficients(*s);
+}
+
+// ---- Picking pixels from the main chart ------------------------------------------------------
+
+void TFrameWavCalib::CheckBoxAutoFillClick(bool Checked) {
+    if (G_.PixelModeSetting.Mode != 0) {
+        if (Checked) Ui_->CheckBoxAutoFill->setChecked(false);
+        return;
+    }
+    AutoFill_ = Checked;
+    Ui_->CheckBoxPeakTools->setEnabled(Checked);
+    if (Checked) {
+        MainChart_.SetCursorSeries(0);
+        MainChart_.SetCursorColor(MainChart_.SeriesColor(0));
+        MainChart_.SetCursorSnap(false);
+        MainChart_.SetCursorActive(true);
+    } else {
+        Ui_->CheckBoxPeakTools->setChecked(false);
+    }
+}
+
+void TFrameWavCalib::ClearAutoFill() { Ui_->CheckBoxAutoFill->setChecked(false); }
+
+void TFrameWavCalib::CheckBoxPeakToolsClick(bool Checked) { PeakFinder_ = Checked; }
+
+void TFrameWavCalib::MainChartMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint At) {
+    Pressed_ = Press{Button, Shift, At};
+}
+
+void TFrameWavCalib::MainChartMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, QPoint At) {
+    if (!Pressed_) return;
+    const Press press = *Pressed_;
+    Pressed_.reset();
+    if (press.Button == Button && press.At == At && Button == Qt::RightButton) AutoFillPixel(At);
+}
+
+void TFrameWavCalib::AutoFillPixel(QPoint At) {
+    if (!AutoFill_ || G_.ChartSetting.XUnit != 0) return;
+    const std::vector<double> spectrum = MainChart_.SeriesY(0);
+    const auto pixel = PickCalibrationPixel(MainChart_.PixelToX(At.x()), spectrum, PeakFinder_);
+    if (!pixel) return;
+    SetCurrentRow(Session_.FillPixel(CurrentRow(), *pixel));
+}
+
+} // namespace lumeris
