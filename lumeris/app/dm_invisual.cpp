@@ -54,7 +54,7 @@ constexpr MenuItem DeviceMenu[] = {
     {"MainMenuFile", "MainMenuFileExit", "Exit", 0},
 
     {"", "MainMenuView", "View", Submenu},
-    {"MainMenuView", "MainMenuViewCursor", "Cusor On", Submenu | Checkable | NotYet},
+    {"MainMenuView", "MainMenuViewCursor", "Cusor On", Submenu | Checkable},
     {"MainMenuViewCursor", "MainMenuViewCursorSeries1", "Series 1", Checkable},
     {"MainMenuViewCursor", "MainMenuViewCursorSeries2", "Series 2", Checkable},
     {"MainMenuViewCursor", "MainMenuViewCursorSeries3", "Series 3", Checkable},
@@ -84,9 +84,9 @@ constexpr MenuItem DeviceMenu[] = {
     {"", "MainMenuSetup", "Setup", Submenu},
     {"MainMenuSetup", "MainMenuSetupSmooth", "Smooth Function", 0},
     {"MainMenuSetup", "MainMenuSetupChart", "Setup Chart", 0},
-    {"MainMenuSetup", "MainMenuSetupRefDrk", "Reference&&Dark File Setup", NotYet},
+    {"MainMenuSetup", "MainMenuSetupRefDrk", "Reference&&Dark File Setup", 0},
     {"MainMenuSetup", "MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", 0},
-    {"MainMenuSetup", "MainMenuSetupCIE", "CIE Parameters", NotYet},
+    {"MainMenuSetup", "MainMenuSetupCIE", "CIE Parameters", 0},
 
     {"", "MainMenuHelp", "Help", Submenu},
     {"MainMenuHelp", "MainMenuHelpDoc", "Online Help", 0},
