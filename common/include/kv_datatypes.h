@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct TETCCalibTable {
     T1DRealArray Outputs;                    // measured CCD outputs
     std::vector<std::int32_t> ExposureTimes; // microseconds, paired by index
 };
+
+// Why the ETC correction cannot use Table, or "" when it can: it needs two
+// or more entries, both arrays Count long, finite outputs, and outputs and
+// exposure times that both rise strictly. Entries are counted from 1, as
+// the rows of the exposure list that the table is made from.
+std::string EtcTableProblem(const TETCCalibTable &Table);
 
 struct TRRCCalib {
     bool Valid = false;

@@ -143,6 +143,21 @@ void SaveRealArrayToText(const std::filesystem::path &FileName, int Count,
 bool LoadRealArrayFromText(const std::filesystem::path &FileName, int Count,
                            std::span<double> Values);
 
+// Why a spectrum file was refused: the text says what is wrong with the
+// file, for the user.
+class RealArrayFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The strict read of a spectrum that must fit a sensor of Count pixels (the
+// reference and dark spectra): the same layout as LoadRealArrayFromText, but
+// the file must hold exactly Count values, each a finite number. Throws
+// IoError when the file cannot be read and RealArrayFileError when it holds
+// no values, fewer or more than Count, or a line that is not a finite number;
+// std::out_of_range when Count is negative.
+std::vector<double> LoadRealArrayFromTextExactly(const std::filesystem::path &FileName, int Count);
+
 // ---- Spectrum data file header and small formatters --------------------------
 
 // First token of a spectrum data file.

@@ -14,6 +14,30 @@ std::string_view IrradianceUnitName(int UnitIndex) {
     return IrradianceUnitNames[static_cast<std::size_t>(UnitIndex)];
 }
 
+std::string EtcTableProblem(const TETCCalibTable &Table) {
+    if (Table.Count < 2)
+        return "the ETC table holds " + std::to_string(Table.Count) +
+               " entries; the correction interpolates between two or more";
+    const auto count = static_cast<std::size_t>(Table.Count);
+    if (Table.Outputs.size() != count || Table.ExposureTimes.size() != count)
+        return "the ETC table's arrays do not hold Count (" + std::to_string(Table.Count) +
+               ") entries";
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isfinite(Table.Outputs[i]))
+            return "the ETC table's output at entry " + std::to_string(i + 1) +
+                   " is not a finite number";
+    const auto entries = [](std::size_t i) {
+        return " from entry " + std::to_string(i) + " to entry " + std::to_string(i + 1);
+    };
+    for (std::size_t i = 1; i < count; ++i) {
+        if (!(Table.Outputs[i] > Table.Outputs[i - 1]))
+            return "the ETC table's outputs do not rise" + entries(i);
+        if (!(Table.ExposureTimes[i] > Table.ExposureTimes[i - 1]))
+            return "the ETC table's exposure times do not rise" + entries(i);
+    }
+    return {};
+}
+
 bool IsZeroRect(const TRect &R) {
     return R.Left == 0 && R.Top == 0 && R.Right == 0 && R.Bottom == 0;
 }

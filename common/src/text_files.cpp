@@ -4,6 +4,7 @@
 #include "kv_real_text.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -316,6 +317,51 @@ std::string_view FirstToken(std::string_view Line) {
     return Line.substr(begin, end - begin);
 }
 
+// What one pass over a real-array text file found.
+struct RealArrayScan {
+    std::size_t Read = 0;     // values stored
+    bool More = false;        // a further non-blank line follows the last one stored
+    std::size_t BadLine = 0;  // 1-based line of the first token that is no number, or 0
+    std::string BadToken;
+    bool ReadFailed = false;  // the stream reported an error
+};
+
+// Reads values into Values until it is full or the text ends: the first
+// line is a time stamp unless it is a number; each value is the first
+// token of a non-empty line. With LookFurther, one more line is read to
+// learn whether the text goes on; with FiniteOnly, NAN and INF count as no
+// number.
+RealArrayScan ScanRealArray(std::istream &In, std::span<double> Values, bool LookFurther,
+                            bool FiniteOnly) {
+    RealArrayScan scan;
+    std::string line;
+    std::size_t number = 0;
+    while (std::getline(In, line)) {
+        ++number;
+        // A first line that is not a number is the time stamp.
+        if (number == 1 && !ParseReal(line))
+            continue;
+        const std::string_view token = FirstToken(line);
+        if (token.empty())
+            continue;
+        if (scan.Read == Values.size()) {
+            scan.More = true;
+            break;
+        }
+        const auto value = ParseReal(token);
+        if (!value || (FiniteOnly && !std::isfinite(*value))) {
+            scan.BadLine = number;
+            scan.BadToken = token;
+            break;
+        }
+        Values[scan.Read++] = *value;
+        if (scan.Read == Values.size() && !LookFurther)
+            break;
+    }
+    scan.ReadFailed = In.bad();
+    return scan;
+}
+
 } // namespace
 
 bool LoadRealArrayFromText(const fs::path &FileName, int Count, std::span<double> Values) {
@@ -326,32 +372,43 @@ bool LoadRealArrayFromText(const fs::path &FileName, int Count, std::span<double
         if (!in)
             return false;
         const auto count = static_cast<std::size_t>(Count);
-        std::size_t next = 0;
-        std::string line;
-        bool first = true;
-        while (next < count && std::getline(in, line)) {
-            if (first) {
-                first = false;
-                // A first line that is not a number is the time stamp.
-                if (!ParseReal(line))
-                    continue;
-            }
-            const std::string_view token = FirstToken(line);
-            if (token.empty())
-                continue;
-            const auto value = ParseReal(token);
-            if (!value)
-                return false;
-            Values[next++] = *value;
-        }
-        if (in.bad())
+        const RealArrayScan scan = ScanRealArray(in, Values.first(count), false, false);
+        if (scan.BadLine != 0 || scan.ReadFailed)
             return false;
-        std::fill(Values.begin() + static_cast<std::ptrdiff_t>(next),
+        std::fill(Values.begin() + static_cast<std::ptrdiff_t>(scan.Read),
                   Values.begin() + static_cast<std::ptrdiff_t>(count), 0.0);
         return true;
     } catch (...) {
-        return false; // e.g. no memory for an absurdly long line
+        return false; // a read error, or no memory for an absurdly long line
     }
+}
+
+std::vector<double> LoadRealArrayFromTextExactly(const fs::path &FileName, int Count) {
+    if (Count < 0)
+        throw std::out_of_range("Count " + std::to_string(Count) + " is negative");
+    std::error_code ec;
+    if (!fs::is_regular_file(FileName, ec))
+        throw IoError("Cannot open " + Quoted(FileName) + ": it is not a file");
+    std::ifstream in(FileName, std::ios::binary);
+    if (!in)
+        throw IoError("Cannot open " + Quoted(FileName) + ": " + SystemReason(errno));
+    std::vector<double> values(static_cast<std::size_t>(Count));
+    const RealArrayScan scan = ScanRealArray(in, values, true, true);
+    if (scan.ReadFailed)
+        throw IoError("Cannot read " + Quoted(FileName) + ": " + SystemReason(errno));
+    const std::string wanted = std::to_string(Count);
+    if (scan.BadLine != 0)
+        throw RealArrayFileError("Line " + std::to_string(scan.BadLine) + " holds \"" +
+                                 scan.BadToken.substr(0, 40) + "\", which is not a finite number.");
+    if (scan.Read == values.size() && !scan.More)
+        return values;
+    if (scan.Read == 0 && !scan.More)
+        throw RealArrayFileError("The file holds no values; " + wanted + " are needed, one per pixel.");
+    if (scan.Read < values.size())
+        throw RealArrayFileError("The file holds " + std::to_string(scan.Read) + " values; " + wanted +
+                                 " are needed, one per pixel.");
+    throw RealArrayFileError("The file holds more than " + wanted + " values; " + wanted +
+                             " are needed, one per pixel.");
 }
 
 // ---- Header and small formatters ----------------------------------------------

@@ -121,6 +121,23 @@ TEST(IrradianceUnits, LookupIsChecked) {
     for (int bad : {-1, 3, 255}) EXPECT_THROW(IrradianceUnitName(bad), std::out_of_range) << bad;
 }
 
+TEST(EtcTable, ProblemsNameTheEntryFromOne) {
+    struct Case {
+        TETCCalibTable Table;
+        std::string Problem;
+    };
+    const Case cases[] = {
+        {{3, {10, 20, 30}, {100, 200, 300}}, ""},
+        {{1, {10}, {100}}, "the ETC table holds 1 entries; the correction interpolates between two or more"},
+        {{3, {10, 20}, {100, 200, 300}}, "the ETC table's arrays do not hold Count (3) entries"},
+        {{3, {10, NaN, 30}, {100, 200, 300}}, "the ETC table's output at entry 2 is not a finite number"},
+        {{3, {10, 20, 20}, {100, 200, 300}}, "the ETC table's outputs do not rise from entry 2 to entry 3"},
+        {{3, {10, 20, 30}, {200, 100, 300}}, "the ETC table's exposure times do not rise from entry 1 to entry 2"},
+        {{2, {10, Inf}, {100, 200}}, "the ETC table's output at entry 2 is not a finite number"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(EtcTableProblem(c.Table), c.Problem);
+}
+
 TEST(Rects, IsZeroRectNeedsAllFourZero) {
     EXPECT_TRUE(IsZeroRect({0, 0, 0, 0}));
     EXPECT_FALSE(IsZeroRect({0, 0, 0, 1}));

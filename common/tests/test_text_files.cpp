@@ -114,6 +114,47 @@ TEST(RealArrayText, LoadFailsWithoutThrowing) {
     EXPECT_FALSE(LoadRealArrayFromText(dir / "ok.txt", -1, values));
 }
 
+// The strict read takes exactly the file that SaveRealArrayToText writes for
+// the sensor, and names what is wrong with any other.
+TEST(RealArrayText, ExactLoadTakesOnlyAFileOfTheRightLength) {
+    TempFolder dir;
+    const std::vector<double> values{1234.5, -0.25, 3.0e-7};
+    SaveRealArrayToText(dir / "ref.txt", 3, values);
+    EXPECT_EQ(LoadRealArrayFromTextExactly(dir / "ref.txt", 3), values);
+    write_bytes(dir / "plain.txt", "1\n2\n\n3\n\n");
+    EXPECT_EQ(LoadRealArrayFromTextExactly(dir / "plain.txt", 3), (std::vector<double>{1, 2, 3}));
+
+    struct Case {
+        const char *Name;
+        const char *Content;
+        const char *Message;
+    };
+    const Case cases[] = {
+        {"empty", "", "The file holds no values; 3 are needed, one per pixel."},
+        {"time stamp only", "17.12.2024 14:05:09\r\n", "The file holds no values; 3 are needed, one per pixel."},
+        {"short", "stamp\r\n1\r\n2\r\n", "The file holds 2 values; 3 are needed, one per pixel."},
+        {"long", "stamp\r\n1\r\n2\r\n3\r\n4\r\n", "The file holds more than 3 values; 3 are needed, one per pixel."},
+        {"trailing text", "stamp\r\n1\r\n2\r\n3\r\nend\r\n",
+         "The file holds more than 3 values; 3 are needed, one per pixel."},
+        {"not a number", "stamp\r\n1\r\nabc\r\n3\r\n", "Line 3 holds \"abc\", which is not a finite number."},
+        {"comma decimal", "stamp\r\n1,5\r\n2\r\n3\r\n", "Line 2 holds \"1,5\", which is not a finite number."},
+        {"not finite", "stamp\r\n1\r\n2\r\n       NAN\r\n", "Line 4 holds \"NAN\", which is not a finite number."},
+        {"infinite", "stamp\r\n-INF\r\n2\r\n3\r\n", "Line 2 holds \"-INF\", which is not a finite number."},
+    };
+    for (const auto &c : cases) {
+        write_bytes(dir / "f.txt", c.Content);
+        try {
+            LoadRealArrayFromTextExactly(dir / "f.txt", 3);
+            ADD_FAILURE() << c.Name << ": accepted";
+        } catch (const RealArrayFileError &e) {
+            EXPECT_STREQ(e.what(), c.Message) << c.Name;
+        }
+    }
+    EXPECT_THROW(LoadRealArrayFromTextExactly(dir / "missing.txt", 3), IoError);
+    EXPECT_THROW(LoadRealArrayFromTextExactly(dir.path(), 3), IoError);
+    EXPECT_THROW(LoadRealArrayFromTextExactly(dir / "ref.txt", -1), std::out_of_range);
+}
+
 TEST(RealArrayText, SaveChecksCountAndKeepsTheOldFileOnFailure) {
     TempFolder dir;
     const std::vector<double> values{1, 2};

@@ -145,6 +145,43 @@ TEST_F(EngineDeliveryTest, WithoutTheHostLoopOnlyASynchronousPassDelivers) {
   EXPECT_EQ(frameCount(), 8u);
 }
 
+// A hooker slower than the camera: another frame is queued during each call.
+// A pass takes only the frames queued when it began and leaves the rest to
+// the next one, so the host's loop gets its turn in between.
+TEST_F(EngineDeliveryTest, APassTakesOnlyTheFramesQueuedWhenItBegan) {
+  startEngine("type-1");
+  ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        advance(2ms);
+        return running->processedQueue.GetElementUsedCount() >= 3;
+      },
+      10s, "three frames waiting for delivery"));
+  // At the first call: the frame in hand and those behind it, at least all
+  // that were queued when the pass began.
+  std::size_t queuedAtStart = 0;
+  std::size_t queuedMeanwhile = 0;
+  bool stalled = false;
+  onFrame([&](const DeliveredFrame&) {
+    const std::size_t before = running->processedQueue.GetElementUsedCount();
+    if (queuedAtStart == 0) queuedAtStart = before + 1;
+    // The processing thread converts only while two records are free.
+    if (stalled || frameCount() > 20 || running->processedQueue.GetElementAvailableCount() < 2) return;
+    stalled = !wait_until(
+        [&] {
+          advance(2ms);
+          return running->processedQueue.GetElementUsedCount() > before;
+        },
+        10s, "a frame queued during the hooker's call");
+    if (!stalled) ++queuedMeanwhile;
+  });
+  EXPECT_EQ(CCDUSB_ManualEnableCallBack(), 1);
+  EXPECT_FALSE(stalled);
+  ASSERT_GT(queuedMeanwhile, 0u);
+  EXPECT_LE(frameCount(), queuedAtStart);
+  EXPECT_GT(running->processedQueue.GetElementUsedCount(), 0u);
+}
+
 TEST_F(EngineDeliveryTest, PassesOfTwoThreadsNeverOverlap) {
   startEngine("type-1");
   std::atomic<int> inside{0};

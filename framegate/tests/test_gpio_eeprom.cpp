@@ -82,6 +82,8 @@ TEST_F(GpioTest, ATimedOutReadNeverAnswersTheNextCall) {
   running = engine().openRunningEngine();
   startDrainThread();
   drainThread->hold = true;  // the grab thread is busy elsewhere
+  // A pass that began before the hold could still send the read below.
+  ASSERT_TRUE(drainThread->settle());
 
   std::uint8_t first = 0;
   const auto begin = Clock::now();

@@ -5,22 +5,32 @@
 #include "app_message_event.h"
 #include "app_texts.h"
 #include "chart.h"
-#include "device_hookers.h"
 #include "data_viewers.h"
+#include "device_hookers.h"
 #include "dm_invisual.h"
 #include "event_log.h"
 #include "file_commands.h"
+#include "form_ref_dark_setup.h"
 #include "frame_display.h"
+#include "frm_cie_setting.h"
+#include "frm_comment.h"
 #include "form_pixel_monitor.h"
+#include "frm_aic_cal_coeff_viewer.h"
 #include "frm_data_smooth.h"
+#include "frm_et_linear_test.h"
+#include "frm_etc.h"
+#include "frm_etc_cal_coeff_viewer.h"
 #include "frm_pixel_p7.h"
 #include "frm_setting_chart.h"
 #include "frm_time_line.h"
 #include "frm_view_data.h"
+#include "frm_wav_cal_viewer.h"
+#include "gpio_form.h"
 #include "frm_wav_calib_setup.h"
 #include "report_runner.h"
 #include "korvane_messages.h"
-#include "kv_text_files.h"
+#include "ref_dark_setup.h"
+#include "report_runner.h"
 #include "settings_files.h"
 #include "spectrometer.h"
 #include "wavelength_sets.h"
@@ -36,6 +46,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -120,6 +131,10 @@ TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
     series->setToolTip(series->accessibleName());
     series->addItem(QStringLiteral("1"));
     Ui_->ToolBarChart->insertWidget(Ui_->tbnCursorSnap, series);
+    // The cursor's options wait for the cursor.
+    series->setEnabled(false);
+    Ui_->tbnCursorSnap->setEnabled(false);
+    Ui_->tbnCursorInfo->setEnabled(false);
     Ui_->ToolBarDebug->hide();
     MarkNotAvailableYet();
     // The help button opens the manual in both states.
@@ -156,12 +171,9 @@ void TFrmMain::CreateStatusPanes() {
 // and saying so.
 void TFrmMain::MarkNotAvailableYet() {
     const QString note = FromView(text::NotAvailableYet);
-    auto *series = findChild<QComboBox *>(QStringLiteral("tbnedtCursorSeries"));
-    series->setEnabled(false);
-    series->setToolTip(series->accessibleName() + u'\n' + note);
     for (QAction *button :
          {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint,
-          Ui_->tbnCursorVisible, Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, Ui_->TBtnComment, Ui_->TBtnOpenSPCFile}) {
+          Ui_->TBtnOpenSPCFile}) {
         button->setEnabled(false);
         button->setToolTip(button->text() + u'\n' + note);
     }
@@ -249,19 +261,21 @@ void TFrmMain::InitSpectrometerDevice() {
     quellan.InstallUSBDeviceHooker(OnUSBDeviceError);
 }
 
-// The reference and dark spectra named in the settings, when asked for;
-// a missing or unreadable file is skipped.
+// The reference and dark spectra named in the settings, when asked for. A
+// missing file is skipped; a file that does not hold one value per pixel is
+// refused with a message once the window runs.
 void TFrmMain::LoadRefDarkOnStart() {
-    TSpectrometer &s = *G.Spectrometer;
-    const TSpectrometerRefDrkFileCtrl &files = G.RefDrkFileCtrl;
-    std::vector<double> values(static_cast<std::size_t>(std::max(s.PixelCount, 0)));
-    const auto read = [&](bool Wanted, const std::string &Name) {
+    TRefDarkSetup setup(*G.Spectrometer, G.RefDrkFileCtrl);
+    for (const TRefDarkKind kind : {TRefDarkKind::Reference, TRefDarkKind::Dark}) {
+        const std::string name = setup.FileName(kind);
         std::error_code ec;
-        return Wanted && !Name.empty() && std::filesystem::is_regular_file(Name, ec) &&
-               kv::LoadRealArrayFromText(Name, s.PixelCount, values);
-    };
-    if (read(files.LoadRefOnStart, files.RefFileName)) s.SetRefData(values, false);
-    if (read(files.LoadDarkOnStart, files.DarkFileName)) s.SetDarkData(values, false);
+        if (!setup.LoadOnStart(kind) || name.empty() || !std::filesystem::exists(name, ec)) continue;
+        try {
+            setup.LoadFromFile(kind, name);
+        } catch (const std::exception &e) {
+            QueueError(e.what());
+        }
+    }
 }
 
 void TFrmMain::InitGrabState() {
@@ -286,6 +300,12 @@ void TFrmMain::CreateSubForms() {
     connect(FrameDisplay_.get(), &TFrameDisplay::errorRaised, this,
             [this](const QString &Message) { QueueError(Message.toStdString()); });
     G.Comments.emplace();
+    FrmComment_ = std::make_unique<TFrmComment>(this);
+    // Made and freed with the window; no command opens it.
+    GPIOForm_ = std::make_unique<TGPIOForm>(*G.Spectrometer, this);
+    FormRefDarkSetup_ =
+        std::make_unique<TFormRefDarkSetup>(Ctx_, *FileDialogs_, *G.Spectrometer, G.RefDrkFileCtrl, this);
+    FrmCIESetting_ = std::make_unique<TFrmCIESetting>(Ctx_, G.Spectrometer.get(), this);
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
     FormPixelMonitor_ = std::make_unique<TFormPixelMonitor>(Ctx_.Messages, G.Spectrometer.get(), G.PixelModeSetting, this);
     FrmPixelP7_ = std::make_unique<TFrmPixelP7>(G.Spectrometer.get(), G.PixelModeSetting, this);
@@ -301,6 +321,18 @@ void TFrmMain::CreateSubForms() {
         G.AppDataPath / WavelengthSetsFileName, Ctx_.Messages,
         [this](std::string_view Text) { return AskYesNo(Text); }, this);
     FrameDisplay_->SetWavCalibSetEditor(FrmWavCalibSetup_.get());
+    TSpectrometer *s = G.Spectrometer.get();
+    FrmETC_ = std::make_unique<TFrmETC>(Ctx_, s, Grab_, *FileDialogs_, G.DataPath, this);
+    FrmWavCalViewer_ = std::make_unique<TFrmWavCalViewer>(Ctx_, s, this);
+    FrmETCCalCoeffViewer_ = std::make_unique<TFrmETCCalCoeffViewer>(Ctx_, s, *FileDialogs_, G.DataPath, this);
+    FrmAICCalCoeffViewer_ = std::make_unique<TFrmAICCalCoeffViewer>(Ctx_, s, *FileDialogs_, G.DataPath, this);
+    FrmETLinearTest_ = std::make_unique<TFrmETLinearTest>(Ctx_, s, Grab_, *FileDialogs_, G.DataPath, this);
+    // The tools that wait on frames.
+    Grab_.Requesters.ETC = &FrmETC_->Request();
+    Grab_.Requesters.Linearity = &FrmETLinearTest_->Request();
+    Grab_.Requesters.ProcessLinearityMeasurement = [this] {
+        if (FrmETLinearTest_) FrmETLinearTest_->ProcessMeasurement();
+    };
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -310,10 +342,18 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
         Bind(dm.Item("MainMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
         Bind(dm.Item("MainMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
+        Bind(dm.Item("MainMenuSetupRefDrk"), &TFrmMain::MainMenuSetupRefDrkClick);
+        Bind(dm.Item("MainMenuSetupCIE"), &TFrmMain::MainMenuSetupCIEClick);
+        Bind(Ui_->TBtnComment, &TFrmMain::TBtnCommentClick);
         Bind(dm.Item("MainMenuSetupSmooth"), &TFrmMain::MainMenuSetupSmoothClick);
         Bind(dm.Item("MainMenuSetupPixelMonitor"), &TFrmMain::MainMenuSetupPixelMonitorClick);
         Bind(dm.Item("MainMenuSetupChart"), &TFrmMain::MainMenuSetupChartClick);
         Bind(Ui_->TBtnChartSetting, &TFrmMain::TBtnChartSettingClick);
+        Bind(dm.Item("MainMenuToolETC"), &TFrmMain::MainMenuToolETCClick);
+        Bind(dm.Item("MainMenuViewETLinearTest"), &TFrmMain::MainMenuViewETLinearTestClick);
+        Bind(dm.Item("MainMenuViewWavCal"), &TFrmMain::MainMenuViewWavCalClick);
+        Bind(dm.Item("MainMenuViewETC"), &TFrmMain::MainMenuViewETCClick);
+        Bind(dm.Item("MainMenuViewAIC"), &TFrmMain::MainMenuViewAICClick);
         BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
         BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
         BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
@@ -322,6 +362,7 @@ void TFrmMain::BindMenuHandlers() {
         BindToolbarItem("MainMenuViewToolBarHelp", Ui_->ToolBarHelp);
         BindFileCommands();
         BindGrabButtons();
+        BindCursorCommands();
         connect(&dm.TimerPara(), &QTimer::timeout, this, [this] { Guarded([&] { ApplyPendingDeviceParameter(); }); });
         connect(&dm.TimerUpdateDataToGUI(), &QTimer::timeout, this, [this] { Guarded([&] { AllowGuiUpdate(); }); });
         dm.TimerPara().start();
@@ -343,7 +384,7 @@ void TFrmMain::BindMenuHandlers() {
 void TFrmMain::CreateFileCommands() {
     FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
     Viewers_ = std::make_unique<TDataViewers>(
-        ViewerContext{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_, MessageBoxCommentViewer(Ctx_.Dialogs)}, this);
+        ViewerContext{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_, FrmCommentViewer(Ctx_.Dialogs)}, this);
     FileCommands_ = std::make_unique<TFileCommands>(
         G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_,
                                        [this](std::string_view Text) { return AskYesNo(Text); },
@@ -414,6 +455,38 @@ void TFrmMain::BindGrabButtons() {
     Bind(Ui_->TBtnViewCIEGraph, &TFrmMain::TBtnViewCIEGraphClick);
 }
 
+// The cursor's toolbar buttons, series box and menu items.
+void TFrmMain::BindCursorCommands() {
+    TDMInvisual &dm = *DMInvisual_;
+    const auto bindChecked = [this](QAction *Item, void (TFrmMain::*Command)(bool)) {
+        connect(Item, &QAction::triggered, this, [this, Item, Command] {
+            Guarded([&] { (this->*Command)(Item->isChecked()); });
+        });
+    };
+    bindChecked(Ui_->tbnCursorVisible, &TFrmMain::SetCursorVisible);
+    bindChecked(Ui_->tbnCursorSnap, &TFrmMain::SetCursorSnap);
+    bindChecked(Ui_->tbnCursorInfo, &TFrmMain::ShowCursorInfo);
+    bindChecked(dm.Item("MainMenuViewCursorSnap"), &TFrmMain::SetCursorSnap);
+    bindChecked(dm.Item("MainMenuViewCursorInfo"), &TFrmMain::ShowCursorInfo);
+    connect(&CursorSeriesCombo(), &QComboBox::textActivated, this,
+            [this](const QString &Text) { Guarded([&] { SelectCursorSeries(Text.toInt() - 1); }); });
+    const auto items = CursorSeriesItems();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i)
+        connect(items[static_cast<std::size_t>(i)], &QAction::triggered, this,
+                [this, i] { Guarded([&] { CursorSeriesItemClick(i); }); });
+}
+
+std::array<QAction *, 6> TFrmMain::CursorSeriesItems() const {
+    const TDMInvisual &dm = *DMInvisual_;
+    return {dm.Item("MainMenuViewCursorSeries1"), dm.Item("MainMenuViewCursorSeries2"),
+            dm.Item("MainMenuViewCursorSeries3"), dm.Item("MainMenuViewCursorSeries4"),
+            dm.Item("MainMenuViewCursorSeries5"), dm.Item("MainMenuViewCursorSeries6")};
+}
+
+QComboBox &TFrmMain::CursorSeriesCombo() const {
+    return *findChild<QComboBox *>(QStringLiteral("tbnedtCursorSeries"));
+}
+
 void TFrmMain::UpdateToolbars() {
     const bool device = G.AppState == AppStateDevice;
     for (QToolBar *bar : {Ui_->ToolBarChart, Ui_->ToolBarFile, Ui_->ToolBarGrab, Ui_->ToolbarView,
@@ -468,6 +541,16 @@ void TFrmMain::FormCloseQuery() {
         DeviceOpen_ = false;
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
+    Grab_.Requesters = {};
+    FrmAICCalCoeffViewer_.reset();
+    FrmETCCalCoeffViewer_.reset();
+    FrmWavCalViewer_.reset();
+    FrmETC_.reset();
+    FrmETLinearTest_.reset();
+    FrmCIESetting_.reset();
+    FormRefDarkSetup_.reset();
+    GPIOForm_.reset();
+    FrmComment_.reset();
     FrmSettingChart_.reset();
     FrmPixelP7_.reset();
     FormPixelMonitor_.reset();
@@ -518,13 +601,16 @@ bool TFrmMain::event(QEvent *Event) {
     return QMainWindow::event(Event);
 }
 
-// The cursor menu that WM_UPDATE_CURSOR_MENU and WM_SET_CURSOR_MENU_AUTOCHECK
-// update comes with the cursor commands; WM_RRCPARA_CHANGED is ignored in
-// any case.
-void TFrmMain::HandleAppMessage(unsigned Msg, std::intptr_t) {
+// Each message acts only with what it updates; WM_RRCPARA_CHANGED is
+// ignored.
+void TFrmMain::HandleAppMessage(unsigned Msg, std::intptr_t WParam) {
     switch (Msg) {
     case WM_REFDATA_CHANGED: ShowRefStatus(false); break;
     case WM_DARKDATA_CHANGED: ShowDarkStatus(false); break;
+    case WM_UPDATE_CURSOR_MENU: UpdateCursorSeriesMenu(); break;
+    case WM_SET_CURSOR_MENU_AUTOCHECK:
+        if (WParam == 0 || WParam == 1) CursorMenuAutoCheck_ = WParam == 0;
+        break;
     default: break;
     }
     TFrameDisplay *display = FrameDisplay_.get();
@@ -745,6 +831,130 @@ void TFrmMain::MainMenuHelpAboutClick() {
     if (AboutBox_) Ctx_.Dialogs.Exec(*AboutBox_);
 }
 
+// ---- Cursor ------------------------------------------------------------------
+
+void TFrmMain::SetCursorVisible(bool On) {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    Chart &chart = FrameDisplay_->MainChart();
+    const auto items = CursorSeriesItems();
+    QComboBox &combo = CursorSeriesCombo();
+    if (On) {
+        const QSignalBlocker quiet(&combo);
+        combo.clear();
+        for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+            const bool active = i < chart.SeriesCount() && chart.IsSeriesActive(i);
+            items[static_cast<std::size_t>(i)]->setVisible(active);
+            if (active) combo.addItem(QString::number(i + 1));
+        }
+        // With no series shown there is nothing to follow: the cursor stays off.
+        On = combo.count() > 0;
+    }
+    chart.SetCursorActive(On);
+    Ui_->tbnCursorVisible->setChecked(On);
+    for (QAction *option : {Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, DMInvisual_->Item("MainMenuViewCursorSnap"),
+                            DMInvisual_->Item("MainMenuViewCursorInfo")})
+        option->setEnabled(On);
+    combo.setEnabled(On);
+    if (!On) {
+        for (QAction *item : items) item->setChecked(false);
+        return;
+    }
+    SelectCursorSeries(combo.itemText(0).toInt() - 1);
+}
+
+void TFrmMain::SelectCursorSeries(int Index) {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    Chart &chart = FrameDisplay_->MainChart();
+    const auto items = CursorSeriesItems();
+    if (Index < 0 || Index >= std::min(chart.SeriesCount(), static_cast<int>(items.size()))) return;
+    chart.SetCursorSeries(Index);
+    chart.SetCursorColor(chart.SeriesColor(Index));
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) items[static_cast<std::size_t>(i)]->setChecked(i == Index);
+    DMInvisual_->Item("MainMenuViewCursor")->setChecked(true);
+    const QSignalBlocker quiet(&CursorSeriesCombo());
+    CursorSeriesCombo().setCurrentText(QString::number(Index + 1));
+}
+
+void TFrmMain::SetCursorSnap(bool On) {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    FrameDisplay_->MainChart().SetCursorSnap(On);
+    DMInvisual_->Item("MainMenuViewCursorSnap")->setChecked(On);
+    Ui_->tbnCursorSnap->setChecked(On);
+}
+
+void TFrmMain::ShowCursorInfo(bool On) {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    FrameDisplay_->MainChart().SetAnnotationActive(On);
+    DMInvisual_->Item("MainMenuViewCursorInfo")->setChecked(On);
+    Ui_->tbnCursorInfo->setChecked(On);
+}
+
+void TFrmMain::UpdateCursorSeriesMenu() {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    const Chart &chart = FrameDisplay_->MainChart();
+    const auto items = CursorSeriesItems();
+    for (int i = 0; i < std::min(chart.SeriesCount(), static_cast<int>(items.size())); ++i)
+        items[static_cast<std::size_t>(i)]->setVisible(chart.IsSeriesActive(i));
+}
+
+// The items are radio items: checking one unchecks the others, and a click
+// on the checked one unchecks it.
+void TFrmMain::CursorSeriesItemClick(int Position) {
+    const auto items = CursorSeriesItems();
+    QAction *item = items[static_cast<std::size_t>(Position)];
+    if (!CursorMenuAutoCheck_) {
+        const QSignalBlocker quiet(item);
+        item->setChecked(!item->isChecked());
+    } else if (item->isChecked()) {
+        for (QAction *other : items)
+            if (other != item) other->setChecked(false);
+    }
+    MainMenuViewCursorSeriesClick(Position);
+}
+
+// Only while the display's side panel shows its control sheet.
+void TFrmMain::MainMenuViewCursorSeriesClick(int Position) {
+    if (!FrameDisplay_ || !DMInvisual_) return;
+    const auto *pages = FrameDisplay_->findChild<QTabWidget *>(QStringLiteral("PgCtrlCtrl"));
+    if (!pages || !pages->currentWidget() || pages->currentWidget()->objectName() != QLatin1String("TabControl"))
+        return;
+    const bool checked = CursorSeriesItems()[static_cast<std::size_t>(Position)]->isChecked();
+    SetCursorVisible(checked);
+    if (checked) {
+        DMInvisual_->Item("MainMenuViewCursor")->setChecked(true);
+        SelectCursorSeries(Position);
+    } else {
+        DMInvisual_->Item("MainMenuViewCursor")->setChecked(false);
+        FrameDisplay_->MainChart().SetCursorActive(false);
+    }
+}
+
+// ---- Dialogs -----------------------------------------------------------------
+
+// The user's comment lines, edited under the device's name.
+void TFrmMain::TBtnCommentClick() {
+    if (!FrmComment_ || !G.Comments) return;
+    std::string caption = "Korvane Spectrometer";
+    if (const TSpectrometer *s = G.Spectrometer.get()) caption += ":" + s->ModuleNo + "_" + s->SerialNo;
+    FrmComment_->setWindowTitle(QString::fromStdString(caption));
+    FrmComment_->ShowLines(*G.Comments, true);
+    if (Ctx_.Dialogs.Exec(*FrmComment_) == 1) *G.Comments = FrmComment_->Lines();
+}
+
+void TFrmMain::MainMenuSetupRefDrkClick() {
+    if (FormRefDarkSetup_) Ctx_.Dialogs.Exec(*FormRefDarkSetup_);
+}
+
+// New colour settings recompute the colour values of the current data.
+void TFrmMain::MainMenuSetupCIEClick() {
+    if (!FrmCIESetting_) return;
+    if (Ctx_.Dialogs.Exec(*FrmCIESetting_) != 1) return;
+    TSpectrometer *s = G.Spectrometer.get();
+    if (!s || !s->CIESettingChanged) return;
+    s->CalcCIE(dkAllColour);
+    if (FrameDisplay_) FrameDisplay_->RefreshDisplay(nullptr);
+}
+
 void TFrmMain::MainMenuSetupSmoothClick() {
     if (FrmDataSmooth_) Ctx_.Dialogs.Exec(*FrmDataSmooth_);
 }
@@ -783,6 +993,30 @@ void TFrmMain::FrmPixelP7Closed() {
     GrabModeFromPixelMode();
     UpdateGrabButtons();
     if (FrameDisplay_) FrameDisplay_->ApplyPixelMode();
+}
+
+void TFrmMain::MainMenuToolETCClick() {
+    if (FrmETC_) Ctx_.Dialogs.Exec(*FrmETC_);
+}
+
+// The linearity test is a window of its own beside the main window.
+void TFrmMain::MainMenuViewETLinearTestClick() {
+    if (!FrmETLinearTest_) return;
+    FrmETLinearTest_->show();
+    FrmETLinearTest_->raise();
+    FrmETLinearTest_->activateWindow();
+}
+
+void TFrmMain::MainMenuViewWavCalClick() {
+    if (FrmWavCalViewer_) Ctx_.Dialogs.Exec(*FrmWavCalViewer_);
+}
+
+void TFrmMain::MainMenuViewETCClick() {
+    if (FrmETCCalCoeffViewer_) Ctx_.Dialogs.Exec(*FrmETCCalCoeffViewer_);
+}
+
+void TFrmMain::MainMenuViewAICClick() {
+    if (FrmAICCalCoeffViewer_) Ctx_.Dialogs.Exec(*FrmAICCalCoeffViewer_);
 }
 
 } // namespace lumeris

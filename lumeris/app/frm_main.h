@@ -11,11 +11,13 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -34,6 +36,10 @@ class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
 class TFrmDataSmooth;
+class TFormRefDarkSetup;
+class TFrmCIESetting;
+class TFrmComment;
+class TGPIOForm;
 class TFormPixelMonitor;
 class TFrmPixelP7;
 class TFrmSettingChart;
@@ -41,6 +47,11 @@ class TFrmTimeLine;
 class QtTimeLineDialogs;
 class TFrmWavCalibSetup;
 class TDataViewers;
+class TFrmETC;
+class TFrmETLinearTest;
+class TFrmWavCalViewer;
+class TFrmETCCalCoeffViewer;
+class TFrmAICCalCoeffViewer;
 
 class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineDisplay {
     Q_OBJECT
@@ -85,6 +96,15 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void MainMenuFilePrintCIEClick();
     void TBtnPrintClick();
     void TBtnHelpClick();
+    // The calibration tools and the coefficient viewers.
+    void MainMenuToolETCClick();
+    void MainMenuViewETLinearTestClick();
+    void MainMenuViewWavCalClick();
+    void MainMenuViewETCClick();
+    void MainMenuViewAICClick();
+    void TBtnCommentClick();
+    void MainMenuSetupRefDrkClick();
+    void MainMenuSetupCIEClick();
 
     // Acquisition (the grab toolbar, and the tools that wait on frames).
     void StartGrab();
@@ -104,6 +124,17 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void TBtnViewGraphClick();
     void TBtnViewTableClick();
     void TBtnViewCIEGraphClick();
+
+    // The main chart's cursor (all need the display frame). SetCursorVisible
+    // shows it on the first active series, and leaves it off when no series
+    // is active; SelectCursorSeries puts it on main-chart series Index.
+    void SetCursorVisible(bool On);
+    void SelectCursorSeries(int Index);
+    void SetCursorSnap(bool On);
+    void ShowCursorInfo(bool On);
+    void UpdateCursorSeriesMenu();
+    // "Series 1" .. "Series 6" (Position 0..5), after its check has changed.
+    void MainMenuViewCursorSeriesClick(int Position);
 
     // The reference and dark indicators of the display frame; Select also
     // shows that spectrum.
@@ -140,6 +171,12 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void BindToolbarItem(const char *Item, QToolBar *Bar);
     void CreateFileCommands();
     void BindFileCommands();
+    void BindCursorCommands();
+    // A click on a cursor-series item: its check follows the auto-check rule,
+    // then MainMenuViewCursorSeriesClick.
+    void CursorSeriesItemClick(int Position);
+    std::array<QAction *, 6> CursorSeriesItems() const;
+    QComboBox &CursorSeriesCombo() const;
     bool AskYesNo(std::string_view Text);
     void UpdateToolbars();
     void ShowDeviceIdentity();
@@ -186,6 +223,11 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     GrabController Grab_;
     std::unique_ptr<TDMInvisual> DMInvisual_;
     std::unique_ptr<TFrameDisplay> FrameDisplay_;
+    // The tool forms of the device state, made once and freed at close.
+    std::unique_ptr<TFrmComment> FrmComment_;
+    std::unique_ptr<TGPIOForm> GPIOForm_;
+    std::unique_ptr<TFormRefDarkSetup> FormRefDarkSetup_;
+    std::unique_ptr<TFrmCIESetting> FrmCIESetting_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
@@ -196,7 +238,16 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     std::unique_ptr<QtTimeLineDialogs> TimeLineDialogs_;
     std::unique_ptr<TFrmTimeLine> FrmTimeLine_;     // with a device only
     std::unique_ptr<TFrmWavCalibSetup> FrmWavCalibSetup_; // with a device only
+    // The calibration tools, with a device only.
+    std::unique_ptr<TFrmETC> FrmETC_;
+    std::unique_ptr<TFrmWavCalViewer> FrmWavCalViewer_;
+    std::unique_ptr<TFrmETCCalCoeffViewer> FrmETCCalCoeffViewer_;
+    std::unique_ptr<TFrmAICCalCoeffViewer> FrmAICCalCoeffViewer_;
+    std::unique_ptr<TFrmETLinearTest> FrmETLinearTest_;
     QPointer<TAboutBox> AboutBox_;
+    // The cursor-series items check and uncheck themselves when clicked,
+    // except while the display's wavelength-calibration sheet is shown.
+    bool CursorMenuAutoCheck_ = true;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;
     bool Closed_ = false;

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace lumeris {
 
@@ -36,6 +37,16 @@ std::optional<double> ParseRealCell(const QString &Text) {
 }
 
 std::optional<int> ParseIntegerCell(const QString &Text) { return kv::ParseInteger(Text.trimmed().toStdString()); }
+
+std::int32_t CellToInteger(std::string_view Text) {
+    if (const auto v = kv::ParseInteger(Text)) return *v;
+    throw std::invalid_argument(NotAnIntegerMessage(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()))));
+}
+
+double CellToReal(std::string_view Text) {
+    if (const auto v = kv::ParseReal(Text)) return *v;
+    throw std::invalid_argument(NotARealMessage(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()))));
+}
 
 std::string NotARealMessage(const QString &Text) {
     return "'" + Text.toStdString() + "' is not a valid floating point value";

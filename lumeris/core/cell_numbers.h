@@ -5,8 +5,10 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lumeris {
 
@@ -23,6 +25,12 @@ QString RealCellText(double Value);
 std::optional<double> ParseRealCell(const QString &Text);
 // A whole number in the int32 range, or nothing.
 std::optional<int> ParseIntegerCell(const QString &Text);
+
+// A cell of a grid whose texts are always written with "." (the calibration
+// tools' lists, which are exported and read back) as a number, or
+// std::invalid_argument with the message below. Blanks are allowed.
+std::int32_t CellToInteger(std::string_view Text);
+double CellToReal(std::string_view Text);
 
 // The messages for a cell that is not such a number:
 // "'abc' is not a valid floating point value", "... integer value".

@@ -46,6 +46,13 @@ void GrabController::StartGrab() {
     }
 }
 
+void GrabController::StartMeasureGrab(std::uint8_t SubMode) {
+    G_.GrabMode = 0;
+    G_.GrabSubMode = SubMode;
+    G_.SeriesIndex = 0;
+    StartGrab();
+}
+
 void GrabController::UpdateGrabButtons() {
     if (G_.GrabSubMode == 1 || G_.GrabSubMode == 2 || G_.GrabSubMode > 3 || G_.GrabMode == 4)
         return;

@@ -9,6 +9,7 @@
 #include "kv_datatypes.h"
 #include "kv_records.h"
 #include "seams.h"
+#include "wizard_seams.h"
 
 #include <chrono>
 #include <cstdint>
@@ -75,13 +76,15 @@ struct TMeasureRequesters {
 inline constexpr std::string_view DeviceErrorText =
     "Error communication with Spectrometer,please restart the software";
 
-class GrabController {
+class GrabController final : public IMeasureGrab {
   public:
     GrabController(AppGlobals &G, IQuellan &Quellan, IGrabView &View, const IClock &Clock);
 
     TMeasureRequesters Requesters;
 
     void StartGrab();
+    // A tool's request: grab mode 0 with SubMode, series 0, one frame.
+    void StartMeasureGrab(std::uint8_t SubMode) override;
     void UpdateGrabButtons();
     // Stops a continuous or timed grab that is running, so that a grab mode
     // chosen now never runs under it; the buttons follow at the next update.

@@ -4,7 +4,9 @@
 // separator swaps it in with WithDecimalSeparator.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumeris {
 
@@ -33,6 +35,20 @@ std::string FormatScientific0_0(double Value);
 // Irradiance and illuminance: the general form above 1, otherwise the
 // pattern "0.0#E+00".
 std::string FormatIrradianceValue(double Value);
+
+// A number by a picture of digits, as the program's formats give them: "0"
+// marks a digit always shown, "#" one shown only when not a trailing zero,
+// at most one "."; "0.0" gives 82.5, "0.###" 0.5 or 12.346, ".###" .5 (no
+// integer digit when the integer part is 0). Rounded to the picture's
+// decimals, halves to even; always "." (the calibration tools' grids are
+// exported and read back). Anything else in Pattern throws
+// std::invalid_argument. NaN and infinities are "NAN", "INF", "-INF".
+std::string FormatPattern(double Value, std::string_view Pattern);
+
+// The picture "0.00000000E-00" of the ETC fit's coefficients: nine
+// significant digits and an exponent of at least two digits that carries
+// only a minus sign: 1.23450000E03, -4.56000000E-05, 0.00000000E00.
+std::string FormatCoefficient(double Value);
 
 // Text with its "." replaced by Separator (a number text has at most one).
 std::string WithDecimalSeparator(std::string Text, char Separator);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -33,14 +34,17 @@ class StderrUserMessages final : public IUserMessages {
     void Information(std::string_view Text) override { std::cerr << "Information: " << Text << '\n'; }
 };
 
-// Records the object name of each dialog run and answers Result.
+// Records the object name of each dialog run and answers Result, or plays
+// the dialog with Play when it is set (what the user would do in it; its
+// answer is the dialog's result).
 class FakeDialogRunner final : public IDialogRunner {
   public:
     int Exec(QDialog &Dialog) override {
         Shown.push_back(Dialog.objectName().toStdString());
-        return Result;
+        return Play ? Play(Dialog) : Result;
     }
     int Result = 1;
+    std::function<int(QDialog &)> Play;
     std::vector<std::string> Shown;
 };
 

@@ -4,6 +4,7 @@
 // CTest runs each case on its own, with the scenario it needs.
 #include "app_globals.h"
 #include "chart.h"
+#include "dm_invisual.h"
 #include "frame_display.h"
 #include "frm_main.h"
 #include "gui_fakes.h"
@@ -240,7 +241,9 @@ void TestAcquisitionSim::unplugDuringContinuous() {
     kvsim::bus().reconnect(0);
 }
 
-// Once the new exposure is set, every frame drawn carries it.
+// Once the new exposure is set, every frame that reaches the window carries
+// it, and so does every redraw from then on. A frame taken before the change
+// may still be drawn once at the next tick, with its own exposure.
 void TestAcquisitionSim::exposureChangeDuringContinuous() {
     Session s;
     auto w = s.Open();
@@ -251,21 +254,30 @@ void TestAcquisitionSim::exposureChangeDuringContinuous() {
     QTRY_VERIFY_WITH_TIMEOUT(s.Dispatched->count() >= 10, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(d.Pane("PaneExpTime").text(), QStringLiteral("1000"), 5000);
 
-    QStringList shown;
-    bool applied = false;
-    connect(&d, &TFrameDisplay::refreshed, &d, [&] {
-        if (applied) shown << d.Pane("PaneExpTime").text();
-    });
     auto *box = w->findChild<QLineEdit *>("edtExpTime");
     box->setText(QStringLiteral("5"));
     QTest::keyClick(box, Qt::Key_Return);
     QVERIFY(s.G.PendingPara.Changed);
+    // Marked on the parameter timer's tick that applies the change, right
+    // after the window's own handler.
+    bool applied = false;
+    connect(&w->DMInvisual()->TimerPara(), &QTimer::timeout, &d,
+            [&] { applied = applied || !s.G.PendingPara.Changed; });
+    QList<qint32> exposures; // of the frames dispatched after the change
+    QStringList shown;
+    connect(w.get(), &TFrmMain::frameDispatched, &d, [&](qint32, qint32 Exposure) {
+        if (applied) exposures << Exposure;
+    });
+    connect(&d, &TFrameDisplay::refreshed, &d, [&] {
+        if (!exposures.isEmpty()) shown << d.Pane("PaneExpTime").text();
+    });
     // The parameter timer applies it within a second.
     QTRY_VERIFY_WITH_TIMEOUT(!s.G.PendingPara.Changed, 3000);
-    applied = true;
+    QVERIFY(applied);
     QCOMPARE(s.G.Spectrometer->Exposure, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 10, 10000);
     Button(*w, "TBtnGrabContinue")->trigger();
+    QVERIFY2(!exposures.contains(1000), qPrintable(QString::number(exposures.count(1000)) + " old frames"));
     QVERIFY2(!shown.contains(QStringLiteral("1000")), qPrintable(shown.join(',')));
     QVERIFY(shown.contains(QStringLiteral("5000")));
 }

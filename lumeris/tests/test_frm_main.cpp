@@ -9,8 +9,9 @@
 #include "dm_invisual.h"
 #include "fake_quellan.h"
 #include "frame_display.h"
-#include "frm_view_data.h"
 #include "frm_main.h"
+#include "frm_main_session.h"
+#include "frm_view_data.h"
 #include "gui_fakes.h"
 #include "kvd_fixture.h"
 #include "program.h"
@@ -45,48 +46,6 @@ using namespace lumeris::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The fake library, also able to refuse the identity read and to mark its
-// UnInitDevice in the event log, where the window's own steps are logged.
-class TestQuellan final : public FakeQuellan {
-  public:
-    std::int32_t IdentityResult = 1;
-    std::int32_t UnInitDevice() override {
-        AddEvent("Test : UnInitDevice");
-        return FakeQuellan::UnInitDevice();
-    }
-    std::int32_t GetDeviceModuleNoSerialNo(std::int32_t Dev, char *Module, char *Serial) override {
-        if (IdentityResult == 1) return FakeQuellan::GetDeviceModuleNoSerialNo(Dev, Module, Serial);
-        Calls.push_back("GetDeviceModuleNoSerialNo");
-        std::memset(Module, 'X', 17); // no terminator: must not be read
-        std::memset(Serial, 'Y', 17);
-        return IdentityResult;
-    }
-};
-
-// One test's surroundings: its own working folder with AppData/ and Data/,
-// the fakes, and the globals the window works on.
-struct Session {
-    explicit Session(bool MakeFolders = true) {
-        G.SetPaths(Folder.Work);
-        G.AppVersion = {1, 2};
-        if (MakeFolders) {
-            fs::create_directories(G.AppDataPath);
-            fs::create_directories(G.DataPath);
-        }
-    }
-    std::unique_ptr<TFrmMain> Open() { return std::make_unique<TFrmMain>(Ctx, G); }
-
-    WorkFolder Folder;
-    LogWatch Log;
-    TestQuellan Quellan;
-    FakeUserMessages Messages;
-    FakeDialogRunner Dialogs;
-    FakeShell Shell;
-    SystemClock Clock;
-    AppGlobals G;
-    AppContext Ctx{Quellan, Messages, Dialogs, Shell, Clock};
-};
 
 QString PaneText(const TFrmMain &W, const char *Name) {
     const auto *pane = W.findChild<QLabel *>(QLatin1String(Name));
@@ -709,15 +668,17 @@ void TestFrmMain::menuCaptionsAndStates() {
     for (const char *working : {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
                                 "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc",
                                 "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter",
-                                "MainMenuFileLoad", "MainMenuSetupChart", "MainMenuSetupPixelMonitor"})
+                                "MainMenuFileLoad", "MainMenuSetupChart", "MainMenuSetupPixelMonitor",
+                                "MainMenuToolETC", "MainMenuViewWavCal", "MainMenuViewETC", "MainMenuViewAIC"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
-    for (const char *later : {"MainMenuToolETC", "MainMenuToolAIC", "VoidMenuFileLoad"}) {
+    for (const char *later : {"MainMenuToolAIC", "VoidMenuFileLoad"}) {
         QVERIFY2(!dm.Item(later)->isEnabled(), later);
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }
-    for (const char *working : {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv", "TBtnChartSetting"})
+    for (const char *working : {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv",
+                                "TBtnPrint", "TBtnComment", "TBtnChartSetting", "TBtnGrabTimeLine"})
         QVERIFY2(Button(*w, working)->isEnabled(), working);
-    for (const char *later : {"tbnCursorInfo", "TBtnComment"}) {
+    for (const char *later : {"TBtnOpenSPCFile"}) {
         QAction *b = Button(*w, later);
         QVERIFY2(!b->isEnabled(), later);
         QVERIFY2(b->toolTip().startsWith(b->text() + "\nNot available yet"), later);
@@ -765,11 +726,11 @@ void TestFrmMain::accessibleNames() {
 }
 
 // The toolbar pictures and the logo are drawings that need Qt's SVG support
-// at run time.
+// at run time. (The dialogs' toolbars have captions only.)
 void TestFrmMain::picturesLoad() {
     Session s;
     auto w = s.Open();
-    for (const QToolBar *bar : w->findChildren<QToolBar *>())
+    for (const QToolBar *bar : w->findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly))
         for (const QAction *b : bar->actions())
             if (!b->isSeparator() && b->text().size())
                 QVERIFY2(!b->icon().pixmap(24).isNull(), qPrintable(b->objectName()));

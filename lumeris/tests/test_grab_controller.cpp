@@ -125,6 +125,18 @@ TEST_F(GrabTest, MeasurementRequestsGetTheMeanOfTheirRange) {
     EXPECT_EQ(lin.FrameExposure, 700);
 }
 
+TEST_F(GrabTest, AMeasureGrabIsOneFrameOfModeZeroWhateverCameBefore) {
+    G.GrabMode = 1;
+    G.SeriesIndex = 2;
+    Grab.StartMeasureGrab(GrabSubModeCalibration);
+    EXPECT_EQ(G.GrabMode, 0);
+    EXPECT_EQ(G.GrabSubMode, GrabSubModeCalibration);
+    EXPECT_EQ(G.SeriesIndex, 0);
+    EXPECT_EQ(Quellan.CallCount("StartFrameGrab"), 1u);
+    Grab.StartMeasureGrab(GrabSubModeNormal);
+    EXPECT_EQ(G.GrabSubMode, GrabSubModeNormal);
+}
+
 TEST_F(GrabTest, ValuesThatAreNotFiniteBecomeZero) {
     Grab.GrabOnce();
     Deliver({NAN, INFINITY, -INFINITY, 2});

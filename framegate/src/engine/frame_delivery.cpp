@@ -52,8 +52,12 @@ void Engine::deliveryPass(const std::shared_ptr<RunningEngine>& running, bool wa
   }
 
   // While a grab stop drains the queue, frames are discarded whether or not
-  // delivery is enabled; no hooker sees them.
-  while ((r.deliveryEnabled || r.stopInProgress) && isRunning(r)) {
+  // delivery is enabled; no hooker sees them. A pass takes only the frames
+  // queued when it began: frames that keep coming while a slow hooker runs
+  // are left to the next pass, which the processing thread's wake-up asks
+  // for, so the host's loop runs its timers and input in between.
+  for (std::size_t queued = r.processedQueue.GetElementUsedCount();
+       queued > 0 && (r.deliveryEnabled || r.stopInProgress) && isRunning(r); --queued) {
     TProcessedData* frame = r.processedQueue.ElementUsedGet();
     if (frame == nullptr) break;
     TCameraFrameHooker hooker;

@@ -1,12 +1,13 @@
 #include "data_viewers.h"
 
 #include "event_log.h"
+#include "frm_comment.h"
 #include "frm_view_data.h"
 #include "spectrum_file.h"
 
 #include "kv_datatypes.h"
 
-#include <QMessageBox>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -14,13 +15,13 @@
 
 namespace lumeris {
 
-CommentViewer MessageBoxCommentViewer(IDialogRunner &Dialogs) {
+// A dialog of its own each time, over the viewer that asks.
+CommentViewer FrmCommentViewer(IDialogRunner &Dialogs) {
     return [&Dialogs](QWidget *Parent, const QString &Caption, const std::vector<std::string> &Lines) {
-        QStringList text;
-        for (const std::string &line : Lines) text << QString::fromStdString(line);
-        QMessageBox box(QMessageBox::NoIcon, Caption, text.join(u'\n'), QMessageBox::Ok, Parent);
-        box.setTextFormat(Qt::PlainText);
-        Dialogs.Exec(box);
+        TFrmComment comments(Parent);
+        comments.setWindowTitle(Caption);
+        comments.ShowLines(Lines, false);
+        Dialogs.Exec(comments);
     };
 }
 
@@ -59,8 +60,10 @@ void TDataViewers::ChooseAndOpen() {
 QStringList TDataViewers::DroppedDataFiles(const QMimeData &Data) {
     QStringList files;
     for (const QUrl &url : Data.urls()) {
+        if (!url.isLocalFile()) continue;
         const QString name = url.toLocalFile();
-        if (!name.isEmpty() && IsSpectrumDataFileName(name.toStdString())) files << name;
+        // A folder or a file gone since the drag began is no file to open.
+        if (IsSpectrumDataFileName(name.toStdString()) && QFileInfo(name).isFile()) files << name;
     }
     return files;
 }

@@ -33,7 +33,9 @@ class TDataViewers final : public QObject {
     // The open dialog for spectrum data files; the chosen file opens.
     void ChooseAndOpen();
 
-    // The spectrum data files among dropped files; other files are ignored.
+    // The spectrum data files among dropped things, in the order dropped:
+    // local files (not folders) with the data files' extension in any letter
+    // case. Anything else is ignored without a word.
     static QStringList DroppedDataFiles(const QMimeData &Data);
     // Opens each of them.
     void OpenDropped(const QMimeData &Data);

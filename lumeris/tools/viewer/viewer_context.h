@@ -25,8 +25,7 @@ struct ViewerContext {
     CommentViewer ShowComments;
 };
 
-// Until the application's comment dialog shows them, a message box through
-// the dialog runner does.
-CommentViewer MessageBoxCommentViewer(IDialogRunner &Dialogs);
+// The application's comment dialog, read-only, run through Dialogs.
+CommentViewer FrmCommentViewer(IDialogRunner &Dialogs);
 
 } // namespace lumeris

@@ -18,7 +18,7 @@ int main(int argc, char **argv) {
     lumeris::QtDialogRunner dialogs;
     lumeris::QtFileDialogs files(nullptr, dialogs);
     lumeris::TDataViewers viewers(
-        {messages, dialogs, files, lumeris::MessageBoxCommentViewer(dialogs)});
+        {messages, dialogs, files, lumeris::FrmCommentViewer(dialogs)});
 
     QStringList names = QApplication::arguments().mid(1);
     if (names.isEmpty()) {

@@ -67,25 +67,6 @@ std::string EtcParametersProblem(const TETCCalibPara &Para) {
     return {};
 }
 
-std::string EtcTableProblem(const kv::TETCCalibTable &Table) {
-    if (Table.Count < 2)
-        return "the ETC table holds " + std::to_string(Table.Count) +
-               " entries; the correction interpolates between two or more";
-    const auto count = static_cast<std::size_t>(Table.Count);
-    if (Table.Outputs.size() != count || Table.ExposureTimes.size() != count)
-        return "the ETC table's arrays do not hold Count (" + std::to_string(Table.Count) +
-               ") entries";
-    if (const long i = FirstNonFinite<double>(Table.Outputs); i >= 0)
-        return NonFiniteProblem("ETC table output", i);
-    for (std::size_t i = 1; i < count; ++i) {
-        if (!(Table.Outputs[i] > Table.Outputs[i - 1]))
-            return "the ETC table's outputs do not rise at entry " + std::to_string(i);
-        if (!(Table.ExposureTimes[i] > Table.ExposureTimes[i - 1]))
-            return "the ETC table's exposure times do not rise at entry " + std::to_string(i);
-    }
-    return {};
-}
-
 std::string RrcProblem(const kv::TRRCCalib &Para, std::int32_t PixelCount) {
     if (!Para.Valid) return "the RRC calibration is not marked valid";
     if (Para.Coefs.size() != static_cast<std::size_t>(PixelCount))

@@ -65,9 +65,8 @@ inline constexpr int IrradianceUnitCount = static_cast<int>(kv::IrradianceUnitNa
 std::string GeometryProblem(const SliceGeometry &Geometry, const SensorSize &Sensor);
 std::string WavelengthProblem(const TWavCalibPara &Para);
 std::string EtcParametersProblem(const TETCCalibPara &Para);
-// Also refused, as the ETC correction needs them: a table of fewer than two
-// entries, or whose outputs or exposure times do not rise strictly.
-std::string EtcTableProblem(const kv::TETCCalibTable &Table);
+// The table check is shared with the hosts that build tables (kv_datatypes.h).
+using kv::EtcTableProblem;
 std::string RrcProblem(const kv::TRRCCalib &Para, std::int32_t PixelCount);
 std::string AicProblem(const kv::TAICCalib &Para, std::int32_t PixelCount);
 

@@ -1,0 +1,27 @@
+// What the calibration tools (the ETC and AIC wizards, the linearity test)
+// wait on besides their timer (ITimer, seams.h): one-frame grabs that fill
+// their measurement requests (TMeasureRequest, grab_controller.h). The
+// application hands in the acquisition; tests hand in a fake, or the real
+// acquisition over the simulated spectrometer, and the tools run the same
+// code either way.
+#pragma once
+
+#include <cstdint>
+
+namespace lumeris {
+
+// Grab sub-modes of grab mode 0 that serve the requests: the linearity test
+// measures normal frames, the wizards calibration frames.
+inline constexpr std::uint8_t GrabSubModeNormal = 0;
+inline constexpr std::uint8_t GrabSubModeCalibration = 3;
+
+// Starts one single-frame grab in grab mode 0 with SubMode, into series 0.
+// The frame arrives later, from the event loop, and the dispatch fills the
+// tool's request with it.
+class IMeasureGrab {
+  public:
+    virtual ~IMeasureGrab() = default;
+    virtual void StartMeasureGrab(std::uint8_t SubMode) = 0;
+};
+
+} // namespace lumeris

@@ -1,0 +1,458 @@
+// The ETC wizard's logic on the fake library: its frames come through the
+// real frame dispatch from a programmed sensor response, its timer is fired
+// by hand (one Tick is one second of the real wizard).
+#include "etc_wizard.h"
+
+#include "kv_polyfit.h"
+#include "tool_fixture.h"
+
+#include <cmath>
+#include <map>
+
+namespace lumeris::test {
+namespace {
+
+using ::testing::ElementsAre;
+using State = TEtcWizard::TState;
+
+class RecordingView final : public IEtcWizardView {
+  public:
+    void WizardChanged() override { ++Changes; }
+    void ShowDataPage() override { ++DataPages; }
+    void SelectRow(int Row) override { Selected.push_back(Row); }
+    int Changes = 0, DataPages = 0;
+    std::vector<int> Selected;
+};
+
+class EtcWizardTest : public ToolTest {
+  protected:
+    EtcWizardTest() { Source.Grab.Requesters.ETC = &W.Request; }
+
+    // Delivers the frame of each grab and fires the timer until the run
+    // ends; the ticks it took.
+    int RunToEnd(int Limit = 500) {
+        int ticks = 0;
+        while (W.Running() && ticks < Limit) {
+            if (Source.Pending > 0) Source.Deliver();
+            ++ticks;
+            Timer.Fire();
+        }
+        EXPECT_FALSE(W.Running()) << "still running after " << Limit << " ticks";
+        return ticks;
+    }
+    void Manual(const std::vector<std::int32_t> &Exposures) {
+        W.SetAutomatic(false);
+        for (std::size_t i = 0; i < Exposures.size(); ++i)
+            W.SetExposureText(static_cast<int>(i) + 1, std::to_string(Exposures[i]));
+    }
+    std::vector<std::string> Exposures() const {
+        std::vector<std::string> e;
+        for (int r = 1; r <= W.RowCount(); ++r) e.push_back(W.Row(r).Exposure);
+        return e;
+    }
+
+    RecordingView View;
+    TEtcWizard W{G.Spectrometer.get(), Source, Timer, Messages, View};
+};
+
+std::vector<std::int32_t> Ramp(int Rows, std::int32_t Step) {
+    std::vector<std::int32_t> v;
+    for (int r = 1; r <= Rows; ++r) v.push_back(r * Step);
+    return v;
+}
+
+TEST_F(EtcWizardTest, ShowAppliesTheWizardSettingsAndCloseGivesThemBack) {
+    S().SetAverageFrameNum(4);
+    S().SetCIEFlag(true);
+    Quellan.Calls.clear();
+    ASSERT_TRUE(W.Show());
+    EXPECT_EQ(S().AverageCount, 15);
+    EXPECT_TRUE(S().AutoDark);
+    EXPECT_FALSE(S().CIEFlag);
+    EXPECT_EQ(W.RowCount(), 30);
+    EXPECT_EQ(W.Row(1).Exposure, "100");
+    EXPECT_FALSE(W.SaveEnabled());
+    EXPECT_FALSE(W.PolyTermsEnabled());
+    EXPECT_EQ(W.Caption(), "Start ETC Calibration");
+    W.Close();
+    EXPECT_EQ(S().AverageCount, 4);
+    EXPECT_FALSE(S().AutoDark);
+    EXPECT_TRUE(S().CIEFlag);
+    EXPECT_EQ(Quellan.CallCount("SetDeviceAverageFrameNum"), 2u);
+}
+
+TEST(EtcWizardWithoutDevice, ShowRefusesAndSaveAsksForASpectrometer) {
+    ManualTimer timer;
+    RecordedMessages messages;
+    RecordingView view;
+    AppGlobals g;
+    FakeQuellan quellan;
+    FrameSource source(g, quellan);
+    TEtcWizard w(nullptr, source, timer, messages, view);
+    EXPECT_FALSE(w.Show());
+    w.Save();
+    EXPECT_THAT(messages.Errors, ElementsAre("Please Set Camera and Spectrometer first!"));
+}
+
+TEST_F(EtcWizardTest, ManualListRunMeasuresEachRowOnTheTickAfterItsFrame) {
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.StartClick({10, 20, 4000});
+    EXPECT_EQ(W.State(), State::ListRun);
+    EXPECT_EQ(W.Caption(), "ETC Calib Running...Stop");
+    EXPECT_TRUE(Timer.Active);
+    EXPECT_EQ(Timer.Interval, 1000);
+    EXPECT_THAT(Source.SubModes, ElementsAre(GrabSubModeCalibration));
+    Timer.Fire(); // no frame yet: nothing happens
+    EXPECT_EQ(Source.SubModes.size(), 1u);
+    EXPECT_EQ(RunToEnd(), 30);
+    EXPECT_EQ(W.State(), State::Finished);
+    EXPECT_EQ(W.Caption(), "ETC Calibration Finished");
+    EXPECT_EQ(W.Row(1).Output, "100");
+    EXPECT_EQ(W.Row(30).Output, "3000");
+    EXPECT_EQ(W.SeriesData().size(), 31u); // the origin and 30 rows
+    EXPECT_THAT(W.SeriesLine(), ElementsAre(TChartPoint{0, 0}, TChartPoint{30000, 3000}));
+    EXPECT_TRUE(W.SaveEnabled());
+    EXPECT_TRUE(W.PolyTermsEnabled());
+    EXPECT_TRUE(Messages.Errors.empty());
+    // A click on "Finished" only returns to idle.
+    W.StartClick({10, 20, 4000});
+    EXPECT_EQ(W.State(), State::Idle);
+    EXPECT_EQ(Source.SubModes.size(), 30u);
+}
+
+TEST_F(EtcWizardTest, AnEqualPixelRangeTakesTheNextPixelToo) {
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.StartClick({40, 40, 4000});
+    EXPECT_EQ(W.Request.MeasureStartPixel, 40);
+    EXPECT_EQ(W.Request.MeasureEndPixel, 41);
+}
+
+TEST_F(EtcWizardTest, APixelRangeOffTheSensorIsRefused) {
+    W.Show();
+    Manual(Ramp(30, 1000));
+    for (auto range : {std::pair{-1, 10}, std::pair{20, 10}, std::pair{50, 100}, std::pair{99, 99}}) {
+        W.StartClick({range.first, range.second, 4000});
+        EXPECT_EQ(W.State(), State::Idle);
+    }
+    ASSERT_EQ(Messages.Errors.size(), 4u);
+    EXPECT_EQ(Messages.Errors[2], "The reference pixel range 50 to 100 does not lie within the pixels 0..99.");
+    EXPECT_TRUE(Source.SubModes.empty());
+}
+
+TEST_F(EtcWizardTest, AnInvalidManualRowIsNamedAndSelected) {
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.SetExposureText(7, "");
+    W.StartClick({10, 20, 4000});
+    EXPECT_EQ(W.State(), State::Idle);
+    EXPECT_THAT(Messages.Errors, ElementsAre("Exposure Time you entered at Row:7 is invalid."));
+    EXPECT_THAT(View.Selected, ElementsAre(7));
+}
+
+// The device rounds 1550 us down to its 100 us step: the row is measured at
+// 1500 us instead of being asked for again and again.
+TEST_F(EtcWizardTest, ARowTheDeviceRoundsIsMeasuredAtTheExposureItTook) {
+    W.Show();
+    auto list = Ramp(30, 1000);
+    list[1] = 1550;
+    Manual(list);
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    EXPECT_EQ(W.Row(2).Output, "150");
+    EXPECT_EQ(W.SeriesData()[2], (TChartPoint{1500, 150}));
+    EXPECT_EQ(Source.SubModes.size(), 30u);
+}
+
+TEST_F(EtcWizardTest, AFrameOfAnotherExposureRepeatsTheStep) {
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.StartClick({10, 20, 4000});
+    Source.Deliver(700);
+    Timer.Fire();
+    EXPECT_EQ(Source.SubModes.size(), 2u); // asked again
+    EXPECT_TRUE(W.Row(1).Output.empty());
+    Source.Deliver();
+    Timer.Fire();
+    EXPECT_EQ(W.Row(1).Output, "100");
+}
+
+TEST_F(EtcWizardTest, StopLeavesThePendingRequestAndTurnsTheTimerOff) {
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.StartClick({10, 20, 4000});
+    W.StartClick({10, 20, 4000});
+    EXPECT_EQ(W.State(), State::Idle);
+    EXPECT_FALSE(Timer.Active);
+    EXPECT_EQ(W.Request.MeasureRequested, 1);
+}
+
+// A linear sensor: the search finds the exposure of the target output and
+// fills the list from it.
+TEST_F(EtcWizardTest, AutomaticSearchFillsTheListFromTheExposureFound) {
+    Source.Response = [](std::int32_t t) { return 0.37 * t; };
+    W.Show();
+    W.SetAutomatic(true);
+    W.StartClick({10, 20, 4000});
+    EXPECT_EQ(W.State(), State::Search);
+    EXPECT_EQ(W.Caption(), "Set AuoExposure Time...Stop");
+    RunToEnd();
+    const std::int32_t max = W.MaxExposure();
+    EXPECT_GE(0.37 * max, 4000);
+    EXPECT_LE(0.37 * max, 1.02 * 4000);
+    EXPECT_EQ(W.Row(1).Exposure, "100");
+    for (int r = 2; r <= 29; ++r)
+        EXPECT_EQ(W.Row(r).Exposure, std::to_string(std::llround(max / 30.0 * r) / 100 * 100)) << r;
+    EXPECT_EQ(W.Row(30).Exposure, std::to_string(max));
+    EXPECT_EQ(W.State(), State::Finished);
+    EXPECT_TRUE(Messages.Errors.empty());
+}
+
+struct SearchCase {
+    const char *Name;
+    std::map<std::int32_t, double> Outputs; // exposure -> output
+    std::vector<std::int32_t> Expected;     // exposures measured, in order
+    bool Found;
+};
+
+class SearchStepTest : public EtcWizardTest, public ::testing::WithParamInterface<SearchCase> {};
+
+// Target 1000 counts, minimum 100 us.
+TEST_P(SearchStepTest, MovesTheExposureAsSpecified) {
+    const SearchCase &c = GetParam();
+    Source.Response = [&](std::int32_t t) {
+        const auto it = c.Outputs.find(t);
+        return it == c.Outputs.end() ? 0.0 : it->second;
+    };
+    W.Show();
+    W.SetAutomatic(true);
+    W.StartClick({10, 20, 1000});
+    std::vector<std::int32_t> measured;
+    for (int i = 0; i < 20 && W.State() == State::Search; ++i) {
+        measured.push_back(W.RequestedExposure());
+        Source.Deliver();
+        Timer.Fire();
+    }
+    EXPECT_EQ(measured, c.Expected);
+    EXPECT_EQ(W.State() == State::ListRun, c.Found);
+    if (!c.Found) {
+        EXPECT_THAT(Messages.Errors, ElementsAre("Can not automatically Set exposure time."));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchStepTest,
+    ::testing::Values(
+        SearchCase{"ExactlyTheTarget", {{100, 1000}}, {100}, true},
+        SearchCase{"ExactlyTheTopOfTheBand", {{100, 1020}}, {100}, true},
+        SearchCase{"JustAboveTheBandHalvesNothing", {{100, 1020.5}}, {100}, false},
+        SearchCase{"RatioTwoHalvesAndRoundsDown", {{100, 10}, {10000, 2000}, {5000, 1000}}, {100, 10000, 5000}, true},
+        SearchCase{"RatioTwoRoundsDownToTheStep", {{100, 1000.0 / 21}, {2100, 2000}, {1000, 1000}}, {100, 2100, 1000}, true},
+        SearchCase{"RatioJustBelowAddsOneStep", {{100, 1}, {100000, 995}, {100100, 1001}}, {100, 100000, 100100}, true},
+        // At 2000 us the output is 0.995 of the target: one step up; at
+        // 2100 us it is too high and scales back to 2000 us, measured before.
+        SearchCase{"ACycleEndsWithAMessage", {{100, 50}, {2000, 995}, {2100, 1045}}, {100, 2000, 2100}, false},
+        SearchCase{"NoLightEndsAtTheLongestExposure", {}, {100, 10000000}, false}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST_F(EtcWizardTest, TheSearchGivesUpAfterFiftyExposures) {
+    // After the first step the output stays at 0.98 of the target: each
+    // step lengthens the exposure by 2 %, none of them twice.
+    Source.Response = [](std::int32_t t) { return t == 100 ? 0.1 : 980.0; };
+    W.Show();
+    W.SetAutomatic(true);
+    W.StartClick({10, 20, 1000});
+    int ticks = 0;
+    while (W.State() == State::Search && ticks < 200) {
+        Source.Deliver();
+        Timer.Fire();
+        ++ticks;
+    }
+    EXPECT_EQ(W.State(), State::Idle);
+    EXPECT_LE(ticks, TEtcWizard::MaxSearchSteps);
+    EXPECT_THAT(Messages.Errors, ElementsAre("Can not automatically Set exposure time."));
+}
+
+// Exposure = 10 x + 0.0001 x^2 at every row, the origin included: three
+// terms give that polynomial back, and r^2 is 1.
+TEST_F(EtcWizardTest, TheFitGoesThroughTheOriginAndEveryRow) {
+    Source.Response = [](std::int32_t t) { return (-10 + std::sqrt(100 + 0.0004 * t)) / 0.0002; };
+    W.Show();
+    std::vector<std::int32_t> list;
+    for (int r = 1; r <= 30; ++r) list.push_back(10000 * r + 100 * r * r); // x = 1000 r
+    Manual(list);
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    EXPECT_EQ(W.Row(30).Output, "30000");
+    ASSERT_EQ(W.FitTerms(), 3);
+    EXPECT_NEAR(W.FitCoefs()[0], 0, 1e-5);
+    EXPECT_NEAR(W.FitCoefs()[1], 10, 1e-10);
+    EXPECT_NEAR(W.FitCoefs()[2], 1e-4, 1e-15);
+    EXPECT_EQ(W.CoefficientTexts()[1], "1.00000000E01");
+    EXPECT_EQ(W.CoefficientTexts()[2], "1.00000000E-04");
+    EXPECT_EQ(W.RSquaredText(), "r^2 = 1");
+    // Five points per interval from the origin, then the last row.
+    ASSERT_EQ(W.SeriesFitted().size(), 30u * 5 + 1);
+    EXPECT_NEAR(W.SeriesFitted().back().X, 390000, 1e-5);
+    EXPECT_EQ(W.SeriesFitted().back().Y, 30000);
+    EXPECT_NEAR(W.SeriesFitted()[1].Y, 200, 1e-9); // a fifth of the way to the first row
+}
+
+TEST_F(EtcWizardTest, RSquaredIsTheExplainedShareOfALeastSquaresFit) {
+    Source.Response = [](std::int32_t t) { return 0.1 * t + 3 * std::sin(t / 700.0); };
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    std::vector<double> x{0}, y{0};
+    for (int r = 1; r <= 30; ++r) {
+        x.push_back(std::stod(W.Row(r).Output));
+        y.push_back(std::stod(W.Row(r).Exposure));
+    }
+    double mean = 0, sst = 0, sse = 0;
+    for (double v : y) mean += v;
+    mean /= 31;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double p = W.FitCoefs()[0] + x[i] * (W.FitCoefs()[1] + x[i] * W.FitCoefs()[2]);
+        sst += (y[i] - mean) * (y[i] - mean);
+        sse += (y[i] - p) * (y[i] - p);
+    }
+    const double r2 = std::stod(W.RSquaredText().substr(6));
+    EXPECT_NEAR(r2, 1 - sse / sst, 1e-9);
+    EXPECT_LT(r2, 1);
+}
+
+TEST_F(EtcWizardTest, ChangingTheTermsRefitsAndAnUnmeasuredListIsReported) {
+    W.Show();
+    W.ChangePolyTerms(5); // disabled before data exist: no fit
+    EXPECT_TRUE(Messages.Errors.empty());
+    Manual(Ramp(30, 1000));
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    W.ChangePolyTerms(4);
+    EXPECT_EQ(W.FitTerms(), 4);
+    EXPECT_EQ(W.CoefficientTexts().size(), 4u);
+    // A stopped run leaves rows without output: the fit says which.
+    W.StartClick({10, 20, 4000}); // Finished -> Idle
+    W.StartClick({10, 20, 4000});
+    Source.Deliver();
+    Timer.Fire();
+    W.StartClick({10, 20, 4000});
+    W.ChangePolyTerms(3);
+    EXPECT_THAT(Messages.Errors,
+                ElementsAre("There is no measured CCD Output at Row:2; run the calibration or import a list first."));
+    EXPECT_FALSE(W.SaveEnabled());
+}
+
+TEST_F(EtcWizardTest, SaveStoresSlopeCoefficientsAndTableAndSaysSo) {
+    Source.Response = [](std::int32_t t) { return 0.2 * t; };
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    W.Save();
+    EXPECT_THAT(Messages.Informations, ElementsAre("ETC Calibration Coefficients and Data saved to the device."));
+    const TETCCalibPara &p = S().ETCCalPara;
+    EXPECT_EQ(p.Valid, 1);
+    EXPECT_DOUBLE_EQ(p.Slope, 6000.0 / 30000);
+    EXPECT_EQ(p.Degree, 3);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(p.Coefs[k], std::stod(W.CoefficientTexts()[static_cast<std::size_t>(k)]));
+    EXPECT_EQ(S().ETCCalData.Count, 30);
+    EXPECT_EQ(S().ETCCalData.ExposureTimes.back(), 30000);
+    EXPECT_DOUBLE_EQ(S().ETCCalData.Outputs.front(), 200);
+    EXPECT_EQ(Quellan.LastSavedETCDataCount, 30);
+}
+
+TEST_F(EtcWizardTest, ATableTheLibraryWouldRefuseIsReportedAndNothingIsSaved) {
+    W.Show();
+    auto list = Ramp(30, 1000);
+    list[5] = list[4]; // two rows of one exposure
+    Manual(list);
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    W.Save();
+    EXPECT_THAT(Messages.Errors, ElementsAre("Saving ETC Calibration Data Error!\rThe ETC table's outputs do not "
+                                             "rise from entry 5 to entry 6."));
+    EXPECT_FALSE(Quellan.Called("SaveDeviceSpectrometerETCCalPara"));
+    EXPECT_FALSE(Quellan.Called("SaveDeviceSpectrometerETCCalData"));
+}
+
+TEST_F(EtcWizardTest, ASaveTheLibraryRefusesIsReported) {
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    Quellan.SaveResult = -1;
+    W.Save();
+    EXPECT_THAT(Messages.Errors,
+                ElementsAre("Saving ETC Calibration Coeff Error!", "Saving ETC Calibration Data Error!"));
+    EXPECT_TRUE(Messages.Informations.empty());
+}
+
+TEST_F(EtcWizardTest, SlopeIsOneWhenTheLastExposureIsNotPositive) {
+    W.Show();
+    W.ImportList("1,10,-30\r\n2,20,-20\r\n3,30,-10\r\n4,40,0");
+    ASSERT_EQ(W.RowCount(), 4);
+    W.Save();
+    EXPECT_EQ(S().ETCCalPara.Slope, 1.0);
+    EXPECT_EQ(S().ETCCalData.Count, 4);
+}
+
+TEST_F(EtcWizardTest, ImportedListIsFittedAndExportsBackTheSameText) {
+    W.Show();
+    const std::string file = "No.,CCD Output,ExposureTime(us)\r\n1,100.5,1000\r\n\r\n 2 , 201 , 2000 \r\n3,299.25,3000";
+    W.ImportList(file);
+    ASSERT_EQ(W.RowCount(), 3);
+    EXPECT_EQ(W.Row(2), (TEtcListRowText{"201", "2000"}));
+    EXPECT_THAT(W.SeriesLine(), ElementsAre(TChartPoint{0, 0}, TChartPoint{3000, 299.25}));
+    EXPECT_TRUE(W.PolyTermsEnabled());
+    EXPECT_EQ(View.DataPages, 2); // show, import
+    const std::string exported = W.ListText();
+    EXPECT_EQ(exported, "No.,CCD Output,ExposureTime(us)\r\n1,100.5,1000\r\n2,201,2000\r\n3,299.25,3000");
+    W.ImportList(exported);
+    EXPECT_EQ(W.ListText(), exported);
+}
+
+TEST_F(EtcWizardTest, AFileThatIsNoListIsReportedAndClearsTheList) {
+    W.Show();
+    W.ImportList("1,100,1000\r\n2,200,2000");
+    W.ImportList("1,100,1000\r\n2;200;2000");
+    EXPECT_THAT(Messages.Errors, ElementsAre("Error Data File Format!, \"2;200;2000\"!"));
+    EXPECT_TRUE(W.Row(1).Output.empty());
+    EXPECT_EQ(W.Row(1).Exposure, "1000"); // manual mode keeps the exposures
+    EXPECT_TRUE(W.SeriesData().empty());
+    EXPECT_TRUE(W.SeriesLine().empty());
+}
+
+TEST_F(EtcWizardTest, SetETMinMaxKeepsTheEndsAndSpacesTheRowsBetween) {
+    W.Show();
+    W.SetExposureText(1, "100");
+    W.SetExposureText(30, "29100");
+    W.SetETMinMax();
+    const auto e = Exposures();
+    EXPECT_EQ(e[0], "100");
+    EXPECT_EQ(e[1], "1000"); // ((29100 - 100) div 29) div 100 = 10 steps of 100 per row
+    EXPECT_EQ(e[28], "28000");
+    EXPECT_EQ(e[29], "29100");
+    W.SetExposureText(30, "lots");
+    W.SetETMinMax();
+    EXPECT_THAT(Messages.Errors, ElementsAre("'lots' is not a valid integer value"));
+}
+
+TEST_F(EtcWizardTest, SetETMaxPutsOneHundredFirstAndStepsUpToTheLast) {
+    W.Show();
+    W.SetExposureText(30, "30000");
+    W.SetETMax();
+    const auto e = Exposures();
+    EXPECT_EQ(e[0], "100");
+    EXPECT_EQ(e[1], "2000");
+    EXPECT_EQ(e[28], "29000");
+    EXPECT_EQ(e[29], "30000");
+    W.SetExposureText(30, "");
+    W.SetETMax();
+    EXPECT_THAT(Messages.Errors, ElementsAre("Fail Set ET\r'' is not a valid integer value"));
+}
+
+} // namespace
+} // namespace lumeris::test

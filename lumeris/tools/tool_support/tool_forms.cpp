@@ -1,0 +1,40 @@
+#include "tool_forms.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QTableWidget>
+
+namespace lumeris {
+
+std::optional<std::filesystem::path> AskFileName(IFileDialogs &Files, FileDialogRequest Request, QString &Folder,
+                                                 const std::filesystem::path &DefaultFolder) {
+    if (Folder.isEmpty() || !QDir(Folder).exists()) Folder = QString::fromStdString(DefaultFolder.string());
+    Request.Folder = Folder;
+    const auto answer = Files.Run(Request);
+    if (!answer || answer->FileName.isEmpty()) return std::nullopt;
+    const std::filesystem::path file = answer->FileName.toStdString();
+    Folder = QString::fromStdString(file.parent_path().string());
+    return file;
+}
+
+void NameTableCorners(QWidget &Form) {
+    for (QTableWidget *table : Form.findChildren<QTableWidget *>())
+        for (QAbstractButton *corner : table->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+            if (corner->accessibleName().isEmpty()) {
+                corner->setAccessibleName(QStringLiteral("Select all"));
+                corner->setToolTip(corner->accessibleName());
+            }
+}
+
+void SetCellText(QTableWidget &Grid, int Row, int Column, const QString &Text, bool Editable) {
+    QTableWidgetItem *item = Grid.item(Row, Column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        Grid.setItem(Row, Column, item);
+    }
+    if (item->text() != Text) item->setText(Text);
+    const Qt::ItemFlags flags = Editable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable;
+    if (item->flags() != flags) item->setFlags(flags);
+}
+
+} // namespace lumeris

@@ -1,0 +1,45 @@
+// What the calibration tool forms share: commands whose failures reach the
+// user as a message, file dialogs that keep their folder, and grid cells
+// written without disturbing the user's edits.
+#pragma once
+
+#include "app_context.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <filesystem>
+#include <optional>
+
+class QTableWidget;
+class QWidget;
+
+namespace lumeris {
+
+// Runs a command of a form; an exception it throws is shown to the user.
+template <class F> void RunGuarded(IUserMessages &Messages, F &&Command) {
+    try {
+        Command();
+    } catch (const std::exception &e) {
+        Messages.Error(e.what());
+    } catch (...) {
+        Messages.Error("Unexpected failure");
+    }
+}
+
+// The file the user chose, or nothing when cancelled. The dialog opens in
+// Folder, or in DefaultFolder when Folder is not a folder; Folder becomes
+// the chosen file's folder.
+std::optional<std::filesystem::path> AskFileName(IFileDialogs &Files, FileDialogRequest Request, QString &Folder,
+                                                 const std::filesystem::path &DefaultFolder);
+
+// Gives the corner button of every table in Form (which selects the whole
+// table) an accessible name.
+void NameTableCorners(QWidget &Form);
+
+// Sets a cell's text (making its item when missing) only when it differs,
+// and whether the user may edit it.
+void SetCellText(QTableWidget &Grid, int Row, int Column, const QString &Text, bool Editable = false);
+
+} // namespace lumeris
