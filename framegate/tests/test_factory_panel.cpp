@@ -325,7 +325,9 @@ TEST_F(FactoryPanelTest, ADownloadToDeviceTwoReachesOnlyItWhileDeviceOneKeepsDel
         if (const auto status = panel().downloadStatus(); status.finishedMessage) message = status.finishedMessage;
         return message.has_value();
       },
-      30s, "the download's end"));
+      // Each pause waits for a frame: under the thread sanitizer on a busy
+      // machine the whole download takes about half a minute.
+      120s, "the download's end"));
   EXPECT_EQ(message, texts::kDownloadComplete);
   EXPECT_FALSE(starved);
   EXPECT_GE(framesDuring.load(), 8u);
