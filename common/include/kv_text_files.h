@@ -59,6 +59,9 @@ std::string DecodeTextLine(std::string_view Bytes);
 // without a line end counts, an empty text has no lines.
 std::vector<std::string_view> SplitLines(std::string_view Text);
 
+// What a Windows editor may put at the start of a UTF-8 text file.
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // The whole content of a file. Throws IoError.
 std::string ReadFileBytes(const std::filesystem::path &FileName);
 
@@ -133,8 +136,9 @@ void CheckedBlockWrite(std::FILE *File, std::span<const std::byte> Data);
 void SaveRealArrayToText(const std::filesystem::path &FileName, int Count,
                          std::span<const double> Values);
 
-// Reads Count values into Values[0..Count-1]. The first line is skipped
-// unless it is a number (a file without a time stamp). Each value is the
+// Reads Count values into Values[0..Count-1]. A leading UTF-8 byte-order
+// mark is dropped; the first line is then skipped unless it is a number (a
+// file without a time stamp). Each value is the
 // first blank-separated token of the next non-empty line; the rest of that
 // line is ignored. Past the end of the file the remaining values are 0.
 // False, never an exception, when the file is missing or unreadable, when a

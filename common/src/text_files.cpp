@@ -150,8 +150,8 @@ std::string ReadFileBytes(const fs::path &FileName) {
 std::vector<std::string> ReadTextLines(const fs::path &FileName) {
     const std::string bytes = ReadFileBytes(FileName);
     std::string_view text = bytes;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
+    if (text.starts_with(Utf8ByteOrderMark))
+        text.remove_prefix(Utf8ByteOrderMark.size());
     std::vector<std::string> lines;
     for (const std::string_view line : SplitLines(text))
         lines.push_back(DecodeTextLine(line));
@@ -327,8 +327,9 @@ struct RealArrayScan {
 };
 
 // Reads values into Values until it is full or the text ends: the first
-// line is a time stamp unless it is a number; each value is the first
-// token of a non-empty line. With LookFurther, one more line is read to
+// line, after a byte-order mark that a Windows editor may have put there,
+// is a time stamp unless it is a number; each value is the first token of
+// a non-empty line. With LookFurther, one more line is read to
 // learn whether the text goes on; with FiniteOnly, NAN and INF count as no
 // number.
 RealArrayScan ScanRealArray(std::istream &In, std::span<double> Values, bool LookFurther,
@@ -338,6 +339,8 @@ RealArrayScan ScanRealArray(std::istream &In, std::span<double> Values, bool Loo
     std::size_t number = 0;
     while (std::getline(In, line)) {
         ++number;
+        if (number == 1 && line.starts_with(Utf8ByteOrderMark))
+            line.erase(0, Utf8ByteOrderMark.size());
         // A first line that is not a number is the time stamp.
         if (number == 1 && !ParseReal(line))
             continue;

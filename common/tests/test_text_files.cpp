@@ -114,6 +114,29 @@ TEST(RealArrayText, LoadFailsWithoutThrowing) {
     EXPECT_FALSE(LoadRealArrayFromText(dir / "ok.txt", -1, values));
 }
 
+// A file saved by a Windows editor starts with a byte-order mark, with or
+// without the time stamp after it.
+TEST(RealArrayText, BothLoadsSkipAByteOrderMark) {
+    struct Case {
+        const char *Name;
+        const char *Content;
+    };
+    const Case cases[] = {
+        {"no time stamp", "\xEF\xBB\xBF" "1.5\r\n-2\r\n3\r\n"},
+        {"time stamp", "\xEF\xBB\xBF" "17.12.2024 14:05:09\r\n1.5\r\n-2\r\n3\r\n"},
+        {"blank first line", "\xEF\xBB\xBF\n1.5\n-2\n3\n"},
+    };
+    const std::vector<double> expected{1.5, -2, 3};
+    for (const auto &c : cases) {
+        TempFolder dir;
+        write_bytes(dir / "f.txt", c.Content);
+        std::vector<double> values(3, 99.0);
+        EXPECT_TRUE(LoadRealArrayFromText(dir / "f.txt", 3, values)) << c.Name;
+        EXPECT_EQ(values, expected) << c.Name;
+        EXPECT_EQ(LoadRealArrayFromTextExactly(dir / "f.txt", 3), expected) << c.Name;
+    }
+}
+
 // The strict read takes exactly the file that SaveRealArrayToText writes for
 // the sensor, and names what is wrong with any other.
 TEST(RealArrayText, ExactLoadTakesOnlyAFileOfTheRightLength) {
