@@ -72,8 +72,6 @@ static_assert(Adjacent(DrkSub, CIEStandardLightSrc) && Adjacent(CIEStandardLight
               End(Mono) + 400 == SpcColourBlockSize);
 } // namespace col
 
-constexpr ByteField Whole(std::size_t Size) { return {0, Size}; }
-
 // A 64-bit value as the nearest float; beyond the float range an infinity.
 float ToFloat(double Value) {
     constexpr double max = std::numeric_limits<float>::max();
