@@ -27,11 +27,12 @@ class ScriptedFileDialogs final : public IFileDialogs {
     std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) override {
         Requests.push_back(Request);
         if (Answers.empty()) return std::nullopt;
-        auto a = Answers.front();
+        FileDialogAnswer a = std::move(Answers.front());
         Answers.pop_front();
         return a;
     }
-    std::deque<std::optional<FileDialogAnswer>> Answers;
+    // The user's answers in turn; once they run out the user cancels.
+    std::deque<FileDialogAnswer> Answers;
     std::vector<FileDialogRequest> Requests;
 };
 
