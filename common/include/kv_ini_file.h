@@ -65,6 +65,10 @@ class IniFile {
     std::vector<std::string> ReadSection(std::string_view Section) const;
     // Removes the section's header and all its lines.
     void EraseSection(std::string_view Section);
+    // Gives every section named From the name To; their lines keep their
+    // bytes. Throws std::invalid_argument for a name that the file could not
+    // hold, as WriteString does.
+    void RenameSection(std::string_view From, std::string_view To);
     void DeleteKey(std::string_view Section, std::string_view Key);
 
     // The bytes that Save writes.

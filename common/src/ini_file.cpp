@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t NotFound = static_cast<std::size_t>(-1);
 
+constexpr const char *EmptyName = "INI section names and keys must not be empty";
+
 void CheckText(std::string_view Text, const char *What) {
     if (Text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
         throw std::invalid_argument(std::string("INI ") + What +
@@ -172,7 +174,7 @@ void IniFile::WriteString(std::string_view Section, std::string_view Key,
     CheckText(Key, "keys");
     CheckText(Value, "values");
     if (Section.empty() || Key.empty())
-        throw std::invalid_argument("INI section names and keys must not be empty");
+        throw std::invalid_argument(EmptyName);
     if (Key.find('=') != std::string_view::npos || Key.front() == ';' || Key.front() == '[')
         throw std::invalid_argument("INI key \"" + std::string(Key) +
                                     "\" must not contain \"=\" or start with \";\" or \"[\"");
@@ -249,6 +251,17 @@ void IniFile::EraseSection(std::string_view Section) {
     Range range{};
     if (FindSection(Section, range))
         EraseLines(range.Header, range.End);
+}
+
+void IniFile::RenameSection(std::string_view From, std::string_view To) {
+    From = TrimBlanks(From);
+    To = TrimBlanks(To);
+    CheckText(To, "section names");
+    if (To.empty())
+        throw std::invalid_argument(EmptyName);
+    for (Line &line : Lines_)
+        if (line.Kind == LineKind::Section && EqualsNoCase(line.Name, From))
+            line = ParseLine("[" + std::string(To) + "]");
 }
 
 void IniFile::DeleteKey(std::string_view Section, std::string_view Key) {

@@ -238,6 +238,21 @@ TEST(IniFile, ErasesSectionsAndKeys) {
                           "[Calibration Setting_2]\r\nname=Argon\r\ncount=1\r\n");
 }
 
+// Every section of the name moves, its lines as they were.
+TEST(IniFile, RenamesSectionsKeepingTheirLines) {
+    TempFolder dir;
+    write_bytes(dir / "r.ini", "[A]\r\nk = 1,5 \r\n[b]\r\nname=\"  x \"\r\n; note\r\n[ B ]\r\nk=2");
+    IniFile ini(dir / "r.ini");
+    ini.RenameSection("B", "Calibration Setting_1");
+    ini.RenameSection("absent", "C");
+    EXPECT_THROW(ini.RenameSection("A", "two\r\nlines"), std::invalid_argument);
+    EXPECT_THROW(ini.RenameSection("A", " "), std::invalid_argument);
+    EXPECT_EQ(ini.Text(), "[A]\r\nk = 1,5 \r\n[Calibration Setting_1]\r\nname=\"  x \"\r\n; note\r\n"
+                          "[Calibration Setting_1]\r\nk=2");
+    EXPECT_EQ(ini.ReadString("calibration setting_1", "name", ""), "  x ");
+    EXPECT_FALSE(ini.SectionExists("B"));
+}
+
 TEST(IniFile, RefusesNamesAndValuesTheFileCannotHold) {
     TempFolder dir;
     IniFile ini(dir / "r.ini");
