@@ -36,6 +36,12 @@ std::string StoredName(const std::string &Name) {
     return quoted ? '"' + Name + '"' : Name;
 }
 
+// Erases a section and any later one of the same name (a file edited by
+// hand), which would otherwise take its place.
+void EraseEverySection(kv::IniFile &Ini, const std::string &Section) {
+    while (Ini.SectionExists(Section)) Ini.EraseSection(Section);
+}
+
 } // namespace
 
 std::span<const TLampTable> LampTables() { return Lamps; }
@@ -97,14 +103,12 @@ void TWavelengthSetFile::Replace(int Number, const TWavelengthSet &Set) {
 void TWavelengthSetFile::Delete(int Number) {
     const int count = Count();
     if (Number < 1 || Number > count) return;
-    for (int j = Number; j < count; ++j) {
-        const std::string from = SetSectionName(j + 1);
-        std::optional<std::string> name;
-        if (Ini_.ValueExists(from, NameKey)) name = Ini_.ReadString(from, NameKey, "");
-        Write(j, name, Wavelengths(j + 1));
-    }
-    // The last section now repeats the one before it.
-    Ini_.EraseSection(SetSectionName(count));
+    // The later sets move down one number by renaming their sections, which
+    // keeps each as the file holds it: its name and values as written, and
+    // no section made for a set that a damaged count names but the file
+    // lacks.
+    EraseEverySection(Ini_, SetSectionName(Number));
+    for (int j = Number + 1; j <= count; ++j) Ini_.RenameSection(SetSectionName(j), SetSectionName(j - 1));
     Ini_.WriteInteger(CountSection, CountKey, count - 1);
 }
 
@@ -121,10 +125,10 @@ TWavelengthSet TWavelengthSetFile::Checked(TWavelengthSet Set) {
     return Set;
 }
 
-void TWavelengthSetFile::Write(int Number, const std::optional<std::string> &Name, const std::vector<double> &Lines) {
+void TWavelengthSetFile::Write(int Number, const std::string &Name, const std::vector<double> &Lines) {
     const std::string section = SetSectionName(Number);
     Ini_.EraseSection(section);
-    if (Name) Ini_.WriteString(section, NameKey, StoredName(*Name));
+    Ini_.WriteString(section, NameKey, StoredName(Name));
     Ini_.WriteInteger(section, LinesKey, static_cast<std::int32_t>(Lines.size()));
     for (std::size_t j = 0; j < Lines.size(); ++j) Ini_.WriteFloat(section, LineKey(static_cast<int>(j) + 1), Lines[j]);
 }

@@ -85,8 +85,8 @@ class TWavelengthSetFile {
   private:
     // The set as it is stored: name checked and trimmed, lines sorted.
     static TWavelengthSet Checked(TWavelengthSet Set);
-    // Erases the section and writes the name (when given), count and lines.
-    void Write(int Number, const std::optional<std::string> &Name, const std::vector<double> &Lines);
+    // Erases the section and writes the name, count and lines.
+    void Write(int Number, const std::string &Name, const std::vector<double> &Lines);
 
     kv::IniFile Ini_;
 };

@@ -97,6 +97,65 @@ TEST_F(WavelengthSetsTest, DeletingMovesTheLaterSetsDownOneNumber) {
     EXPECT_THAT(Text(), ::testing::Not(HasSubstr("[Calibration Setting_5]")));
 }
 
+// The later sets move down as the file holds them, whatever a damaged or
+// hand-edited file holds: names with a NUL, a lone CR or blanks inside
+// quotes, values the reader takes as 0 or with a decimal comma.
+TEST_F(WavelengthSetsTest, DeletingMovesTheLaterSetsAsTheFileHoldsThem) {
+    using namespace std::string_literals;
+    kv::test::write_bytes(File(), "[SettingCount]\r\nTotalCount=4\r\n"
+                                  "[Calibration Setting_1]\r\nname=S1\r\ncount=1\r\nw1=1\r\n"
+                                  "[Calibration Setting_2]\r\nname=Ne\0on\r\ncount=3\r\nw1=1,5\r\nw2=x\r\n"
+                                  "[Calibration Setting_3]\r\nname=Ar\rgon\r\ncount=1\r\nw1=3\r\n"
+                                  "[Calibration Setting_4]\r\nname=\"  Xe \"\r\ncount=1\r\nw1=4\r\n"s);
+    TWavelengthSetFile sets(File());
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> lines;
+    for (int i = 2; i <= 4; ++i) {
+        names.push_back(sets.Name(i, ""));
+        lines.push_back(sets.Wavelengths(i));
+    }
+    ASSERT_NO_THROW(sets.Delete(1));
+    sets.Save();
+
+    const TWavelengthSetFile again(File());
+    ASSERT_EQ(again.Count(), 3);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(again.Name(i, ""), names[static_cast<std::size_t>(i - 1)]) << i;
+        EXPECT_EQ(again.Wavelengths(i), lines[static_cast<std::size_t>(i - 1)]) << i;
+    }
+    EXPECT_THAT(Text(), HasSubstr("[Calibration Setting_1]\r\nname=Ne\0on\r\ncount=3\r\nw1=1,5\r\nw2=x\r\n"s));
+}
+
+// A count beyond the file's sections or lines (a damaged file) makes the
+// delete write nothing for the sets or lines it names but the file lacks.
+TEST_F(WavelengthSetsTest, DeletingWritesNothingForSetsTheFileLacks) {
+    kv::test::write_bytes(File(), "[SettingCount]\r\nTotalCount=10000\r\n"
+                                  "[Calibration Setting_1]\r\nname=S1\r\ncount=1\r\nw1=1\r\n"
+                                  "[Calibration Setting_2]\r\nname=S2\r\ncount=10000\r\nw1=2\r\n");
+    TWavelengthSetFile sets(File());
+    sets.Delete(1);
+    sets.Save();
+    EXPECT_EQ(Text(), "[SettingCount]\r\nTotalCount=9999\r\n"
+                      "[Calibration Setting_1]\r\nname=S2\r\ncount=10000\r\nw1=2\r\n");
+}
+
+// A second section of a set's name (a file edited by hand) lends the set
+// moved there nothing: here no name.
+TEST_F(WavelengthSetsTest, DeletingLeavesNoEarlierCopyOfASectionBehind) {
+    kv::test::write_bytes(File(), "[SettingCount]\r\nTotalCount=2\r\n"
+                                  "[Calibration Setting_1]\r\nname=S1\r\ncount=1\r\nw1=1\r\n"
+                                  "[Calibration Setting_2]\r\ncount=1\r\nw1=2\r\n"
+                                  "[Calibration Setting_1]\r\nname=Stale\r\ncount=2\r\nw1=8\r\nw2=9\r\n");
+    TWavelengthSetFile sets(File());
+    sets.Delete(1);
+    sets.Save();
+
+    const TWavelengthSetFile again(File());
+    EXPECT_EQ(again.Count(), 1);
+    EXPECT_EQ(again.Name(1, "unnamed"), "unnamed");
+    EXPECT_THAT(again.Wavelengths(1), ElementsAre(2));
+}
+
 TEST_F(WavelengthSetsTest, DeletingTheLastOrANumberOutsideTheSets) {
     AddSets(2);
     TWavelengthSetFile sets(File());
