@@ -1,6 +1,8 @@
 // The real-array text file of reference and dark spectra (and of the legacy
-// AIC file): LoadRealArrayFromText on arbitrary content, for a count taken
-// from the input's last bytes; what it reads is saved and read back.
+// AIC file): LoadRealArrayFromText and the strict LoadRealArrayFromTextExactly
+// on arbitrary content, for a count taken from the input's last bytes; what
+// the strict read takes the other reads the same, and what that reads is
+// saved and read back.
 #include "fuzz_support.h"
 
 #include "kv_text_files.h"
@@ -40,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     if (count < 0) {
         Require(!read, "a negative count is refused");
         return 0;
+    }
+    try {
+        const std::vector<double> exact = kv::LoadRealArrayFromTextExactly(file, count);
+        Require(exact.size() == room, "the strict read gives count values");
+        for (const double v : exact) Require(std::isfinite(v), "the strict read takes finite values only");
+        Require(read && exact == values, "the strict read takes what the lenient one reads");
+    } catch (const kv::RealArrayFileError &) {
     }
     std::vector<double> tooFew(room / 2);
     Require(room == 0 || !kv::LoadRealArrayFromText(file, count, tooFew),
