@@ -102,6 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         // A later section of the same name takes the place of the erased one.
         ini.EraseSection(sections.back());
         (void)Reread(ini);
+        if (!kv::EqualsNoCase(first, "fuzz renamed")) {
+            const std::vector<std::string> before = ini.ReadSection(first);
+            ini.RenameSection(first, "Fuzz Renamed");
+            const IniFile renamed = Reread(ini);
+            Require(!renamed.SectionExists(first) && renamed.ReadSection("fuzz renamed") == before,
+                    "a renamed section keeps its keys under its new name only");
+        }
     }
     if (Attempt([&] { ini.WriteFloat("Fuzz Section", "value", 0.125); }))
         Require(Reread(ini).ReadFloat("fuzz section", "VALUE", 0) == 0.125,
