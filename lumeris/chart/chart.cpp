@@ -34,8 +34,8 @@ class DecimalTicker : public QCPAxisTickerFixed {
     DecimalTicker(int Decimals, const QCPAxis &Axis) : Decimals_(Decimals), Axis_(Axis) {}
 
   protected:
-    void generate(const QCPRange &Range, const QLocale &Locale, QChar FormatChar, int Precision,
-                  QVector<double> &Ticks, QVector<double> *SubTicks, QVector<QString> *TickLabels) override {
+    void generate(const QCPRange &Range, const QLocale &Locale, QChar FormatChar, int Precision, QVector<double> &Ticks,
+                  QVector<double> *SubTicks, QVector<QString> *TickLabels) override {
         LabelEvery_ = LabelSpacing(Range);
         QCPAxisTickerFixed::generate(Range, Locale, FormatChar, Precision, Ticks, SubTicks, TickLabels);
     }
@@ -73,11 +73,11 @@ class DecimalTicker : public QCPAxisTickerFixed {
         const double PerStep = Length * tickStep() / Range.size();
         const QFontMetrics Metrics(Axis_.tickLabelFont());
         const QLocale Locale;
-        const double Label =
-            Horizontal ? std::max(Metrics.horizontalAdvance(Locale.toString(Range.lower, 'f', Decimals_)),
-                                  Metrics.horizontalAdvance(Locale.toString(Range.upper, 'f', Decimals_))) +
-                             Metrics.averageCharWidth()
-                       : Metrics.height();
+        const double Label = Horizontal
+                                 ? std::max(Metrics.horizontalAdvance(Locale.toString(Range.lower, 'f', Decimals_)),
+                                            Metrics.horizontalAdvance(Locale.toString(Range.upper, 'f', Decimals_))) +
+                                       Metrics.averageCharWidth()
+                                 : Metrics.height();
         if (PerStep <= 0) return 1;
         return std::max(1, static_cast<int>(std::ceil(Label / PerStep)));
     }

@@ -114,7 +114,8 @@ std::vector<double> D65Spectrum() {
 // A line far narrower than the colour grid's 1 nm steps.
 std::vector<double> Line(double Nm) {
     std::vector<double> v(Pixels);
-    for (int i = 0; i < Pixels; ++i) v[static_cast<std::size_t>(i)] = std::exp(-std::pow((PixelNm(i) - Nm) / 0.3, 2) / 2);
+    for (int i = 0; i < Pixels; ++i)
+        v[static_cast<std::size_t>(i)] = std::exp(-std::pow((PixelNm(i) - Nm) / 0.3, 2) / 2);
     return v;
 }
 
@@ -309,7 +310,11 @@ void TestDisplayPages::cieMarkersLandOnTheDiagrams() {
         QVERIFY2(centre, qPrintable(where + ": no marker drawn"));
         QVERIFY2(std::hypot(centre->x() - at.x(), centre->y() - at.y()) <= 1.5,
                  qPrintable(QStringLiteral("%1: marker at %2, %3 instead of %4, %5")
-                                .arg(where).arg(centre->x()).arg(centre->y()).arg(at.x()).arg(at.y())));
+                                .arg(where)
+                                .arg(centre->x())
+                                .arg(centre->y())
+                                .arg(at.x())
+                                .arg(at.y())));
         if (spectrum == "D65") {
             // The white point is white on the diagram as on the screen: around
             // it the diagram shows the tints its picture holds there.
