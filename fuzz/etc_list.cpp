@@ -50,7 +50,8 @@ struct Session {
         G.SetPaths(kv::fuzz::ScratchFolder() / "etc");
         G.Spectrometer = std::make_unique<TSpectrometer>(
             1, TDevice{0, 0, 0, Quellan.ModuleNo, Quellan.SerialNo},
-            TSpectrometerEnv{Quellan, [](unsigned, std::intptr_t) {}, G.RefDrkFileCtrl, G.AppDataPath});
+            TSpectrometerEnv{Quellan, [](unsigned, std::intptr_t) {}, G.RefDrkFileCtrl,
+                             G.AppDataPath});
     }
 };
 
@@ -85,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
 
     const std::vector<TEtcListRow> rows = Read(content);
     Require(rows.size() <= EtcListMaxRows, "a list of at most EtcListMaxRows rows");
-    for (const TEtcListRow &r : rows) Require(std::isfinite(r.Output), "a list's outputs are finite");
+    for (const TEtcListRow &r : rows)
+        Require(std::isfinite(r.Output), "a list's outputs are finite");
 
     Session &s = TheSession();
     s.Messages.Errors.clear();

@@ -32,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         const TParameterFile p = ReadParameterFile(file);
         Require(p.WavCal.Valid && AllFinite(p.WavCal.A) && AllFinite(p.WavCal.B),
                 "a file taken carries a valid calibration of finite numbers");
-        Require(p.WavCal.A[0] != 1.0 && p.WavCal.A[1] != 0.0 && p.WavCal.A[2] != 0.0 && p.WavCal.A[3] != 0.0,
+        Require(p.WavCal.A[0] != 1.0 && p.WavCal.A[1] != 0.0 && p.WavCal.A[2] != 0.0 &&
+                    p.WavCal.A[3] != 0.0,
                 "a file taken carries a cubic calibration");
-        Require(p.ModuleNo != "NoModule" && p.SerialNo != "NoSerial", "a file taken names a device");
+        Require(p.ModuleNo != "NoModule" && p.SerialNo != "NoSerial",
+                "a file taken names a device");
     } catch (const ParameterFileError &e) {
         Require(std::string_view(e.what()).starts_with(InvalidParameterFileText),
                 "a refusal starts with the message the user sees");

@@ -46,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     try {
         const std::vector<double> exact = kv::LoadRealArrayFromTextExactly(file, count);
         Require(exact.size() == room, "the strict read gives count values");
-        for (const double v : exact) Require(std::isfinite(v), "the strict read takes finite values only");
+        for (const double v : exact)
+            Require(std::isfinite(v), "the strict read takes finite values only");
         Require(read && exact == values, "the strict read takes what the lenient one reads");
-    } catch (const kv::RealArrayFileError &) {
-    }
+    } catch (const kv::RealArrayFileError &) {}
     std::vector<double> tooFew(room / 2);
     Require(room == 0 || !kv::LoadRealArrayFromText(file, count, tooFew),
             "a count beyond the array is refused");

@@ -26,10 +26,12 @@ using namespace lumeris;
 void CheckRead(const SpcFile &F) {
     const SpcHeader &h = F.Header;
     Require(h.fversn == SpcVersionByte, "only the new format is read");
-    Require((h.ftflgs & (SpcXYXYFlag | Spc16BitFlag)) == 0, "no X values per subfile, no 16-bit data");
+    Require((h.ftflgs & (SpcXYXYFlag | Spc16BitFlag)) == 0,
+            "no X values per subfile, no 16-bit data");
     const std::size_t subfiles = (h.ftflgs & SpcMultiFlag) ? h.fnsub : 1;
     Require(F.Subfiles.size() == subfiles, "as many subfiles as the header names");
-    for (const SpcSubfile &s : F.Subfiles) Require(s.Y.size() == h.fnpts, "every subfile holds fnpts values");
+    for (const SpcSubfile &s : F.Subfiles)
+        Require(s.Y.size() == h.fnpts, "every subfile holds fnpts values");
     Require(F.X.size() == ((h.ftflgs & SpcXValuesFlag) ? h.fnpts : 0), "X values only with TXVALS");
     Require(F.Log.has_value() == (h.flogoff != 0), "a log where flogoff points");
     if (!F.Log) return;
@@ -41,7 +43,8 @@ void CheckRead(const SpcFile &F) {
     Require(params.has_value() == (log.Binary.size() >= SpcParameterBlockSize),
             "a parameter block where the binary area holds one");
     const auto colour = ReadSpcColourBlock(log);
-    Require(!colour || (params && params->CIEInfo != 0), "a colour block only where CIEInfo says so");
+    Require(!colour || (params && params->CIEInfo != 0),
+            "a colour block only where CIEInfo says so");
 }
 
 } // namespace
@@ -54,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     std::optional<SpcFile> file;
     try {
         file = ReadSpc(std::as_bytes(std::span(bytes.data(), bytes.size())));
-    } catch (const SpcError &) {
-    }
+    } catch (const SpcError &) {}
     if (file) {
         CheckRead(*file);
         if (const auto date = SpcDateToDateTime(file->Header.fdate))
-            Require(DateTimeToSpcDate(*date) == file->Header.fdate, "a valid date packs back the same");
+            Require(DateTimeToSpcDate(*date) == file->Header.fdate,
+                    "a valid date packs back the same");
     }
     if (!dump) return 0;
 

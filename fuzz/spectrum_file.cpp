@@ -24,12 +24,14 @@ bool Sized(const kv::T1DRealArray &Values, std::size_t N) { return Values.size()
 void CheckTaken(const TSpectrumFileContent &C) {
     Require(C.FileVersion.Major >= 1 && C.FileVersion.Minor >= 0 && C.FileVersion.Build >= 0,
             "a file taken has a version");
-    Require(C.PixelCount >= 1 && C.PixelCount <= MaxSpectrumFilePixels, "a pixel count within the limit");
+    Require(C.PixelCount >= 1 && C.PixelCount <= MaxSpectrumFilePixels,
+            "a pixel count within the limit");
     const auto n = static_cast<std::size_t>(C.PixelCount);
-    bool sized = Sized(C.PixelIndex, n) && Sized(C.Wavelengths, n) && Sized(C.Ref, n) && Sized(C.Dark, n);
+    bool sized =
+        Sized(C.PixelIndex, n) && Sized(C.Wavelengths, n) && Sized(C.Ref, n) && Sized(C.Dark, n);
     for (const kv::TDisplayData &s : C.Series)
-        sized = sized && Sized(s.Raw, n) && Sized(s.Calib, n) && Sized(s.DarkSub, n) && Sized(s.TvR, n) &&
-                Sized(s.Absorb, n) && Sized(s.AbsIrrad, n);
+        sized = sized && Sized(s.Raw, n) && Sized(s.Calib, n) && Sized(s.DarkSub, n) &&
+                Sized(s.TvR, n) && Sized(s.Absorb, n) && Sized(s.AbsIrrad, n);
     Require(sized, "every column holds one value per pixel");
     Require(C.IrradianceUnit < kv::IrradianceUnitNames.size(), "the irradiance unit names one");
     Require(!C.CIEPresent || (C.FileVersion.Major >= 2 && C.FileVersion.Minor >= 1),

@@ -43,7 +43,8 @@ bool CloseArrays(const kv::T1DRealArray &Read, const kv::T1DRealArray &Written) 
 }
 
 void CheckShape(const TTimeLineFrame &F, std::int32_t MaxPixels) {
-    Require(F.PixelCount >= 0 && F.PixelCount <= MaxPixels, "a pixel count within the format's limit");
+    Require(F.PixelCount >= 0 && F.PixelCount <= MaxPixels,
+            "a pixel count within the format's limit");
     const auto n = static_cast<std::size_t>(F.PixelCount);
     Require(F.Values.size() == n && F.Wavelengths.size() == n && F.PixelIndexes.size() == n,
             "one value, wavelength and index per pixel");

@@ -53,7 +53,8 @@ void CalTable(const std::string &Text) {
     }
     Require(!lines.empty() && lines.size() <= static_cast<std::size_t>(MaxCalLines),
             "a table holds 1..MaxCalLines lines");
-    for (const TCalLine &l : lines) Require(std::isfinite(l.Wavelength), "a table's wavelengths are finite");
+    for (const TCalLine &l : lines)
+        Require(std::isfinite(l.Wavelength), "a table's wavelengths are finite");
     const std::vector<TCalLine> back = ParseCalTable(CalTableText(lines));
     Require(back.size() == lines.size(), "a table reads back from its text");
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -76,7 +77,8 @@ std::vector<ListedSet> Sets(const TWavelengthSetFile &File) {
     Require(count >= 0 && count <= MaxWavelengthSets, "a set count within the limit");
     for (int i = 1; i <= count; ++i) {
         const std::string name = File.Name(i, NoName);
-        ListedSet listed{{name == NoName ? SetSectionName(i) : name, File.Wavelengths(i)}, name != NoName};
+        ListedSet listed{{name == NoName ? SetSectionName(i) : name, File.Wavelengths(i)},
+                         name != NoName};
         Require(listed.Set.Wavelengths.size() <= static_cast<std::size_t>(MaxSetWavelengths),
                 "a set's line count within the limit");
         sets.push_back(std::move(listed));
@@ -87,7 +89,8 @@ std::vector<ListedSet> Sets(const TWavelengthSetFile &File) {
 bool SameSets(const std::vector<ListedSet> &A, const std::vector<ListedSet> &B) {
     if (A.size() != B.size()) return false;
     for (std::size_t i = 0; i < A.size(); ++i)
-        if (A[i].Set.Name != B[i].Set.Name || !CloseLines(A[i].Set.Wavelengths, B[i].Set.Wavelengths))
+        if (A[i].Set.Name != B[i].Set.Name ||
+            !CloseLines(A[i].Set.Wavelengths, B[i].Set.Wavelengths))
             return false;
     return true;
 }
@@ -104,7 +107,8 @@ void SetFile(const std::string &Text, std::uint8_t Choice) {
     const int count = static_cast<int>(before.size());
     // Each search looks at every set: a few do, for a file of many sets.
     for (int i = 1; i <= std::min(count, 8); ++i)
-        Require(sets->Find(before[static_cast<std::size_t>(i - 1)].Set.Name) >= i, "a set is found under its name");
+        Require(sets->Find(before[static_cast<std::size_t>(i - 1)].Set.Name) >= i,
+                "a set is found under its name");
 
     // The change: the mercury lines out of order, under the first set's
     // name when it can name one (it may be quoted or padded).

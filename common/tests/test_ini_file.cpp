@@ -247,7 +247,8 @@ TEST(IniFile, RenamesSectionsKeepingTheirLines) {
     ini.RenameSection("absent", "C");
     EXPECT_THROW(ini.RenameSection("A", "two\r\nlines"), std::invalid_argument);
     EXPECT_THROW(ini.RenameSection("A", " "), std::invalid_argument);
-    EXPECT_EQ(ini.Text(), "[A]\r\nk = 1,5 \r\n[Calibration Setting_1]\r\nname=\"  x \"\r\n; note\r\n"
+    EXPECT_EQ(ini.Text(), "[A]\r\nk = 1,5 \r\n"
+                          "[Calibration Setting_1]\r\nname=\"  x \"\r\n; note\r\n"
                           "[Calibration Setting_1]\r\nk=2");
     EXPECT_EQ(ini.ReadString("calibration setting_1", "name", ""), "  x ");
     EXPECT_FALSE(ini.SectionExists("B"));
