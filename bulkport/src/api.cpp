@@ -81,9 +81,8 @@ int32_t KVCypressDevices(void) {
 }
 
 int32_t KVOurDevices(int32_t vendorId, int32_t productId) {
-  return guarded(0, [&] {
-    return static_cast<std::int32_t>(core().ourDevices(vendorId, productId));
-  });
+  return guarded(0,
+                 [&] { return static_cast<std::int32_t>(core().ourDevices(vendorId, productId)); });
 }
 
 int32_t KVOpenDevice(int32_t vendorId, int32_t productId, int32_t n) {

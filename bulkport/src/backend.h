@@ -76,8 +76,8 @@ class Device {
   // Synchronous bulk IN: completes on a full buffer, a short packet or a
   // zero-length packet. Overflow when a packet does not fit; Timeout when the
   // transfer has not completed in time, even after partial data.
-  virtual Status bulkIn(std::uint8_t endpoint, std::span<std::uint8_t> buffer,
-                        unsigned timeoutMs, std::size_t& transferred) = 0;
+  virtual Status bulkIn(std::uint8_t endpoint, std::span<std::uint8_t> buffer, unsigned timeoutMs,
+                        std::size_t& transferred) = 0;
 
   // Queues an asynchronous bulk IN with the completion rules of bulkIn; the
   // read is pending at the device when this returns Ok. At most one at a time.

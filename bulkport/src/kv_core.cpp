@@ -227,7 +227,8 @@ Status Core::readEp2(std::span<std::uint8_t> buffer, std::span<const std::uint8_
   Device& device = *current_->handle;
   Status status = device.beginIn(kEp2In, buffer.first(ep->cap(buffer.size())), ep->timeoutMs);
   if (status != Status::Ok) {
-    // Without a pending read the camera's frames would stay queued and put the next batch out of step.
+    // Without a pending read the camera's frames would stay queued and put the next batch out of
+    // step.
     failed(status);
     return status;
   }

@@ -77,7 +77,8 @@ Status readProduct(libusb_device_handle* handle, std::string& out) {
   const int langs = libusb_get_string_descriptor(handle, 0, 0, buffer, sizeof buffer);
   const std::uint16_t lang =
       langs >= 4 ? static_cast<std::uint16_t>(buffer[2] | (buffer[3] << 8)) : kLangEnglishUs;
-  const int length = libusb_get_string_descriptor(handle, desc.iProduct, lang, buffer, sizeof buffer);
+  const int length =
+      libusb_get_string_descriptor(handle, desc.iProduct, lang, buffer, sizeof buffer);
   if (length < 0) return toStatus(length);
   out = decodeStringDescriptor({buffer, static_cast<std::size_t>(length)});
   return Status::Ok;
@@ -126,9 +127,9 @@ class LibusbDevice final : public Device {
                  std::size_t& transferred) override {
     int moved = 0;
     // libusb takes a non-const buffer for both directions; it does not write to an OUT one.
-    const int rc = libusb_bulk_transfer(handle_.get(), endpoint,
-                                        const_cast<unsigned char*>(data.data()),
-                                        static_cast<int>(data.size()), &moved, timeoutMs);
+    const int rc =
+        libusb_bulk_transfer(handle_.get(), endpoint, const_cast<unsigned char*>(data.data()),
+                             static_cast<int>(data.size()), &moved, timeoutMs);
     transferred = static_cast<std::size_t>(std::max(moved, 0));
     if (rc == 0 && transferred != data.size()) return Status::Io;
     return toStatus(rc);
@@ -150,8 +151,8 @@ class LibusbDevice final : public Device {
     if (!transfer_) return Status::Io;
     // libusb cancels the transfer itself when its time-out expires.
     libusb_fill_bulk_transfer(transfer_.get(), handle_.get(), endpoint, buffer.data(),
-                              static_cast<int>(buffer.size()), &LibusbDevice::completed,
-                              &done_, timeoutMs);
+                              static_cast<int>(buffer.size()), &LibusbDevice::completed, &done_,
+                              timeoutMs);
     done_ = 0;
     timeout_ = std::chrono::milliseconds(timeoutMs);
     if (int rc = libusb_submit_transfer(transfer_.get()); rc < 0) return toStatus(rc);

@@ -30,7 +30,8 @@ kvsim::HostBus& simulator() {
     }
     if (library == nullptr) library = dlopen(BULKPORT_SIMULATOR, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
-      throw std::runtime_error(std::string("the simulated spectrometer cannot be loaded: ") + dlerror());
+      throw std::runtime_error(std::string("the simulated spectrometer cannot be loaded: ") +
+                               dlerror());
     auto* entry = reinterpret_cast<kvsim::HostBus* (*)()>(dlsym(library, "kvsim_host_bus"));
     if (entry == nullptr)
       throw std::runtime_error(BULKPORT_SIMULATOR " is not the simulated spectrometer");
@@ -139,7 +140,8 @@ class SimBackend final : public Backend {
   DeviceInfo info(std::size_t i) const override {
     const kvsim::DeviceDesc& desc = snapshot_.at(i)->desc();
     // The bus position is the port: it stays when the device re-enumerates.
-    return DeviceInfo{desc.vendorId, desc.productId, "sim-" + std::to_string(snapshot_[i]->index())};
+    return DeviceInfo{desc.vendorId, desc.productId,
+                      "sim-" + std::to_string(snapshot_[i]->index())};
   }
 
   Status product(std::size_t i, std::string& out) override {

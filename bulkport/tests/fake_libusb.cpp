@@ -272,7 +272,8 @@ libusb_device* LIBUSB_CALL libusb_get_device(libusb_device_handle* handle) {
 // Only what libusb_get_string_descriptor asks: GET_DESCRIPTOR for a string.
 int LIBUSB_CALL libusb_control_transfer(libusb_device_handle* handle, uint8_t requestType,
                                         uint8_t request, uint16_t value, uint16_t index,
-                                        unsigned char* data, uint16_t length, unsigned int timeout) {
+                                        unsigned char* data, uint16_t length,
+                                        unsigned int timeout) {
   (void)index;
   (void)timeout;
   if (requestType != LIBUSB_ENDPOINT_IN || request != LIBUSB_REQUEST_GET_DESCRIPTOR ||
@@ -391,10 +392,10 @@ int LIBUSB_CALL libusb_submit_transfer(libusb_transfer* transfer) {
   if (state.read) return LIBUSB_ERROR_BUSY;
   libusb_device_handle* handle = transfer->dev_handle;
   kvsim::HostDevice::ReadId read = 0;
-  const int r = handle->device->sim->submitIn(
-      handle->handle, transfer->endpoint,
-      {transfer->buffer, static_cast<std::size_t>(transfer->length)}, timeoutOf(transfer->timeout),
-      read);
+  const int r =
+      handle->device->sim->submitIn(handle->handle, transfer->endpoint,
+                                    {transfer->buffer, static_cast<std::size_t>(transfer->length)},
+                                    timeoutOf(transfer->timeout), read);
   if (r < 0) return toError(r);
   state.read = read;
   state.cancel = false;
@@ -432,8 +433,9 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* context, 
     result = sim.cancelIn(*state->read);
   } else {
     const auto slice = std::chrono::seconds(tv->tv_sec) + std::chrono::microseconds(tv->tv_usec);
-    result = sim.waitIn(*state->read, kvsim::bus().now() +
-                                          std::chrono::duration_cast<kvsim::Clock::duration>(slice));
+    result =
+        sim.waitIn(*state->read,
+                   kvsim::bus().now() + std::chrono::duration_cast<kvsim::Clock::duration>(slice));
   }
   if (!result) return 0;
   state->read.reset();

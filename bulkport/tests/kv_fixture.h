@@ -108,8 +108,7 @@ class KvTest : public ::testing::TestWithParam<const char*> {
 }  // namespace kvtest
 
 // Runs a suite derived from KvTest over the backend this test program is built for.
-#define KV_BACKEND_SUITE(suite)                                                          \
-  INSTANTIATE_TEST_SUITE_P(Backend, suite, ::testing::Values(KV_TEST_BACKEND),           \
-                           [](const ::testing::TestParamInfo<const char*>& test) {       \
-                             return std::string(test.param);                             \
-                           })
+#define KV_BACKEND_SUITE(suite)                           \
+  INSTANTIATE_TEST_SUITE_P(                               \
+      Backend, suite, ::testing::Values(KV_TEST_BACKEND), \
+      [](const ::testing::TestParamInfo<const char*>& test) { return std::string(test.param); })

@@ -23,9 +23,11 @@ TEST(DeviceMatch, ProductString) {
     bool ours;
   };
   const Case cases[] = {
-      {"Korvane", true},           {"Korvane Line Camera", true}, {"xKorvaney", true},
-      {"USB Korvane", true},       {"korvane", false},           {"KORVANE", false},
-      {"Korvan", false},           {"", false},                  {"Other", false},
+      {"Korvane", true},   {"Korvane Line Camera", true},
+      {"xKorvaney", true}, {"USB Korvane", true},
+      {"korvane", false},  {"KORVANE", false},
+      {"Korvan", false},   {"", false},
+      {"Other", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isOurProduct(c.product), c.ours) << c.product;
 }
@@ -48,9 +50,9 @@ TEST(StringDescriptor, Decodes) {
       {u"Korvane LC", "Korvane LC"},
       {u"Korvane \u00b5-Spektrometer", "Korvane \xc2\xb5-Spektrometer"},
       {u"\u20ac", "\xe2\x82\xac"},
-      {u"\U0001F52C", "\xf0\x9f\x94\xac"},                       // a surrogate pair
+      {u"\U0001F52C", "\xf0\x9f\x94\xac"},                            // a surrogate pair
       {std::u16string(1, char16_t(0xD800)) + u"x", "\xef\xbf\xbdx"},  // lone high surrogate
-      {std::u16string(1, char16_t(0xDC00)), "\xef\xbf\xbd"},         // lone low surrogate
+      {std::u16string(1, char16_t(0xDC00)), "\xef\xbf\xbd"},          // lone low surrogate
       {u"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeStringDescriptor(descriptor(c.text)), c.utf8);

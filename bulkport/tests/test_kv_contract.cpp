@@ -175,8 +175,8 @@ TEST_P(Binding, EndpointParameters) {
       {0x82, -1, 64, -1},       {0x82, 50, 0, -1},  {0x82, 50, -64, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << int(c.address) << std::dec << " " << c.timeout
-                                    << " " << c.size);
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << int(c.address) << std::dec << " " << c.timeout << " " << c.size);
     EXPECT_EQ(KVSetEPParameters(c.address, c.timeout, c.size), c.result);
   }
   // What was refused changed nothing; a time-out of 0 means 1 ms, not "for ever".
@@ -341,10 +341,8 @@ TEST_P(Ep1, TransferFaults) {
     bool delivered;
   };
   const Case cases[] = {
-      {kvsim::Fault::Fail, 0, -1, false},
-      {kvsim::Fault::Stall, 0, -1, false},
-      {kvsim::Fault::Latency, 150, -1, false},
-      {kvsim::Fault::Latency, 50, 3, true},
+      {kvsim::Fault::Fail, 0, -1, false},      {kvsim::Fault::Stall, 0, -1, false},
+      {kvsim::Fault::Latency, 150, -1, false}, {kvsim::Fault::Latency, 50, 3, true},
       {kvsim::Fault::Silence, 0, 3, false},  // swallowed
       {kvsim::Fault::None, 0, 3, true},
   };
@@ -473,7 +471,8 @@ TEST_P(Ep2, CompletionRules) {
     std::vector<std::uint8_t> buffer(c.asked);
     std::size_t offset = 0;
     for (std::int32_t expected : c.results) {
-      const std::int32_t got = KVBulkInEP2_GetRawData(buffer.data(), static_cast<std::int32_t>(c.asked));
+      const std::int32_t got =
+          KVBulkInEP2_GetRawData(buffer.data(), static_cast<std::int32_t>(c.asked));
       EXPECT_EQ(got, expected);
       for (std::int32_t i = 0; i < got; ++i)
         ASSERT_EQ(buffer[i], static_cast<std::uint8_t>(offset + i));
@@ -531,12 +530,9 @@ TEST_P(Ep2, TransferFaults) {
   };
   const std::int32_t full = static_cast<std::int32_t>(kFrameBytes);
   const Case cases[] = {
-      {kvsim::Fault::Stall, 0, -1},
-      {kvsim::Fault::Babble, 0, -1},
-      {kvsim::Fault::Partial, 1000, 1000},
-      {kvsim::Fault::PartialThenSilence, 1000, -1},
-      {kvsim::Fault::Latency, 100, full},
-      {kvsim::Fault::Latency, 600, -1},
+      {kvsim::Fault::Stall, 0, -1},        {kvsim::Fault::Babble, 0, -1},
+      {kvsim::Fault::Partial, 1000, 1000}, {kvsim::Fault::PartialThenSilence, 1000, -1},
+      {kvsim::Fault::Latency, 100, full},  {kvsim::Fault::Latency, 600, -1},
       {kvsim::Fault::None, 0, full},
   };
   for (const Case& c : cases) {
@@ -565,8 +561,8 @@ TEST_P(Ep2, OneReadAsksForAtMostTheTransferSize) {
   // As the engine reads a large batch: the rest of the buffer, no new request.
   for (std::int32_t expected : {2 * kMiB, 2 * kMiB, 1 * kMiB}) {
     std::int32_t received = 0;
-    ASSERT_EQ(KVBulkInEP2_GetRawData2(buffer.data() + got, static_cast<std::int32_t>(buffer.size() - got),
-                                      &received, 0),
+    ASSERT_EQ(KVBulkInEP2_GetRawData2(buffer.data() + got,
+                                      static_cast<std::int32_t>(buffer.size() - got), &received, 0),
               1);
     ASSERT_EQ(received, expected);
     got += static_cast<std::size_t>(received);

@@ -49,7 +49,8 @@ class TestModel final : public kvsim::DeviceModel {
     if (frames == 0) return;
     std::vector<std::uint8_t> batch(frames * frameBytes_);
     for (std::size_t f = 0; f < frames; ++f) {
-      for (std::size_t i = 0; i < frameBytes_; ++i) batch[f * frameBytes_ + i] = frameByte(sent_ + f, i);
+      for (std::size_t i = 0; i < frameBytes_; ++i)
+        batch[f * frameBytes_ + i] = frameByte(sent_ + f, i);
     }
     sent_ += frames;
     // Paced like an exposure: the batch is there once its last frame is.

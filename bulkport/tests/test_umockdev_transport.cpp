@@ -133,10 +133,10 @@ class UsbOverEmulatedKernel : public ::testing::Test {
 TEST_F(UsbOverEmulatedKernel, FindsTheCamerasByIdsAndProductString) {
   add(device("Korvane Line Camera", "1-3"));
   add(device("Korvane Line Camera", "1-1", 0x1234));  // another vendor
-  add(device("Mass Storage", "1-2"));                // not ours
+  add(device("Mass Storage", "1-2"));                 // not ours
   // UTF-16 with a surrogate pair on the way.
   add(device("Korvane \xc2\xb5-Spektrometer \xf0\x9f\x94\xac", "2-1"));
-  add(device("", "1-4"));                            // no product string
+  add(device("", "1-4"));  // no product string
   ASSERT_TRUE(start(5));
   EXPECT_EQ(KVOurDevices(kVendor, kProduct), 2);
   // In port-path order: 1-3, then 2-1.

@@ -24,8 +24,7 @@
 //   outline     1: the spectrum locus and the purple line drawn dark grey; 0: not
 //   reserved1..reserved6  must be 0
 // Any other value gives a null QImage.
-CX_API QImage CX_ColorChart(std::int32_t system, std::int32_t observer, std::int32_t size,
-                            std::int32_t fill, std::int32_t background, std::int32_t outline,
-                            std::int32_t reserved1, std::int32_t reserved2, std::int32_t reserved3,
-                            std::int32_t reserved4, std::int32_t reserved5,
-                            std::int32_t reserved6) noexcept;
+CX_API QImage CX_ColorChart(std::int32_t system, std::int32_t observer, std::int32_t size, std::int32_t fill,
+                            std::int32_t background, std::int32_t outline, std::int32_t reserved1,
+                            std::int32_t reserved2, std::int32_t reserved3, std::int32_t reserved4,
+                            std::int32_t reserved5, std::int32_t reserved6) noexcept;

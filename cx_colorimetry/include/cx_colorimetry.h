@@ -84,9 +84,9 @@ extern "C" {
 #define CX_SPECTRUM_SAMPLES 471
 
 /* Chromaticity systems. */
-#define CX_SYSTEM_CIE1931_XY 0  /* CIE 1931 x, y */
-#define CX_SYSTEM_CIE1960_UV 1  /* CIE 1960 UCS u, v */
-#define CX_SYSTEM_CIE1976_UV 2  /* CIE 1976 UCS u', v' */
+#define CX_SYSTEM_CIE1931_XY 0 /* CIE 1931 x, y */
+#define CX_SYSTEM_CIE1960_UV 1 /* CIE 1960 UCS u, v */
+#define CX_SYSTEM_CIE1976_UV 2 /* CIE 1976 UCS u', v' */
 
 /* Standard observers. */
 #define CX_OBSERVER_CIE1931_2DEG 0
@@ -111,8 +111,8 @@ extern "C" {
  * CX_SYSTEM_CIE1976_UV (u', v'). observer: 0 (2°) or 1 (10°).
  * Fails when X + Y + Z is not positive.
  */
-CX_API int32_t CX_CIEChromaticityCoords(const double *spectrum, int32_t system, int32_t observer,
-                                        double *first, double *second) CX_NOEXCEPT;
+CX_API int32_t CX_CIEChromaticityCoords(const double *spectrum, int32_t system, int32_t observer, double *first,
+                                        double *second) CX_NOEXCEPT;
 
 /*
  * Correlated colour temperature (K) of a spectrum, 2° observer.
@@ -133,8 +133,7 @@ CX_API int32_t CX_CIECCT2(double u, double v, double *cct, int32_t method) CX_NO
  * The reference illuminant is chosen from the spectrum's own CCT.
  * method: CX_CRI_CIE13_3.
  */
-CX_API int32_t CX_CIECRI(const double *spectrum, double *ra, double *special,
-                         int32_t method) CX_NOEXCEPT;
+CX_API int32_t CX_CIECRI(const double *spectrum, double *ra, double *special, int32_t method) CX_NOEXCEPT;
 
 /*
  * As CX_CIECRI, with the reference illuminant chosen from the given CCT
@@ -154,9 +153,9 @@ CX_API int32_t CX_CIECRIwCCT(const double *spectrum, double cct, double *ra, dou
  * Outputs: 10000 x L*, a*, b*, and 10000 x the illuminant's CIE 1931 x, y.
  * Fails when a result does not fit an int32_t.
  */
-CX_API int32_t CX_CIE1976Lab(const double *spectrum, int32_t illuminant, int32_t observer,
-                             int32_t *l_star, int32_t *a_star, int32_t *b_star,
-                             int32_t *illuminant_x, int32_t *illuminant_y) CX_NOEXCEPT;
+CX_API int32_t CX_CIE1976Lab(const double *spectrum, int32_t illuminant, int32_t observer, int32_t *l_star,
+                             int32_t *a_star, int32_t *b_star, int32_t *illuminant_x,
+                             int32_t *illuminant_y) CX_NOEXCEPT;
 
 /*
  * Dominant wavelength (nm) and excitation purity of the CIE 1931 chromaticity
@@ -165,8 +164,7 @@ CX_API int32_t CX_CIE1976Lab(const double *spectrum, int32_t illuminant, int32_t
  * excitation purity measured to the purple line. A point outside the
  * spectrum locus gets a purity above 1. Fails at the white point itself.
  */
-CX_API int32_t CX_CIE1931DominantWavelength(double x, double y, double *wavelength,
-                                            double *purity) CX_NOEXCEPT;
+CX_API int32_t CX_CIE1931DominantWavelength(double x, double y, double *wavelength, double *purity) CX_NOEXCEPT;
 
 /*
  * CIE photopic luminous efficiency V(λ) at a whole wavelength in

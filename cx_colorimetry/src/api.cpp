@@ -22,7 +22,7 @@ namespace {
 using namespace cx;
 
 // A spectrum the colour functions can use: present, finite, not all zero.
-std::optional<Spectrum> usableSpectrum(const double* values) {
+std::optional<Spectrum> usableSpectrum(const double *values) {
     if (values == nullptr) {
         return std::nullopt;
     }
@@ -42,36 +42,28 @@ std::optional<Spectrum> usableSpectrum(const double* values) {
 
 std::optional<Observer> observerOf(std::int32_t code) {
     switch (code) {
-    case CX_OBSERVER_CIE1931_2DEG:
-        return Observer::Cie1931_2deg;
-    case CX_OBSERVER_CIE1964_10DEG:
-        return Observer::Cie1964_10deg;
-    default:
-        return std::nullopt;
+    case CX_OBSERVER_CIE1931_2DEG: return Observer::Cie1931_2deg;
+    case CX_OBSERVER_CIE1964_10DEG: return Observer::Cie1964_10deg;
+    default: return std::nullopt;
     }
 }
 
 std::optional<ChromaticitySystem> systemOf(std::int32_t code) {
     switch (code) {
-    case CX_SYSTEM_CIE1931_XY:
-        return ChromaticitySystem::Cie1931_xy;
-    case CX_SYSTEM_CIE1960_UV:
-        return ChromaticitySystem::Cie1960_uv;
-    case CX_SYSTEM_CIE1976_UV:
-        return ChromaticitySystem::Cie1976_uv;
-    default:
-        return std::nullopt;
+    case CX_SYSTEM_CIE1931_XY: return ChromaticitySystem::Cie1931_xy;
+    case CX_SYSTEM_CIE1960_UV: return ChromaticitySystem::Cie1960_uv;
+    case CX_SYSTEM_CIE1976_UV: return ChromaticitySystem::Cie1976_uv;
+    default: return std::nullopt;
     }
 }
 
 // Zeroes each output that is present and reports failure.
-template <typename... T>
-std::int32_t fail(T*... outputs) {
+template <typename... T> std::int32_t fail(T *...outputs) {
     ((outputs != nullptr ? void(*outputs = T{}) : void()), ...);
     return CX_FAILED;
 }
 
-std::int32_t failIndices(double* ra, double* special) {
+std::int32_t failIndices(double *ra, double *special) {
     if (special != nullptr) {
         for (int i = 0; i < CX_SPECIAL_CRI_COUNT; ++i) {
             special[i] = 0.0;
@@ -84,8 +76,7 @@ std::int32_t failIndices(double* ra, double* special) {
 // not fit an int32_t.
 std::optional<std::int32_t> tenThousandths(double value) {
     const double scaled = std::nearbyint(value * 10000.0);
-    if (!(scaled >= std::numeric_limits<std::int32_t>::min() &&
-          scaled <= std::numeric_limits<std::int32_t>::max())) {
+    if (!(scaled >= std::numeric_limits<std::int32_t>::min() && scaled <= std::numeric_limits<std::int32_t>::max())) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(scaled);
@@ -99,7 +90,7 @@ double referenceCctOf(double foundCct) {
     return justAbove ? kCriMaxReferenceCct : foundCct;
 }
 
-std::int32_t renderingIndices(Spectrum spectrum, double referenceCct, double* ra, double* special) {
+std::int32_t renderingIndices(Spectrum spectrum, double referenceCct, double *ra, double *special) {
     const auto indices = criCie13_3(spectrum, referenceCct);
     if (!indices) {
         return failIndices(ra, special);
@@ -111,12 +102,12 @@ std::int32_t renderingIndices(Spectrum spectrum, double referenceCct, double* ra
     return CX_OK;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-std::int32_t CX_CIEChromaticityCoords(const double* spectrum, std::int32_t system, std::int32_t observer,
-                                      double* first, double* second) noexcept {
+std::int32_t CX_CIEChromaticityCoords(const double *spectrum, std::int32_t system, std::int32_t observer, double *first,
+                                      double *second) noexcept {
     const auto s = usableSpectrum(spectrum);
     const auto chosenSystem = systemOf(system);
     const auto chosenObserver = observerOf(observer);
@@ -132,7 +123,7 @@ std::int32_t CX_CIEChromaticityCoords(const double* spectrum, std::int32_t syste
     return CX_OK;
 }
 
-std::int32_t CX_CIECCT(const double* spectrum, double* cct, std::int32_t method) noexcept {
+std::int32_t CX_CIECCT(const double *spectrum, double *cct, std::int32_t method) noexcept {
     const auto s = usableSpectrum(spectrum);
     if (!s || cct == nullptr || method != CX_CCT_OHNO2013) {
         return fail(cct);
@@ -145,7 +136,7 @@ std::int32_t CX_CIECCT(const double* spectrum, double* cct, std::int32_t method)
     return CX_OK;
 }
 
-std::int32_t CX_CIECCT2(double u, double v, double* cct, std::int32_t method) noexcept {
+std::int32_t CX_CIECCT2(double u, double v, double *cct, std::int32_t method) noexcept {
     if (cct == nullptr || method != CX_CCT_OHNO2013) {
         return fail(cct);
     }
@@ -157,7 +148,7 @@ std::int32_t CX_CIECCT2(double u, double v, double* cct, std::int32_t method) no
     return CX_OK;
 }
 
-std::int32_t CX_CIECRI(const double* spectrum, double* ra, double* special, std::int32_t method) noexcept {
+std::int32_t CX_CIECRI(const double *spectrum, double *ra, double *special, std::int32_t method) noexcept {
     const auto s = usableSpectrum(spectrum);
     if (!s || ra == nullptr || special == nullptr || method != CX_CRI_CIE13_3) {
         return failIndices(ra, special);
@@ -169,7 +160,7 @@ std::int32_t CX_CIECRI(const double* spectrum, double* ra, double* special, std:
     return renderingIndices(*s, referenceCctOf(cct->cct), ra, special);
 }
 
-std::int32_t CX_CIECRIwCCT(const double* spectrum, double cct, double* ra, double* special,
+std::int32_t CX_CIECRIwCCT(const double *spectrum, double cct, double *ra, double *special,
                            std::int32_t method) noexcept {
     const auto s = usableSpectrum(spectrum);
     if (!s || ra == nullptr || special == nullptr || method != CX_CRI_CIE13_3) {
@@ -178,9 +169,9 @@ std::int32_t CX_CIECRIwCCT(const double* spectrum, double cct, double* ra, doubl
     return renderingIndices(*s, cct, ra, special);
 }
 
-std::int32_t CX_CIE1976Lab(const double* spectrum, std::int32_t illuminant, std::int32_t observer,
-                           std::int32_t* l_star, std::int32_t* a_star, std::int32_t* b_star,
-                           std::int32_t* illuminant_x, std::int32_t* illuminant_y) noexcept {
+std::int32_t CX_CIE1976Lab(const double *spectrum, std::int32_t illuminant, std::int32_t observer, std::int32_t *l_star,
+                           std::int32_t *a_star, std::int32_t *b_star, std::int32_t *illuminant_x,
+                           std::int32_t *illuminant_y) noexcept {
     const auto s = usableSpectrum(spectrum);
     const auto chosenObserver = observerOf(observer);
     const auto power = illuminantSpectrum(illuminant);
@@ -213,7 +204,7 @@ std::int32_t CX_CIE1976Lab(const double* spectrum, std::int32_t illuminant, std:
     return CX_OK;
 }
 
-std::int32_t CX_CIE1931DominantWavelength(double x, double y, double* wavelength, double* purity) noexcept {
+std::int32_t CX_CIE1931DominantWavelength(double x, double y, double *wavelength, double *purity) noexcept {
     if (wavelength == nullptr || purity == nullptr) {
         return fail(wavelength, purity);
     }
@@ -230,4 +221,4 @@ double CX_VLambda(std::int32_t wavelength_nm) noexcept { return photopicEfficien
 
 double CX_KmaxLuminousEfficacy(void) noexcept { return kMaxLuminousEfficacy; }
 
-}  // extern "C"
+} // extern "C"

@@ -53,29 +53,28 @@ PlanckianTable buildPlanckianTable() {
         for (int nm = kFirstNm; nm <= kLastNm; ++nm) {
             spectrum[sampleIndex(nm)] = planckRadiator(nm, kelvin);
         }
-        const auto uv = chromaticity(tristimulus(spectrum, Observer::Cie1931_2deg),
-                                     ChromaticitySystem::Cie1960_uv);
+        const auto uv = chromaticity(tristimulus(spectrum, Observer::Cie1931_2deg), ChromaticitySystem::Cie1960_uv);
         table[i] = {kelvin, uv->first, uv->second};
     }
     return table;
 }
 
-const PlanckianTable& planckianTable() {
+const PlanckianTable &planckianTable() {
     static const PlanckianTable table = buildPlanckianTable();
     return table;
 }
 
-double distance(const LocusPoint& p, double u, double v) { return std::hypot(u - p.u, v - p.v); }
+double distance(const LocusPoint &p, double u, double v) { return std::hypot(u - p.u, v - p.v); }
 
 double sign(double value) { return value < 0.0 ? -1.0 : 1.0; }
 
-}  // namespace
+} // namespace
 
 std::optional<CctDuv> cctOhno2013(double u, double v) noexcept {
     if (!std::isfinite(u) || !std::isfinite(v)) {
         return std::nullopt;
     }
-    const PlanckianTable& table = planckianTable();
+    const PlanckianTable &table = planckianTable();
     int m = 0;
     double nearest = std::numeric_limits<double>::infinity();
     for (int i = 0; i < kTableSize; ++i) {
@@ -90,9 +89,9 @@ std::optional<CctDuv> cctOhno2013(double u, double v) noexcept {
     if (m == 0 || m == kTableSize - 1) {
         return std::nullopt;
     }
-    const LocusPoint& lo = table[m - 1];
-    const LocusPoint& mid = table[m];
-    const LocusPoint& hi = table[m + 1];
+    const LocusPoint &lo = table[m - 1];
+    const LocusPoint &mid = table[m];
+    const LocusPoint &hi = table[m + 1];
     const double dLo = distance(lo, u, v);
     const double dMid = distance(mid, u, v);
     const double dHi = distance(hi, u, v);
@@ -121,12 +120,11 @@ std::optional<CctDuv> cctOhno2013(double u, double v) noexcept {
 }
 
 std::optional<CctDuv> cctOhno2013(Spectrum spectrum) noexcept {
-    const auto uv = chromaticity(tristimulus(spectrum, Observer::Cie1931_2deg),
-                                 ChromaticitySystem::Cie1960_uv);
+    const auto uv = chromaticity(tristimulus(spectrum, Observer::Cie1931_2deg), ChromaticitySystem::Cie1960_uv);
     if (!uv) {
         return std::nullopt;
     }
     return cctOhno2013(uv->first, uv->second);
 }
 
-}  // namespace cx
+} // namespace cx

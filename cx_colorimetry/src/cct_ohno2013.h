@@ -17,8 +17,8 @@ inline constexpr double kMaxDuv = 0.05;
 inline constexpr double kCctAccuracy = 1.0;
 
 struct CctDuv {
-    double cct;  // K
-    double duv;  // signed distance from the Planckian locus in the CIE 1960 UCS, + above
+    double cct; // K
+    double duv; // signed distance from the Planckian locus in the CIE 1960 UCS, + above
 };
 
 // From CIE 1960 UCS u, v. Empty when the result lies outside
@@ -28,4 +28,4 @@ std::optional<CctDuv> cctOhno2013(double u, double v) noexcept;
 // From a spectrum, through its CIE 1931 2° tristimulus values.
 std::optional<CctDuv> cctOhno2013(Spectrum spectrum) noexcept;
 
-}  // namespace cx
+} // namespace cx

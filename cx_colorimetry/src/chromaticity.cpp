@@ -6,7 +6,7 @@
 
 namespace cx {
 
-std::optional<Chromaticity> chromaticity(const Xyz& xyz, ChromaticitySystem system) noexcept {
+std::optional<Chromaticity> chromaticity(const Xyz &xyz, ChromaticitySystem system) noexcept {
     Chromaticity c{};
     double denominator = 0.0;
     switch (system) {
@@ -29,4 +29,4 @@ std::optional<Chromaticity> chromaticity(const Xyz& xyz, ChromaticitySystem syst
     return c;
 }
 
-}  // namespace cx
+} // namespace cx

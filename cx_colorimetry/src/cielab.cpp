@@ -13,13 +13,13 @@ double f(double t) {
     return t > delta * delta * delta ? std::cbrt(t) : t / (3.0 * delta * delta) + 4.0 / 29.0;
 }
 
-}  // namespace
+} // namespace
 
-Lab cielab(const Xyz& sample, const Xyz& white) noexcept {
+Lab cielab(const Xyz &sample, const Xyz &white) noexcept {
     const double fx = f(sample.X / white.X);
     const double fy = f(sample.Y / white.Y);
     const double fz = f(sample.Z / white.Z);
     return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
 }
 
-}  // namespace cx
+} // namespace cx

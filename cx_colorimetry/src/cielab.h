@@ -13,6 +13,6 @@ struct Lab {
 
 // L*, a*, b* of a sample against the white Xn, Yn, Zn (any common scale; the
 // ratios X/Xn, Y/Yn, Z/Zn are what count).
-Lab cielab(const Xyz& sample, const Xyz& white) noexcept;
+Lab cielab(const Xyz &sample, const Xyz &white) noexcept;
 
-}  // namespace cx
+} // namespace cx

@@ -19,13 +19,11 @@ constexpr int kMaxSize = 4096;
 const QColor kOutlineColour(64, 64, 64);
 
 struct Point {
-    double a;  // the system's first coordinate
-    double b;  // its second
+    double a; // the system's first coordinate
+    double b; // its second
 };
 
-QPointF toPixel(Point p, int size) {
-    return {p.a / CX_CHART_AXIS_MAX * size, (1.0 - p.b / CX_CHART_AXIS_MAX) * size};
-}
+QPointF toPixel(Point p, int size) { return {p.a / CX_CHART_AXIS_MAX * size, (1.0 - p.b / CX_CHART_AXIS_MAX) * size}; }
 
 Point toChart(double px, double py, int size) {
     return {px / size * CX_CHART_AXIS_MAX, (1.0 - py / size) * CX_CHART_AXIS_MAX};
@@ -42,8 +40,7 @@ Point toXy(Point p, std::int32_t system) {
         const double d = 6.0 * p.a - 16.0 * p.b + 12.0;
         return {9.0 * p.a / d, 4.0 * p.b / d};
     }
-    default:
-        return p;
+    default: return p;
     }
 }
 
@@ -57,10 +54,9 @@ QRgb displayColour(Point xy) {
     }
     const double X = xy.a / xy.b;
     const double Z = (1.0 - xy.a - xy.b) / xy.b;
-    std::array<double, 3> rgb{3.2406 * X - 1.5372 - 0.4986 * Z,
-                              -0.9689 * X + 1.8758 + 0.0415 * Z,
+    std::array<double, 3> rgb{3.2406 * X - 1.5372 - 0.4986 * Z, -0.9689 * X + 1.8758 + 0.0415 * Z,
                               0.0557 * X - 0.2040 + 1.0570 * Z};
-    for (double& c : rgb) {
+    for (double &c : rgb) {
         c = std::max(c, 0.0);
     }
     const double peak = std::max({rgb[0], rgb[1], rgb[2]});
@@ -80,7 +76,7 @@ QPainterPath locusPath(std::int32_t system, std::int32_t observer, int size) {
         line[i] = 1.0;
         Point p{};
         if (CX_CIEChromaticityCoords(line.data(), system, observer, &p.a, &p.b) != CX_OK) {
-            continue;  // a wavelength where the observer sees nothing
+            continue; // a wavelength where the observer sees nothing
         }
         if (path.elementCount() == 0) {
             path.moveTo(toPixel(p, size));
@@ -95,7 +91,7 @@ QPainterPath locusPath(std::int32_t system, std::int32_t observer, int size) {
 QImage colourField(std::int32_t system, int size) {
     QImage field(size, size, QImage::Format_RGB32);
     for (int row = 0; row < size; ++row) {
-        auto* pixels = reinterpret_cast<QRgb*>(field.scanLine(row));
+        auto *pixels = reinterpret_cast<QRgb *>(field.scanLine(row));
         for (int column = 0; column < size; ++column) {
             pixels[column] = displayColour(toXy(toChart(column + 0.5, row + 0.5, size), system));
         }
@@ -105,16 +101,15 @@ QImage colourField(std::int32_t system, int size) {
 
 bool isFlag(std::int32_t value) { return value == 0 || value == 1; }
 
-}  // namespace
+} // namespace
 
 QImage CX_ColorChart(std::int32_t system, std::int32_t observer, std::int32_t size, std::int32_t fill,
-                     std::int32_t background, std::int32_t outline, std::int32_t reserved1,
-                     std::int32_t reserved2, std::int32_t reserved3, std::int32_t reserved4,
-                     std::int32_t reserved5, std::int32_t reserved6) noexcept {
-    const bool knownSystem = system == CX_SYSTEM_CIE1931_XY || system == CX_SYSTEM_CIE1960_UV ||
-                             system == CX_SYSTEM_CIE1976_UV;
-    const bool reservedZero =
-        (reserved1 | reserved2 | reserved3 | reserved4 | reserved5 | reserved6) == 0;
+                     std::int32_t background, std::int32_t outline, std::int32_t reserved1, std::int32_t reserved2,
+                     std::int32_t reserved3, std::int32_t reserved4, std::int32_t reserved5,
+                     std::int32_t reserved6) noexcept {
+    const bool knownSystem =
+        system == CX_SYSTEM_CIE1931_XY || system == CX_SYSTEM_CIE1960_UV || system == CX_SYSTEM_CIE1976_UV;
+    const bool reservedZero = (reserved1 | reserved2 | reserved3 | reserved4 | reserved5 | reserved6) == 0;
     if (!knownSystem || !isFlag(observer) || size < kMinSize || size > kMaxSize || !isFlag(fill) ||
         !isFlag(background) || !isFlag(outline) || !reservedZero) {
         return {};

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kCriFirstNm = 380;
 constexpr int kCriStepNm = 5;
-constexpr int kCriSamples = 81;  // 380..780 nm
+constexpr int kCriSamples = 81; // 380..780 nm
 constexpr int kSampleCount = kTestColourSamples;
 constexpr int kGeneralSampleCount = 8;
 
@@ -41,14 +41,14 @@ struct SourceColorimetry {
     std::array<double, kSampleCount> sampleY;
 };
 
-std::optional<Uv> uvOf(const Xyz& xyz) { return chromaticity(xyz, ChromaticitySystem::Cie1960_uv); }
+std::optional<Uv> uvOf(const Xyz &xyz) { return chromaticity(xyz, ChromaticitySystem::Cie1960_uv); }
 
-std::optional<SourceColorimetry> colorimetry(const CriSpectrum& source) {
-    const auto& cmf = data::kCmf1931_2deg;
+std::optional<SourceColorimetry> colorimetry(const CriSpectrum &source) {
+    const auto &cmf = data::kCmf1931_2deg;
     Xyz white{0.0, 0.0, 0.0};
     std::array<Xyz, kSampleCount> samples{};
     for (int k = 0; k < kCriSamples; ++k) {
-        const auto& c = cmf[sampleIndex(criWavelength(k))];
+        const auto &c = cmf[sampleIndex(criWavelength(k))];
         white.X += source[k] * c[0];
         white.Y += source[k] * c[1];
         white.Z += source[k] * c[2];
@@ -112,7 +112,7 @@ Uvw uvwOf(Uv sample, double Y, Uv white) {
     return {13.0 * W * (sample.first - white.first), 13.0 * W * (sample.second - white.second), W};
 }
 
-}  // namespace
+} // namespace
 
 std::optional<ColourRendering> criCie13_3(Spectrum source, double referenceCct) noexcept {
     const auto referencePower = referenceIlluminant(referenceCct);
@@ -142,8 +142,8 @@ std::optional<ColourRendering> criCie13_3(Spectrum source, double referenceCct) 
 
         const Uvw underTest = uvwOf(adapted, test->sampleY[i], reference->white);
         const Uvw underReference = uvwOf(reference->sample[i], reference->sampleY[i], reference->white);
-        const double deltaE = std::hypot(underTest.U - underReference.U, underTest.V - underReference.V,
-                                         underTest.W - underReference.W);
+        const double deltaE =
+            std::hypot(underTest.U - underReference.U, underTest.V - underReference.V, underTest.W - underReference.W);
         result.special[i] = 100.0 - 4.6 * deltaE;
         if (i < kGeneralSampleCount) {
             generalSum += result.special[i];
@@ -160,4 +160,4 @@ std::optional<ColourRendering> criCie13_3(Spectrum source, double referenceCct) 
     return result;
 }
 
-}  // namespace cx
+} // namespace cx

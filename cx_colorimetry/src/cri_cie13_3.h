@@ -26,4 +26,4 @@ struct ColourRendering {
 // luminance.
 std::optional<ColourRendering> criCie13_3(Spectrum source, double referenceCct) noexcept;
 
-}  // namespace cx
+} // namespace cx

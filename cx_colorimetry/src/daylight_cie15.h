@@ -18,6 +18,6 @@ struct DaylightWeights {
 std::optional<DaylightWeights> daylightWeights(double cct) noexcept;
 
 // Relative spectral power at a whole wavelength in 360-830 nm.
-double daylightSpectralPower(const DaylightWeights& weights, int wavelengthNm) noexcept;
+double daylightSpectralPower(const DaylightWeights &weights, int wavelengthNm) noexcept;
 
-}  // namespace cx
+} // namespace cx

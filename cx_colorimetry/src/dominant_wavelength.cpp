@@ -52,44 +52,43 @@ SpectrumLocus buildSpectrumLocus() {
     return locus;
 }
 
-const SpectrumLocus& spectrumLocus() {
+const SpectrumLocus &spectrumLocus() {
     static const SpectrumLocus locus = buildSpectrumLocus();
     return locus;
 }
 
 struct Hit {
-    int edge;         // -1 when the ray meets no edge
-    double along;     // 0 at the edge's first point, 1 at its second
-    double distance;  // in units of the direction vector
+    int edge;        // -1 when the ray meets no edge
+    double along;    // 0 at the edge's first point, 1 at its second
+    double distance; // in units of the direction vector
 };
 
 // The nearest crossing of the ray from the white along (dx, dy) with the
 // boundary; locusOnly leaves out the purple line.
-Hit nearestCrossing(const SpectrumLocus& locus, double dx, double dy, bool locusOnly) {
+Hit nearestCrossing(const SpectrumLocus &locus, double dx, double dy, bool locusOnly) {
     Hit best{-1, 0.0, 0.0};
     const int edges = locusOnly ? kPurpleEdge : kPurpleEdge + 1;
     for (int i = 0; i < edges; ++i) {
-        const Point& a = locus[i];
-        const Point& b = locus[(i + 1) % kLocusPoints];
+        const Point &a = locus[i];
+        const Point &b = locus[(i + 1) % kLocusPoints];
         const double ex = b.x - a.x, ey = b.y - a.y;
         const double det = dx * ey - dy * ex;
         if (det == 0.0) {
             continue;
         }
         const double wx = a.x - kWhiteX, wy = a.y - kWhiteY;
-        const double t = (wx * ey - wy * ex) / det;  // along the ray
-        const double s = (wx * dy - wy * dx) / det;  // along the edge
-        if (t > 0.0 && s >= -kEdgeTolerance && s <= 1.0 + kEdgeTolerance &&
-            (best.edge < 0 || t < best.distance)) {
+        const double t = (wx * ey - wy * ex) / det; // along the ray
+        const double s = (wx * dy - wy * dx) / det; // along the edge
+        if (t > 0.0 && s >= -kEdgeTolerance && s <= 1.0 + kEdgeTolerance && (best.edge < 0 || t < best.distance)) {
             best = {i, std::clamp(s, 0.0, 1.0), t};
         }
     }
     return best;
 }
 
-double wavelengthAt(const Hit& hit) { return kFirstNm + hit.edge + hit.along; }
+double wavelengthAt(const Hit &hit) { return kFirstNm + hit.edge + hit.along; }
 
-}  // namespace
+} // namespace
 
 std::optional<DominantWavelength> dominantWavelengthCie15(double x, double y) noexcept {
     const double dx = x - kWhiteX;
@@ -97,7 +96,7 @@ std::optional<DominantWavelength> dominantWavelengthCie15(double x, double y) no
     if (!std::isfinite(dx) || !std::isfinite(dy) || std::hypot(dx, dy) < kMinDistanceFromWhite) {
         return std::nullopt;
     }
-    const SpectrumLocus& locus = spectrumLocus();
+    const SpectrumLocus &locus = spectrumLocus();
     const Hit forward = nearestCrossing(locus, dx, dy, false);
     if (forward.edge < 0) {
         return std::nullopt;
@@ -112,4 +111,4 @@ std::optional<DominantWavelength> dominantWavelengthCie15(double x, double y) no
     return DominantWavelength{wavelengthAt(backward), -1.0 / forward.distance};
 }
 
-}  // namespace cx
+} // namespace cx

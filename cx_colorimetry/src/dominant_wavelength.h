@@ -19,4 +19,4 @@ struct DominantWavelength {
 // From CIE 1931 x, y. Empty for non-finite input and at the white point.
 std::optional<DominantWavelength> dominantWavelengthCie15(double x, double y) noexcept;
 
-}  // namespace cx
+} // namespace cx

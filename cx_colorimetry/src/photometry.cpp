@@ -15,4 +15,4 @@ double photopicEfficiency(int wavelengthNm) noexcept {
     return data::kPhotopicVLambda1924[sampleIndex(wavelengthNm)][0];
 }
 
-}  // namespace cx
+} // namespace cx

@@ -9,4 +9,4 @@ inline constexpr double kMaxLuminousEfficacy = 683.0;
 // CIE 1924 photopic V(λ) at a whole wavelength; 0 outside 360-830 nm.
 double photopicEfficiency(int wavelengthNm) noexcept;
 
-}  // namespace cx
+} // namespace cx

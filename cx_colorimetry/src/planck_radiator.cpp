@@ -8,9 +8,9 @@ namespace cx {
 
 double planckRadiator(double wavelengthNm, double kelvin) noexcept {
     const double micrometres = wavelengthNm * 1e-3;
-    const double c2 = kSecondRadiationConstant * 1e6;  // µm·K
+    const double c2 = kSecondRadiationConstant * 1e6; // µm·K
     // expm1 keeps the value accurate at high temperatures, where c2/λT is small.
     return 1.0 / (std::pow(micrometres, 5) * std::expm1(c2 / (micrometres * kelvin)));
 }
 
-}  // namespace cx
+} // namespace cx

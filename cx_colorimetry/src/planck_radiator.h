@@ -10,4 +10,4 @@ inline constexpr double kSecondRadiationConstant = 1.4388e-2;
 // λ^-5 / (exp(c2 / λT) - 1), with λ in µm. Only ratios are meaningful.
 double planckRadiator(double wavelengthNm, double kelvin) noexcept;
 
-}  // namespace cx
+} // namespace cx

@@ -18,4 +18,4 @@ using SpectrumBuffer = std::array<double, kSamples>;
 
 constexpr int sampleIndex(int nm) { return nm - kFirstNm; }
 
-}  // namespace cx
+} // namespace cx

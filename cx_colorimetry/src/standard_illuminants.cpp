@@ -13,12 +13,11 @@ namespace {
 
 SpectrumBuffer fromTable(const double (&table)[kSamples][1]) {
     SpectrumBuffer s{};
-    std::transform(std::begin(table), std::end(table), s.begin(),
-                   [](const double(&row)[1]) { return row[0]; });
+    std::transform(std::begin(table), std::end(table), s.begin(), [](const double(&row)[1]) { return row[0]; });
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<SpectrumBuffer> illuminantSpectrum(std::int32_t code) noexcept {
     switch (code) {
@@ -27,12 +26,9 @@ std::optional<SpectrumBuffer> illuminantSpectrum(std::int32_t code) noexcept {
         s.fill(1.0);
         return s;
     }
-    case CX_ILLUMINANT_A:
-        return fromTable(data::kIlluminantA);
-    case CX_ILLUMINANT_D65:
-        return fromTable(data::kIlluminantD65);
-    default:
-        break;
+    case CX_ILLUMINANT_A: return fromTable(data::kIlluminantA);
+    case CX_ILLUMINANT_D65: return fromTable(data::kIlluminantD65);
+    default: break;
     }
     const auto weights = daylightWeights(code);
     if (!weights) {
@@ -45,4 +41,4 @@ std::optional<SpectrumBuffer> illuminantSpectrum(std::int32_t code) noexcept {
     return s;
 }
 
-}  // namespace cx
+} // namespace cx

@@ -13,4 +13,4 @@ namespace cx {
 // 4000-25000 K for CIE daylight. Empty for any other code.
 std::optional<SpectrumBuffer> illuminantSpectrum(std::int32_t code) noexcept;
 
-}  // namespace cx
+} // namespace cx

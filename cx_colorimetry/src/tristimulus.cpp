@@ -7,12 +7,12 @@
 
 namespace cx {
 
-const ColourMatchingTable& colourMatchingFunctions(Observer observer) noexcept {
+const ColourMatchingTable &colourMatchingFunctions(Observer observer) noexcept {
     return observer == Observer::Cie1931_2deg ? data::kCmf1931_2deg : data::kCmf1964_10deg;
 }
 
 Xyz tristimulus(Spectrum spectrum, Observer observer) noexcept {
-    const auto& cmf = colourMatchingFunctions(observer);
+    const auto &cmf = colourMatchingFunctions(observer);
     Xyz sum{0.0, 0.0, 0.0};
     for (int i = 0; i < kSamples; ++i) {
         sum.X += spectrum[i] * cmf[i][0];
@@ -22,4 +22,4 @@ Xyz tristimulus(Spectrum spectrum, Observer observer) noexcept {
     return sum;
 }
 
-}  // namespace cx
+} // namespace cx

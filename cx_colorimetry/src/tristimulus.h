@@ -18,6 +18,6 @@ Xyz tristimulus(Spectrum spectrum, Observer observer) noexcept;
 
 // x̄, ȳ, z̄ of an observer, row i at 360 + i nm.
 using ColourMatchingTable = double[kSamples][3];
-const ColourMatchingTable& colourMatchingFunctions(Observer observer) noexcept;
+const ColourMatchingTable &colourMatchingFunctions(Observer observer) noexcept;
 
-}  // namespace cx
+} // namespace cx

@@ -7,4 +7,4 @@ namespace cx::testdata {
 
 extern const double kFluorescentF1F12[81][12];
 
-}  // namespace cx::testdata
+} // namespace cx::testdata

@@ -43,7 +43,7 @@ Spectrum fluorescent(int number) {
     return s;
 }
 
-Spectrum fromCieCsv(const char* fileName) {
+Spectrum fromCieCsv(const char *fileName) {
     std::ifstream in(std::string(CX_TEST_DATA_DIR) + "/" + fileName);
     if (!in) {
         throw std::runtime_error(std::string("cannot open ") + fileName);
@@ -61,4 +61,4 @@ Spectrum fromCieCsv(const char* fileName) {
     return s;
 }
 
-}  // namespace cxtest
+} // namespace cxtest

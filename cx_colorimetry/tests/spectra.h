@@ -25,6 +25,6 @@ Spectrum fluorescent(int number);
 
 // A CIE table of one column at 1 nm (wavelength,value lines from 300 nm or
 // earlier), read from the project's data folder.
-Spectrum fromCieCsv(const char* fileName);
+Spectrum fromCieCsv(const char *fileName);
 
-}  // namespace cxtest
+} // namespace cxtest

@@ -3,7 +3,7 @@
 
 #include "cx_colorimetry.h"
 
-extern "C" int cx_c_host_equal_energy_xy(double* x, double* y);
+extern "C" int cx_c_host_equal_energy_xy(double *x, double *y);
 extern "C" double cx_c_host_km(void);
 
 namespace {
@@ -16,4 +16,4 @@ TEST(CInterface, CallableFromC) {
     EXPECT_EQ(cx_c_host_km(), 683.0);
 }
 
-}  // namespace
+} // namespace

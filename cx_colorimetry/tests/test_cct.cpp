@@ -15,7 +15,7 @@ struct Uv {
     double v;
 };
 
-Uv uvOf(const cxtest::Spectrum& s) {
+Uv uvOf(const cxtest::Spectrum &s) {
     Uv p{};
     EXPECT_EQ(CX_CIEChromaticityCoords(s.data(), CX_SYSTEM_CIE1960_UV, 0, &p.u, &p.v), CX_OK);
     return p;
@@ -85,7 +85,7 @@ TEST(Cct, UndefinedCasesFailAndZeroTheOutput) {
     const Uv cold = uvOf(cxtest::planckian(900.0));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
-        const char* what;
+        const char *what;
         double u;
         double v;
         int method;
@@ -98,7 +98,7 @@ TEST(Cct, UndefinedCasesFailAndZeroTheOutput) {
         {"method 0", at6500.u, at6500.v, 0},
         {"method 2", at6500.u, at6500.v, 2},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         double cct = 99.0;
         EXPECT_EQ(CX_CIECCT2(c.u, c.v, &cct, c.method), CX_FAILED) << c.what;
         EXPECT_EQ(cct, 0.0) << c.what;
@@ -107,11 +107,11 @@ TEST(Cct, UndefinedCasesFailAndZeroTheOutput) {
 
     const cxtest::Spectrum green = cxtest::line(530);
     const cxtest::Spectrum zero = cxtest::flat(0.0);
-    for (const double* s : {green.data(), zero.data(), static_cast<const double*>(nullptr)}) {
+    for (const double *s : {green.data(), zero.data(), static_cast<const double *>(nullptr)}) {
         double cct = 99.0;
         EXPECT_EQ(CX_CIECCT(s, &cct, CX_CCT_OHNO2013), CX_FAILED);
         EXPECT_EQ(cct, 0.0);
     }
 }
 
-}  // namespace
+} // namespace

@@ -13,10 +13,10 @@ namespace {
 using cxtest::Spectrum;
 
 struct WhitePoint {
-    const char* name;
+    const char *name;
     Spectrum spectrum;
     int observer;
-    double x;  // published, 5 decimals
+    double x; // published, 5 decimals
     double y;
 };
 
@@ -32,7 +32,7 @@ TEST(Chromaticity, WhitePointsOfEAAndD65MatchCie15ToFourDecimals) {
         {"D65 2°", d65, 0, 0.31272, 0.32903},
         {"D65 10°", d65, 1, 0.31382, 0.33100},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         double x = 0.0, y = 0.0;
         ASSERT_EQ(CX_CIEChromaticityCoords(c.spectrum.data(), CX_SYSTEM_CIE1931_XY, c.observer, &x, &y), CX_OK)
             << c.name;
@@ -70,9 +70,12 @@ TEST(Chromaticity, MonochromaticLinesLieOnTheSpectrumLocus) {
         int nm;
         double x;
         double y;
-    } locus[] = {{450, 0.156641, 0.017705}, {500, 0.008168, 0.538423}, {550, 0.301604, 0.692308},
-                 {600, 0.627037, 0.372491}, {700, 0.734690, 0.265310}};
-    for (const auto& p : locus) {
+    } locus[] = {{450, 0.156641, 0.017705},
+                 {500, 0.008168, 0.538423},
+                 {550, 0.301604, 0.692308},
+                 {600, 0.627037, 0.372491},
+                 {700, 0.734690, 0.265310}};
+    for (const auto &p : locus) {
         const Spectrum s = cxtest::line(p.nm);
         double x = 0.0, y = 0.0;
         ASSERT_EQ(CX_CIEChromaticityCoords(s.data(), CX_SYSTEM_CIE1931_XY, 0, &x, &y), CX_OK) << p.nm;
@@ -90,17 +93,16 @@ TEST(Chromaticity, BadInputFailsAndZeroesTheOutputs) {
     const Spectrum zero = cxtest::flat(0.0);
     const Spectrum negative = cxtest::flat(-1.0);
     const struct {
-        const char* what;
-        const double* spectrum;
+        const char *what;
+        const double *spectrum;
         int system;
         int observer;
     } cases[] = {
-        {"null spectrum", nullptr, 0, 0},   {"NaN", withNaN.data(), 0, 0},
-        {"infinity", withInfinity.data(), 0, 0}, {"all zero", zero.data(), 0, 0},
-        {"negative", negative.data(), 0, 0}, {"system 3", good.data(), 3, 0},
-        {"system -1", good.data(), -1, 0},  {"observer 2", good.data(), 0, 2},
+        {"null spectrum", nullptr, 0, 0},  {"NaN", withNaN.data(), 0, 0},       {"infinity", withInfinity.data(), 0, 0},
+        {"all zero", zero.data(), 0, 0},   {"negative", negative.data(), 0, 0}, {"system 3", good.data(), 3, 0},
+        {"system -1", good.data(), -1, 0}, {"observer 2", good.data(), 0, 2},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         double x = 99.0, y = 99.0;
         EXPECT_EQ(CX_CIEChromaticityCoords(c.spectrum, c.system, c.observer, &x, &y), CX_FAILED) << c.what;
         EXPECT_EQ(x, 0.0) << c.what;
@@ -111,4 +113,4 @@ TEST(Chromaticity, BadInputFailsAndZeroesTheOutputs) {
     EXPECT_EQ(x, 0.0);
 }
 
-}  // namespace
+} // namespace

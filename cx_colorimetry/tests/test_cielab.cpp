@@ -19,7 +19,7 @@ struct LabResult {
     std::int32_t y;
 };
 
-LabResult lab(const double* spectrum, int illuminant, int observer) {
+LabResult lab(const double *spectrum, int illuminant, int observer) {
     LabResult r{0, 99, 99, 99, 99, 99};
     r.status = CX_CIE1976Lab(spectrum, illuminant, observer, &r.l, &r.a, &r.b, &r.x, &r.y);
     return r;
@@ -35,7 +35,7 @@ TEST(CieLab, FlatReflectorsAreNeutralUnderEveryIlluminantAndObserver) {
         double reflectance;
         std::int32_t l;
     } greys[] = {{0.18, 494961}, {1.0, 1000000}, {0.005, 45165}};
-    for (const auto& grey : greys) {
+    for (const auto &grey : greys) {
         const cxtest::Spectrum s = cxtest::flat(grey.reflectance);
         for (int illuminant : kIlluminants) {
             for (int observer : {0, 1}) {
@@ -57,10 +57,13 @@ TEST(CieLab, IlluminantChromaticityIsTheCie1931WhitePoint) {
         int illuminant;
         std::int32_t x;
         std::int32_t y;
-    } cases[] = {{CX_ILLUMINANT_E, 3333, 3333}, {CX_ILLUMINANT_A, 4476, 4074}, {CX_ILLUMINANT_D65, 3127, 3290},
-                 {5003, 3457, 3585},            {5503, 3324, 3474}};
+    } cases[] = {{CX_ILLUMINANT_E, 3333, 3333},
+                 {CX_ILLUMINANT_A, 4476, 4074},
+                 {CX_ILLUMINANT_D65, 3127, 3290},
+                 {5003, 3457, 3585},
+                 {5503, 3324, 3474}};
     const cxtest::Spectrum grey = cxtest::flat(0.5);
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         for (int observer : {0, 1}) {
             const LabResult r = lab(grey.data(), c.illuminant, observer);
             ASSERT_EQ(r.status, CX_OK) << c.illuminant;
@@ -85,22 +88,27 @@ TEST(CieLab, RedReflectorHasPositiveAAndB) {
 TEST(CieLab, RefusalsZeroEveryOutput) {
     const cxtest::Spectrum grey = cxtest::flat(0.5);
     const cxtest::Spectrum zero = cxtest::flat(0.0);
-    const cxtest::Spectrum huge = cxtest::flat(1e12);  // L* beyond what an int32 holds x 10000
+    const cxtest::Spectrum huge = cxtest::flat(1e12); // L* beyond what an int32 holds x 10000
     cxtest::Spectrum withNaN = grey;
     withNaN[200] = std::numeric_limits<double>::quiet_NaN();
     const struct {
-        const char* what;
-        const double* spectrum;
+        const char *what;
+        const double *spectrum;
         int illuminant;
         int observer;
     } cases[] = {
-        {"code 2", grey.data(), 2, 0},          {"code 3", grey.data(), 3, 0},
-        {"3999 K", grey.data(), 3999, 0},       {"25001 K", grey.data(), 25001, 0},
-        {"negative code", grey.data(), -6500, 0}, {"observer 2", grey.data(), 4, 2},
-        {"NaN", withNaN.data(), 4, 0},          {"all zero", zero.data(), 4, 0},
-        {"too large", huge.data(), 4, 0},       {"null spectrum", nullptr, 4, 0},
+        {"code 2", grey.data(), 2, 0},
+        {"code 3", grey.data(), 3, 0},
+        {"3999 K", grey.data(), 3999, 0},
+        {"25001 K", grey.data(), 25001, 0},
+        {"negative code", grey.data(), -6500, 0},
+        {"observer 2", grey.data(), 4, 2},
+        {"NaN", withNaN.data(), 4, 0},
+        {"all zero", zero.data(), 4, 0},
+        {"too large", huge.data(), 4, 0},
+        {"null spectrum", nullptr, 4, 0},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const LabResult r = lab(c.spectrum, c.illuminant, c.observer);
         EXPECT_EQ(r.status, CX_FAILED) << c.what;
         EXPECT_EQ(r.l, 0) << c.what;
@@ -114,4 +122,4 @@ TEST(CieLab, RefusalsZeroEveryOutput) {
     EXPECT_EQ(l, 0);
 }
 
-}  // namespace
+} // namespace

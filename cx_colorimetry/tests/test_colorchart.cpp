@@ -14,13 +14,13 @@
 namespace {
 
 class ColorChart : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         environment = std::make_unique<kv::test::EnvGuard>();
         environment->set("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "test_cx_colorchart";
-        static char* argv[] = {name, nullptr};
+        static char *argv[] = {name, nullptr};
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     static void TearDownTestSuite() {
@@ -55,7 +55,7 @@ QPoint chartPixel(Coordinates c, int size) {
 
 bool isOutline(QRgb p) { return qRed(p) < 160 && qGreen(p) < 160 && qBlue(p) < 160; }
 
-bool outlineNear(const QImage& image, QPoint centre) {
+bool outlineNear(const QImage &image, QPoint centre) {
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
             const QPoint p = centre + QPoint(dx, dy);
@@ -74,14 +74,14 @@ TEST_F(ColorChart, SpectrumLocusRegistersWithAxesFrom0To08) {
         int nm;
     } cases[] = {{CX_SYSTEM_CIE1931_XY, 540}, {CX_SYSTEM_CIE1931_XY, 700}, {CX_SYSTEM_CIE1931_XY, 470},
                  {CX_SYSTEM_CIE1976_UV, 520}, {CX_SYSTEM_CIE1976_UV, 700}, {CX_SYSTEM_CIE1976_UV, 470}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const QImage image = chart(c.system);
         ASSERT_EQ(image.size(), QSize(290, 290));
         const Coordinates at = locusPoint(c.nm, c.system);
         EXPECT_TRUE(outlineNear(image, chartPixel(at, 290))) << c.system << " " << c.nm;
         // Four pixels outward from white the picture is background again.
-        const Coordinates white = c.system == CX_SYSTEM_CIE1931_XY ? Coordinates{1.0 / 3.0, 1.0 / 3.0}
-                                                                   : Coordinates{4.0 / 19.0, 9.0 / 19.0};
+        const Coordinates white =
+            c.system == CX_SYSTEM_CIE1931_XY ? Coordinates{1.0 / 3.0, 1.0 / 3.0} : Coordinates{4.0 / 19.0, 9.0 / 19.0};
         const double dx = at.first - white.first, dy = at.second - white.second;
         const double step = 4.0 * 0.8 / 290 / std::hypot(dx, dy);
         const QPoint outside = chartPixel({at.first + step * dx, at.second + step * dy}, 290);
@@ -95,7 +95,7 @@ TEST_F(ColorChart, InsideIsColouredOutsideIsBackground) {
     const QImage image = chart(CX_SYSTEM_CIE1931_XY);
     const QRgb white = image.pixel(chartPixel({0.3127, 0.3290}, 290));
     EXPECT_NE(white, qRgb(255, 255, 255));
-    EXPECT_GT(qRed(white) + qGreen(white) + qBlue(white), 600);  // near white, not dark
+    EXPECT_GT(qRed(white) + qGreen(white) + qBlue(white), 600); // near white, not dark
     const QRgb green = image.pixel(chartPixel({0.25, 0.65}, 290));
     EXPECT_GT(qGreen(green), qRed(green));
     EXPECT_GT(qGreen(green), qBlue(green));
@@ -122,4 +122,4 @@ TEST_F(ColorChart, BadArgumentsGiveANullPicture) {
     EXPECT_TRUE(CX_ColorChart(0, 0, 290, 1, 0, 1, 0, 0, 0, 0, 0, 7).isNull());
 }
 
-}  // namespace
+} // namespace

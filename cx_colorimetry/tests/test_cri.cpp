@@ -29,7 +29,7 @@ TEST(ColourRendering, PlanckianSourcesBelow5000KScore100) {
 TEST(ColourRendering, StandardIlluminantsAAndD65RenderAlmostPerfectly) {
     // A is Planckian (reference Planckian), D65 is daylight (reference CIE
     // daylight of 6504 K); both differ from their reference only by rounding.
-    for (const char* file : {"CIE_std_illum_A_1nm.csv", "CIE_std_illum_D65.csv"}) {
+    for (const char *file : {"CIE_std_illum_A_1nm.csv", "CIE_std_illum_D65.csv"}) {
         const cxtest::Spectrum s = cxtest::fromCieCsv(file);
         double ra = 0.0;
         Indices ri{};
@@ -43,7 +43,7 @@ TEST(ColourRendering, F1SpecialIndicesAgreeWithAnIndependentImplementation) {
     // Cross-check, not a CIE table: R1..R14 of CIE F1 as tested by the
     // colour-science library (colour/quality/tests/test_cri.py), whose Ra is
     // 75.85. The published Ra of F1 is 76 (CIE 15:2004 Table T.8.1).
-    const Indices expected{69.20, 83.65, 92.14, 72.67, 73.89, 79.62, 82.27,
+    const Indices expected{69.20, 83.65,  92.14, 72.67, 73.89, 79.62, 82.27,
                            53.39, -47.28, 61.57, 67.52, 74.89, 72.77, 94.88};
     const cxtest::Spectrum f1 = cxtest::fluorescent(1);
     double ra = 0.0;
@@ -88,7 +88,7 @@ TEST(ColourRendering, SourcesUpTo25000KHaveADaylightReference) {
         double kelvin;
         bool rated;
     } cases[] = {{24999.0, true}, {25000.0, true}, {25010.0, false}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const cxtest::Spectrum s = cxtest::planckian(c.kelvin);
         double ra = 0.0, raGiven = 0.0;
         Indices ri{}, riGiven{};
@@ -111,16 +111,18 @@ TEST(ColourRendering, RefusalsZeroEveryOutput) {
     const cxtest::Spectrum green = cxtest::line(530);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
-        const char* what;
-        const double* spectrum;
+        const char *what;
+        const double *spectrum;
         double cct;
         int method;
     } givenCct[] = {
-        {"CCT below 1000 K", f2.data(), 999.0, 1},  {"CCT above 25000 K", f2.data(), 25001.0, 1},
-        {"CCT NaN", f2.data(), nan, 1},             {"method 0", f2.data(), 4200.0, 0},
+        {"CCT below 1000 K", f2.data(), 999.0, 1},
+        {"CCT above 25000 K", f2.data(), 25001.0, 1},
+        {"CCT NaN", f2.data(), nan, 1},
+        {"method 0", f2.data(), 4200.0, 0},
         {"null spectrum", nullptr, 4200.0, 1},
     };
-    for (const auto& c : givenCct) {
+    for (const auto &c : givenCct) {
         double ra = 99.0;
         Indices ri;
         ri.fill(99.0);
@@ -139,4 +141,4 @@ TEST(ColourRendering, RefusalsZeroEveryOutput) {
     EXPECT_EQ(ra, 0.0);
 }
 
-}  // namespace
+} // namespace

@@ -78,8 +78,8 @@ TEST(DominantWavelength, PurplesGetTheComplementaryWavelengthAndNegativePurity) 
         const Xy c = locus(wavelength);
         const double cross = (p.x - kWhite) * (c.y - kWhite) - (p.y - kWhite) * (c.x - kWhite);
         const double dot = (p.x - kWhite) * (c.x - kWhite) + (p.y - kWhite) * (c.y - kWhite);
-        EXPECT_NEAR(cross / (std::hypot(p.x - kWhite, p.y - kWhite) * std::hypot(c.x - kWhite, c.y - kWhite)),
-                    0.0, 0.01)
+        EXPECT_NEAR(cross / (std::hypot(p.x - kWhite, p.y - kWhite) * std::hypot(c.x - kWhite, c.y - kWhite)), 0.0,
+                    0.01)
             << violetShare;
         EXPECT_LT(dot, 0.0) << violetShare;
     }
@@ -88,13 +88,13 @@ TEST(DominantWavelength, PurplesGetTheComplementaryWavelengthAndNegativePurity) 
 TEST(DominantWavelength, UndefinedCasesFailAndZeroTheOutputs) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
-        const char* what;
+        const char *what;
         double x;
         double y;
     } cases[] = {{"the white point", kWhite, kWhite},
                  {"NaN", nan, 0.3},
                  {"infinity", 0.3, std::numeric_limits<double>::infinity()}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         double wavelength = 99.0, purity = 99.0;
         EXPECT_EQ(CX_CIE1931DominantWavelength(c.x, c.y, &wavelength, &purity), CX_FAILED) << c.what;
         EXPECT_EQ(wavelength, 0.0) << c.what;
@@ -105,4 +105,4 @@ TEST(DominantWavelength, UndefinedCasesFailAndZeroTheOutputs) {
     EXPECT_EQ(wavelength, 0.0);
 }
 
-}  // namespace
+} // namespace

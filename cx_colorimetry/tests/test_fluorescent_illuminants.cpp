@@ -21,14 +21,14 @@ struct Published {
 };
 
 constexpr Published kTable[] = {
-    {1, 0.3131, 0.3371, 6430, 76}, {2, 0.3721, 0.3751, 4230, 64},  {3, 0.4091, 0.3941, 3450, 57},
-    {4, 0.4402, 0.4031, 2940, 51}, {5, 0.3138, 0.3452, 6350, 72},  {6, 0.3779, 0.3882, 4150, 59},
-    {7, 0.3129, 0.3292, 6500, 90}, {8, 0.3458, 0.3586, 5000, 95},  {9, 0.3741, 0.3727, 4150, 90},
+    {1, 0.3131, 0.3371, 6430, 76},  {2, 0.3721, 0.3751, 4230, 64},  {3, 0.4091, 0.3941, 3450, 57},
+    {4, 0.4402, 0.4031, 2940, 51},  {5, 0.3138, 0.3452, 6350, 72},  {6, 0.3779, 0.3882, 4150, 59},
+    {7, 0.3129, 0.3292, 6500, 90},  {8, 0.3458, 0.3586, 5000, 95},  {9, 0.3741, 0.3727, 4150, 90},
     {10, 0.3458, 0.3588, 5000, 81}, {11, 0.3805, 0.3769, 4000, 83}, {12, 0.4370, 0.4042, 3000, 83},
 };
 
 TEST(FluorescentIlluminants, ChromaticityCctAndRaMatchThePublishedTable) {
-    for (const auto& p : kTable) {
+    for (const auto &p : kTable) {
         const cxtest::Spectrum s = cxtest::fluorescent(p.lamp);
         double x = 0.0, y = 0.0, cct = 0.0, ra = 0.0;
         std::array<double, CX_SPECIAL_CRI_COUNT> ri{};
@@ -42,4 +42,4 @@ TEST(FluorescentIlluminants, ChromaticityCctAndRaMatchThePublishedTable) {
     }
 }
 
-}  // namespace
+} // namespace

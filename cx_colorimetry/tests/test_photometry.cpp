@@ -12,11 +12,11 @@ TEST(Photometry, VLambdaFollowsTheCieTableAndIsZeroOutsideIt) {
         double v;
     } cases[] = {{360, 0.000003917}, {507, 0.4443096}, {555, 1.0}, {830, 0.00000045181},
                  {359, 0.0},         {831, 0.0},       {-555, 0.0}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(CX_VLambda(c.nm), c.v) << c.nm;
     }
 }
 
 TEST(Photometry, KmIs683LumensPerWatt) { EXPECT_EQ(CX_KmaxLuminousEfficacy(), 683.0); }
 
-}  // namespace
+} // namespace

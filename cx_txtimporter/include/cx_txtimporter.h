@@ -37,10 +37,9 @@ extern "C" {
 /* Title: the dialog's caption; Filter: its file-type filter in Qt's form
  * ("Lamp tables (*.txt)"); Folder: where it opens. NULL or "" takes the
  * defaults ("Load Standard Lamp", text files, the current folder). */
-CX_TXT_API int32_t CX_OpenTxtFile(double *FirstColumn, int32_t FirstCapacity,
-                                  double *SecondColumn, int32_t SecondCapacity,
-                                  int32_t *RowCount, const char *Title, const char *Filter,
-                                  const char *Folder);
+CX_TXT_API int32_t CX_OpenTxtFile(double *FirstColumn, int32_t FirstCapacity, double *SecondColumn,
+                                  int32_t SecondCapacity, int32_t *RowCount, const char *Title,
+                                  const char *Filter, const char *Folder);
 
 /* Chooses the file in place of the dialog: writes a NUL-terminated path of
  * at most Capacity bytes into Path and returns 1, or returns 0 for no file.

@@ -59,8 +59,7 @@ std::string ChooseFile(const char *Title, const char *Filter, const char *Folder
         SetError("no file chooser: the host is not a Qt Widgets application");
         return {};
     }
-    return QFileDialog::getOpenFileName(nullptr, Or(Title, "Load Standard Lamp"),
-                                        Or(Folder, ""),
+    return QFileDialog::getOpenFileName(nullptr, Or(Title, "Load Standard Lamp"), Or(Folder, ""),
                                         Or(Filter, "Text files (*.txt *.csv *.dat);;All files (*)"))
         .toStdString();
 }

@@ -65,8 +65,7 @@ std::optional<std::pair<double, double>> Row(std::string_view Line) {
 }
 
 bool IsComment(std::string_view Line) {
-    return Line.empty() || Line.front() == '#' || Line.front() == ';' ||
-           Line.substr(0, 2) == "//";
+    return Line.empty() || Line.front() == '#' || Line.front() == ';' || Line.substr(0, 2) == "//";
 }
 
 } // namespace

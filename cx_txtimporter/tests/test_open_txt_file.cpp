@@ -82,7 +82,8 @@ TEST_F(OpenTxtFile, NoFileChosenIsNotAnError) {
 TEST_F(OpenTxtFile, AnUnreadableFileIsNamed) {
     Open("400\t1\n", 10);
     Chosen.Path = (Folder.path() / "missing.txt").string();
-    EXPECT_EQ(CX_OpenTxtFile(First.data(), 10, Second.data(), 10, &Rows, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(CX_OpenTxtFile(First.data(), 10, Second.data(), 10, &Rows, nullptr, nullptr, nullptr),
+              -1);
     EXPECT_THAT(LastError(), HasSubstr("missing.txt: cannot be opened"));
 }
 

@@ -39,16 +39,16 @@ inline constexpr int kUnclassifiedTimingClass = 3;
 enum class Support { Refused, RecordedOnly, Sent };
 
 struct CameraTraits {
-  int exposureStepUs;   // the unit of the exposure the camera is sent and reports
+  int exposureStepUs;  // the unit of the exposure the camera is sent and reports
   Support gains;
-  int greenLowest;      // the green gain range, where the camera limits it
+  int greenLowest;  // the green gain range, where the camera limits it
   int greenHighest;
   Support bitMode;
-  bool onlySixteenBit;  // 16 bits whatever is asked
-  bool frameTime;       // 0x3A
-  bool softTrigger;     // 0x3B
-  bool burstFrameTime;  // 0x3D
-  bool wideFrameCount;  // ready counts and frame requests are 16 bits
+  bool onlySixteenBit;      // 16 bits whatever is asked
+  bool frameTime;           // 0x3A
+  bool softTrigger;         // 0x3B
+  bool burstFrameTime;      // 0x3D
+  bool wideFrameCount;      // ready counts and frame requests are 16 bits
   bool obDarkCompensation;  // the optical-black dark compensation applies
   std::uint8_t initialGain;
 };

@@ -40,12 +40,12 @@ typedef enum eWORKMODE { CONTINUE_MODE = 0, EXT_TRIGGER_MODE = 1 } eWORKMODE;
 
 /* Properties of one processed frame, handed to the frame hooker. */
 typedef struct TProcessedDataProperty {
-  int32_t CameraID; /* device number */
+  int32_t CameraID;     /* device number */
   int32_t ExposureTime; /* in the camera's exposure steps (10 or 100 us) */
   int32_t TimeStamp;
   int32_t TriggerOccurred;
   int32_t TriggerEventCount;
-  int32_t OverSaturated; /* 1 when the frame is saturated */
+  int32_t OverSaturated;           /* 1 when the frame is saturated */
   int32_t LightShieldAverageValue; /* optical-black average */
   int32_t RedGain;
   int32_t GreenGain;
@@ -56,15 +56,15 @@ typedef struct TProcessedDataProperty {
  * 22 bytes, packed, little-endian. */
 #pragma pack(push, 1)
 typedef struct TFrameSetting {
-  int32_t Reserved; /* carried, not used; 1 */
-  int32_t Resolution; /* the device's timing class at engine start */
+  int32_t Reserved;     /* carried, not used; 1 */
+  int32_t Resolution;   /* the device's timing class at engine start */
   int32_t ExposureTime; /* us, last sent; 1000 */
-  uint8_t GpioConfig; /* GPIO directions last sent; 255 */
-  uint8_t GpioOutput; /* GPIO outputs last sent; 0 */
+  uint8_t GpioConfig;   /* GPIO directions last sent; 255 */
+  uint8_t GpioOutput;   /* GPIO outputs last sent; 0 */
   uint8_t RedGain;
   uint8_t GreenGain;
   uint8_t BlueGain;
-  uint8_t BitMode; /* 8 or 16 */
+  uint8_t BitMode;   /* 8 or 16 */
   int32_t FrameTime; /* us, last sent (type-5 cameras); 0 */
 } TFrameSetting;
 #pragma pack(pop)
@@ -86,8 +86,7 @@ CCDUSB_API int32_t CCDUSB_UnInitDevice(void) CCDUSB_NOEXCEPT;
  * each: 14 characters as the camera stores them (blank- or NUL-padded), NUL at
  * index 14. Engine stopped only. dev -> -1; nil buffer -> -1; engine running or
  * the camera does not answer -> -2, with both buffers emptied. */
-CCDUSB_API int32_t CCDUSB_GetModuleNoSerialNo(int32_t dev, char* moduleNo,
-                                              char* serialNo) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_GetModuleNoSerialNo(int32_t dev, char* moduleNo, char* serialNo) CCDUSB_NOEXCEPT;
 /* The USB controller's firmware version packed as (major << 16) | (minor << 8)
  * | build. Engine stopped only. dev -> -1; engine running or no answer -> -2. */
 CCDUSB_API int32_t CCDUSB_GetDeviceFirmwareVersion(int32_t dev) CCDUSB_NOEXCEPT;
@@ -128,8 +127,7 @@ CCDUSB_API uint16_t* CCDUSB_GetCurrentFrame(int32_t dev, uint16_t** out) CCDUSB_
 /* One delivery pass on the calling thread; nothing once the engine is stopped. Returns 1. */
 CCDUSB_API int32_t CCDUSB_ManualEnableCallBack(void) CCDUSB_NOEXCEPT;
 /* frameType 0 or 1 (else -1), passed back to the hooker; nil uninstalls. */
-CCDUSB_API int32_t CCDUSB_InstallFrameHooker(int32_t frameType,
-                                             TCameraFrameHooker hooker) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_InstallFrameHooker(int32_t frameType, TCameraFrameHooker hooker) CCDUSB_NOEXCEPT;
 CCDUSB_API int32_t CCDUSB_InstallUSBDeviceHooker(TCameraUSBDeviceHooker hooker) CCDUSB_NOEXCEPT;
 
 /* Camera settings; each needs the running engine (-1 without it). A setting
@@ -144,12 +142,10 @@ CCDUSB_API int32_t CCDUSB_SetBitMode(int32_t dev, int32_t bits) CCDUSB_NOEXCEPT;
 CCDUSB_API int32_t CCDUSB_SetCameraWorkMode(int32_t dev, int32_t mode) CCDUSB_NOEXCEPT;
 /* From one exposure step (10 us for types 4..6, 100 us otherwise) to 65535
  * steps, sent truncated to whole steps; store = 1 also stores it in the camera. */
-CCDUSB_API int32_t CCDUSB_SetExposureTime(int32_t dev, int32_t exposureUs,
-                                          uint8_t store) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_SetExposureTime(int32_t dev, int32_t exposureUs, uint8_t store) CCDUSB_NOEXCEPT;
 /* Each 0..255; green 1..4 on type 4, 6..42 on type 5, 0..63 on type 6.
  * Types 1 and 2: -2; type 0 takes them and is sent nothing. */
-CCDUSB_API int32_t CCDUSB_SetGains(int32_t dev, int32_t red, int32_t green,
-                                   int32_t blue) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_SetGains(int32_t dev, int32_t red, int32_t green, int32_t blue) CCDUSB_NOEXCEPT;
 /* Type 5 only; 0..655350 us. */
 CCDUSB_API int32_t CCDUSB_SetFrameTime(int32_t dev, int32_t frameTimeUs) CCDUSB_NOEXCEPT;
 /* Not type 2. */
@@ -157,23 +153,19 @@ CCDUSB_API int32_t CCDUSB_SetSoftTrigger(int32_t dev) CCDUSB_NOEXCEPT;
 /* 0..65535 frames per trigger. */
 CCDUSB_API int32_t CCDUSB_SetTriggerBurstCount(int32_t dev, int32_t count) CCDUSB_NOEXCEPT;
 /* Types 0, 1 and 3; 0..6553500 us. */
-CCDUSB_API int32_t CCDUSB_SetTriggerBurstFrameTime(int32_t dev,
-                                                   int32_t frameTimeUs) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_SetTriggerBurstFrameTime(int32_t dev, int32_t frameTimeUs) CCDUSB_NOEXCEPT;
 /* Type 4 only (-2 otherwise, checked before the engine); one switch for all
  * type-4 cameras, on when on = 1. */
 CCDUSB_API int32_t CCDUSB_SetOBDarkCompensation(int32_t dev, int32_t on) CCDUSB_NOEXCEPT;
-CCDUSB_API int32_t CCDUSB_SetGPIOConifg(int32_t dev,
-                                        uint8_t config) CCDUSB_NOEXCEPT; /* spelled so */
+CCDUSB_API int32_t CCDUSB_SetGPIOConifg(int32_t dev, uint8_t config) CCDUSB_NOEXCEPT; /* spelled so */
 /* Writes the outputs and reads the inputs through the grab thread, waiting up
  * to two seconds per device it serves. -2 when the device is inactive, the
  * engine has faulted or no answer came in time. */
-CCDUSB_API int32_t CCDUSB_SetGPIOInOut(int32_t dev, uint8_t outputs,
-                                       uint8_t* inputs) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_SetGPIOInOut(int32_t dev, uint8_t outputs, uint8_t* inputs) CCDUSB_NOEXCEPT;
 CCDUSB_API int32_t CCDUSB_GetFrameSetting(int32_t dev, TFrameSetting* setting) CCDUSB_NOEXCEPT;
 /* Takes all 22 bytes, checked as the single setters check them, and sends bit
  * mode, exposure, gains and both GPIO bytes again. */
-CCDUSB_API int32_t CCDUSB_SetFrameSetting(int32_t dev,
-                                          const TFrameSetting* setting) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_SetFrameSetting(int32_t dev, const TFrameSetting* setting) CCDUSB_NOEXCEPT;
 /* No effect; returns 1. */
 CCDUSB_API int32_t CCDUSB_SetResolution(void) CCDUSB_NOEXCEPT;
 
@@ -199,8 +191,7 @@ CCDUSB_API int32_t CCDUSB_ReadPhysicalEeprom(int32_t dev, int32_t address, int32
  * the calling thread, the window library missing, or a firmware download
  * running. Hide: 1 (also while the engine is stopped); -2 while a firmware
  * download runs. The engine stop ends a download and closes the window. */
-CCDUSB_API int32_t CCDUSB_ShowFactoryControlPanel(int32_t dev,
-                                                  const char* accessText) CCDUSB_NOEXCEPT;
+CCDUSB_API int32_t CCDUSB_ShowFactoryControlPanel(int32_t dev, const char* accessText) CCDUSB_NOEXCEPT;
 CCDUSB_API int32_t CCDUSB_HideFactoryControlPanel(void) CCDUSB_NOEXCEPT;
 
 #ifdef __cplusplus

@@ -29,8 +29,8 @@ Recorder& recorder() {
   return instance;
 }
 
-void frameHooker(std::int32_t frameType, std::int32_t row, std::int32_t column,
-                 const TProcessedDataProperty* property, const std::uint16_t* data) {
+void frameHooker(std::int32_t frameType, std::int32_t row, std::int32_t column, const TProcessedDataProperty* property,
+                 const std::uint16_t* data) {
   DeliveredFrame frame{frameType, row, column, *property, {data, data + column}, std::this_thread::get_id()};
   std::function<void(const DeliveredFrame&)> action;
   {
@@ -51,8 +51,7 @@ void deviceHooker(std::int32_t code) {
 class SpoilingPort final : public kvsim::DevicePort {
  public:
   SpoilingPort(kvsim::DevicePort& port, std::size_t at) : port_(port), at_(at) {}
-  void queueIn(std::uint8_t endpoint, std::span<const std::uint8_t> data,
-               kvsim::Clock::time_point readyAt) override {
+  void queueIn(std::uint8_t endpoint, std::span<const std::uint8_t> data, kvsim::Clock::time_point readyAt) override {
     Bytes bytes(data.begin(), data.end());
     if (endpoint == kEp2In && at_ + 1 < bytes.size()) {
       bytes[at_] = 2;
@@ -99,8 +98,8 @@ void FaultyCamera::onEp1Out(kvsim::DevicePort& port, std::span<const std::uint8_
   if (spoiled) {
     // Where the frame's trigger word lies, by the layout the host reads.
     const FrameLayout& layout = *frameLayout(camera_->setup().cameraType, camera_->settings().bitMode);
-    SpoilingPort spoiling(
-        port, *spoiled * std::size_t(layout.frameBytes) + std::size_t(layout.trailer.triggerOccurred) * 2);
+    SpoilingPort spoiling(port,
+                          *spoiled * std::size_t(layout.frameBytes) + std::size_t(layout.trailer.triggerOccurred) * 2);
     camera_->onEp1Out(spoiling, data);
   } else {
     camera_->onEp1Out(port, data);

@@ -64,8 +64,7 @@ TEST_F(ApiResultsTest, DevicesThatDoNotExistAreRefusedByEveryFunctionWithoutTraf
   ASSERT_EQ(CCDUSB_InitDevice(), 9);
   kvsim::bus().clearTrace();
   for (const auto& c : deviceCalls())
-    for (std::int32_t dev : {-1, 0, 9, 10, 0x7FFFFFFF})
-      EXPECT_EQ(c.call(dev), -1) << c.name << " device " << dev;
+    for (std::int32_t dev : {-1, 0, 9, 10, 0x7FFFFFFF}) EXPECT_EQ(c.call(dev), -1) << c.name << " device " << dev;
   EXPECT_TRUE(kvsim::bus().trace().empty());
 }
 
@@ -88,8 +87,7 @@ TEST_F(ApiResultsTest, WorkingSetResults) {
   EXPECT_EQ(CCDUSB_ActiveDeviceInWorkingSet(3, 1), -1);
 }
 
-void frameHooker(std::int32_t, std::int32_t, std::int32_t, const TProcessedDataProperty*,
-                 const std::uint16_t*) {}
+void frameHooker(std::int32_t, std::int32_t, std::int32_t, const TProcessedDataProperty*, const std::uint16_t*) {}
 void deviceHooker(std::int32_t) {}
 
 TEST_F(ApiResultsTest, StoppedEngineResults) {

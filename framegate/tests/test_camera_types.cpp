@@ -40,13 +40,12 @@ TEST(Classify, LaterRulesOverrideEarlierOnes) {
       {"ZOP-2048", {0, 3}},
       {"P407-YR", {0, 3}},
       {"", {0, 3}},
-      {"lyn-2048E", {0, 3}},  // case-sensitive
+      {"lyn-2048E", {0, 3}},        // case-sensitive
       {"LYN\0\0001024"sv, {1, 3}},  // the text ends at the first NUL
       {"LYN-2048-ABCDE", {1, 3}},   // all 14 characters, no NUL
       {"ZZZZZZZZZZ1024", {5, 0}},   // a match in the last characters counts
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(framegate::classify(module(c.module)), c.expected) << c.module;
+  for (const auto& c : cases) EXPECT_EQ(framegate::classify(module(c.module)), c.expected) << c.module;
 }
 
 TEST(EepromFlag, SetByATrailingEOfATypeOneModuleOnly) {
@@ -57,12 +56,12 @@ TEST(EepromFlag, SetByATrailingEOfATypeOneModuleOnly) {
     bool flag;
   } cases[] = {
       {1, "LYN-2048E", true},
-      {1, "LYN-2048E     ", true},   // blanks after the E
+      {1, "LYN-2048E     ", true},  // blanks after the E
       {1, "LYN-2048E E", true},
       {1, "LYN-2048EE", true},
       {1, "LYN-2048E1", false},
       {1, "LYN-2048", false},
-      {1, "LYN-2048-ABCDE", true},  // 14 characters, no NUL
+      {1, "LYN-2048-ABCDE", true},              // 14 characters, no NUL
       {1, "LYN\0\0\0\0\0\0\0\0\0\0E"sv, true},  // the scan reads past a NUL
       {1, "", false},
       {1, "E", true},
@@ -71,15 +70,13 @@ TEST(EepromFlag, SetByATrailingEOfATypeOneModuleOnly) {
       {0, "ZOP-2048E", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(framegate::hasEepromFlag(c.type, module(c.module)), c.flag)
-        << "type " << c.type << " " << c.module;
+    EXPECT_EQ(framegate::hasEepromFlag(c.type, module(c.module)), c.flag) << "type " << c.type << " " << c.module;
 }
 
 TEST(TimingClasses, GeometryOfEachTypeMatchesItsSensor) {
   const int pixels[] = {3648, 3648, 2048, 8100, 1024, 1024, 1024};
   for (int type = 0; type < framegate::kCameraTypeCount; ++type) {
-    const auto& timing =
-        framegate::kTimingClasses[static_cast<std::size_t>(framegate::kTimingClassOfType[type])];
+    const auto& timing = framegate::kTimingClasses[static_cast<std::size_t>(framegate::kTimingClassOfType[type])];
     EXPECT_EQ(timing.rows * timing.pixelsPerRow, pixels[type]) << "type " << type;
   }
 }

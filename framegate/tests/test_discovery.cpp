@@ -9,8 +9,8 @@
 namespace {
 
 using framegate::test::readIdentity;
-using framegate::test::Sleeper;
 using framegate::test::SimBusTest;
+using framegate::test::Sleeper;
 using framegate::test::trimmed;
 
 std::vector<std::string> serialsOfAllDevices(std::int32_t count) {
@@ -34,8 +34,7 @@ TEST_F(DiscoveryTest, FindsTheCamerasOfEachScenarioInBusOrder) {
       {"empty", {}},
       {"decoys", {"DECOYS-A", "DECOYS-B", "DECOYS-NOEP2", "DECOYS-C"}},
       {"bus-40", {"BUS40-5", "BUS40-31", "BUS40-39"}},
-      {"eight-devices",
-       {"EIGHT-1", "EIGHT-2", "EIGHT-3", "EIGHT-4", "EIGHT-5", "EIGHT-6", "EIGHT-7", "EIGHT-8"}},
+      {"eight-devices", {"EIGHT-1", "EIGHT-2", "EIGHT-3", "EIGHT-4", "EIGHT-5", "EIGHT-6", "EIGHT-7", "EIGHT-8"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);

@@ -104,12 +104,8 @@ TEST(FrameQueues, SizesFollowTheWorkingSetsTimingClasses) {
     int minClass, maxClass;
     FrameQueueSize size;
   } cases[] = {
-      {3, 3, {64, 1, 3648}},
-      {0, 0, {4192, 1, 1024}},
-      {0, 4, {4192, 1, 8100}},
-      {2, 3, {1024, 1, 3648}},
-      {1, 1, {2048, 1, 1024}},
-      {4, 4, {64, 1, 8100}},
+      {3, 3, {64, 1, 3648}},   {0, 0, {4192, 1, 1024}}, {0, 4, {4192, 1, 8100}},
+      {2, 3, {1024, 1, 3648}}, {1, 1, {2048, 1, 1024}}, {4, 4, {64, 1, 8100}},
   };
   for (const auto& c : cases) {
     const FrameQueueSize size = framegate::frameQueueSize(c.minClass, c.maxClass);

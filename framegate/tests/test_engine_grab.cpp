@@ -27,8 +27,7 @@ std::vector<kvsim::TraceEntry> traced(kvsim::TraceEntry::Kind kind, std::uint8_t
 bool isCommand(const Bytes& bytes, std::uint8_t opcode) { return !bytes.empty() && bytes[0] == opcode; }
 
 std::size_t countCommands(const std::vector<Bytes>& wire, std::uint8_t opcode) {
-  return std::size_t(
-      std::count_if(wire.begin(), wire.end(), [&](const Bytes& b) { return isCommand(b, opcode); }));
+  return std::size_t(std::count_if(wire.begin(), wire.end(), [&](const Bytes& b) { return isCommand(b, opcode); }));
 }
 
 TEST_F(EngineGrabTest, AnEmptyWorkingSetStartsNothingAndASecondStartIsRefused) {
@@ -152,8 +151,8 @@ TEST_F(EngineGrabTest, AnUnclassifiedCameraAskedFor16BitsKeepsSendingItsOwnFrame
     ASSERT_EQ(a.ask(), 1);
     advance(100ms);
     ASSERT_EQ(CCDUSB_StartFrameGrab(3), 1);
-    ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 3 || !deviceFaults().empty(); },
-                                    10s, "three frames or a device fault"));
+    ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 3 || !deviceFaults().empty(); }, 10s,
+                                    "three frames or a device fault"));
     loop->iterate_for(50ms);
 
     EXPECT_TRUE(deviceFaults().empty());
@@ -299,8 +298,7 @@ TEST_F(EngineGrabTest, ABatchNeverOverrunsTheGrabBuffer) {
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.front(), 983072 / 16896);
   for (int count : requests) EXPECT_LE(count, 58);
-  for (const kvsim::TraceEntry& read : traced(kvsim::TraceEntry::Kind::ReadDone, 0x82))
-    EXPECT_LE(read.result, 983072);
+  for (const kvsim::TraceEntry& read : traced(kvsim::TraceEntry::Kind::ReadDone, 0x82)) EXPECT_LE(read.result, 983072);
   EXPECT_TRUE(cam(3).violations().empty());
 }
 
@@ -343,13 +341,11 @@ TEST_F(EngineGrabTest, DataOutOfStepResetsTheCameraOrDropsTheRestOfTheBatch) {
     const std::vector<DeliveredFrame> delivered = frames();
     ASSERT_EQ(batch.size(), 5u);
     ASSERT_EQ(delivered.size(), 2u);
-    for (std::size_t k = 0; k < 2; ++k)
-      EXPECT_EQ(delivered[k].property.TimeStamp, batch[k].trailer.timeStamp);
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(delivered[k].property.TimeStamp, batch[k].trailer.timeStamp);
     // The reset follows the frame request at once.
     const std::vector<Bytes> wire = sent();
     EXPECT_EQ(countCommands(wire, 0x50), c.reset ? 1u : 0u);
-    const auto request =
-        std::find_if(wire.begin(), wire.end(), [](const Bytes& b) { return isCommand(b, 0x34); });
+    const auto request = std::find_if(wire.begin(), wire.end(), [](const Bytes& b) { return isCommand(b, 0x34); });
     ASSERT_NE(request, wire.end());
     if (c.reset) {
       ASSERT_NE(request + 1, wire.end());
@@ -372,8 +368,8 @@ struct FaultCase {
 
 TEST_F(EngineGrabTest, AFaultIsReportedOnceAndStopsAllTraffic) {
   const FaultCase cases[] = {
-      {"silence on EP2", "type-1",
-       [](FaultyCamera&) { kvsim::bus().setFault(0, kvsim::Fault::Silence, 0x82); }, true, true},
+      {"silence on EP2", "type-1", [](FaultyCamera&) { kvsim::bus().setFault(0, kvsim::Fault::Silence, 0x82); }, true,
+       true},
       // The reset cannot reach a camera that is gone.
       {"unplugged during a read", "type-1", [](FaultyCamera& c) { c.unplugOnFrameRequest(); }, true, false},
       {"a ready count of 0xFFFF", "type-5",
@@ -392,9 +388,7 @@ TEST_F(EngineGrabTest, AFaultIsReportedOnceAndStopsAllTraffic) {
   const auto isReset = [](const kvsim::TraceEntry& e) {
     return e.kind == kvsim::TraceEntry::Kind::Write && e.data == Bytes{0x50, 0x01, 0x01};
   };
-  const auto isReenumeration = [](const kvsim::TraceEntry& e) {
-    return e.kind == kvsim::TraceEntry::Kind::Reconnect;
-  };
+  const auto isReenumeration = [](const kvsim::TraceEntry& e) { return e.kind == kvsim::TraceEntry::Kind::Reconnect; };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);
     startEngine(c.scenario);

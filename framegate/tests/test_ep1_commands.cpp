@@ -12,9 +12,7 @@ namespace {
 namespace ep1 = framegate::ep1;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const ep1::Command& command) {
-  return Bytes(command.bytes().begin(), command.bytes().end());
-}
+Bytes bytesOf(const ep1::Command& command) { return Bytes(command.bytes().begin(), command.bytes().end()); }
 
 template <std::size_t N>
 std::string textOf(const std::array<char, N>& field) {
@@ -23,8 +21,8 @@ std::string textOf(const std::array<char, N>& field) {
 
 Bytes identityReply(std::size_t size) {
   Bytes reply(45, 0);
-  const std::string fields = std::string("\x21\xA5\xA5", 3) + "LYN-3648E     " +
-                             std::string("12345\0\0\0\0\0\0\0\0\0", 14) + "USER-NUMBER-01";
+  const std::string fields =
+      std::string("\x21\xA5\xA5", 3) + "LYN-3648E     " + std::string("12345\0\0\0\0\0\0\0\0\0", 14) + "USER-NUMBER-01";
   std::copy(fields.begin(), fields.end(), reply.begin());
   reply.resize(size);
   return reply;
@@ -32,10 +30,8 @@ Bytes identityReply(std::size_t size) {
 
 TEST(Ep1Commands, EncodeAsOpcodeLengthAndData) {
   EXPECT_EQ(bytesOf(ep1::readIdentity()), (Bytes{0x21, 0x01, 0x00}));
-  EXPECT_EQ(bytesOf(ep1::firmwareVersion(ep1::FirmwareField::UsbController)),
-            (Bytes{0x01, 0x01, 0x01}));
-  EXPECT_EQ(bytesOf(ep1::firmwareVersion(ep1::FirmwareField::Bootloader)),
-            (Bytes{0x01, 0x01, 0x03}));
+  EXPECT_EQ(bytesOf(ep1::firmwareVersion(ep1::FirmwareField::UsbController)), (Bytes{0x01, 0x01, 0x01}));
+  EXPECT_EQ(bytesOf(ep1::firmwareVersion(ep1::FirmwareField::Bootloader)), (Bytes{0x01, 0x01, 0x03}));
   EXPECT_EQ(bytesOf(ep1::Command(framegate::Opcode::SoftTrigger, {})), (Bytes{0x3B, 0x00}));
   EXPECT_EQ(bytesOf(ep1::readyCount()), (Bytes{0x33, 0x01, 0x00}));
   EXPECT_EQ(bytesOf(ep1::hardwareReset()), (Bytes{0x50, 0x01, 0x01}));

@@ -230,8 +230,10 @@ TEST_F(FactoryPanelTest, ATypeThreeDownloadWritesAndVerifiesItsBlocksThenTheHead
     EXPECT_EQ(Bytes(write.begin(), write.begin() + 4),
               command({0x25, static_cast<std::uint8_t>(sizes[block] + 2), 0x40, addresses[block]}));
     EXPECT_EQ(Bytes(write.begin() + 4, write.end()),
-              Bytes(image.begin() + static_cast<long>(32 * block), image.begin() + static_cast<long>(32 * block + sizes[block])));
-    EXPECT_EQ(wire[2 + 2 * block], command({0x26, 0x03, 0x40, addresses[block], static_cast<std::uint8_t>(sizes[block])}));
+              Bytes(image.begin() + static_cast<long>(32 * block),
+                    image.begin() + static_cast<long>(32 * block + sizes[block])));
+    EXPECT_EQ(wire[2 + 2 * block],
+              command({0x26, 0x03, 0x40, addresses[block], static_cast<std::uint8_t>(sizes[block])}));
   }
   EXPECT_EQ(wire[7], command({0x25, 0x06, 0x40, 0x00, 0x66, 0x88, 0x00, 0x46}));
   EXPECT_EQ(pauses(), (std::vector<int>{20, 30, 30, 30, 10}));
@@ -302,7 +304,12 @@ TEST_F(FactoryPanelTest, ADownloadToDeviceTwoReachesOnlyItWhileDeviceOneKeepsDel
   startEngine("eight-devices", {1, 2});  // types 1 and 5
   panel().open(2, "");
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-  ASSERT_TRUE(loop->iterate_until([&] { advance(3ms); return frameCount() > 0; }, 10s, "frames before"));
+  ASSERT_TRUE(loop->iterate_until(
+      [&] {
+        advance(3ms);
+        return frameCount() > 0;
+      },
+      10s, "frames before"));
   // Each pause of the download waits until the host has had another frame.
   std::atomic<std::size_t> framesDuring{0};
   std::atomic<bool> starved{false};

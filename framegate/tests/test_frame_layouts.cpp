@@ -54,10 +54,10 @@ class Frame {
 TEST(FrameLayouts, FrameSizesPerTypeAndMode) {
   const struct {
     int type, bits, bytes;
-  } sizes[] = {{0, 16, 2560}, {0, 8, 1536}, {1, 16, 7680}, {1, 8, 7680},  {2, 16, 4608},
-               {2, 8, 4608},  {3, 16, 16896}, {3, 8, 8704}, {4, 16, 2560}, {4, 8, 1536},
-               {5, 16, 2112}, {5, 8, 1088},  {6, 16, 8704}, {6, 8, 8704}};
-  for (const auto& s : sizes) EXPECT_EQ(framegate::frameSizeInBytes(s.type, s.bits), s.bytes) << s.type << "/" << s.bits;
+  } sizes[] = {{0, 16, 2560}, {0, 8, 1536},  {1, 16, 7680}, {1, 8, 7680},  {2, 16, 4608}, {2, 8, 4608},  {3, 16, 16896},
+               {3, 8, 8704},  {4, 16, 2560}, {4, 8, 1536},  {5, 16, 2112}, {5, 8, 1088},  {6, 16, 8704}, {6, 8, 8704}};
+  for (const auto& s : sizes)
+    EXPECT_EQ(framegate::frameSizeInBytes(s.type, s.bits), s.bytes) << s.type << "/" << s.bits;
   EXPECT_EQ(frameLayout(6, 8), nullptr) << "read, not parsed";
   EXPECT_EQ(frameLayout(7, 16), nullptr);
   EXPECT_EQ(framegate::frameSizeInBytes(7, 16), 0);
@@ -72,7 +72,8 @@ TEST(FrameLayouts, EveryWordOfEveryLayoutLiesInsideItsFrame) {
       for (const auto& range : layout->ob) EXPECT_LE(range.first + range.count, words) << type << "/" << bits;
       EXPECT_LE(layout->firstPixelWord + layout->pixelWords, words) << type << "/" << bits;
       const auto& t = layout->trailer;
-      for (int w : {t.exposureTime, t.timeStamp, t.triggerOccurred, t.triggerEventCount, t.redGain, t.greenGain, t.blueGain})
+      for (int w :
+           {t.exposureTime, t.timeStamp, t.triggerOccurred, t.triggerEventCount, t.redGain, t.greenGain, t.blueGain})
         EXPECT_LT(w, words) << type << "/" << bits;
     }
   }
@@ -143,7 +144,7 @@ TEST(FrameLayouts, Type3EightBitWordsCarryTwoPixelsHighByteFirst) {
   Frame frame(3, 8);
   frame.word(96, 0x12E9);
   for (int w = 97; w < 101; ++w) frame.word(w, 0x00E9);  // 4 more saturated second pixels
-  frame.words(101, 5, 0xE900);                            // and 5 saturated first pixels
+  frame.words(101, 5, 0xE900);                           // and 5 saturated first pixels
   const auto parsed = frame.parse();
   EXPECT_EQ(parsed.row[0], 0x1200);
   EXPECT_EQ(parsed.row[1], 0xE900);
@@ -169,9 +170,13 @@ TEST(FrameLayouts, BlackLevelThresholds) {
          f.words(21, 69, 0x0909).words(21, 52, 0x0A0A).word(73, v == 2500 ? 0x0A0A : 0x0A09);
        }},
       {"type 5 16-bit", 5, 16, 511, 512,
-       [](Frame& f, unsigned v) { for (int w : {2, 3, 4, 5, 6, 7, 1040, 1041, 1042, 1043, 1044, 1045}) f.nibbles(w, v); }},
+       [](Frame& f, unsigned v) {
+         for (int w : {2, 3, 4, 5, 6, 7, 1040, 1041, 1042, 1043, 1044, 1045}) f.nibbles(w, v);
+       }},
       {"type 5 8-bit", 5, 8, 512, 528,
-       [](Frame& f, unsigned v) { for (int w : {1, 2, 3, 520, 521, 522}) f.word(w, (v / 16) * 0x101); }},
+       [](Frame& f, unsigned v) {
+         for (int w : {1, 2, 3, 520, 521, 522}) f.word(w, (v / 16) * 0x101);
+       }},
   };
   for (const Case& c : cases) {
     Frame below(c.type, c.bits), at(c.type, c.bits);
@@ -220,9 +225,13 @@ TEST(FrameLayouts, Type6FlagsTheBlackLevelScaledByItsRedGain) {
   };
   const struct {
     unsigned gain, below, at;
-  } cases[] = {{0, 3999, 4000}, {14, 4879, 4880}, {63, 23999, 24000},
+  } cases[] = {{0, 3999, 4000},
+               {14, 4879, 4880},
+               {63, 23999, 24000},
                // Out of range: clamped to 63, never a division by zero.
-               {64, 23999, 24000}, {7636, 23999, 24000}, {65535, 23999, 24000}};
+               {64, 23999, 24000},
+               {7636, 23999, 24000},
+               {65535, 23999, 24000}};
   for (const auto& c : cases) {
     EXPECT_EQ(parse(c.gain, c.below), 0) << c.gain;
     EXPECT_EQ(parse(c.gain, c.at), 1) << c.gain;

@@ -216,8 +216,10 @@ TEST(FrameCanary, WordsOutsideTheLayoutChangeNothing) {
     content.pixels.resize(shape.pixelValues);
     content.opticalBlack.resize(shape.opticalBlackValues);
     const unsigned keep = (0xFFFFu << (shape.valueBits - shape.transmittedBits)) & ((1u << shape.valueBits) - 1);
-    for (std::size_t i = 0; i < content.pixels.size(); ++i) content.pixels[i] = std::uint16_t((i * 97 + 11) & keep & 0x7FF);
-    for (std::size_t i = 0; i < content.opticalBlack.size(); ++i) content.opticalBlack[i] = std::uint16_t((i * 7 + 40) & keep);
+    for (std::size_t i = 0; i < content.pixels.size(); ++i)
+      content.pixels[i] = std::uint16_t((i * 97 + 11) & keep & 0x7FF);
+    for (std::size_t i = 0; i < content.opticalBlack.size(); ++i)
+      content.opticalBlack[i] = std::uint16_t((i * 7 + 40) & keep);
     content.trailer = {12, 34, 1, 56, 2, 3, 4};
 
     const framegate::FrameLayout& layout = *framegate::frameLayout(m.type, m.bits);

@@ -105,10 +105,8 @@ TEST_F(GpioTest, ATimedOutReadNeverAnswersTheNextCall) {
   const auto [result, inputs] = second.get();
   EXPECT_EQ(result, 1);
   EXPECT_EQ(inputs, 0x22);
-  EXPECT_EQ(sent(), (std::vector<Bytes>{{0x40, 0x02, 0x01, 0x11},
-                                        {0x41, 0x01, 0x00},
-                                        {0x40, 0x02, 0x01, 0x22},
-                                        {0x41, 0x01, 0x00}}));
+  EXPECT_EQ(sent(), (std::vector<Bytes>{
+                        {0x40, 0x02, 0x01, 0x11}, {0x41, 0x01, 0x00}, {0x40, 0x02, 0x01, 0x22}, {0x41, 0x01, 0x00}}));
 }
 
 using EepromTest = RunningEngineTest;
@@ -122,8 +120,7 @@ TEST_F(EepromTest, PagesGoOutAsWrittenAndComeBackAsStored) {
   std::uint8_t back[3] = {};
   EXPECT_EQ(CCDUSB_ReadPhysicalEeprom(1, 0x4020, 3, back), 3);
   EXPECT_EQ(Bytes(back, back + 3), (Bytes{0xAA, 0xBB, 0xCC}));
-  EXPECT_EQ(sent(), (std::vector<Bytes>{{0x25, 0x05, 0x40, 0x20, 0xAA, 0xBB, 0xCC},
-                                        {0x26, 0x03, 0x40, 0x20, 0x03}}));
+  EXPECT_EQ(sent(), (std::vector<Bytes>{{0x25, 0x05, 0x40, 0x20, 0xAA, 0xBB, 0xCC}, {0x26, 0x03, 0x40, 0x20, 0x03}}));
   EXPECT_TRUE(camera(0)->violations().empty());
 }
 
@@ -135,18 +132,10 @@ TEST_F(EepromTest, AddressRulesPerCamera) {
   const struct {
     std::int32_t dev, address, count, result;
   } cases[] = {
-      {2, 0x3100, 1, -3},   // the flag raises the lowest address
-      {2, 0x3FFF, 1, -3},
-      {2, 0x4000, 1, 1},
-      {5, 0x3100, 1, 1},
-      {5, 0x30FF, 1, -3},
-      {5, 0x4000, 0, -3},
-      {5, 0x4000, 33, -3},
-      {5, 0x4000, 32, 32},
-      {5, 0x10000, 1, -3},
-      {5, 0xFFFF, 1, 1},
-      {5, 0xFFE0, 32, 32},
-      {5, 0xFFF0, 32, -3},  // would run past the end
+      {2, 0x3100, 1, -3},  // the flag raises the lowest address
+      {2, 0x3FFF, 1, -3}, {2, 0x4000, 1, 1},   {5, 0x3100, 1, 1},   {5, 0x30FF, 1, -3},
+      {5, 0x4000, 0, -3}, {5, 0x4000, 33, -3}, {5, 0x4000, 32, 32}, {5, 0x10000, 1, -3},
+      {5, 0xFFFF, 1, 1},  {5, 0xFFE0, 32, 32}, {5, 0xFFF0, 32, -3},  // would run past the end
       {5, -1, 1, -3},
   };
   for (const auto& c : cases) {

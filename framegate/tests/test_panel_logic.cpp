@@ -86,8 +86,7 @@ TEST(FirmwareFile, ReadingStopsPastTheLargestFileAndAMissingFileCannotBeOpened) 
   kv::test::write_bytes(folder / "huge.ldr", std::string_view(reinterpret_cast<const char*>(huge.data()), huge.size()));
   const FirmwareFile tooLarge = readFirmwareFile(FirmwareKind::Eeprom, folder / "huge.ldr");
   EXPECT_EQ(tooLarge.message, texts::kFileTooLarge);
-  EXPECT_EQ(readFirmwareFile(FirmwareKind::Eeprom, folder / "missing.ldr").verdict,
-            FirmwareFile::Verdict::CannotOpen);
+  EXPECT_EQ(readFirmwareFile(FirmwareKind::Eeprom, folder / "missing.ldr").verdict, FirmwareFile::Verdict::CannotOpen);
   EXPECT_EQ(readFirmwareFile(FirmwareKind::Eeprom, folder.path()).verdict, FirmwareFile::Verdict::CannotOpen);
   const Bytes bin = binFile(64);
   kv::test::write_bytes(folder / "fw.bin", std::string_view(reinterpret_cast<const char*>(bin.data()), bin.size()));

@@ -153,20 +153,20 @@ void TestPanelWindow::eachControlIsShownAsTheCameraTypeAndTheCodeSay_data() {
   QTest::addColumn<QString>("plain");
   QTest::addColumn<QString>("privileged");
   const char* rows[][3] = {
-      {"GetVersionButton", "xxxxxxx", "xxxxxxx"},     {"F060BLVerEdit", "xx.....", "xx....."},
-      {"ModuleSerialBox", ".......", "xxxxxxx"},      {"SetToDeviceButton", ".......", "xxxxxxx"},
-      {"StoreDataButton", ".......", "xxxxx.."},      {"RzGroupBox2", ".......", ".x....."},
-      {"CalibrationButton", ".......", ".x....."},    {"RzGroupBox3", ".......", "x.xxxxx"},
-      {"SpinEdit", ".......", "x.xxx.."},             {"CalibrationUpDown", ".......", "x.xxx.."},
-      {"SpinEdit2", ".......", "....x.."},            {"CalibrationUpDown2", ".......", "....x.."},
-      {"TriggerButton", ".......", "x..xxxx"},        {"ReferenceCheckBox", ".......", "x..xx.."},
-      {"ResetControlBox", "xx.....", "xxxxx.."},      {"StayInBLCheckBox", "xx.....", ".x....."},
-      {"NewVersionEdit", "xx.....", "xxxxxxx"},       {"NewVersionLabel", "xx.....", "xxxxxxx"},
-      {"StartBitBtn", "xxxxxxx", "xxxxxxx"},          {"FlashWritingGroupBox", "x..xxxx", "x..xxxx"},
-      {"DebugTab", ".......", "xxxxxxx"},             {"DebugGroupBox", ".......", ".....x."},
-      {"DebugGroupBox2", ".......", ".....x."},       {"StoreConfigButton", ".......", ".....x."},
-      {"BurstTimeButton", ".......", "xxxxx.."},      {"BurstTimeEdit", ".......", "xxxxx.."},
-      {"SoftTriggerButton", ".......", "xxxxxxx"},    {"RawUsedLabel", ".......", "xxxxxxx"},
+      {"GetVersionButton", "xxxxxxx", "xxxxxxx"},  {"F060BLVerEdit", "xx.....", "xx....."},
+      {"ModuleSerialBox", ".......", "xxxxxxx"},   {"SetToDeviceButton", ".......", "xxxxxxx"},
+      {"StoreDataButton", ".......", "xxxxx.."},   {"RzGroupBox2", ".......", ".x....."},
+      {"CalibrationButton", ".......", ".x....."}, {"RzGroupBox3", ".......", "x.xxxxx"},
+      {"SpinEdit", ".......", "x.xxx.."},          {"CalibrationUpDown", ".......", "x.xxx.."},
+      {"SpinEdit2", ".......", "....x.."},         {"CalibrationUpDown2", ".......", "....x.."},
+      {"TriggerButton", ".......", "x..xxxx"},     {"ReferenceCheckBox", ".......", "x..xx.."},
+      {"ResetControlBox", "xx.....", "xxxxx.."},   {"StayInBLCheckBox", "xx.....", ".x....."},
+      {"NewVersionEdit", "xx.....", "xxxxxxx"},    {"NewVersionLabel", "xx.....", "xxxxxxx"},
+      {"StartBitBtn", "xxxxxxx", "xxxxxxx"},       {"FlashWritingGroupBox", "x..xxxx", "x..xxxx"},
+      {"DebugTab", ".......", "xxxxxxx"},          {"DebugGroupBox", ".......", ".....x."},
+      {"DebugGroupBox2", ".......", ".....x."},    {"StoreConfigButton", ".......", ".....x."},
+      {"BurstTimeButton", ".......", "xxxxx.."},   {"BurstTimeEdit", ".......", "xxxxx.."},
+      {"SoftTriggerButton", ".......", "xxxxxxx"}, {"RawUsedLabel", ".......", "xxxxxxx"},
       {"OKButton", "xxxxxxx", "xxxxxxx"},
   };
   for (const auto& row : rows) QTest::newRow(row[0]) << row[0] << row[1] << row[2];
@@ -198,9 +198,11 @@ void TestPanelWindow::typeValuesFollowTheCamera() {
     TFactoryForm form(backend);
     form.FormShow();
     const bool ldr = type >= 2;
-    QCOMPARE(form.findChild<QLineEdit*>("FileNameEdit")->text(), ldr ? QStringLiteral("*.ldr") : QStringLiteral("*.bin"));
+    QCOMPARE(form.findChild<QLineEdit*>("FileNameEdit")->text(),
+             ldr ? QStringLiteral("*.ldr") : QStringLiteral("*.bin"));
     QCOMPARE(form.findChild<QAbstractButton*>("CameraResetCheckBox")->isChecked(), ldr);
-    QCOMPARE(form.findChild<QSpinBox*>("CalibrationUpDown")->maximum(), type == 4 || type == 1 || type >= 5 ? 256 : 128);
+    QCOMPARE(form.findChild<QSpinBox*>("CalibrationUpDown")->maximum(),
+             type == 4 || type == 1 || type >= 5 ? 256 : 128);
     QCOMPARE(form.findChild<QLineEdit*>("SerialNoEdit")->text(), QStringLiteral("SER-%1").arg(type));
     QCOMPARE(form.windowTitle(), QStringLiteral("Control Panel"));
     if (type == 5) {
@@ -298,7 +300,8 @@ void TestPanelWindow::onlyTheApplicationsThreadMayShowIt() {
 
 void TestPanelWindow::theWindowLibraryShowsOnlyItsEntryPoints() {
   QProcess nm;
-  nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(FRAMEGATE_PANEL_WINDOW)});
+  nm.start(QStringLiteral("nm"),
+           {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(FRAMEGATE_PANEL_WINDOW)});
   QVERIFY(nm.waitForFinished(30000));
   QStringList names;
   for (const QByteArray& line : nm.readAllStandardOutput().split('\n'))

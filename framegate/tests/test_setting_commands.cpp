@@ -81,10 +81,9 @@ TEST(SettingRules, ExposureFromOneStepToSixteenBitsOfSteps) {
     std::int32_t us;
     bool accepted;
   } cases[] = {
-      {1, 6553500, true}, {1, 6553501, false}, {1, 100, true}, {1, 99, false}, {1, 0, false},
-      {1, -1, false},     {5, 655350, true},   {5, 655351, false}, {5, 10, true}, {5, 9, false},
-      {4, 15, true},      {4, 5, false},       {6, 655350, true},  {0, 6553500, true}, {3, 100, true},
-      {2, -1000, false},
+      {1, 6553500, true}, {1, 6553501, false}, {1, 100, true}, {1, 99, false},    {1, 0, false}, {1, -1, false},
+      {5, 655350, true},  {5, 655351, false},  {5, 10, true},  {5, 9, false},     {4, 15, true}, {4, 5, false},
+      {6, 655350, true},  {0, 6553500, true},  {3, 100, true}, {2, -1000, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(rules::exposureAccepted(c.type, c.us), c.accepted) << "type " << c.type << ", " << c.us << " us";
@@ -96,11 +95,10 @@ TEST(SettingRules, GainsAreBytesAndGreenStaysInTheCamerasRange) {
     std::int32_t red, green, blue;
     bool accepted;
   } cases[] = {
-      {4, 9, 4, 9, true},   {4, 1, 5, 1, false},  {4, 1, 0, 1, false}, {4, 1, 1, 1, true},
-      {5, 1, 6, 1, true},   {5, 1, 42, 1, true},  {5, 1, 5, 1, false}, {5, 1, 43, 1, false},
-      {6, 0, 0, 0, true},   {6, 0, 63, 0, true},  {6, 0, 64, 0, false},
-      {3, 200, 0, 255, true}, {3, 0, 255, 0, true}, {3, 256, 1, 1, false}, {3, 1, 1, -1, false},
-      {3, 1, 256, 1, false}, {0, 1, 300, 1, false}, {0, 7, 7, 7, true},
+      {4, 9, 4, 9, true},    {4, 1, 5, 1, false},    {4, 1, 0, 1, false},  {4, 1, 1, 1, true},    {5, 1, 6, 1, true},
+      {5, 1, 42, 1, true},   {5, 1, 5, 1, false},    {5, 1, 43, 1, false}, {6, 0, 0, 0, true},    {6, 0, 63, 0, true},
+      {6, 0, 64, 0, false},  {3, 200, 0, 255, true}, {3, 0, 255, 0, true}, {3, 256, 1, 1, false}, {3, 1, 1, -1, false},
+      {3, 1, 256, 1, false}, {0, 1, 300, 1, false},  {0, 7, 7, 7, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(rules::gainsAccepted(c.type, c.red, c.green, c.blue), c.accepted)

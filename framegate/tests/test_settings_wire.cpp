@@ -35,7 +35,9 @@ TEST_F(SettingsWireTest, EverySetterSendsItsBytesOrRefusesWithoutSending) {
       {"type-1",
        {
            {"longest exposure", [] { return CCDUSB_SetExposureTime(1, 6553500, 0); }, 1, {{0x31, 0x02, 0xFF, 0xFF}}},
-           {"exposure truncated, then stored", [] { return CCDUSB_SetExposureTime(1, 1055, 1); }, 1,
+           {"exposure truncated, then stored",
+            [] { return CCDUSB_SetExposureTime(1, 1055, 1); },
+            1,
             {{0x31, 0x02, 0x00, 0x0A}, {0x24, 0x01, 0x01}}},
            {"only store = 1 stores", [] { return CCDUSB_SetExposureTime(1, 200, 2); }, 1, {{0x31, 0x02, 0x00, 0x02}}},
            {"exposure too long", [] { return CCDUSB_SetExposureTime(1, 6553501, 0); }, -3, {}},
@@ -51,7 +53,10 @@ TEST_F(SettingsWireTest, EverySetterSendsItsBytesOrRefusesWithoutSending) {
            {"largest burst count", [] { return CCDUSB_SetTriggerBurstCount(1, 65535); }, 1, {{0x3C, 0x02, 0xFF, 0xFF}}},
            {"burst count too large", [] { return CCDUSB_SetTriggerBurstCount(1, 65536); }, -3, {}},
            {"negative burst count", [] { return CCDUSB_SetTriggerBurstCount(1, -1); }, -3, {}},
-           {"burst frame time", [] { return CCDUSB_SetTriggerBurstFrameTime(1, 150000); }, 1, {{0x3D, 0x02, 0x05, 0xDC}}},
+           {"burst frame time",
+            [] { return CCDUSB_SetTriggerBurstFrameTime(1, 150000); },
+            1,
+            {{0x3D, 0x02, 0x05, 0xDC}}},
            {"burst frame time too long", [] { return CCDUSB_SetTriggerBurstFrameTime(1, 6553501); }, -3, {}},
            {"negative burst frame time", [] { return CCDUSB_SetTriggerBurstFrameTime(1, -100); }, -3, {}},
            {"trigger mode", [] { return CCDUSB_SetCameraWorkMode(1, 7); }, 1, {{0x30, 0x01, 0x01}}},
@@ -155,9 +160,8 @@ TEST_F(SettingsWireTest, AStoppedEngineRefusesEverySetterWithoutSending) {
   EXPECT_EQ(CCDUSB_SetOBDarkCompensation(1, 1), -2);
   for (std::int32_t result :
        {CCDUSB_SetCameraWorkMode(1, 1), CCDUSB_SetExposureTime(1, 1000, 0), CCDUSB_SetSoftTrigger(1),
-        CCDUSB_SetTriggerBurstCount(1, 1), CCDUSB_SetTriggerBurstFrameTime(1, 1000),
-        CCDUSB_SetGPIOConifg(1, 1), CCDUSB_SetGPIOInOut(1, 1, &inputs), CCDUSB_GetFrameSetting(1, &setting),
-        CCDUSB_SetFrameSetting(1, &setting)})
+        CCDUSB_SetTriggerBurstCount(1, 1), CCDUSB_SetTriggerBurstFrameTime(1, 1000), CCDUSB_SetGPIOConifg(1, 1),
+        CCDUSB_SetGPIOInOut(1, 1, &inputs), CCDUSB_GetFrameSetting(1, &setting), CCDUSB_SetFrameSetting(1, &setting)})
     EXPECT_EQ(result, -1);
   EXPECT_TRUE(sent().empty());
 }
@@ -340,11 +344,9 @@ TEST_F(SettingsWireTest, TheReadyCountIsReadFromItsReplyAndAShortReplyIsAFault) 
     std::uint16_t count;
     bool fault;
   } cases[] = {
-      {"LYN-3648", {0x33, 0xA5, 0x05}, 5, false},
-      {"LYN-1024", {0x33, 0xA5, 0x01, 0x00}, 256, false},
+      {"LYN-3648", {0x33, 0xA5, 0x05}, 5, false}, {"LYN-1024", {0x33, 0xA5, 0x01, 0x00}, 256, false},
       {"LYN-1024", {0x33, 0xA5, 0x01}, 0, true},  // type 5 counts in two bytes
-      {"LYN-3648", {0x33, 0xA5}, 0, true},
-      {"LYN-3648", {}, 0, true},
+      {"LYN-3648", {0x33, 0xA5}, 0, true},        {"LYN-3648", {}, 0, true},
   };
   for (const auto& c : cases) {
     kvsim::CameraSetup setup;

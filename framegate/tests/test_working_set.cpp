@@ -15,7 +15,7 @@ TEST(WorkingSet, ValidDevicesAreInOneToEightAndAmongThoseFound) {
     std::int32_t dev;
     bool valid;
   } cases[] = {
-      {3, -1, false}, {3, 0, false}, {3, 1, true},  {3, 3, true},  {3, 4, false},
+      {3, -1, false}, {3, 0, false}, {3, 1, true},   {3, 3, true},  {3, 4, false},
       {3, 9, false},  {10, 8, true}, {10, 9, false}, {0, 1, false}, {-2, 1, false},
   };
   for (const auto& c : cases) {

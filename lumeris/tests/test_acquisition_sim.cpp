@@ -7,8 +7,8 @@
 #include "dm_invisual.h"
 #include "frame_display.h"
 #include "frm_main.h"
-#include "gui_fakes.h"
 #include "sim_camera.h"
+#include "sim_session.h"
 #include "spectrometer.h"
 
 #include <QLabel>
@@ -30,33 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Session {
-    Session() {
-        G.SetPaths(Folder.Work);
-        fs::create_directories(G.AppDataPath);
-        fs::create_directories(G.DataPath);
-    }
-    std::unique_ptr<TFrmMain> Open() {
-        auto w = std::make_unique<TFrmMain>(Ctx, G);
-        Dispatched = std::make_unique<QSignalSpy>(w.get(), &TFrmMain::frameDispatched);
-        return w;
-    }
-    // The simulated camera of device 1, with exact (noise-free) values.
-    std::shared_ptr<kvsim::CameraModel> Camera() const {
-        auto camera = kvsim::cameraAt(kvsim::bus(), 0);
-        camera->setNoise(false);
-        return camera;
-    }
+using Session = SimSession<>;
 
-    WorkFolder Folder;
-    FakeUserMessages Messages;
-    FakeDialogRunner Dialogs;
-    FakeShell Shell;
-    SystemClock Clock;
-    AppGlobals G;
-    AppContext Ctx{QuellanLibrary(), Messages, Dialogs, Shell, Clock};
-    std::unique_ptr<QSignalSpy> Dispatched;
-};
+// The simulated camera of device 1, with exact (noise-free) values.
+std::shared_ptr<kvsim::CameraModel> QuietCamera() {
+    auto camera = Session::Camera();
+    camera->setNoise(false);
+    return camera;
+}
 
 QAction *Button(const TFrmMain &W, const char *Name) { return W.findChild<QAction *>(QLatin1String(Name)); }
 
@@ -89,18 +70,17 @@ class TestAcquisitionSim : public QObject {
     void screenshot();
 
   private:
-    QTemporaryDir Runtime_;
+    PrivateRuntimeFolder Runtime_;
 };
 
 void TestAcquisitionSim::initTestCase() {
     QVERIFY(Runtime_.isValid());
-    qputenv("XDG_RUNTIME_DIR", Runtime_.path().toLocal8Bit());
 }
 
 void TestAcquisitionSim::oneFrame() {
     Session s;
     auto w = s.Open();
-    QCOMPARE(s.G.AppState, AppStateDevice);
+    QCOMPARE(s.G().AppState, AppStateDevice);
     Button(*w, "TBtnGrabOnce")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), 1, 10000);
     QTest::qWait(300);
@@ -113,7 +93,7 @@ void TestAcquisitionSim::oneFrame() {
 void TestAcquisitionSim::overlayOfThreeScenes() {
     Session s;
     auto w = s.Open();
-    auto camera = s.Camera();
+    auto camera = QuietCamera();
     const double rates[] = {5000, 15000, 25000};
     for (int k = 0; k < 3; ++k) {
         camera->setScene(Flat(rates[k]));
@@ -122,7 +102,7 @@ void TestAcquisitionSim::overlayOfThreeScenes() {
         QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), before + 1, 10000);
         QTest::qWait(100); // the single grab's stop
     }
-    const TSpectrometer &sp = *s.G.Spectrometer;
+    const TSpectrometer &sp = *s.G().Spectrometer;
     const double dark = 1500; // the 16-bit sensor's dark level
     for (int k = 0; k < 3; ++k) {
         // 1 ms exposure: Rate counts over the dark level.
@@ -167,7 +147,7 @@ void TestAcquisitionSim::continuousStartAndStop() {
 void TestAcquisitionSim::darkReferenceSample() {
     Session s;
     auto w = s.Open();
-    auto camera = s.Camera();
+    auto camera = QuietCamera();
     const auto take = [&](const char *ButtonName, kvsim::Scene Scene) {
         camera->setScene(std::move(Scene));
         const int before = s.Dispatched->count();
@@ -176,11 +156,11 @@ void TestAcquisitionSim::darkReferenceSample() {
         QTest::qWait(100);
     };
     take("TBtnGrabDrk", kvsim::darkScene());
-    QVERIFY(s.G.Spectrometer->DarkValid);
+    QVERIFY(s.G().Spectrometer->DarkValid);
     take("TBtnGrabRef", Flat(20000));
-    QVERIFY(s.G.Spectrometer->RefValid);
+    QVERIFY(s.G().Spectrometer->RefValid);
     take("TBtnGrabOnce", Flat(10000));
-    const auto &series = s.G.Spectrometer->Series[0];
+    const auto &series = s.G().Spectrometer->Series[0];
     for (std::size_t i = 0; i < series.TvR.size(); i += 97) {
         QVERIFY2(std::abs(series.TvR[i] - 0.5) < 1e-3, qPrintable(QString::number(series.TvR[i])));
         QVERIFY(std::abs(series.Absorb[i] - 0.30103) < 1e-3);
@@ -198,9 +178,9 @@ void TestAcquisitionSim::darkReferenceSample() {
 void TestAcquisitionSim::timedPixelModeStopsItself() {
     Session s;
     auto w = s.Open();
-    s.G.PixelModeSetting.Mode = 4;
-    s.G.PixelModeSetting.Pixels = {10, 500, 1000, 2000, 3000, 3647};
-    s.G.GrabMode = 3;
+    s.G().PixelModeSetting.Mode = 4;
+    s.G().PixelModeSetting.Pixels = {10, 500, 1000, 2000, 3000, 3647};
+    s.G().GrabMode = 3;
     w->UpdateGrabButtons();
     w->FrameDisplay()->ApplyPixelMode();
     QTimer permit;
@@ -249,7 +229,7 @@ void TestAcquisitionSim::exposureChangeDuringContinuous() {
     auto w = s.Open();
     w->show();
     TFrameDisplay &d = *w->FrameDisplay();
-    QCOMPARE(s.G.Spectrometer->Exposure, 1000);
+    QCOMPARE(s.G().Spectrometer->Exposure, 1000);
     Button(*w, "TBtnGrabContinue")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(s.Dispatched->count() >= 10, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(d.Pane("PaneExpTime").text(), QStringLiteral("1000"), 5000);
@@ -257,12 +237,12 @@ void TestAcquisitionSim::exposureChangeDuringContinuous() {
     auto *box = w->findChild<QLineEdit *>("edtExpTime");
     box->setText(QStringLiteral("5"));
     QTest::keyClick(box, Qt::Key_Return);
-    QVERIFY(s.G.PendingPara.Changed);
+    QVERIFY(s.G().PendingPara.Changed);
     // Marked on the parameter timer's tick that applies the change, right
     // after the window's own handler.
     bool applied = false;
     connect(&w->DMInvisual()->TimerPara(), &QTimer::timeout, &d,
-            [&] { applied = applied || !s.G.PendingPara.Changed; });
+            [&] { applied = applied || !s.G().PendingPara.Changed; });
     QList<qint32> exposures; // of the frames dispatched after the change
     QStringList shown;
     connect(w.get(), &TFrmMain::frameDispatched, &d, [&](qint32, qint32 Exposure) {
@@ -272,9 +252,9 @@ void TestAcquisitionSim::exposureChangeDuringContinuous() {
         if (!exposures.isEmpty()) shown << d.Pane("PaneExpTime").text();
     });
     // The parameter timer applies it within a second.
-    QTRY_VERIFY_WITH_TIMEOUT(!s.G.PendingPara.Changed, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.G().PendingPara.Changed, 3000);
     QVERIFY(applied);
-    QCOMPARE(s.G.Spectrometer->Exposure, 5000);
+    QCOMPARE(s.G().Spectrometer->Exposure, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 10, 10000);
     Button(*w, "TBtnGrabContinue")->trigger();
     QVERIFY2(!exposures.contains(1000), qPrintable(QString::number(exposures.count(1000)) + " old frames"));
@@ -288,9 +268,9 @@ void TestAcquisitionSim::linesAtTheirWavelengths() {
     Session s;
     auto w = s.Open();
     TFrameDisplay &d = *w->FrameDisplay();
-    QVERIFY(s.G.Spectrometer->WavCalPara.Valid);
+    QVERIFY(s.G().Spectrometer->WavCalPara.Valid);
     w->findChild<QToolButton *>("TBUnit")->click();
-    QCOMPARE(s.G.ChartSetting.XUnit, std::uint8_t(1));
+    QCOMPARE(s.G().ChartSetting.XUnit, std::uint8_t(1));
     QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
     Button(*w, "TBtnGrabContinue")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 3, 10000);
@@ -298,7 +278,7 @@ void TestAcquisitionSim::linesAtTheirWavelengths() {
     const std::vector<double> x = d.MainChart().SeriesX(0);
     const std::vector<double> y = d.MainChart().SeriesY(0);
     QCOMPARE(x.size(), std::size_t(3648));
-    const auto &steps = s.G.Spectrometer->WavelengthSteps;
+    const auto &steps = s.G().Spectrometer->WavelengthSteps;
     int checked = 0;
     for (double nm : {404.66, 435.83, 546.07, 696.54, 706.72, 738.40, 750.39}) {
         // The brightest point within 1 nm of the line.

@@ -10,10 +10,10 @@
 #include "frm_etc.h"
 #include "frm_main.h"
 #include "frm_wav_cal_viewer.h"
-#include "gui_fakes.h"
 #include "kv_real_text.h"
 #include "kv_text_files.h"
 #include "sim_camera.h"
+#include "sim_session.h"
 #include "spectrometer.h"
 
 #include <QAction>
@@ -53,21 +53,17 @@ class ShowingDialogs final : public IDialogRunner {
     QStringList Shown;
 };
 
-// The application's surroundings, kept across restarts of the main window.
-struct Session {
-    Session() { Restart(); }
+// The application, kept in its working folder across restarts.
+struct Session : SimSession<ShowingDialogs> {
+    Session() { Start(); }
     TFrmMain &Window() { return *W; }
-    TSpectrometer &S() { return *G->Spectrometer; }
+    TSpectrometer &S() { return *G().Spectrometer; }
     // Closes the window (which frees the device and saves the settings) and
     // starts the application again in the same working folder.
     void Restart() {
         W.reset();
-        G = std::make_unique<AppGlobals>();
-        G->SetPaths(Folder.Work);
-        fs::create_directories(G->AppDataPath);
-        fs::create_directories(G->DataPath);
-        W = std::make_unique<TFrmMain>(Ctx, *G);
-        W->show();
+        SimSession::Restart();
+        Start();
     }
     void Trigger(const char *Item) { W->DMInvisual()->Item(Item)->trigger(); }
     template <class F> F &Form(const char *Name) {
@@ -76,14 +72,13 @@ struct Session {
         return *f;
     }
 
-    WorkFolder Folder;
-    FakeUserMessages Messages;
-    ShowingDialogs Dialogs;
-    FakeShell Shell;
-    SystemClock Clock;
-    AppContext Ctx{QuellanLibrary(), Messages, Dialogs, Shell, Clock};
-    std::unique_ptr<AppGlobals> G;
     std::unique_ptr<TFrmMain> W;
+
+  private:
+    void Start() {
+        W = Open();
+        W->show();
+    }
 };
 
 // A precondition of the steps below; the case stops here when it fails.
@@ -106,7 +101,7 @@ constexpr int Target = 40000;
 constexpr int FirstPixel = 1000, LastPixel = 2999;
 
 void PrepareCamera() {
-    auto camera = kvsim::cameraAt(kvsim::bus(), 0);
+    auto camera = Session::Camera();
     QVERIFY(camera);
     camera->setScene(kvsim::spectrumScene([](double) { return Rate; }));
     kvsim::SensorModel sensor = camera->sensor();
@@ -221,12 +216,11 @@ class TestCalibrationSim : public QObject {
     void wavelengthEditSurvivesRestart();
 
   private:
-    QTemporaryDir Runtime_;
+    PrivateRuntimeFolder Runtime_;
 };
 
 void TestCalibrationSim::initTestCase() {
     QVERIFY(Runtime_.isValid());
-    qputenv("XDG_RUNTIME_DIR", Runtime_.path().toLocal8Bit());
 }
 
 // A spectrometer that keeps its calibration in the file: after the restart

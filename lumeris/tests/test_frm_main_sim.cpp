@@ -3,7 +3,7 @@
 // own, so the single-instance lock is the one it takes itself.
 #include "app_globals.h"
 #include "frm_main.h"
-#include "gui_fakes.h"
+#include "sim_session.h"
 #include "spectrometer.h"
 
 #include <QLabel>
@@ -19,22 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Session {
-    Session() {
-        G.SetPaths(Folder.Work);
-        fs::create_directories(G.AppDataPath);
-        fs::create_directories(G.DataPath);
-    }
-    std::unique_ptr<TFrmMain> Open() { return std::make_unique<TFrmMain>(Ctx, G); }
-
-    WorkFolder Folder;
-    FakeUserMessages Messages;
-    FakeDialogRunner Dialogs;
-    FakeShell Shell;
-    SystemClock Clock;
-    AppGlobals G;
-    AppContext Ctx{QuellanLibrary(), Messages, Dialogs, Shell, Clock};
-};
+using Session = SimSession<>;
 
 QString PaneText(const TFrmMain &W, const char *Name) {
     return W.findChild<QLabel *>(QLatin1String(Name))->text();
@@ -77,25 +62,24 @@ class TestFrmMainSim : public QObject {
     void refusesToRunWithoutGlib();
 
   private:
-    QTemporaryDir Runtime_;
+    PrivateRuntimeFolder Runtime_;
 };
 
 void TestFrmMainSim::initTestCase() {
     QVERIFY(Runtime_.isValid());
-    qputenv("XDG_RUNTIME_DIR", Runtime_.path().toLocal8Bit());
 }
 
 void TestFrmMainSim::noDevice() {
     Session s;
     auto w = s.Open();
-    QCOMPARE(s.G.AppState, AppStateNoDevice);
+    QCOMPARE(s.G().AppState, AppStateNoDevice);
     QCOMPARE(PaneText(*w, "StatusPaneSpectrometerNum"), QStringLiteral("0"));
     QCOMPARE(MenuTitles(*w), QStringLiteral("File,Help"));
     w->close();
-    QVERIFY(!fs::exists(s.G.AppDataPath / "para.ini"));
+    QVERIFY(!fs::exists(s.G().AppDataPath / "para.ini"));
     // The library was released: it opens again in this process.
     auto again = s.Open();
-    QCOMPARE(s.G.DeviceCount, 0);
+    QCOMPARE(s.G().DeviceCount, 0);
     QVERIFY(s.Messages.Errors.empty());
 }
 
@@ -103,17 +87,17 @@ void TestFrmMainSim::oneDevice() {
     for (int round = 0; round < 2; ++round) { // the second proves the close released the engine
         Session s;
         auto w = s.Open();
-        QCOMPARE(s.G.AppState, AppStateDevice);
+        QCOMPARE(s.G().AppState, AppStateDevice);
         QCOMPARE(PaneText(*w, "StatusPaneSpectrometerNum"), QStringLiteral("1"));
         QCOMPARE(PaneText(*w, "StatusPaneSpectrometerID"), QStringLiteral("1"));
         QCOMPARE(PaneText(*w, "StatusPaneSpectrometerModuleNo"), QStringLiteral("LYN-3648_24030017"));
-        QVERIFY(fs::is_directory(s.G.AppDataPath / "LYN-3648_24030017"));
-        QCOMPARE(s.G.Spectrometer->PixelCount, 3648);
+        QVERIFY(fs::is_directory(s.G().AppDataPath / "LYN-3648_24030017"));
+        QCOMPARE(s.G().Spectrometer->PixelCount, 3648);
         QCOMPARE(MenuTitles(*w), QStringLiteral("File,View,Tools,Setup,Help"));
         w->show();
         QTest::qWait(200); // the engine runs under the window's event loop
         w->close();
-        QVERIFY(fs::exists(s.G.AppDataPath / "para.ini"));
+        QVERIFY(fs::exists(s.G().AppDataPath / "para.ini"));
         QVERIFY(s.Messages.Errors.empty());
     }
 }
@@ -122,7 +106,7 @@ void TestFrmMainSim::oneDevice() {
 void TestFrmMainSim::secondProcessFindsNoDevice() {
     Session s;
     auto w = s.Open();
-    QCOMPARE(s.G.DeviceCount, 1);
+    QCOMPARE(s.G().DeviceCount, 1);
     int code = 0;
     QString errors;
     const QString line = RunProbe(QProcessEnvironment::systemEnvironment(), code, errors);

@@ -4,10 +4,10 @@
 // saved, and loaded again when the application starts the next time.
 #include "app_globals.h"
 #include "frm_main.h"
-#include "gui_fakes.h"
 #include "kvsim.h"
 #include "quellan_api.h"
 #include "sim_camera.h"
+#include "sim_session.h"
 #include "spectrometer.h"
 
 #include <QCheckBox>
@@ -26,22 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Session {
-    Session() {
-        G.SetPaths(Folder.Work);
-        fs::create_directories(G.AppDataPath);
-        fs::create_directories(G.DataPath);
-    }
-    std::unique_ptr<TFrmMain> Open() { return std::make_unique<TFrmMain>(Ctx, G); }
-
-    WorkFolder Folder;
-    FakeUserMessages Messages;
-    FakeDialogRunner Dialogs;
-    FakeShell Shell;
-    SystemClock Clock;
-    AppGlobals G;
-    AppContext Ctx{QuellanLibrary(), Messages, Dialogs, Shell, Clock};
-};
+using Session = SimSession<>;
 
 // One frame of the camera, grabbed with the window's own button.
 void GrabOneFrame(TFrmMain &W) {
@@ -86,12 +71,11 @@ class TestToolsSim : public QObject {
     void refDarkSurviveARestart();
 
   private:
-    QTemporaryDir Runtime_;
+    PrivateRuntimeFolder Runtime_;
 };
 
 void TestToolsSim::initTestCase() {
     QVERIFY(Runtime_.isValid());
-    qputenv("XDG_RUNTIME_DIR", Runtime_.path().toLocal8Bit());
 }
 
 // Lines 1 and 3 as outputs: direction byte 0xFA; both driven high: output
@@ -99,8 +83,8 @@ void TestToolsSim::initTestCase() {
 void TestToolsSim::gpioPortBytes() {
     Session s;
     auto w = s.Open();
-    QCOMPARE(s.G.AppState, AppStateDevice);
-    const auto camera = kvsim::cameraAt(kvsim::bus(), 0);
+    QCOMPARE(s.G().AppState, AppStateDevice);
+    const auto camera = Session::Camera();
     QVERIFY(camera);
     camera->setGpioInputs(0x06);
     kvsim::bus().setTracing(true);
@@ -119,7 +103,7 @@ void TestToolsSim::gpioPortBytes() {
     Click(*form, "BtnSetGPIO");
     QCOMPARE(int(camera->settings().gpioOutput), 0x05);
     QVERIFY(Received({0x40, 0x02, 0x01, 0x05}));
-    QCOMPARE(int(s.G.Spectrometer->GPIOIn), 0x06);
+    QCOMPARE(int(s.G().Spectrometer->GPIOIn), 0x06);
     for (int line = 1; line <= 4; ++line)
         QCOMPARE(Child<QCheckBox>(*form, qPrintable(QString("CheckBoxIn%1").arg(line)))->isChecked(),
                  line == 2 || line == 3);
@@ -140,7 +124,7 @@ void TestToolsSim::refDarkSurviveARestart() {
     {
         auto w = s.Open();
         w->show();
-        const auto camera = kvsim::cameraAt(kvsim::bus(), 0);
+        const auto camera = Session::Camera();
         QVERIFY(camera);
         // The setup dialog as the user works it: Take picks "Save Current
         // Spectrum into ..." and saves that array to the file.
@@ -162,21 +146,21 @@ void TestToolsSim::refDarkSurviveARestart() {
         };
         GrabOneFrame(*w);
         setup("BitBtnSaveSpectrumToRefArray", "BitBtnSaveRefArrayToFile", "CheckBoxLoadRef", ref);
-        QVERIFY(s.G.Spectrometer->RefValid);
-        refValues = s.G.Spectrometer->Ref;
+        QVERIFY(s.G().Spectrometer->RefValid);
+        refValues = s.G().Spectrometer->Ref;
 
         camera->setScene(kvsim::darkScene()); // the lamp off
         GrabOneFrame(*w);
         setup("BitBtnSaveSpectrumToDarkArray", "BitBtnSaveDarkArrayToFile", "CheckBoxLoadDark", dark);
-        QVERIFY(s.G.Spectrometer->DarkValid);
-        darkValues = s.G.Spectrometer->Dark;
+        QVERIFY(s.G().Spectrometer->DarkValid);
+        darkValues = s.G().Spectrometer->Dark;
         QVERIFY(!SameBits(refValues, darkValues));
         QVERIFY(std::any_of(refValues.begin(), refValues.end(), [](double v) { return v != 0; }));
         w->close();
     }
     QVERIFY(s.Messages.Errors.empty());
-    QCOMPARE(s.G.RefDrkFileCtrl.RefFileName, ref.string() + ".txt");
-    QCOMPARE(s.G.RefDrkFileCtrl.DarkFileName, dark.string() + ".txt");
+    QCOMPARE(s.G().RefDrkFileCtrl.RefFileName, ref.string() + ".txt");
+    QCOMPARE(s.G().RefDrkFileCtrl.DarkFileName, dark.string() + ".txt");
 
     // The next start reads the settings and the two files.
     AppGlobals again;

@@ -10,10 +10,10 @@
 #include "frame_display.h"
 #include "frame_wav_calib.h"
 #include "frm_main.h"
-#include "gui_fakes.h"
 #include "kv_wavcal.h"
 #include "sim_camera.h"
 #include "sim_light.h"
+#include "sim_session.h"
 #include "spectrometer.h"
 #include "wav_calib_fit.h"
 #include "wavelength_sets.h"
@@ -46,27 +46,15 @@ class ScriptedDialogs final : public IDialogRunner {
     std::function<int(QDialog &)> Answer;
 };
 
-struct Session {
-    Session() {
-        G.SetPaths(Folder.Work);
-        fs::create_directories(G.AppDataPath);
-        fs::create_directories(G.DataPath);
-    }
-    std::unique_ptr<TFrmMain> Open() {
-        auto w = std::make_unique<TFrmMain>(Ctx, G);
-        w->resize(1400, 900);
-        w->show();
-        return w;
-    }
+using Session = SimSession<ScriptedDialogs>;
 
-    WorkFolder Folder;
-    FakeUserMessages Messages;
-    ScriptedDialogs Dialogs;
-    FakeShell Shell;
-    SystemClock Clock;
-    AppGlobals G;
-    AppContext Ctx{QuellanLibrary(), Messages, Dialogs, Shell, Clock};
-};
+// The main window at a size where the calibration tab has room, shown.
+std::unique_ptr<TFrmMain> OpenShown(Session &S) {
+    auto w = S.Open();
+    w->resize(1400, 900);
+    w->show();
+    return w;
+}
 
 template <class W = QWidget> W *Control(const QObject &Parent, const char *Name) {
     W *w = Parent.findChild<W *>(QLatin1String(Name));
@@ -112,20 +100,19 @@ class TestWavCalSim : public QObject {
   private:
     // Picks the lines, fits, saves, restarts, and compares.
     void CalibrateAndRestart(bool DropCalibrationFile, double Tolerance);
-    QTemporaryDir Runtime_;
+    PrivateRuntimeFolder Runtime_;
 };
 
 void TestWavCalSim::initTestCase() {
     QVERIFY(Runtime_.isValid());
-    qputenv("XDG_RUNTIME_DIR", Runtime_.path().toLocal8Bit());
 }
 
 void TestWavCalSim::CalibrateAndRestart(bool DropCalibrationFile, double Tolerance) {
     Session s;
-    auto w = s.Open();
-    QCOMPARE(s.G.AppState, AppStateDevice);
+    auto w = OpenShown(s);
+    QCOMPARE(s.G().AppState, AppStateDevice);
     TFrameDisplay &d = *w->FrameDisplay();
-    auto camera = kvsim::cameraAt(kvsim::bus(), 0);
+    auto camera = Session::Camera();
     QVERIFY(camera);
     camera->setNoise(false);
     camera->setScene(kvsim::mercuryArgonLamp(20000));
@@ -137,7 +124,7 @@ void TestWavCalSim::CalibrateAndRestart(bool DropCalibrationFile, double Toleran
     const std::vector<double> lines = VisibleLampLines(axis, pixels);
     QVERIFY2(lines.size() >= 8, qPrintable(QString::number(lines.size())));
     {
-        TWavelengthSetFile sets(s.G.AppDataPath / WavelengthSetsFileName);
+        TWavelengthSetFile sets(s.G().AppDataPath / WavelengthSetsFileName);
         sets.Add({"Hg-Ar", lines});
         sets.Save();
     }
@@ -213,11 +200,11 @@ void TestWavCalSim::CalibrateAndRestart(bool DropCalibrationFile, double Toleran
 
     QTest::mouseClick(Control<QToolButton>(tab, "ToolBarCoeffSave"), Qt::LeftButton);
     QVERIFY2(s.Messages.Errors.empty(), s.Messages.Errors.empty() ? "" : s.Messages.Errors.front().c_str());
-    const TWavCalibPara saved = s.G.Spectrometer->WavCalPara;
+    const TWavCalibPara saved = s.G().Spectrometer->WavCalPara;
     const TWavCalibPara stored = StoredWavCalibPara(fitted);
     QVERIFY(std::memcmp(saved.A, stored.A, sizeof saved.A) == 0);
     QVERIFY(std::memcmp(saved.B, stored.B, sizeof saved.B) == 0);
-    const fs::path xml = s.G.Spectrometer->DeviceDir / "CalibrationPara.xml";
+    const fs::path xml = s.G().Spectrometer->DeviceDir / "CalibrationPara.xml";
 
     // A restart of the application: the device and the library closed and
     // opened again.
@@ -226,9 +213,9 @@ void TestWavCalSim::CalibrateAndRestart(bool DropCalibrationFile, double Toleran
         // Only the device can give the coefficients back now.
         QVERIFY(fs::remove(xml));
     }
-    w = s.Open();
-    QCOMPARE(s.G.AppState, AppStateDevice);
-    const TWavCalibPara again = s.G.Spectrometer->WavCalPara;
+    w = OpenShown(s);
+    QCOMPARE(s.G().AppState, AppStateDevice);
+    const TWavCalibPara again = s.G().Spectrometer->WavCalPara;
     QVERIFY(again.Valid);
     for (int k = 0; k < 4; ++k) {
         QCOMPARE(again.A[k], saved.A[k]);

@@ -115,8 +115,7 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceType(int32_t Dev);
 KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceExposureTimeProperty(int32_t Dev, int32_t *Min,
                                                                  int32_t *Max, int32_t *Step);
 /* Width = pixels per row, Height = rows. */
-KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceCCDSize(int32_t Dev, int32_t *Width,
-                                                    int32_t *Height);
+KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceCCDSize(int32_t Dev, int32_t *Width, int32_t *Height);
 
 /* ---- Device settings (the engine must be running unless stated) -------- */
 

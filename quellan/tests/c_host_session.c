@@ -40,12 +40,27 @@ struct device {
  * The calibration version stays 0.0.0: a first start writes the calibration
  * file, and only a later start reads it. */
 static struct device devices[DEVICES] = {
-    {"LYN-3648", "KNOWN-1", {0, 3648, 1, 6553500, 100, 100, 100, 100, 8, 0, 1, 0, 0, 0, 65535},
-     1000, 10000, 4, 0},
-    {"LYN-1024", "KNOWN-2", {2, 1024, 1, 655350, 40, 10, 10, 10, 8, 0, 1, 0, 0, 0, 4095},
-     100, 20000, 3, 0},
-    {"LYN-3648", "KNOWN-3", {0, 3648, 1, 6553500, 100, 100, 100, 100, 8, 0, 1, 0, 0, 0, 65535},
-     1000, 20000, 2, 1},
+    {"LYN-3648",
+     "KNOWN-1",
+     {0, 3648, 1, 6553500, 100, 100, 100, 100, 8, 0, 1, 0, 0, 0, 65535},
+     1000,
+     10000,
+     4,
+     0},
+    {"LYN-1024",
+     "KNOWN-2",
+     {2, 1024, 1, 655350, 40, 10, 10, 10, 8, 0, 1, 0, 0, 0, 4095},
+     100,
+     20000,
+     3,
+     0},
+    {"LYN-3648",
+     "KNOWN-3",
+     {0, 3648, 1, 6553500, 100, 100, 100, 100, 8, 0, 1, 0, 0, 0, 65535},
+     1000,
+     20000,
+     2,
+     1},
 };
 
 static int failures;
@@ -57,14 +72,14 @@ static void fail(const char *file, int line, const char *what) {
 }
 
 #define CHECK(condition) ((condition) ? (void)0 : fail(__FILE__, __LINE__, #condition))
-#define CHECK_INT(actual, expected)                                                          \
-    do {                                                                                     \
-        const long long actual_ = (actual), expected_ = (expected);                          \
-        if (actual_ != expected_) {                                                          \
-            fprintf(stderr, "%s:%d: %s is %lld, not %lld\n", __FILE__, __LINE__, #actual,   \
-                    actual_, expected_);                                                     \
-            ++failures;                                                                      \
-        }                                                                                    \
+#define CHECK_INT(actual, expected)                                                                \
+    do {                                                                                           \
+        const long long actual_ = (actual), expected_ = (expected);                                \
+        if (actual_ != expected_) {                                                                \
+            fprintf(stderr, "%s:%d: %s is %lld, not %lld\n", __FILE__, __LINE__, #actual, actual_, \
+                    expected_);                                                                    \
+            ++failures;                                                                            \
+        }                                                                                          \
     } while (0)
 
 /* The element count of a length-prefixed array: the int32 before element 0. */
@@ -99,8 +114,9 @@ static int frame_is_the_light(int32_t dev, const TSpectrometerFrameProperty *pro
         const double expected = sent_value(d, p) - (d->auto_dark ? d->dark : 0);
         if (record->Raw[p] != expected || record->Calib[p] != expected ||
             record->AbsIrrad[p] != 0) {
-            fprintf(stderr, "device %d pixel %d: raw %.17g, calibrated %.17g, irradiance %.17g; "
-                            "the light gives %.17g\n",
+            fprintf(stderr,
+                    "device %d pixel %d: raw %.17g, calibrated %.17g, irradiance %.17g; "
+                    "the light gives %.17g\n",
                     dev, p, record->Raw[p], record->Calib[p], record->AbsIrrad[p], expected);
             ++failures;
             return 0;
@@ -111,8 +127,9 @@ static int frame_is_the_light(int32_t dev, const TSpectrometerFrameProperty *pro
 
 /* Every averaged frame that reaches the host, fetched or not, is the light at
  * the exposure last set: no frame of an earlier exposure comes after a set. */
-static void on_frame(int32_t frame_type, int32_t pixel_count, const TSpectrometerFrameProperty *prop,
-                     TFrameArrayRecord *const *frames, int32_t frames_high) {
+static void on_frame(int32_t frame_type, int32_t pixel_count,
+                     const TSpectrometerFrameProperty *prop, TFrameArrayRecord *const *frames,
+                     int32_t frames_high) {
     CHECK_INT(frame_type, 1);
     CHECK_INT(frames_high, KV_FRAME_RECORD_SLOTS - 1);
     CHECK(prop != NULL && frames != NULL);
@@ -381,7 +398,8 @@ int main(void) {
     const char *temp = getenv("TMPDIR");
     char folder[4096];
     snprintf(folder, sizeof folder, "%s/quellan-c-host-XXXXXX", temp && *temp ? temp : "/tmp");
-    if (mkdtemp(folder) == NULL || chdir(folder) != 0 || setenv("XDG_RUNTIME_DIR", folder, 1) != 0) {
+    if (mkdtemp(folder) == NULL || chdir(folder) != 0 ||
+        setenv("XDG_RUNTIME_DIR", folder, 1) != 0) {
         perror("quellan c host: working folder");
         return 2;
     }

@@ -29,17 +29,11 @@ inline TETCCalibPara SampleEtc() {
     return para;
 }
 
-inline kv::TETCCalibTable SampleTable() {
-    return {3, {100.5, 200, 400}, {10, 20, 40}};
-}
+inline kv::TETCCalibTable SampleTable() { return {3, {100.5, 200, 400}, {10, 20, 40}}; }
 
-inline kv::TRRCCalib SampleRrc() {
-    return {true, {1, 0.5, 0.25, 0.125}};
-}
+inline kv::TRRCCalib SampleRrc() { return {true, {1, 0.5, 0.25, 0.125}}; }
 
-inline kv::TAICCalib SampleAic() {
-    return {true, 2, {0.001, 0.002, 0.003, 0.004}};
-}
+inline kv::TAICCalib SampleAic() { return {true, 2, {0.001, 0.002, 0.003, 0.004}}; }
 
 inline void ExpectSame(const TWavCalibPara &Expected, const TWavCalibPara &Actual) {
     EXPECT_EQ(Actual.Valid, Expected.Valid);
@@ -53,8 +47,7 @@ inline void ExpectSame(const TETCCalibPara &Expected, const TETCCalibPara &Actua
     EXPECT_EQ(Actual.Valid, Expected.Valid);
     EXPECT_EQ(Actual.Slope, Expected.Slope);
     ASSERT_EQ(Actual.Degree, Expected.Degree);
-    for (int i = 0; i < Expected.Degree; ++i)
-        EXPECT_EQ(Actual.Coefs[i], Expected.Coefs[i]) << i;
+    for (int i = 0; i < Expected.Degree; ++i) EXPECT_EQ(Actual.Coefs[i], Expected.Coefs[i]) << i;
 }
 
 inline void ExpectSame(const kv::TETCCalibTable &Expected, const kv::TETCCalibTable &Actual) {
@@ -75,9 +68,7 @@ inline void ExpectSame(const kv::TSpectrometerProperty &Expected,
     EXPECT_EQ(Actual.AICCalPara.Coefs, Expected.AICCalPara.Coefs);
 }
 
-inline bool HaveXmllint() {
-    return std::system("xmllint --version >/dev/null 2>&1") == 0;
-}
+inline bool HaveXmllint() { return std::system("xmllint --version >/dev/null 2>&1") == 0; }
 
 // xmllint validates against the file's own document type; its warning about
 // the relative namespace "index_1" does not fail the check.

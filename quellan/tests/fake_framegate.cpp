@@ -15,9 +15,8 @@ std::string Args(std::initializer_list<std::int64_t> Values) {
 } // namespace
 
 std::size_t FakeFramegate::Count(const std::string &Prefix) const {
-    return static_cast<std::size_t>(std::count_if(Calls.begin(), Calls.end(), [&](const auto &Call) {
-        return Call.starts_with(Prefix);
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        Calls.begin(), Calls.end(), [&](const auto &Call) { return Call.starts_with(Prefix); }));
 }
 
 bool FakeFramegate::Called(const std::string &Call) const {

@@ -14,7 +14,7 @@
 namespace quellan::test {
 
 class FakeFramegate final : public Framegate {
-public:
+  public:
     struct Device {
         std::string ModuleNo;
         std::string SerialNo;
@@ -83,7 +83,7 @@ public:
                                      const std::uint8_t *Data) override;
     void Nap(std::chrono::milliseconds Time) override;
 
-private:
+  private:
     std::int32_t Log(std::string Call, std::int32_t Result);
     bool Known(std::int32_t Dev) const {
         return Dev >= 1 && Dev <= 8 && Dev <= static_cast<std::int32_t>(Devices.size());

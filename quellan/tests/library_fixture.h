@@ -16,7 +16,7 @@
 namespace quellan::test {
 
 class LibraryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Env.set("KVUSB_BACKEND", "sim");
         Env.set("KVUSB_SIM_SCENARIO", "empty");

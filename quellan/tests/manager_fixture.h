@@ -45,7 +45,7 @@ void RecordMessage(std::int32_t MsgType, std::int32_t Param1, std::int32_t Param
 void RecordDeviceCode(std::int32_t Code);
 
 class ManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
 
     // InitDevice over these devices; the fake engine starts.

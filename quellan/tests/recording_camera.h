@@ -24,7 +24,7 @@ inline constexpr std::int32_t ExposureStep = 100; // us, the 3648-pixel camera's
 
 // A 3648-pixel spectrometer's camera that records every frame it sends.
 class RecordingCamera final : public kvsim::DeviceModel {
-public:
+  public:
     RecordingCamera() : Camera_(Setup()) {}
 
     void onEp1Out(kvsim::DevicePort &Port, std::span<const std::uint8_t> Data) override {
@@ -42,7 +42,7 @@ public:
         return Sent_;
     }
 
-private:
+  private:
     static kvsim::CameraSetup Setup() {
         kvsim::CameraSetup Plugged;
         Plugged.cameraType = 1;
@@ -81,29 +81,31 @@ inline void OnFrame(std::int32_t, std::int32_t PixelCount, const TSpectrometerFr
 // up to the one whose time stamp it carries, each exposed for Exposure us, to
 // the last bit; Last receives that frame's index in Sent.
 inline ::testing::AssertionResult IsMeanOfSent(const Delivery &Delivered,
-                                        const std::vector<kvsim::FrameContent> &Sent,
-                                        std::size_t Count, std::int32_t Exposure,
-                                        std::size_t &Last) {
+                                               const std::vector<kvsim::FrameContent> &Sent,
+                                               std::size_t Count, std::int32_t Exposure,
+                                               std::size_t &Last) {
     // Time stamps are milliseconds, and these frames lie 2 ms or more apart.
     const auto Stamp = static_cast<std::uint16_t>(Delivered.Prop.TimeStamp);
     std::size_t End = Sent.size();
     while (End > 0 && Sent[End - 1].trailer.timeStamp != Stamp) --End;
     if (End < Count)
-        return ::testing::AssertionFailure() << "no " << Count << " frames sent up to time stamp " << Stamp;
+        return ::testing::AssertionFailure()
+               << "no " << Count << " frames sent up to time stamp " << Stamp;
     Last = End - 1;
     std::vector<double> Sum(Pixels, 0.0);
     for (std::size_t k = End - Count; k < End; ++k) {
         const kvsim::FrameContent &Frame = Sent[k];
         if (Frame.trailer.exposureSteps * ExposureStep != Exposure)
-            return ::testing::AssertionFailure() << "frame " << k << " was exposed for "
-                                                 << Frame.trailer.exposureSteps * ExposureStep << " us";
+            return ::testing::AssertionFailure()
+                   << "frame " << k << " was exposed for "
+                   << Frame.trailer.exposureSteps * ExposureStep << " us";
         for (std::size_t p = 0; p < Sum.size(); ++p) Sum[p] += Frame.pixels[p];
     }
     for (std::size_t p = 0; p < Sum.size(); ++p) {
         const double Mean = Sum[p] / static_cast<double>(Count);
         if (Delivered.Raw.at(p) != Mean)
-            return ::testing::AssertionFailure() << "pixel " << p << " is " << Delivered.Raw[p]
-                                                 << ", the mean sent " << Mean;
+            return ::testing::AssertionFailure()
+                   << "pixel " << p << " is " << Delivered.Raw[p] << ", the mean sent " << Mean;
     }
     return ::testing::AssertionSuccess();
 }

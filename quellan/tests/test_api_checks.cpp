@@ -16,7 +16,7 @@ namespace {
 using quellan::test::LibraryTest;
 
 class ApiChecks : public LibraryTest {
-protected:
+  protected:
     void SetUp() override {
         LibraryTest::SetUp();
         Load("default");

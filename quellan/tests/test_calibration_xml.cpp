@@ -27,9 +27,7 @@ using test::SmallSensor;
 constexpr std::string_view Root = "LYN-2048E_13-0001";
 const std::filesystem::path DataDir = QUELLAN_TEST_DATA_DIR;
 
-SliceGeometry Band() {
-    return DefaultSliceGeometry(SmallSensor);
-}
+SliceGeometry Band() { return DefaultSliceGeometry(SmallSensor); }
 
 CalibrationDocument NewDocument() {
     const std::vector<SliceGeometry> slices{Band()};
@@ -389,10 +387,9 @@ TEST(CalibrationFile, RootNamedBeforeItStartsKeepsTheHeader) {
 // A file keeps the encoding it declares; one whose bytes cannot be scanned
 // for its root (UTF-16) is written in UTF-8 under the fixed header.
 TEST(CalibrationFile, RewrittenFileKeepsItsEncoding) {
-    const std::string latin1 =
-        Replaced(Replaced(FullDocument().Text(), "<?xml version=\"1.0\"?>",
-                          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"),
-                 "<VER>", "<!-- Kalibrierung f\xFCr Ger\xE4t 1 --><VER>");
+    const std::string latin1 = Replaced(Replaced(FullDocument().Text(), "<?xml version=\"1.0\"?>",
+                                                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"),
+                                        "<VER>", "<!-- Kalibrierung f\xFCr Ger\xE4t 1 --><VER>");
     const std::string written = CalibrationDocument::Parse(latin1, "latin1").Text();
     EXPECT_NE(written.find("f\xFCr Ger\xE4t"), std::string::npos);
     EXPECT_EQ(CalibrationDocument::Parse(written, "again").Text(), written);

@@ -40,7 +40,7 @@ kv::TSpectrometerProperty HostCalibration() {
 }
 
 class CameraCalibration : public ManagerTest {
-protected:
+  protected:
     fs::path DeviceDir(const FakeFramegate::Device &Device) const {
         return Work.path() / "AppData" / (Device.ModuleNo + "_" + Device.SerialNo);
     }

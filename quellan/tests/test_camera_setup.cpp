@@ -10,8 +10,8 @@
 namespace {
 
 using namespace quellan;
-using quellan::test::FakeFramegate;
 using kv::test::WorkFolder;
+using quellan::test::FakeFramegate;
 
 TCamera MakeCamera(const std::string &ModuleNo, const std::string &SerialNo,
                    const std::filesystem::path &AppDataDir, Framegate &Link) {

@@ -18,7 +18,7 @@ using quellan::test::LibraryTest;
 constexpr std::int32_t Pixels = 3648;
 
 class ColourExports : public LibraryTest {
-protected:
+  protected:
     void SetUp() override {
         LibraryTest::SetUp();
         Load("default");
@@ -37,11 +37,11 @@ TEST_F(ColourExports, RefuseMissingArgumentsAndLeaveTheOutputs) {
         bool WithOutputs;
     };
     const Call Calls[] = {
-        {1, 1, nullptr, true},  // no spectrum
-        {1, 1, Data, false},    // no outputs
-        {2, 1, Data, true},     // no such device
-        {1, 2, Data, true},     // no such slice
-        {1, 1, Data, true},     // no wavelength calibration
+        {1, 1, nullptr, true}, // no spectrum
+        {1, 1, Data, false},   // no outputs
+        {2, 1, Data, true},    // no such device
+        {1, 2, Data, true},    // no such slice
+        {1, 1, Data, true},    // no wavelength calibration
     };
     for (const Call &C : Calls) {
         SCOPED_TRACE(::testing::Message() << C.Dev << "/" << C.Slice << "/" << C.WithOutputs);

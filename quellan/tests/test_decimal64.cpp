@@ -30,8 +30,7 @@ using Image = std::array<std::uint8_t, Decimal64Size>;
 // leaves its output alone.
 constexpr Image Untouched = {0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A};
 
-Image FromHex(std::string_view hex)
-{
+Image FromHex(std::string_view hex) {
     Image image{};
     EXPECT_EQ(hex.size(), 2 * image.size()) << hex;
     for (std::size_t i = 0; i < image.size() && 2 * i + 2 <= hex.size(); ++i)
@@ -39,8 +38,7 @@ Image FromHex(std::string_view hex)
     return image;
 }
 
-std::string Decode(const Image& image)
-{
+std::string Decode(const Image &image) {
     std::string text;
     EXPECT_TRUE(Decimal64ToText(image, text)) << text;
     return text;
@@ -54,16 +52,14 @@ struct Meaning {
     bool negative = false;
     std::string coefficient;
     std::int64_t exponent = 0;
-    bool operator==(const Meaning&) const = default;
+    bool operator==(const Meaning &) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Meaning& m)
-{
+std::ostream &operator<<(std::ostream &os, const Meaning &m) {
     return os << (m.negative ? "-" : "+") << m.coefficient << " x 10^" << m.exponent;
 }
 
-Meaning MeaningOf(std::string_view text)
-{
+Meaning MeaningOf(std::string_view text) {
     Meaning m;
     if (text.starts_with('-') || text.starts_with('+')) {
         m.negative = text.front() == '-';
@@ -72,8 +68,7 @@ Meaning MeaningOf(std::string_view text)
     const std::size_t letter = text.find_first_of("eE");
     if (letter != std::string_view::npos) {
         std::string_view exponent = text.substr(letter + 1);
-        if (exponent.starts_with('+'))
-            exponent.remove_prefix(1);
+        if (exponent.starts_with('+')) exponent.remove_prefix(1);
         std::from_chars(exponent.data(), exponent.data() + exponent.size(), m.exponent);
     }
     std::size_t fractionDigits = 0;
@@ -84,11 +79,9 @@ Meaning MeaningOf(std::string_view text)
             continue;
         }
         fractionDigits += afterPoint;
-        if (!m.coefficient.empty() || c != '0')
-            m.coefficient += c;
+        if (!m.coefficient.empty() || c != '0') m.coefficient += c;
     }
-    if (m.coefficient.empty())
-        m.coefficient = "0";
+    if (m.coefficient.empty()) m.coefficient = "0";
     m.exponent -= static_cast<std::int64_t>(fractionDigits);
     return m;
 }
@@ -99,8 +92,7 @@ Meaning MeaningOf(std::string_view text)
 struct SuiteCase {
     std::string id, operand, result;
     std::vector<std::string> conditions;
-    bool HasCondition(std::string_view name) const
-    {
+    bool HasCondition(std::string_view name) const {
         return std::find(conditions.begin(), conditions.end(), name) != conditions.end();
     }
 };
@@ -110,17 +102,14 @@ struct Suite {
     std::vector<SuiteCase> cases;
 };
 
-Suite LoadSuite()
-{
+Suite LoadSuite() {
     Suite suite;
     std::ifstream file(QUELLAN_TEST_DATA_DIR "/ddEncode.decTest");
     EXPECT_TRUE(file) << "cannot open ddEncode.decTest";
     std::string line;
     while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line.starts_with("--"))
-            continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.starts_with("--")) continue;
         std::istringstream words(line);
         std::string first;
         words >> first;
@@ -134,8 +123,7 @@ Suite LoadSuite()
         words >> apply >> c.operand >> arrow >> c.result;
         EXPECT_EQ(apply, "apply") << line;
         EXPECT_EQ(arrow, "->") << line;
-        while (words >> condition)
-            c.conditions.push_back(condition);
+        while (words >> condition) c.conditions.push_back(condition);
         suite.cases.push_back(c);
     }
     return suite;
@@ -148,8 +136,7 @@ bool IsInfinityOrNaN(std::string_view text) // Infinity, NaN, sNaN and their pay
     return text.find_first_not_of("0123456789.+-eE") != std::string_view::npos;
 }
 
-TEST(Decimal64Suite, DescribesTheDecimal64Format)
-{
+TEST(Decimal64Suite, DescribesTheDecimal64Format) {
     const Suite suite = LoadSuite();
     EXPECT_EQ(suite.directives.at("precision"), "16");
     EXPECT_EQ(suite.directives.at("maxExponent"), "384");
@@ -170,22 +157,18 @@ TEST(Decimal64Suite, DescribesTheDecimal64Format)
 //   truncate (the file has none; truncation is among the edge cases below).
 enum class Encoding { Exact, SignCleared, Refused, Skipped };
 
-Encoding ExpectedEncoding(const SuiteCase& c)
-{
+Encoding ExpectedEncoding(const SuiteCase &c) {
     if (IsInfinityOrNaN(c.operand) || c.HasCondition("Clamped") || c.HasCondition("Rounded"))
         return Encoding::Refused;
     const Meaning meaning = MeaningOf(c.operand);
-    if (meaning.coefficient.size() > 16)
-        return Encoding::Skipped;
+    if (meaning.coefficient.size() > 16) return Encoding::Skipped;
     return meaning.negative && meaning.coefficient == "0" ? Encoding::SignCleared : Encoding::Exact;
 }
 
-TEST(Decimal64Suite, EncodesEveryNumberTextItAccepts)
-{
+TEST(Decimal64Suite, EncodesEveryNumberTextItAccepts) {
     std::map<Encoding, int> count;
-    for (const SuiteCase& c : LoadSuite().cases) {
-        if (IsImage(c.operand) || !IsImage(c.result))
-            continue;
+    for (const SuiteCase &c : LoadSuite().cases) {
+        if (IsImage(c.operand) || !IsImage(c.result)) continue;
         SCOPED_TRACE(c.id + " " + c.operand);
         const Encoding expectation = ExpectedEncoding(c);
         ++count[expectation];
@@ -193,9 +176,7 @@ TEST(Decimal64Suite, EncodesEveryNumberTextItAccepts)
         const bool accepted = TextToDecimal64(c.operand, out);
         Image expected = FromHex(c.result.substr(1));
         switch (expectation) {
-        case Encoding::SignCleared:
-            expected[0] &= 0x7F;
-            [[fallthrough]];
+        case Encoding::SignCleared: expected[0] &= 0x7F; [[fallthrough]];
         case Encoding::Exact:
             EXPECT_TRUE(accepted);
             EXPECT_EQ(out, expected);
@@ -204,8 +185,7 @@ TEST(Decimal64Suite, EncodesEveryNumberTextItAccepts)
             EXPECT_FALSE(accepted);
             EXPECT_EQ(out, Untouched);
             break;
-        case Encoding::Skipped:
-            break;
+        case Encoding::Skipped: break;
         }
     }
     // 145 cases: 14 infinities and NaNs and 47 clamped or rounded are refused.
@@ -220,12 +200,10 @@ TEST(Decimal64Suite, EncodesEveryNumberTextItAccepts)
 // meaning and by value; infinities and NaNs read as "NaN" and fail. The
 // canonicalising cases (image to image) re-encode an infinity or a NaN, which
 // we never do; their operands are infinities and NaNs and read as "NaN".
-TEST(Decimal64Suite, DecodesEveryImage)
-{
+TEST(Decimal64Suite, DecodesEveryImage) {
     int finite = 0, nonFinite = 0;
-    for (const SuiteCase& c : LoadSuite().cases) {
-        if (!IsImage(c.operand))
-            continue;
+    for (const SuiteCase &c : LoadSuite().cases) {
+        if (!IsImage(c.operand)) continue;
         SCOPED_TRACE(c.id + " " + c.operand + " -> " + c.result);
         const Image image = FromHex(c.operand.substr(1));
         std::string text;
@@ -247,7 +225,8 @@ TEST(Decimal64Suite, DecodesEveryImage)
         // The suite's number as a double. Beyond a double's range a large one
         // is refused, so that its record turns invalid, and a small one reads as zero.
         double expected = 0;
-        if (std::from_chars(c.result.data(), c.result.data() + c.result.size(), expected).ec != std::errc{}) {
+        if (std::from_chars(c.result.data(), c.result.data() + c.result.size(), expected).ec !=
+            std::errc{}) {
             const Meaning meaning = MeaningOf(c.result);
             if (static_cast<std::int64_t>(meaning.coefficient.size()) + meaning.exponent > 0) {
                 EXPECT_FALSE(read);
@@ -267,26 +246,25 @@ TEST(Decimal64Suite, DecodesEveryImage)
 // ---------------------------------------------------------------------------
 // Our conversion rules.
 
-TEST(TextToDecimal64, KeepsTheWrittenDigitsAndExponent)
-{
+TEST(TextToDecimal64, KeepsTheWrittenDigitsAndExponent) {
     const struct {
-        const char* text;
-        const char* decoded; // the image read back as text
+        const char *text;
+        const char *decoded; // the image read back as text
     } cases[] = {
         {"1.5", "15e-1"},
         {"0", "0e0"},
-        {"100", "100e0"},             // a point goes in at the end: not normalised
-        {"1E20", "1e20"},             // and before the exponent letter
+        {"100", "100e0"}, // a point goes in at the end: not normalised
+        {"1E20", "1e20"}, // and before the exponent letter
         {"1.5E+3", "15e2"},
         {"2.5e-3", "25e-4"},
         {".5", "5e-1"},
         {"5.", "5e0"},
         {"+7", "7e0"},
         {"0.000123", "123e-6"},
-        {"-0", "0e0"},                // not below 0: no sign
+        {"-0", "0e0"}, // not below 0: no sign
         {"-0.00", "0e-2"},
         {"-12.5", "-125e-1"},
-        {"000000000000000000123", "123e0"},    // leading zeros are not significant
+        {"000000000000000000123", "123e0"}, // leading zeros are not significant
         {"0.0000000000000000001", "1e-19"},
         {"1234567890123456", "1234567890123456e0"},
         // Beyond 16 significant digits the text is truncated, never rounded.
@@ -307,7 +285,7 @@ TEST(TextToDecimal64, KeepsTheWrittenDigitsAndExponent)
         {"1000E366", "1000e366"},
         {"1E0000000000000000000000000000001", "1e1"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         Image out = Untouched;
         ASSERT_TRUE(TextToDecimal64(c.text, out));
@@ -315,10 +293,9 @@ TEST(TextToDecimal64, KeepsTheWrittenDigitsAndExponent)
     }
 }
 
-TEST(TextToDecimal64, StoresMostSignificantByteFirst)
-{
+TEST(TextToDecimal64, StoresMostSignificantByteFirst) {
     const struct {
-        const char* text;
+        const char *text;
         Image image;
     } cases[] = {
         {"1.5", {0x22, 0x34, 0x00, 0x00, 0x00, 0x00, 0x00, 0x15}},
@@ -328,7 +305,7 @@ TEST(TextToDecimal64, StoresMostSignificantByteFirst)
         {"-1.5", {0xA2, 0x34, 0x00, 0x00, 0x00, 0x00, 0x00, 0x15}},
         {"9999999999999999", {0x6E, 0x38, 0xFF, 0x3F, 0xCF, 0xF3, 0xFC, 0xFF}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         Image out = Untouched;
         ASSERT_TRUE(TextToDecimal64(c.text, out));
@@ -336,18 +313,43 @@ TEST(TextToDecimal64, StoresMostSignificantByteFirst)
     }
 }
 
-TEST(TextToDecimal64, RefusesWhatIsNotANumberAndLeavesTheOutputAlone)
-{
+TEST(TextToDecimal64, RefusesWhatIsNotANumberAndLeavesTheOutputAlone) {
     const std::string cases[] = {
-        "", "+", "-", ".", "e5", "abc", "1.2.3", "1,5", " 1", "1 ", "1e", "1e+", "1e-", "1e5.0",
-        "1e5e3", "1e+-5", "+-1", "--1", "0x10", "nan", "NaN", "inf", "-Infinity",
+        "",
+        "+",
+        "-",
+        ".",
+        "e5",
+        "abc",
+        "1.2.3",
+        "1,5",
+        " 1",
+        "1 ",
+        "1e",
+        "1e+",
+        "1e-",
+        "1e5.0",
+        "1e5e3",
+        "1e+-5",
+        "+-1",
+        "--1",
+        "0x10",
+        "nan",
+        "NaN",
+        "inf",
+        "-Infinity",
         "1e2147483648", // the exponent is no int32
         // The exponent does not fit the format: above 767 the combination field
         // would turn into an infinity or a NaN.
-        "1E385", "1E370", "9999999999999999E370", "1" + std::string(400, '0'),
-        "1E-399", "0E-400", "0.1E-398",
+        "1E385",
+        "1E370",
+        "9999999999999999E370",
+        "1" + std::string(400, '0'),
+        "1E-399",
+        "0E-400",
+        "0.1E-398",
     };
-    for (const std::string& text : cases) {
+    for (const std::string &text : cases) {
         SCOPED_TRACE(text);
         Image out = Untouched;
         EXPECT_FALSE(TextToDecimal64(text, out));
@@ -355,11 +357,10 @@ TEST(TextToDecimal64, RefusesWhatIsNotANumberAndLeavesTheOutputAlone)
     }
 }
 
-TEST(Decimal64ToText, WritesCoefficientAndExponent)
-{
+TEST(Decimal64ToText, WritesCoefficientAndExponent) {
     const struct {
-        const char* hex;
-        const char* text;
+        const char *hex;
+        const char *text;
     } cases[] = {
         {"0000000000000000", "0e-398"},
         {"8000000000000000", "-0e-398"},
@@ -369,16 +370,14 @@ TEST(Decimal64ToText, WritesCoefficientAndExponent)
         {"6400FF3FCFF3FCFF", "9999999999999999e-398"},
         {"0000000000000001", "1e-398"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Decode(FromHex(c.hex)), c.text) << c.hex;
+    for (const auto &c : cases) EXPECT_EQ(Decode(FromHex(c.hex)), c.text) << c.hex;
 }
 
-TEST(Decimal64ToText, InfinitiesAndNaNsReadAsNaN)
-{
+TEST(Decimal64ToText, InfinitiesAndNaNsReadAsNaN) {
     // Combination 11110 is an infinity, 11111 a NaN, whatever the other bits hold.
-    const char* const cases[] = {"7800000000000000", "F800000000000000", "7BFFFFFFFFFFFFFF",
+    const char *const cases[] = {"7800000000000000", "F800000000000000", "7BFFFFFFFFFFFFFF",
                                  "7C00000000000000", "FE00000000000000", "7FFFFFFFFFFFFFFF"};
-    for (const char* hex : cases) {
+    for (const char *hex : cases) {
         SCOPED_TRACE(hex);
         std::string text = "unchanged?";
         EXPECT_FALSE(Decimal64ToText(FromHex(hex), text));
@@ -393,8 +392,7 @@ TEST(Decimal64ToText, InfinitiesAndNaNsReadAsNaN)
 // groups encode and read back, and of the 1024 declets exactly the 24
 // redundant ones (v = 1, wx = 11, st = 11, pq not 00) read as a group whose
 // own declet differs.
-TEST(Decimal64Dpd, EveryGroupAndEveryDeclet)
-{
+TEST(Decimal64Dpd, EveryGroupAndEveryDeclet) {
     for (int group = 0; group < 1000; ++group) {
         // In each declet in turn, then as the leading digit and the first declet's top two.
         for (const int place : {0, 3, 6, 9, 12, 13}) {
@@ -433,20 +431,19 @@ TEST(Decimal64Dpd, EveryGroupAndEveryDeclet)
 // ---------------------------------------------------------------------------
 // Reals, as the EEPROM blocks store and read them.
 
-std::string Scientific15(double value)
-{
+std::string Scientific15(double value) {
     char buffer[32];
-    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::scientific, 14);
+    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value,
+                                      std::chars_format::scientific, 14);
     return std::string(buffer, result.ptr);
 }
 
-TEST(RealToDecimal64, StoresTheGeneralTextWith15Digits)
-{
+TEST(RealToDecimal64, StoresTheGeneralTextWith15Digits) {
     // The general text decides the coefficient: fixed notation for decimal
     // exponents -4..14 (1E14 is 100000000000000), scientific outside (1E15).
     const struct {
         double value;
-        const char* decoded;
+        const char *decoded;
     } cases[] = {
         {0.5, "5e-1"},
         {1, "1e0"},
@@ -471,7 +468,7 @@ TEST(RealToDecimal64, StoresTheGeneralTextWith15Digits)
         {DBL_MAX, "179769313486232e294"},
         {-DBL_MAX, "-179769313486232e294"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(Scientific15(c.value));
         Image out = Untouched;
         ASSERT_TRUE(RealToDecimal64(c.value, out));
@@ -479,8 +476,7 @@ TEST(RealToDecimal64, StoresTheGeneralTextWith15Digits)
     }
 }
 
-TEST(RealToDecimal64, NonFiniteRealsLeaveTheSlotAlone)
-{
+TEST(RealToDecimal64, NonFiniteRealsLeaveTheSlotAlone) {
     for (const double value : {NAN, INFINITY, -INFINITY}) {
         Image out = Untouched;
         EXPECT_FALSE(RealToDecimal64(value, out)) << value;
@@ -488,10 +484,9 @@ TEST(RealToDecimal64, NonFiniteRealsLeaveTheSlotAlone)
     }
 }
 
-TEST(Decimal64ToReal, EvaluatesTheText)
-{
+TEST(Decimal64ToReal, EvaluatesTheText) {
     const struct {
-        const char* text; // stored with TextToDecimal64
+        const char *text; // stored with TextToDecimal64
         double value;
     } cases[] = {
         {"1.5", 1.5},
@@ -507,7 +502,7 @@ TEST(Decimal64ToReal, EvaluatesTheText)
         {"-1797693134862320E293", -DBL_MAX},
         {"1.797693134862316E308", DBL_MAX},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         Image image{};
         ASSERT_TRUE(TextToDecimal64(c.text, image));
@@ -517,10 +512,9 @@ TEST(Decimal64ToReal, EvaluatesTheText)
     }
 }
 
-TEST(Decimal64ToReal, NumbersBeyondADouble)
-{
+TEST(Decimal64ToReal, NumbersBeyondADouble) {
     // Too large: the record turns invalid rather than holding an infinity.
-    for (const char* text : {"1.79769313486233E308", "1.8E308", "1E309", "-1E369"}) {
+    for (const char *text : {"1.79769313486233E308", "1.8E308", "1E309", "-1E369"}) {
         SCOPED_TRACE(text);
         Image image{};
         ASSERT_TRUE(TextToDecimal64(text, image));
@@ -529,7 +523,7 @@ TEST(Decimal64ToReal, NumbersBeyondADouble)
         EXPECT_EQ(value, 42.0);
     }
     // Too small: zero, as the calibration file reads such a text.
-    for (const char* text : {"1E-330", "-1E-398", "2.4E-324"}) {
+    for (const char *text : {"1E-330", "-1E-398", "2.4E-324"}) {
         SCOPED_TRACE(text);
         Image image{};
         ASSERT_TRUE(TextToDecimal64(text, image));
@@ -541,8 +535,7 @@ TEST(Decimal64ToReal, NumbersBeyondADouble)
 
 // real -> image -> real keeps the real's 15 significant digits, giving the
 // double nearest to them, and storing the result again gives the same image.
-testing::AssertionResult Survives(double value)
-{
+testing::AssertionResult Survives(double value) {
     const std::string digits = Scientific15(value);
     Image image = Untouched;
     if (!RealToDecimal64(value, image))
@@ -560,7 +553,8 @@ testing::AssertionResult Survives(double value)
     if (std::from_chars(digits.data(), digits.data() + digits.size(), nearest).ec != std::errc{})
         nearest = std::copysign(DBL_MAX, value);
     if (back != nearest)
-        return testing::AssertionFailure() << digits << " read back as " << back << ", not " << nearest;
+        return testing::AssertionFailure()
+               << digits << " read back as " << back << ", not " << nearest;
 
     Image again{};
     if (!RealToDecimal64(back, again) || again != image)
@@ -568,27 +562,55 @@ testing::AssertionResult Survives(double value)
     return testing::AssertionSuccess();
 }
 
-TEST(Decimal64RoundTrip, AwkwardReals)
-{
+TEST(Decimal64RoundTrip, AwkwardReals) {
     const double cases[] = {
-        0.1, 1.0 / 3, 2.0 / 3, -1.0 / 7, 0.5, 1, 0, 1e15, 1e15 - 1, 999999999999999.9, 1e14, 1e16,
-        9.999999999999995e-5, 0.0001, 1e-5, 0.00009999999999999999, 123456789012345678.0,
-        9007199254740993.0, DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0), DBL_MIN, -DBL_MIN,
-        DBL_TRUE_MIN, -DBL_TRUE_MIN, DBL_MIN - DBL_TRUE_MIN, 2 * DBL_TRUE_MIN, 1e-320, 1e308, 1e-308,
-        DBL_EPSILON, 1 + DBL_EPSILON, 299792458, 6.62607015e-34, 1.380649e-23, 555.5, -3.7e-9,
+        0.1,
+        1.0 / 3,
+        2.0 / 3,
+        -1.0 / 7,
+        0.5,
+        1,
+        0,
+        1e15,
+        1e15 - 1,
+        999999999999999.9,
+        1e14,
+        1e16,
+        9.999999999999995e-5,
+        0.0001,
+        1e-5,
+        0.00009999999999999999,
+        123456789012345678.0,
+        9007199254740993.0,
+        DBL_MAX,
+        -DBL_MAX,
+        std::nextafter(DBL_MAX, 0.0),
+        DBL_MIN,
+        -DBL_MIN,
+        DBL_TRUE_MIN,
+        -DBL_TRUE_MIN,
+        DBL_MIN - DBL_TRUE_MIN,
+        2 * DBL_TRUE_MIN,
+        1e-320,
+        1e308,
+        1e-308,
+        DBL_EPSILON,
+        1 + DBL_EPSILON,
+        299792458,
+        6.62607015e-34,
+        1.380649e-23,
+        555.5,
+        -3.7e-9,
     };
-    for (const double value : cases)
-        EXPECT_TRUE(Survives(value));
+    for (const double value : cases) EXPECT_TRUE(Survives(value));
 }
 
-TEST(Decimal64RoundTrip, RandomReals)
-{
+TEST(Decimal64RoundTrip, RandomReals) {
     std::mt19937_64 random(20260107); // fixed: a failure names its value and repeats
     // Bit patterns cover every exponent of the format, subnormals included.
     for (int i = 0; i < 200'000; ++i) {
         const double value = std::bit_cast<double>(random());
-        if (!std::isfinite(value))
-            continue;
+        if (!std::isfinite(value)) continue;
         ASSERT_TRUE(Survives(value));
     }
     std::uniform_int_distribution<std::uint64_t> subnormalBits(1, (std::uint64_t{1} << 52) - 1);

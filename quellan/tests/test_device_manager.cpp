@@ -73,10 +73,10 @@ TEST_F(ManagerInit, KeepsAtMostEightCamerasWithoutGaps) {
 
 TEST_F(ManagerInit, SkippedDevicesTakeNoIndex) {
     ASSERT_EQ(Open({Spectrometer,
-                    {"KV6R38-2048", "X"},    // not a supported model
+                    {"KV6R38-2048", "X"}, // not a supported model
                     {"LYN-1024", "S3"},
                     {"LYN-3648", "S4", false}, // identity cannot be read
-                    {"WUB-X-AB012", "S5"},   // imaging family without P407
+                    {"WUB-X-AB012", "S5"},     // imaging family without P407
                     {"P407-YR", "S6"}}),
               3);
     EXPECT_EQ(Manager.Camera(1)->DeviceNo(), 1);
@@ -187,8 +187,8 @@ TEST_F(ManagerInit, ExposureIsLimitedAndRoundedToTheStep) {
     const struct {
         std::int32_t Dev, Asked, Set;
     } Cases[] = {
-        {1, 123456, 123400}, {1, 50, 100},         {1, 2000000000, 6553500},
-        {2, 12345, 12340},   {2, 1, 40},           {2, 2000000000, 655350},
+        {1, 123456, 123400}, {1, 50, 100}, {1, 2000000000, 6553500},
+        {2, 12345, 12340},   {2, 1, 40},   {2, 2000000000, 655350},
     };
     for (const auto &c : Cases) {
         EXPECT_EQ(Manager.Camera(c.Dev)->SetExposureTime(c.Asked), c.Set) << c.Asked;

@@ -53,24 +53,20 @@ void Reseal(Bytes &Image) {
 const Bytes Decimal64Zero{0x22, 0x38, 0, 0, 0, 0, 0, 0};
 const Bytes Decimal64NaN{0x7C, 0, 0, 0, 0, 0, 0, 0};
 
-TWavCalibPara WavelengthPara() {
-    return {1, {320.5, 0.5, 0, 0}, {-641, 2, 0, 0}};
-}
+TWavCalibPara WavelengthPara() { return {1, {320.5, 0.5, 0, 0}, {-641, 2, 0, 0}}; }
 
 TETCCalibPara EtcPara(std::uint8_t Degree) {
     TETCCalibPara para{};
     para.Valid = 1;
     para.Slope = 30;
     para.Degree = Degree;
-    for (int i = 0; i < Degree && i < MaxEtcDegree; ++i)
-        para.Coefs[i] = 1.5 + i;
+    for (int i = 0; i < Degree && i < MaxEtcDegree; ++i) para.Coefs[i] = 1.5 + i;
     return para;
 }
 
 kv::TAICCalib AicPara(std::size_t Pixels, std::uint8_t Unit) {
     kv::TAICCalib para{true, Unit, {}};
-    for (std::size_t i = 0; i < Pixels; ++i)
-        para.Coefs.push_back(0.25 + static_cast<double>(i));
+    for (std::size_t i = 0; i < Pixels; ++i) para.Coefs.push_back(0.25 + static_cast<double>(i));
     return para;
 }
 

@@ -13,7 +13,8 @@
 
 namespace {
 
-#define EXPORT(Name) {#Name, reinterpret_cast<const void *>(&Name)}
+#define EXPORT(Name)                                                                               \
+    { #Name, reinterpret_cast < const void *>(&Name) }
 
 // Every function the header declares; taking its address checks the name.
 const std::pair<const char *, const void *> Declared[] = {

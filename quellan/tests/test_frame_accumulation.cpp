@@ -17,7 +17,7 @@ constexpr std::int32_t Field100us = 1;
 
 // Devices opened and grabbing continuously, unless a test starts a single grab.
 class FrameTest : public ManagerTest {
-protected:
+  protected:
     std::int32_t Open(std::vector<FakeFramegate::Device> Devices) {
         const std::int32_t Count = ManagerTest::Open(std::move(Devices));
         Manager.StartFrameGrab(ContinuousGrab);
@@ -158,8 +158,8 @@ TEST_F(FrameTest, AutoDarkAveragesThenFixesTheSlice) {
     Camera().InstallFrameHooker(RecordFrame);
     Camera().Slice(1)->SetAutoDark(true);
     Camera().SetAverageFrameNum(2);
-    const std::pair<std::int32_t, std::vector<std::uint16_t>> Frames[] = {
-        {100, {80, 100, 130}}, {102, {84, 102, 134}}};
+    const std::pair<std::int32_t, std::vector<std::uint16_t>> Frames[] = {{100, {80, 100, 130}},
+                                                                          {102, {84, 102, 134}}};
     for (const auto &[LightShield, Head] : Frames) {
         TProcessedDataProperty Attributes{};
         Attributes.CameraID = 1;
@@ -187,9 +187,10 @@ TEST_F(FrameTest, LongExposuresReportEveryFrameOfTheAverage) {
     ASSERT_EQ(Camera().SetExposureTime(120000), 120000);
     Camera().SetAverageFrameNum(3);
     for (int i = 0; i < 4; ++i) Deliver(1, 1200, 1);
-    const std::vector<std::array<std::int32_t, 4>> Expected{
-        {0, 0x10000, 0x30001, 0}, {0, 0x10000, 0x30002, 0},
-        {0, 0x10000, 0x30003, 0}, {0, 0x10000, 0x30001, 0}};
+    const std::vector<std::array<std::int32_t, 4>> Expected{{0, 0x10000, 0x30001, 0},
+                                                            {0, 0x10000, 0x30002, 0},
+                                                            {0, 0x10000, 0x30003, 0},
+                                                            {0, 0x10000, 0x30001, 0}};
     EXPECT_EQ(Host().Messages, Expected);
 
     // Up to 100000 us there is no message.

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using namespace quellan::test;
 
 class FrameDelivery : public LibraryTest {
-protected:
+  protected:
     void SetUp() override {
         LibraryTest::SetUp();
         ExposeOnRealTime();
@@ -45,7 +45,7 @@ protected:
     // within a generous limit.
     ::testing::AssertionResult PumpUntil(std::size_t Count) {
         return Loop.iterate_until([&] { return Log.Deliveries.size() >= Count; }, 30s,
-                                   std::to_string(Count) + " averaged frames delivered");
+                                  std::to_string(Count) + " averaged frames delivered");
     }
 
     // The engine delivers on this thread's main context, which the test
@@ -110,8 +110,9 @@ TEST_F(FrameDelivery, NoFrameOfAnEarlierExposureComesAfterTheSetterReturns) {
         // Meanwhile frames of the exposure in force pile up in the camera
         // and in the engine's queues: sent after the last average delivered.
         const std::size_t SentBefore = Camera->Sent().size();
-        ASSERT_TRUE(kv::test::wait_until([&] { return Camera->Sent().size() >= SentBefore + Average; }, 10s,
-                                         "frames sent while the host's loop is idle"));
+        ASSERT_TRUE(
+            kv::test::wait_until([&] { return Camera->Sent().size() >= SentBefore + Average; }, 10s,
+                                 "frames sent while the host's loop is idle"));
         ASSERT_EQ(KVLYN_SetDeviceExposureTime(1, Exposure), Exposure);
         Settings.push_back({Log.Deliveries.size(), Exposure});
         ASSERT_TRUE(PumpUntil(Log.Deliveries.size() + 2)) << Exposure;
@@ -127,7 +128,8 @@ TEST_F(FrameDelivery, NoFrameOfAnEarlierExposureComesAfterTheSetterReturns) {
     const std::vector<kvsim::FrameContent> Sent = Camera->Sent();
     std::vector<std::size_t> Last(Log.Deliveries.size());
     for (std::size_t s = 0; s < Settings.size(); ++s) {
-        const std::size_t End = s + 1 < Settings.size() ? Settings[s + 1].First : Log.Deliveries.size();
+        const std::size_t End =
+            s + 1 < Settings.size() ? Settings[s + 1].First : Log.Deliveries.size();
         const std::int32_t Exposure = Settings[s].Exposure;
         for (std::size_t k = Settings[s].First; k < End; ++k) {
             EXPECT_EQ(Log.Deliveries[k].Prop.ExposureTime, Exposure) << "average " << k;

@@ -24,7 +24,7 @@ std::vector<std::string> Entries(const std::filesystem::path &Folder) {
 }
 
 class InitDevice : public LibraryTest {
-protected:
+  protected:
     Names AllIdentities(std::int32_t Count) {
         Names Found;
         for (std::int32_t Dev = 1; Dev <= Count; ++Dev) Found.push_back(Identity(Dev));
@@ -55,9 +55,9 @@ TEST_F(InitDevice, EveryCameraTypeOnOneBus) {
     // cameras (engine devices 3, 4, 5) take no index.
     ASSERT_EQ(KVLYN_InitDevice(0), 4);
     EXPECT_EQ(AllIdentities(4), (Names{{"ZOP-2048", "CT0-0100"},
-                                      {"LYN-3648E", "CT1-0101"},
-                                      {"LYN-1024", "CT5-0105"},
-                                      {"ZOP-1024", "CT6-0106"}}));
+                                       {"LYN-3648E", "CT1-0101"},
+                                       {"LYN-1024", "CT5-0105"},
+                                       {"ZOP-1024", "CT6-0106"}}));
     const std::int32_t Types[] = {32, 0, 2, 32};
     for (std::int32_t Dev = 1; Dev <= 4; ++Dev) EXPECT_EQ(KVLYN_GetDeviceType(Dev), Types[Dev - 1]);
 
@@ -71,8 +71,8 @@ TEST_F(InitDevice, EveryCameraTypeOnOneBus) {
     EXPECT_EQ(Small.MaxExposureTime, 655350);
     EXPECT_EQ(Small.MinExposureTime, 40);
 
-    for (const char *Folder : {"ZOP-2048_CT0-0100", "LYN-3648E_CT1-0101", "LYN-1024_CT5-0105",
-                               "ZOP-1024_CT6-0106"})
+    for (const char *Folder :
+         {"ZOP-2048_CT0-0100", "LYN-3648E_CT1-0101", "LYN-1024_CT5-0105", "ZOP-1024_CT6-0106"})
         EXPECT_TRUE(std::filesystem::is_directory(DeviceFolder(Folder))) << Folder;
 
     // The working set holds the cameras' engine devices and no other.

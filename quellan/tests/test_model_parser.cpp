@@ -77,9 +77,9 @@ TEST(ModelParser, ImagingModelsAndEepromCalibration) {
 
 TEST(ModelParser, SliceCountOfAName) {
     const std::pair<const char *, std::int32_t> Cases[] = {
-        {"LYN-2048E", 1}, {"JUV-1024", 1},     {"QEM", 1},         {"ZOP-2048", 0},
-        {"WUB-X-AB012", 12}, {"WUB-X-AB0X2", 0}, {"WUB-X-AB033", 0}, {"WUB-X-AB032", 32},
-        {"WUB-X-AB000", 0},  {"WUBX", 0},        {"WUB-X-AB01", 1},  {"WUB-X-A", 0},
+        {"LYN-2048E", 1},       {"JUV-1024", 1},    {"QEM", 1},         {"ZOP-2048", 0},
+        {"WUB-X-AB012", 12},    {"WUB-X-AB0X2", 0}, {"WUB-X-AB033", 0}, {"WUB-X-AB032", 32},
+        {"WUB-X-AB000", 0},     {"WUBX", 0},        {"WUB-X-AB01", 1},  {"WUB-X-A", 0},
         {"ModuleNo_NotDef", 0},
     };
     for (const auto &[Name, Count] : Cases) EXPECT_EQ(GetSliceCount(Name), Count) << Name;
@@ -96,12 +96,12 @@ TEST(ModelParser, EngineExposureFollowsTheEnginesOwnClassification) {
         const char *ModuleNo;
         std::int32_t Step, Max;
     } Cases[] = {
-        {"LYN-3648", 100, 6553500},  // engine type 1
-        {"LYN-1024", 10, 655350},    // engine type 5
-        {"JUV-1024-U", 10, 655350},  // engine type 5
-        {"LYN-947M", 10, 655350},    // the model says 100 us; the engine type 4 counts 10 us
-        {"ZOP-1024", 10, 655350},    // engine type 6
-        {"P407-YR", 100, 6553500},   // engine type 0
+        {"LYN-3648", 100, 6553500}, // engine type 1
+        {"LYN-1024", 10, 655350},   // engine type 5
+        {"JUV-1024-U", 10, 655350}, // engine type 5
+        {"LYN-947M", 10, 655350},   // the model says 100 us; the engine type 4 counts 10 us
+        {"ZOP-1024", 10, 655350},   // engine type 6
+        {"P407-YR", 100, 6553500},  // engine type 0
     };
     for (const auto &c : Cases) {
         SCOPED_TRACE(c.ModuleNo);

@@ -46,7 +46,7 @@ std::string ReadBytes(const fs::path &File) {
 }
 
 class SimCalibration : public LibraryTest {
-protected:
+  protected:
     // Every record through the Save functions; the results in save order.
     static std::vector<std::int32_t> SaveAll(std::int32_t Dev,
                                              const kv::TSpectrometerProperty &Para) {

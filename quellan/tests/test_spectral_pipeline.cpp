@@ -68,7 +68,7 @@ TEST(DarkLevel, FixesValuesLeftAtOrBelowZero) {
 
 TEST(BandAveraging, MeanOfTheBandsRowsPerColumn) {
     // Three rows of four columns; the band is rows 1 and 2 of the first three columns.
-    const std::vector<double> Rows{1, 2, 3, 4, //
+    const std::vector<double> Rows{1,  2,  3,  4,  //
                                    10, 20, 30, 40, //
                                    11, 23, 35, 47};
     std::vector<double> Averaged(3);
@@ -102,8 +102,7 @@ TEST(EtcTable, InterpolatesInsideAndExtrapolatesBeyond) {
     EXPECT_EQ(Corrected(Slope1, LinearTable, {300, 500, 50, 200, 100, 400}),
               (std::vector<double>{30, 50, 5, 20, 10, 40}));
     // The slope scales the exposure time looked up; the polynomial is unused.
-    EXPECT_EQ(Corrected(Polynomial(0.5, {7, 7}), LinearTable, {300}),
-              (std::vector<double>{15}));
+    EXPECT_EQ(Corrected(Polynomial(0.5, {7, 7}), LinearTable, {300}), (std::vector<double>{15}));
 }
 
 TEST(EtcTable, ExactEntryGivesItsOwnExposureTime) {
@@ -169,7 +168,7 @@ TEST(Aic, CountsPerSecondOverTheCoefficient) {
 // ---- The calibration setters
 
 class SpectrometerTest : public ::testing::Test {
-protected:
+  protected:
     TSpectrometer Spectrometer{4};
 };
 
@@ -309,8 +308,8 @@ TEST(Slice, WholePipelineOnAHandComputedFrame) {
 
     // Rows 1 and 2, with each frame's optical black already taken off.
     const std::vector<double> Accumulation{99, 99, 99, 99, //
-                                           -4, 0, 30, 2, //
-                                           0, 0, 50, -2};
+                                           -4, 0,  30, 2,  //
+                                           0,  0,  50, -2};
     ASSERT_EQ(Slice.ProcessFrame(50000, 14, Accumulation, 4), 1);
     // Averaged -2, 0, 40, 0; fixed 2, 2, 40, 40.
     EXPECT_EQ(FrameArray(Slice.Frame()->Raw), (std::vector<double>{2, 2, 40, 40}));

@@ -41,7 +41,7 @@ std::vector<std::vector<std::uint8_t>> Commands() {
 }
 
 class UsbSession : public LibraryTest {
-protected:
+  protected:
     void SetUp() override {
         LibraryTest::SetUp();
         Env.set("KVUSB_BACKEND", "usb");
@@ -127,7 +127,8 @@ TEST_F(UsbSession, AveragesAreTheMeanOfTheFramesTheCameraSent) {
     const std::vector<kvsim::FrameContent> Sent = Camera->Sent();
     for (std::size_t k = 0; k < Log.Deliveries.size(); ++k) {
         std::size_t Last = 0;
-        EXPECT_TRUE(IsMeanOfSent(Log.Deliveries[k], Sent, Average, Exposure, Last)) << "average " << k;
+        EXPECT_TRUE(IsMeanOfSent(Log.Deliveries[k], Sent, Average, Exposure, Last))
+            << "average " << k;
     }
     EXPECT_TRUE(FaultLog.empty());
 }

@@ -26,8 +26,7 @@ class EnvGuard {
 
 // A locale that writes numbers with a decimal comma, as a host's user may have.
 inline constexpr const char* comma_locale_name = "de_DE.UTF-8";
-inline constexpr const char* missing_comma_locale =
-    "the de_DE.UTF-8 locale is not installed; run scripts/setup";
+inline constexpr const char* missing_comma_locale = "the de_DE.UTF-8 locale is not installed; run scripts/setup";
 
 // Switches the process to the comma locale (as a Qt host does with the
 // user's locale) for its lifetime; active() is false when it is missing.

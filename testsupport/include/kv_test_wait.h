@@ -13,8 +13,7 @@ namespace kv::test {
 // A time limit that starts when it is made.
 class Deadline {
  public:
-  explicit Deadline(std::chrono::milliseconds limit)
-      : limit_(limit), end_(std::chrono::steady_clock::now() + limit) {}
+  explicit Deadline(std::chrono::milliseconds limit) : limit_(limit), end_(std::chrono::steady_clock::now() + limit) {}
 
   bool expired() const { return std::chrono::steady_clock::now() >= end_; }
   std::chrono::milliseconds limit() const { return limit_; }

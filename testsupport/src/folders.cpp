@@ -24,9 +24,7 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
-WorkFolder::WorkFolder() : previous_(std::filesystem::current_path()) {
-  std::filesystem::current_path(folder_.path());
-}
+WorkFolder::WorkFolder() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(folder_.path()); }
 
 WorkFolder::~WorkFolder() {
   // Back out before the folder goes.

@@ -89,8 +89,7 @@ std::vector<std::uint8_t> stringDescriptor(const std::string& text) {
     std::vector<std::uint16_t> add;
     if (c >= 0x10000) {
       c -= 0x10000;
-      add = {static_cast<std::uint16_t>(0xD800 + (c >> 10)),
-             static_cast<std::uint16_t>(0xDC00 + (c & 0x3FF))};
+      add = {static_cast<std::uint16_t>(0xD800 + (c >> 10)), static_cast<std::uint16_t>(0xDC00 + (c & 0x3FF))};
     } else {
       add = {static_cast<std::uint16_t>(c)};
     }
@@ -194,8 +193,7 @@ class UsbTestbed::Impl {
     std::lock_guard lock(mutex_);
     // Handlers of nodes taken off go here, on the test's thread: a node that
     // re-enumerates is taken off by its own handler.
-    for (const auto& node : retired_)
-      umockdev_testbed_detach_ioctl(testbed_, node->devnode.c_str(), nullptr);
+    for (const auto& node : retired_) umockdev_testbed_detach_ioctl(testbed_, node->devnode.c_str(), nullptr);
     retired_.clear();
     std::map<std::size_t, std::shared_ptr<HostDevice>> attached;
     for (auto& device : kvsim_host_bus()->attached()) attached[device->index()] = device;
@@ -266,14 +264,11 @@ class UsbTestbed::Impl {
       throw std::runtime_error(std::string("umockdev cannot attach a handler: ") + error->message);
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "E: BUSNUM=%03d\nE: DEVNUM=%03d\n", bus, devnum);
-    const std::string record = "P: /devices/usb" + std::to_string(bus) + "/" + location + "\n" +
-                               "N: " + node->devnode.substr(5) + "\n" +
-                               "E: SUBSYSTEM=usb\nE: DRIVER=usb\nE: DEVTYPE=usb_device\n" + numbers +
-                               "E: DEVNAME=" + node->devnode + "\n" +
-                               "A: busnum=" + std::to_string(bus) + "\\n\n" +
-                               "A: devnum=" + std::to_string(devnum) + "\\n\n" +
-                               "A: speed=480\\n\nA: bConfigurationValue=1\\n\n" +
-                               "H: descriptors=" + hex(descriptors(device->desc())) + "\n";
+    const std::string record =
+        "P: /devices/usb" + std::to_string(bus) + "/" + location + "\n" + "N: " + node->devnode.substr(5) + "\n" +
+        "E: SUBSYSTEM=usb\nE: DRIVER=usb\nE: DEVTYPE=usb_device\n" + numbers + "E: DEVNAME=" + node->devnode + "\n" +
+        "A: busnum=" + std::to_string(bus) + "\\n\n" + "A: devnum=" + std::to_string(devnum) + "\\n\n" +
+        "A: speed=480\\n\nA: bConfigurationValue=1\\n\n" + "H: descriptors=" + hex(descriptors(device->desc())) + "\n";
     if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error))
       throw std::runtime_error(std::string("umockdev cannot add a device: ") + error->message);
     nodes_[node->index] = node;
@@ -286,9 +281,8 @@ class UsbTestbed::Impl {
       const int devnum = 2 + plugs_++ % 126;
       const std::string tail = "/" + std::to_string(1000 + devnum).substr(1);
       const auto holds = [&](const std::shared_ptr<Node>& n) { return n->devnode.ends_with(tail); };
-      const bool used =
-          std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& n) { return holds(n.second); }) ||
-          std::any_of(retired_.begin(), retired_.end(), holds);
+      const bool used = std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& n) { return holds(n.second); }) ||
+                        std::any_of(retired_.begin(), retired_.end(), holds);
       if (!used) return devnum;
     }
   }
@@ -339,9 +333,9 @@ class UsbTestbed::Impl {
         const Data caps(umockdev_ioctl_data_resolve(arg, 0, sizeof(std::uint32_t), nullptr));
         // What an xHCI host controller offers: libusb then sends each bulk
         // transfer as one URB, whatever its length.
-        *reinterpret_cast<std::uint32_t*>(caps->data) =
-            USBDEVFS_CAP_BULK_SCATTER_GATHER | USBDEVFS_CAP_BULK_CONTINUATION |
-            USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_ZERO_PACKET;
+        *reinterpret_cast<std::uint32_t*>(caps->data) = USBDEVFS_CAP_BULK_SCATTER_GATHER |
+                                                        USBDEVFS_CAP_BULK_CONTINUATION |
+                                                        USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_ZERO_PACKET;
         complete(client, 0, 0);
         return TRUE;
       }
@@ -349,31 +343,22 @@ class UsbTestbed::Impl {
       case USBDEVFS_RELEASEINTERFACE:
       case USBDEVFS_DISCONNECT_CLAIM:
       case USBDEVFS_CLEAR_HALT:
-      case USBDEVFS_SETINTERFACE:
-        complete(client, alive ? 0 : -1, alive ? 0 : ENODEV);
-        return TRUE;
+      case USBDEVFS_SETINTERFACE: complete(client, alive ? 0 : -1, alive ? 0 : ENODEV); return TRUE;
       case USBDEVFS_GETDRIVER:
       case USBDEVFS_IOCTL:
         // No kernel driver to detach or attach.
         complete(client, -1, alive ? ENODATA : ENODEV);
         return TRUE;
-      case USBDEVFS_RESET:
-        return reset(node, client, c, lock);
-      case USBDEVFS_SUBMITURB:
-        return submit(node, client, c, arg);
+      case USBDEVFS_RESET: return reset(node, client, c, lock);
+      case USBDEVFS_SUBMITURB: return submit(node, client, c, arg);
       case USBDEVFS_REAPURB:
-      case USBDEVFS_REAPURBNDELAY:
-        return reap(node, client, c, arg);
-      case USBDEVFS_DISCARDURB:
-        return discard(node, client, c, arg);
-      default:
-        complete(client, -1, ENOTTY);
-        return TRUE;
+      case USBDEVFS_REAPURBNDELAY: return reap(node, client, c, arg);
+      case USBDEVFS_DISCARDURB: return discard(node, client, c, arg);
+      default: complete(client, -1, ENOTTY); return TRUE;
     }
   }
 
-  static gboolean reset(Node* node, UMockdevIoctlClient* client, Client& c,
-                        std::unique_lock<std::mutex>& lock) {
+  static gboolean reset(Node* node, UMockdevIoctlClient* client, Client& c, std::unique_lock<std::mutex>& lock) {
     if (node->gone || !c.handle) {
       complete(client, -1, ENODEV);
       return TRUE;
@@ -415,14 +400,12 @@ class UsbTestbed::Impl {
       complete(client, -1, EINVAL);
       return TRUE;
     } else if ((urb.endpoint & 0x80) == 0) {
-      const int result =
-          node->device->bulkOut(*c.handle, urb.endpoint, std::span(buffer, length), kWriteTimeoutMs);
+      const int result = node->device->bulkOut(*c.handle, urb.endpoint, std::span(buffer, length), kWriteTimeoutMs);
       u.complete(completionOf(result));
       c.done.push_back(std::move(u));
     } else {
       HostDevice::ReadId read = 0;
-      const int result =
-          node->device->submitIn(*c.handle, urb.endpoint, std::span(buffer, length), kReadForever, read);
+      const int result = node->device->submitIn(*c.handle, urb.endpoint, std::span(buffer, length), kReadForever, read);
       if (result < 0) {
         complete(client, -1, submitErrno(result));
         return TRUE;

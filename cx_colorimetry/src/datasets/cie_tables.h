@@ -27,4 +27,4 @@ extern const double kDaylightComponents[95][3];
 // 380-780 nm, 5 nm: the range and interval of the CIE 13.3 computation.
 extern const double kTestColourSamplesCie13_3[81][14];
 
-}  // namespace cx::data
+} // namespace cx::data

@@ -15,14 +15,8 @@ struct Rule {
 };
 
 constexpr Rule kRules[] = {
-    {"5K72", 1},
-    {"LYN", 1, "1024", 5},
-    {"JUV", 1},
-    {"QEM", 1},
-    {"6R38", 2},
-    {"8W36", 3},
-    {"947M", 4},
-    {"1024", 5, "ZO", 6},
+    {"5K72", 1}, {"LYN", 1, "1024", 5}, {"JUV", 1},  {"QEM", 1},
+    {"6R38", 2}, {"8W36", 3},           {"947M", 4}, {"1024", 5, "ZO", 6},
 };
 
 }  // namespace
@@ -30,9 +24,7 @@ constexpr Rule kRules[] = {
 Classification classify(const ModuleNo& moduleNo) {
   const std::string_view all(moduleNo.data(), moduleNo.size());
   const std::string_view text = all.substr(0, all.find('\0'));
-  const auto contains = [text](std::string_view needle) {
-    return text.find(needle) != std::string_view::npos;
-  };
+  const auto contains = [text](std::string_view needle) { return text.find(needle) != std::string_view::npos; };
   int type = 0;
   for (const Rule& rule : kRules) {
     if (!contains(rule.needle)) continue;

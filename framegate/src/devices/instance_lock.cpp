@@ -52,8 +52,7 @@ std::optional<std::filesystem::path> cacheLockFolder() {
 }  // namespace
 
 std::optional<std::filesystem::path> instanceLockFolder() {
-  if (auto runtime = absoluteEnv("XDG_RUNTIME_DIR"); runtime && isPrivateFolder(*runtime))
-    return runtime;
+  if (auto runtime = absoluteEnv("XDG_RUNTIME_DIR"); runtime && isPrivateFolder(*runtime)) return runtime;
   return cacheLockFolder();
 }
 

@@ -16,8 +16,7 @@ std::optional<Ep1Reply> UsbOwner::exchange(std::int32_t dev, std::span<const std
   Ep1Reply reply;
   if (replyExpected == ReplyExpected::No) return reply;
   // A whole packet of room: a camera that pads its replies cannot overflow the read.
-  const std::int32_t got =
-      KVBulkInEP1_GetData(reply.buffer.data(), static_cast<std::int32_t>(reply.buffer.size()));
+  const std::int32_t got = KVBulkInEP1_GetData(reply.buffer.data(), static_cast<std::int32_t>(reply.buffer.size()));
   if (got < 0) return std::nullopt;
   reply.length = static_cast<std::size_t>(got);
   return reply;

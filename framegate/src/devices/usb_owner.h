@@ -53,8 +53,7 @@ class UsbOwner {
   // whole or the reply read fails; an empty reply when none was expected.
   std::optional<Ep1Reply> exchange(std::int32_t dev, std::span<const std::uint8_t> command,
                                    ReplyExpected replyExpected);
-  std::optional<Ep1Reply> exchange(std::int32_t dev, const ep1::Command& command,
-                                   ReplyExpected replyExpected) {
+  std::optional<Ep1Reply> exchange(std::int32_t dev, const ep1::Command& command, ReplyExpected replyExpected) {
     return exchange(dev, command.bytes(), replyExpected);
   }
 

@@ -109,8 +109,7 @@ std::int32_t CCDUSB_GetModuleNoSerialNo(std::int32_t dev, char* moduleNo, char* 
 std::int32_t CCDUSB_GetDeviceFirmwareVersion(std::int32_t dev) noexcept {
   return guardedValue(toC(Result::NotPossible), [&] {
     if (!validDevice(dev)) return toC(Result::Invalid);
-    const auto version =
-        engine().readFirmwareVersion(dev, framegate::ep1::FirmwareField::UsbController);
+    const auto version = engine().readFirmwareVersion(dev, framegate::ep1::FirmwareField::UsbController);
     return version ? *version : toC(Result::NotPossible);
   });
 }
@@ -197,9 +196,7 @@ std::int32_t CCDUSB_SetBitMode(std::int32_t dev, std::int32_t bits) noexcept {
   return guarded(Result::NotPossible, [&] {
     if (!validDevice(dev)) return Result::Invalid;
     if (traitsOf(dev).bitMode == framegate::Support::Refused) return Result::NotPossible;
-    return onRunningEngine([&](framegate::RunningEngine& running) {
-      return queued(running.setBitMode(dev, bits));
-    });
+    return onRunningEngine([&](framegate::RunningEngine& running) { return queued(running.setBitMode(dev, bits)); });
   });
 }
 
@@ -213,8 +210,7 @@ std::int32_t CCDUSB_SetCameraWorkMode(std::int32_t dev, std::int32_t mode) noexc
   });
 }
 
-std::int32_t CCDUSB_SetExposureTime(std::int32_t dev, std::int32_t exposureUs,
-                                    std::uint8_t store) noexcept {
+std::int32_t CCDUSB_SetExposureTime(std::int32_t dev, std::int32_t exposureUs, std::uint8_t store) noexcept {
   return guarded(Result::NotPossible, [&] {
     if (!validDevice(dev)) return Result::Invalid;
     return onRunningEngine([&](framegate::RunningEngine& running) {
@@ -224,15 +220,13 @@ std::int32_t CCDUSB_SetExposureTime(std::int32_t dev, std::int32_t exposureUs,
   });
 }
 
-std::int32_t CCDUSB_SetGains(std::int32_t dev, std::int32_t red, std::int32_t green,
-                             std::int32_t blue) noexcept {
+std::int32_t CCDUSB_SetGains(std::int32_t dev, std::int32_t red, std::int32_t green, std::int32_t blue) noexcept {
   return guarded(Result::NotPossible, [&] {
     if (!validDevice(dev)) return Result::Invalid;
     if (traitsOf(dev).gains == framegate::Support::Refused) return Result::NotPossible;
     return onRunningEngine([&](framegate::RunningEngine& running) {
       if (!framegate::rules::gainsAccepted(typeOf(dev), red, green, blue)) return Result::OutOfRange;
-      return queued(running.imageCtl.SetGains(dev, static_cast<std::uint8_t>(red),
-                                              static_cast<std::uint8_t>(green),
+      return queued(running.imageCtl.SetGains(dev, static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
                                               static_cast<std::uint8_t>(blue)));
     });
   });
@@ -264,8 +258,7 @@ std::int32_t CCDUSB_SetTriggerBurstCount(std::int32_t dev, std::int32_t count) n
     if (!validDevice(dev)) return Result::Invalid;
     return onRunningEngine([&](framegate::RunningEngine& running) {
       if (!framegate::rules::burstCountAccepted(count)) return Result::OutOfRange;
-      return queued(
-          running.imageCtl.SetTriggerBurstCount(dev, static_cast<std::uint16_t>(count)));
+      return queued(running.imageCtl.SetTriggerBurstCount(dev, static_cast<std::uint16_t>(count)));
     });
   });
 }
@@ -295,14 +288,12 @@ std::int32_t CCDUSB_SetOBDarkCompensation(std::int32_t dev, std::int32_t on) noe
 std::int32_t CCDUSB_SetGPIOConifg(std::int32_t dev, std::uint8_t config) noexcept {
   return guarded(Result::NotPossible, [&] {
     if (!validDevice(dev)) return Result::Invalid;
-    return onRunningEngine([&](framegate::RunningEngine& running) {
-      return queued(running.imageCtl.SetGpioConfig(dev, config));
-    });
+    return onRunningEngine(
+        [&](framegate::RunningEngine& running) { return queued(running.imageCtl.SetGpioConfig(dev, config)); });
   });
 }
 
-std::int32_t CCDUSB_SetGPIOInOut(std::int32_t dev, std::uint8_t outputs,
-                                 std::uint8_t* inputs) noexcept {
+std::int32_t CCDUSB_SetGPIOInOut(std::int32_t dev, std::uint8_t outputs, std::uint8_t* inputs) noexcept {
   return guarded(Result::NotPossible, [&] {
     if (!validDevice(dev)) return Result::Invalid;
     return onRunningEngine([&](framegate::RunningEngine& running) {
@@ -344,8 +335,7 @@ std::int32_t CCDUSB_WritePhysicalEeprom(std::int32_t dev, std::int32_t address, 
   return guardedValue(toC(Result::NotPossible), [&] {
     if (!validDevice(dev) || !data) return toC(Result::Invalid);
     if (!eepromRangeOk(dev, address, count)) return toC(Result::OutOfRange);
-    const Result written =
-        engine().writeEeprom(dev, address, std::span(data, static_cast<std::size_t>(count)));
+    const Result written = engine().writeEeprom(dev, address, std::span(data, static_cast<std::size_t>(count)));
     return written == Result::Success ? count : toC(written);
   });
 }
@@ -355,8 +345,7 @@ std::int32_t CCDUSB_ReadPhysicalEeprom(std::int32_t dev, std::int32_t address, s
   return guardedValue(toC(Result::NotPossible), [&] {
     if (!validDevice(dev) || !data) return toC(Result::Invalid);
     if (!eepromRangeOk(dev, address, count)) return toC(Result::OutOfRange);
-    const Result read =
-        engine().readEeprom(dev, address, std::span(data, static_cast<std::size_t>(count)));
+    const Result read = engine().readEeprom(dev, address, std::span(data, static_cast<std::size_t>(count)));
     return read == Result::Success ? count : toC(read);
   });
 }

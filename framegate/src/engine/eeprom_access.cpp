@@ -23,12 +23,11 @@ Result Engine::directExchange(std::chrono::milliseconds pauseTimeout, Exchange e
   return result;
 }
 
-Result Engine::writeEeprom(std::int32_t dev, std::int32_t address,
-                           std::span<const std::uint8_t> data) {
+Result Engine::writeEeprom(std::int32_t dev, std::int32_t address, std::span<const std::uint8_t> data) {
   return directExchange(timeouts::kPauseForEepromWrite, [&] {
     std::this_thread::sleep_for(timeouts::kBeforeEepromWrite);
-    const auto reply = usb_.exchange(dev, ep1::eepromWrite(static_cast<std::uint16_t>(address), data),
-                                     ReplyExpected::Yes);
+    const auto reply =
+        usb_.exchange(dev, ep1::eepromWrite(static_cast<std::uint16_t>(address), data), ReplyExpected::Yes);
     // What the reply says is not known; that it came whole is what counts.
     const bool acknowledged = reply && reply->length >= ep1::kEepromWriteReplySize;
     return acknowledged ? Result::Success : Result::BadEepromReply;
@@ -37,10 +36,9 @@ Result Engine::writeEeprom(std::int32_t dev, std::int32_t address,
 
 Result Engine::readEeprom(std::int32_t dev, std::int32_t address, std::span<std::uint8_t> data) {
   return directExchange(timeouts::kPauseForEepromRead, [&] {
-    const auto reply = usb_.exchange(
-        dev,
-        ep1::eepromRead(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(data.size())),
-        ReplyExpected::Yes);
+    const auto reply =
+        usb_.exchange(dev, ep1::eepromRead(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(data.size())),
+                      ReplyExpected::Yes);
     const auto bytes = reply ? ep1::decodeEepromRead(reply->bytes(), data.size()) : std::nullopt;
     if (!bytes) return Result::BadEepromReply;
     std::copy(bytes->begin(), bytes->end(), data.begin());

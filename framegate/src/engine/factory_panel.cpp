@@ -26,8 +26,7 @@ std::string versionText(const Ep1Reply& reply) {
 }
 
 // The whole text as a decimal integer within [lowest, highest]; otherwise why not.
-std::variant<std::int64_t, std::string> integerIn(const std::string& text, std::int64_t lowest,
-                                                  std::int64_t highest) {
+std::variant<std::int64_t, std::string> integerIn(const std::string& text, std::int64_t lowest, std::int64_t highest) {
   std::string_view digits(text);
   while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
   while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
@@ -132,15 +131,13 @@ std::array<std::string, 3> FactoryPanel::readVersions() {
   std::array<std::string, 3> versions;
   const int fields = state().cameraType == 1 ? 3 : 2;
   for (int field = 1; field <= fields; ++field) {
-    const auto reply =
-        exchange(ep1::firmwareVersion(static_cast<ep1::FirmwareField>(field)), ReplyExpected::Yes);
+    const auto reply = exchange(ep1::firmwareVersion(static_cast<ep1::FirmwareField>(field)), ReplyExpected::Yes);
     if (reply && reply->length >= 5) versions[static_cast<std::size_t>(field - 1)] = versionText(*reply);
   }
   return versions;
 }
 
-void FactoryPanel::writeIdentity(const std::string& moduleNo, const std::string& serialNo,
-                                 const std::string& userNo) {
+void FactoryPanel::writeIdentity(const std::string& moduleNo, const std::string& serialNo, const std::string& userNo) {
   std::vector<std::uint8_t> data{0x01};
   for (const std::string* text : {&moduleNo, &serialNo, &userNo}) {
     std::string field = text->substr(0, kIdentityText);
@@ -244,8 +241,7 @@ std::optional<panel::SentPhases> FactoryPanel::sendChangedPhases() {
     if (!phaseChanged_) return std::nullopt;
     phaseChanged_ = false;
     sent.group = phaseGroup_;
-    for (std::size_t i = 0; i < 3; ++i)
-      sent.values[i] = state_.phases[static_cast<std::size_t>(phaseGroup_ * 3) + i];
+    for (std::size_t i = 0; i < 3; ++i) sent.values[i] = state_.phases[static_cast<std::size_t>(phaseGroup_ * 3) + i];
   }
   const auto [a, b, c] = sent.values;
   queued([&](RunningEngine& r, std::int32_t dev) {
@@ -278,9 +274,8 @@ panel::DownloadPlan FactoryPanel::prepareDownload(const std::string& path) {
   }
   plan.ready = true;
   plan.confirmation = "Write the firmware file\n" + path + "\ninto the camera of module " + shown.moduleNo +
-                      ", serial " + shown.serialNo + " (camera type " + std::to_string(shown.cameraType) +
-                      ", device " + std::to_string(shown.deviceId) +
-                      ")?\n\nDo not unplug the camera until the download is complete.";
+                      ", serial " + shown.serialNo + " (camera type " + std::to_string(shown.cameraType) + ", device " +
+                      std::to_string(shown.deviceId) + ")?\n\nDo not unplug the camera until the download is complete.";
   std::lock_guard guard(mutex_);
   plan_ = Plan{kind, std::move(file.image)};
   return plan;

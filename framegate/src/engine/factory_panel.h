@@ -48,8 +48,7 @@ class FactoryPanel final : public panel::PanelBackend {
 
   panel::PanelState state() const override;
   std::array<std::string, 3> readVersions() override;
-  void writeIdentity(const std::string& moduleNo, const std::string& serialNo,
-                     const std::string& userNo) override;
+  void writeIdentity(const std::string& moduleNo, const std::string& serialNo, const std::string& userNo) override;
   void storeConfiguration() override;
   void storeData() override;
   void startCalibration() override;

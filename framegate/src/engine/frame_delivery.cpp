@@ -67,12 +67,11 @@ void Engine::deliveryPass(const std::shared_ptr<RunningEngine>& running, bool wa
       hooker = frameHooker_;
       frameType = frameType_;
     }
-    const bool deliver = hooker != nullptr && r.deliveryEnabled && !r.stopInProgress &&
-                         r.grabControl.isCurrent(frame->Generation);
+    const bool deliver =
+        hooker != nullptr && r.deliveryEnabled && !r.stopInProgress && r.grabControl.isCurrent(frame->Generation);
     if (deliver)
       callHooker([&] {
-        hooker(frameType, frame->ImageRow, frame->ImageColumn, &frame->ImageProperty,
-               frame->ImageData.row(0).data());
+        hooker(frameType, frame->ImageRow, frame->ImageColumn, &frame->ImageProperty, frame->ImageData.row(0).data());
       });
     r.processedQueue.ElementAvailablePut(frame);
     r.events.signal(EngineEvent::PelvarProcessedDataQueueEvent);

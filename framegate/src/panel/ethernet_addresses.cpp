@@ -43,8 +43,7 @@ std::vector<NetInterface> systemInterfaces() {
   const std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> owned(list, ::freeifaddrs);
   std::vector<NetInterface> interfaces;
   for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET || entry->ifa_name == nullptr)
-      continue;
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET || entry->ifa_name == nullptr) continue;
     sockaddr_ll link{};
     std::memcpy(&link, entry->ifa_addr, sizeof link);
     NetInterface net;

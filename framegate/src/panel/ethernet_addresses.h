@@ -17,8 +17,8 @@ struct NetInterface {
   unsigned index = 0;               // the system's interface index
   unsigned short hardwareType = 0;  // ARPHRD_*
   std::vector<std::uint8_t> address;
-  bool wireless = false;            // Wi-Fi reports itself as Ethernet
-  bool physical = false;            // backed by a device, not a bridge, tunnel or container link
+  bool wireless = false;  // Wi-Fi reports itself as Ethernet
+  bool physical = false;  // backed by a device, not a bridge, tunnel or container link
 };
 
 // The interfaces of this machine (getifaddrs, with what /sys/class/net says

@@ -120,8 +120,7 @@ bool DownloadWorker::start(UsbOwner& usb, std::int32_t dev, FirmwareKind kind, s
     FirmwareDownload download(
         usb, dev, [this](std::chrono::milliseconds d) { return pause(d); },
         [this](int percent) { progress_ = percent; });
-    DownloadReport report =
-        kind == FirmwareKind::Bootloader ? download.toBootloader(image) : download.toEeprom(image);
+    DownloadReport report = kind == FirmwareKind::Bootloader ? download.toBootloader(image) : download.toEeprom(image);
     {
       std::lock_guard guard(mutex_);
       if (!cancelled_) report_ = std::move(report);

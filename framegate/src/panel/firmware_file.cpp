@@ -35,8 +35,7 @@ FirmwareFile parseFlashImage(std::span<const std::uint8_t> file) {
   if (file.size() < kBinSkippedBytes + kSmallestFlashImage) return refused(texts::kInvalidFileFormat);
   const auto image = file.subspan(kBinSkippedBytes);
   const std::uint32_t magic = std::uint32_t{image[kMagicAt]} | std::uint32_t{image[kMagicAt + 1]} << 8 |
-                              std::uint32_t{image[kMagicAt + 2]} << 16 |
-                              std::uint32_t{image[kMagicAt + 3]} << 24;
+                              std::uint32_t{image[kMagicAt + 2]} << 16 | std::uint32_t{image[kMagicAt + 3]} << 24;
   if (magic != kMagic) return refused(texts::kInvalidFileFormat);
   if (image.size() > kLargestFlashImage) return refused(texts::kFileTooLarge);
 

@@ -79,8 +79,7 @@ class PanelBackend {
   // answer came or the field is not asked for.
   virtual std::array<std::string, 3> readVersions() = 0;
   // "Set...": each text cut or blank-padded to 13 characters.
-  virtual void writeIdentity(const std::string& moduleNo, const std::string& serialNo,
-                             const std::string& userNo) = 0;
+  virtual void writeIdentity(const std::string& moduleNo, const std::string& serialNo, const std::string& userNo) = 0;
   virtual void storeConfiguration() = 0;  // "Store"
   virtual void storeData() = 0;           // "Store Data", "Store SHP/SHD Data"
   // "Calibration": the camera measures; 250 ms later the voltage is read.

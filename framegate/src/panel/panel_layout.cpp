@@ -9,10 +9,11 @@ namespace {
 // Every control the layout decides; each starts visible, as the form was
 // designed, so that a panel shown again for another camera starts afresh.
 constexpr const char* kDecided[] = {
-    "F060BLVerEdit", "F060BLVerLabel", "FlashWritingGroupBox", "ModuleSerialBox", "DebugGroupBox",
-    "DebugGroupBox2", "StoreConfigButton", "BurstTimeEdit", "BurstTimeButton", "RzGroupBox2", "RzGroupBox3",
-    "ReferenceCheckBox", "TriggerButton", "SpinEdit", "CalibrationUpDown", "SpinEdit2", "CalibrationUpDown2",
-    "StoreDataButton", "ResetControlBox", "StayInBLCheckBox", "NewVersionLabel", "NewVersionEdit"};
+    "F060BLVerEdit",   "F060BLVerLabel",     "FlashWritingGroupBox", "ModuleSerialBox", "DebugGroupBox",
+    "DebugGroupBox2",  "StoreConfigButton",  "BurstTimeEdit",        "BurstTimeButton", "RzGroupBox2",
+    "RzGroupBox3",     "ReferenceCheckBox",  "TriggerButton",        "SpinEdit",        "CalibrationUpDown",
+    "SpinEdit2",       "CalibrationUpDown2", "StoreDataButton",      "ResetControlBox", "StayInBLCheckBox",
+    "NewVersionLabel", "NewVersionEdit"};
 
 class Builder {
  public:

@@ -19,12 +19,12 @@ struct PanelLayout {
   // Every control the layout decides, with its own visibility.
   std::vector<ControlVisibility> controls;
   bool debugTabVisible = false;
-  std::string fileName;            // what FileNameEdit starts with
-  std::string fileFilter;          // the open dialog's filter, as "Name (*.ext)"
-  std::string fileExtension;       // the dialog's default extension
-  bool cameraResetChecked = false; // CameraResetCheckBox
-  int calibrationUpDownMax = 256;  // CalibrationUpDown: 8 .. this
-  int calibrationUpDown2Max = 256; // CalibrationUpDown2: 8 .. this
+  std::string fileName;             // what FileNameEdit starts with
+  std::string fileFilter;           // the open dialog's filter, as "Name (*.ext)"
+  std::string fileExtension;        // the dialog's default extension
+  bool cameraResetChecked = false;  // CameraResetCheckBox
+  int calibrationUpDownMax = 256;   // CalibrationUpDown: 8 .. this
+  int calibrationUpDown2Max = 256;  // CalibrationUpDown2: 8 .. this
 
   // The visibility the layout gives a control; true for one it leaves alone.
   bool visible(const std::string& name) const {

@@ -66,9 +66,7 @@ Command gains(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   return Command(Opcode::Gains, {red, green, blue});
 }
 
-Command storeConfig(Store what) {
-  return Command(Opcode::StoreConfig, {static_cast<std::uint8_t>(what)});
-}
+Command storeConfig(Store what) { return Command(Opcode::StoreConfig, {static_cast<std::uint8_t>(what)}); }
 
 Command workMode(bool externalTrigger) {
   return Command(Opcode::WorkMode, {static_cast<std::uint8_t>(externalTrigger ? 1 : 0)});
@@ -125,8 +123,7 @@ Command eepromRead(std::uint16_t address, std::uint8_t count) {
   return Command(Opcode::EepromRead, {high(address), low(address), count});
 }
 
-std::optional<std::span<const std::uint8_t>> decodeEepromRead(std::span<const std::uint8_t> reply,
-                                                              std::size_t count) {
+std::optional<std::span<const std::uint8_t>> decodeEepromRead(std::span<const std::uint8_t> reply, std::size_t count) {
   if (reply.size() < count + 2 || reply[0] != 0x01) return std::nullopt;
   return reply.subspan(2, count);
 }

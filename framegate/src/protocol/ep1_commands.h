@@ -53,26 +53,26 @@ std::optional<Identity> decodeIdentity(std::span<const std::uint8_t> reply);
 
 // Setting commands, queued for the grab thread. Times are in microseconds and
 // go out as a 16-bit count of the camera's units, truncated toward zero.
-Command exposureTime(std::int32_t exposureUs, int exposureStepUs);  // 0x31
-Command frameTime(std::int32_t frameTimeUs);                        // 0x3A, tens of us
-Command bitMode(std::uint8_t bits);                                 // 0x38
+Command exposureTime(std::int32_t exposureUs, int exposureStepUs);       // 0x31
+Command frameTime(std::int32_t frameTimeUs);                             // 0x3A, tens of us
+Command bitMode(std::uint8_t bits);                                      // 0x38
 Command gains(std::uint8_t red, std::uint8_t green, std::uint8_t blue);  // 0x39
 // 0x24: [0x01] stores the settings data (what the setters store), [0x00] the configuration.
 enum class Store : std::uint8_t { Configuration = 0x00, Data = 0x01 };
 Command storeConfig(Store what);
-Command workMode(bool externalTrigger);                             // 0x30
-Command softTrigger();                                              // 0x3B
-Command triggerBurstCount(std::uint16_t count);                     // 0x3C
-Command triggerBurstFrameTime(std::int32_t frameTimeUs);            // 0x3D, hundreds of us
-Command gpioConfig(std::uint8_t directions);                        // 0x40 [0x03, ...]
-Command gpioOutput(std::uint8_t outputs);                           // 0x40 [0x01, ...]
-Command gpioRead();                                                 // 0x41
-Command calVoltage(std::uint16_t voltage);                          // 0x60
-Command calVoltage2(std::uint16_t voltage);                         // 0x63
+Command workMode(bool externalTrigger);                                          // 0x30
+Command softTrigger();                                                           // 0x3B
+Command triggerBurstCount(std::uint16_t count);                                  // 0x3C
+Command triggerBurstFrameTime(std::int32_t frameTimeUs);                         // 0x3D, hundreds of us
+Command gpioConfig(std::uint8_t directions);                                     // 0x40 [0x03, ...]
+Command gpioOutput(std::uint8_t outputs);                                        // 0x40 [0x01, ...]
+Command gpioRead();                                                              // 0x41
+Command calVoltage(std::uint16_t voltage);                                       // 0x60
+Command calVoltage2(std::uint16_t voltage);                                      // 0x63
 Command sensorTimingShp(std::uint8_t shp, std::uint8_t shd, std::uint8_t dout);  // 0x64
 Command sensorTimingRg(std::uint8_t rg, std::uint8_t h1, std::uint8_t h3);       // 0x65
-Command readyCount();                                               // 0x33
-Command hardwareReset();                                            // 0x50 [0x01]: the whole camera
+Command readyCount();                                                            // 0x33
+Command hardwareReset();                                                         // 0x50 [0x01]: the whole camera
 
 // The frames ready: reply byte 2, or for a camera with a wide count (type 5)
 // bytes 2..3 big-endian; nothing for a reply too short to hold it.
@@ -86,7 +86,6 @@ Command eepromRead(std::uint16_t address, std::uint8_t count);
 inline constexpr std::size_t kEepromWriteReplySize = 3;
 // The count bytes read: from reply byte 2, when byte 0 says success (1) and
 // the whole reply arrived.
-std::optional<std::span<const std::uint8_t>> decodeEepromRead(std::span<const std::uint8_t> reply,
-                                                              std::size_t count);
+std::optional<std::span<const std::uint8_t>> decodeEepromRead(std::span<const std::uint8_t> reply, std::size_t count);
 
 }  // namespace framegate::ep1

@@ -31,25 +31,124 @@ constexpr int kPackedSaturation = 3968;
 // {type, bits, bytes, coding, OB words, first pixel word, pixel words, packed,
 //  trailer, saturated above, saturation after compensation, OB check, OB flag}
 constexpr FrameLayout kLayouts[] = {
-    {1, 16, 7680, PixelCoding::Word, {{{16, 13}, {}}}, 32, 3648, false,
-     {3833, 3832, 3834, 3835, kNoWord, kNoWord, kNoWord}, 0xF000, false, ObCheck::Average, 4000},
-    {2, 16, 4608, PixelCoding::Word, {{{13, 16}, {}}}, 32, 2048, false,
-     trailerEtoc(2288, false), 0xF80, false, ObCheck::Average, 768},
-    {3, 16, 16896, PixelCoding::Word, {{{39, 144}, {}}}, 192, 8100, false,
-     trailerEtoc(8432, true), 0xE800, false, ObCheck::Average, 2500},
-    {3, 8, 8704, PixelCoding::HighBytePair, {{{21, 69}, {}}}, 96, 4050, false,
-     trailerEtoc(4336, true), 0xE800, false, ObCheck::Average, 2500},
-    {4, 16, 2560, PixelCoding::Nibble12, {{{0, 4}, {1036, 4}}}, 8, 1024, false,
-     trailerWithOneGain(1264), 3968, false, ObCheck::DriftByGain, 0},
-    {4, 8, 1536, PixelCoding::NibblePair, {{{0, 2}, {518, 2}}}, 4, 512, false,
-     trailerWithOneGain(752), 3968, true, ObCheck::DriftByGain, 0},
-    {5, 16, 2112, PixelCoding::Nibble12, {{{2, 6}, {1040, 6}}}, 12, 1024, true,
-     trailerEtoc(1048, true), 0, false, ObCheck::Average, 512},
+    {1,
+     16,
+     7680,
+     PixelCoding::Word,
+     {{{16, 13}, {}}},
+     32,
+     3648,
+     false,
+     {3833, 3832, 3834, 3835, kNoWord, kNoWord, kNoWord},
+     0xF000,
+     false,
+     ObCheck::Average,
+     4000},
+    {2,
+     16,
+     4608,
+     PixelCoding::Word,
+     {{{13, 16}, {}}},
+     32,
+     2048,
+     false,
+     trailerEtoc(2288, false),
+     0xF80,
+     false,
+     ObCheck::Average,
+     768},
+    {3,
+     16,
+     16896,
+     PixelCoding::Word,
+     {{{39, 144}, {}}},
+     192,
+     8100,
+     false,
+     trailerEtoc(8432, true),
+     0xE800,
+     false,
+     ObCheck::Average,
+     2500},
+    {3,
+     8,
+     8704,
+     PixelCoding::HighBytePair,
+     {{{21, 69}, {}}},
+     96,
+     4050,
+     false,
+     trailerEtoc(4336, true),
+     0xE800,
+     false,
+     ObCheck::Average,
+     2500},
+    {4,
+     16,
+     2560,
+     PixelCoding::Nibble12,
+     {{{0, 4}, {1036, 4}}},
+     8,
+     1024,
+     false,
+     trailerWithOneGain(1264),
+     3968,
+     false,
+     ObCheck::DriftByGain,
+     0},
+    {4,
+     8,
+     1536,
+     PixelCoding::NibblePair,
+     {{{0, 2}, {518, 2}}},
+     4,
+     512,
+     false,
+     trailerWithOneGain(752),
+     3968,
+     true,
+     ObCheck::DriftByGain,
+     0},
+    {5,
+     16,
+     2112,
+     PixelCoding::Nibble12,
+     {{{2, 6}, {1040, 6}}},
+     12,
+     1024,
+     true,
+     trailerEtoc(1048, true),
+     0,
+     false,
+     ObCheck::Average,
+     512},
     // "Above 512" in 8-bit mode, "at least 512" in 16-bit mode.
-    {5, 8, 1088, PixelCoding::NibblePair, {{{1, 3}, {520, 3}}}, 6, 512, true,
-     trailerEtoc(536, true), 0, false, ObCheck::Average, 513},
-    {6, 16, 8704, PixelCoding::BigEndianSample, {{{4112, 32}, {}}}, 4, 4096, false,
-     trailerEtoc(4336, true), 0xF000, false, ObCheck::GainScaledLevel, 0},
+    {5,
+     8,
+     1088,
+     PixelCoding::NibblePair,
+     {{{1, 3}, {520, 3}}},
+     6,
+     512,
+     true,
+     trailerEtoc(536, true),
+     0,
+     false,
+     ObCheck::Average,
+     513},
+    {6,
+     16,
+     8704,
+     PixelCoding::BigEndianSample,
+     {{{4112, 32}, {}}},
+     4,
+     4096,
+     false,
+     trailerEtoc(4336, true),
+     0xF000,
+     false,
+     ObCheck::GainScaledLevel,
+     0},
 };
 
 constexpr int kSamplesPerPixel = 4;
@@ -73,9 +172,7 @@ std::uint16_t wordAt(std::span<const std::uint8_t> frame, int index) {
   return static_cast<std::uint16_t>(frame[at] | frame[at + 1] << 8);
 }
 
-int trailerWord(std::span<const std::uint8_t> frame, int index) {
-  return index == kNoWord ? 0 : wordAt(frame, index);
-}
+int trailerWord(std::span<const std::uint8_t> frame, int index) { return index == kNoWord ? 0 : wordAt(frame, index); }
 
 int nibbleSwapped(unsigned word) { return static_cast<int>((word >> 8) + (word & 0xFF) * 16); }
 
@@ -122,10 +219,10 @@ void forEachValue(PixelCoding coding, int count, bool multiSampling, Word&& word
 
 // The values that the frame words of `range` carry.
 template <class Sink>
-void forEachValue(PixelCoding coding, std::span<const std::uint8_t> frame, WordRange range,
-                  bool multiSampling, Sink&& sink) {
-  forEachValue(coding, range.count, multiSampling,
-               [&](int w) { return wordAt(frame, range.first + w); }, sink);
+void forEachValue(PixelCoding coding, std::span<const std::uint8_t> frame, WordRange range, bool multiSampling,
+                  Sink&& sink) {
+  forEachValue(
+      coding, range.count, multiSampling, [&](int w) { return wordAt(frame, range.first + w); }, sink);
 }
 
 struct ObResult {
@@ -164,8 +261,7 @@ bool type6Flag(int average, int redGainWord) {
   return average * 100 / scale >= 4000;
 }
 
-ObResult checkOb(const FrameLayout& layout, std::span<const std::uint8_t> frame,
-                 const ParseOptions& options) {
+ObResult checkOb(const FrameLayout& layout, std::span<const std::uint8_t> frame, const ParseOptions& options) {
   // Large enough for the widest OB run (144 values of type 3).
   std::array<int, 144> values{};
   int count = 0;
@@ -198,13 +294,10 @@ int FrameLayout::rowWords() const {
   if (keepPacked) return pixelWords;
   switch (coding) {
     case PixelCoding::HighBytePair:
-    case PixelCoding::NibblePair:
-      return pixelWords * 2;
-    case PixelCoding::BigEndianSample:
-      return pixelWords / kSamplesPerPixel;
+    case PixelCoding::NibblePair: return pixelWords * 2;
+    case PixelCoding::BigEndianSample: return pixelWords / kSamplesPerPixel;
     case PixelCoding::Word:
-    case PixelCoding::Nibble12:
-      break;
+    case PixelCoding::Nibble12: break;
   }
   return pixelWords;
 }
@@ -215,8 +308,7 @@ const FrameLayout* frameLayout(int cameraType, int bitMode) {
 }
 
 int frameSizeInBytes(int cameraType, int bitMode) {
-  const FrameLayout* layout =
-      findRow(layoutType(cameraType), effectiveBitMode(cameraType, bitMode));
+  const FrameLayout* layout = findRow(layoutType(cameraType), effectiveBitMode(cameraType, bitMode));
   return layout ? layout->frameBytes : 0;
 }
 
@@ -226,9 +318,8 @@ bool isOutOfStep(const FrameLayout& layout, std::span<const std::uint8_t> frame)
   return wordAt(frame, layout.trailer.triggerOccurred) > 1;
 }
 
-void parseFrame(const FrameLayout& layout, std::span<const std::uint8_t> frame,
-                const ParseOptions& options, std::span<std::uint16_t> row,
-                TImageAttachData& attach) {
+void parseFrame(const FrameLayout& layout, std::span<const std::uint8_t> frame, const ParseOptions& options,
+                std::span<std::uint16_t> row, TImageAttachData& attach) {
   const auto rowWords = static_cast<std::size_t>(layout.rowWords());
   if (frame.size() < static_cast<std::size_t>(layout.frameBytes) || row.size() < rowWords)
     throw std::length_error("frame or row shorter than its layout");
@@ -237,8 +328,7 @@ void parseFrame(const FrameLayout& layout, std::span<const std::uint8_t> frame,
   const WordRange pixels{layout.firstPixelWord, layout.pixelWords};
   int saturated = 0;
   if (layout.keepPacked) {
-    for (int w = 0; w < pixels.count; ++w)
-      row[static_cast<std::size_t>(w)] = wordAt(frame, pixels.first + w);
+    for (int w = 0; w < pixels.count; ++w) row[static_cast<std::size_t>(w)] = wordAt(frame, pixels.first + w);
   } else {
     const bool compensate = options.obDarkCompensation && layout.obCheck == ObCheck::DriftByGain;
     std::size_t i = 0;
@@ -266,21 +356,19 @@ void parseFrame(const FrameLayout& layout, std::span<const std::uint8_t> frame,
   attach.OverSaturated = saturated >= 10 || ob.flag ? 1 : 0;
 }
 
-int unpackPackedRow(std::span<const std::uint16_t> packed, int bitMode, int columns,
-                    std::span<std::uint16_t> out) {
+int unpackPackedRow(std::span<const std::uint16_t> packed, int bitMode, int columns, std::span<std::uint16_t> out) {
   const auto values = static_cast<std::size_t>(std::max(columns, 0));
   const std::size_t words = bitMode == 16 ? values : values / 2;
-  if (packed.size() < words || out.size() < values)
-    throw std::length_error("packed row shorter than its columns");
+  if (packed.size() < words || out.size() < values) throw std::length_error("packed row shorter than its columns");
   int saturated = 0;
   std::size_t i = 0;
-  forEachValue(bitMode == 16 ? PixelCoding::Nibble12 : PixelCoding::NibblePair,
-               static_cast<int>(words), false,
-               [&](int w) { return packed[static_cast<std::size_t>(w)]; },
-               [&](int value) {
-                 out[i++] = static_cast<std::uint16_t>(value);
-                 saturated += value > kPackedSaturation;
-               });
+  forEachValue(
+      bitMode == 16 ? PixelCoding::Nibble12 : PixelCoding::NibblePair, static_cast<int>(words), false,
+      [&](int w) { return packed[static_cast<std::size_t>(w)]; },
+      [&](int value) {
+        out[i++] = static_cast<std::uint16_t>(value);
+        saturated += value > kPackedSaturation;
+      });
   return saturated;
 }
 

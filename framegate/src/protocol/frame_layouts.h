@@ -108,15 +108,13 @@ bool isOutOfStep(const FrameLayout& layout, std::span<const std::uint8_t> frame)
 // Gains the layout lacks are 0. `frame` holds at least layout.frameBytes bytes
 // and `row` at least layout.rowWords() words (std::length_error otherwise);
 // nothing outside the frame's own bytes is read.
-void parseFrame(const FrameLayout& layout, std::span<const std::uint8_t> frame,
-                const ParseOptions& options, std::span<std::uint16_t> row,
-                TImageAttachData& attach);
+void parseFrame(const FrameLayout& layout, std::span<const std::uint8_t> frame, const ParseOptions& options,
+                std::span<std::uint16_t> row, TImageAttachData& attach);
 
 // Unpacks the 12-bit values of a row kept packed by parseFrame (type 5):
 // `columns` values into `out`, from `columns` words in 16-bit mode and from
 // `columns` / 2 words in 8-bit mode. Returns how many are saturated (above
 // 3968). std::length_error when either span is too short.
-int unpackPackedRow(std::span<const std::uint16_t> packed, int bitMode, int columns,
-                    std::span<std::uint16_t> out);
+int unpackPackedRow(std::span<const std::uint16_t> packed, int bitMode, int columns, std::span<std::uint16_t> out);
 
 }  // namespace framegate

@@ -13,9 +13,7 @@ bool exposureAccepted(int cameraType, std::int32_t exposureUs) {
   return exposureUs >= traitsOf(cameraType).exposureStepUs && exposureUs <= maxExposureUs(cameraType);
 }
 
-bool frameTimeAccepted(std::int32_t frameTimeUs) {
-  return frameTimeUs >= 0 && frameTimeUs <= kMaxFrameTimeUs;
-}
+bool frameTimeAccepted(std::int32_t frameTimeUs) { return frameTimeUs >= 0 && frameTimeUs <= kMaxFrameTimeUs; }
 
 bool burstFrameTimeAccepted(std::int32_t frameTimeUs) {
   return frameTimeUs >= 0 && frameTimeUs <= kMaxBurstFrameTimeUs;
@@ -34,8 +32,7 @@ std::uint8_t bitModeFor(int cameraType, std::int32_t bits) {
 
 bool frameSettingAccepted(int cameraType, const TFrameSetting& setting) {
   const bool gainsSent = traitsOf(cameraType).gains == Support::Sent;
-  return exposureAccepted(cameraType, setting.ExposureTime) &&
-         frameTimeAccepted(setting.FrameTime) &&
+  return exposureAccepted(cameraType, setting.ExposureTime) && frameTimeAccepted(setting.FrameTime) &&
          (!gainsSent || gainsAccepted(cameraType, setting.RedGain, setting.GreenGain, setting.BlueGain));
 }
 

@@ -8,8 +8,8 @@
 
 namespace framegate::rules {
 
-inline constexpr std::int32_t kMaxFrameTimeUs = 655350;         // 16 bits of 10 us
-inline constexpr std::int32_t kMaxBurstFrameTimeUs = 6553500;   // 16 bits of 100 us
+inline constexpr std::int32_t kMaxFrameTimeUs = 655350;        // 16 bits of 10 us
+inline constexpr std::int32_t kMaxBurstFrameTimeUs = 6553500;  // 16 bits of 100 us
 inline constexpr std::int32_t kMaxBurstCount = 65535;
 
 // At least one exposure step and at most 65535 of them.

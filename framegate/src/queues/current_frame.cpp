@@ -15,17 +15,13 @@ std::size_t writeGains(std::uint16_t* out, const TProcessedDataProperty& p, int 
       out[1] = low(p.GreenGain);
       out[2] = low(p.BlueGain);
       return 3;
-    case 4:
-      out[0] = low(p.RedGain);
-      return 1;
+    case 4: out[0] = low(p.RedGain); return 1;
     case 5:
     case 6:
       out[0] = low(p.RedGain);
       out[1] = low(p.GreenGain);
       return 2;
-    default:
-      out[0] = 0;
-      return 1;
+    default: out[0] = 0; return 1;
   }
 }
 
@@ -60,8 +56,7 @@ void CurrentFrameRequest::serve(const TProcessedData& frame, int cameraType) {
   std::size_t at = 0;
   for (std::int32_t field : header) out[at++] = static_cast<std::uint16_t>(field);
   at += writeGains(out + at, p, cameraType);
-  const auto columns =
-      std::min(static_cast<std::size_t>(std::max(frame.ImageColumn, 0)), frame.ImageData.stride);
+  const auto columns = std::min(static_cast<std::size_t>(std::max(frame.ImageColumn, 0)), frame.ImageData.stride);
   for (std::int32_t r = 0; r < frame.ImageRow && at + columns <= kWords; ++r) {
     const auto row = frame.ImageData.row(static_cast<std::size_t>(r));
     std::copy_n(row.begin(), columns, out + at);

@@ -82,8 +82,8 @@ void ProcessData(const TRAWImageData& raw, TProcessedData& processed, int camera
     if (saturated >= 10) processed.ImageProperty.OverSaturated = 1;
     return;
   }
-  const auto columns = std::min({static_cast<std::size_t>(std::max(raw.ImageColumn, 0)), raw.RawImage.stride,
-                                 processed.ImageData.stride});
+  const auto columns = std::min(
+      {static_cast<std::size_t>(std::max(raw.ImageColumn, 0)), raw.RawImage.stride, processed.ImageData.stride});
   for (std::int32_t r = 0; r < raw.ImageRow; ++r) {
     const auto row = static_cast<std::size_t>(r);
     std::copy_n(raw.RawImage.row(row).begin(), columns, processed.ImageData.row(row).begin());

@@ -26,7 +26,7 @@ struct PixelArray {
 };
 
 struct TRAWImageData {
-  std::int32_t ImageRow = 0;     // this frame's geometry
+  std::int32_t ImageRow = 0;  // this frame's geometry
   std::int32_t ImageColumn = 0;
   TImageAttachData ImageAttachData;
   PixelArray RawImage;

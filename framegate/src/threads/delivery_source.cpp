@@ -69,8 +69,8 @@ DeliverySource::DeliverySource(std::chrono::milliseconds interval, std::function
   glib_->context = g_main_context_ref_thread_default();
   glib_->source = g_source_new(&kFuncs, sizeof(Source));
   const gint64 intervalUs = std::chrono::microseconds(interval).count();
-  new (&reinterpret_cast<Source*>(glib_->source)->state) State{
-      {0}, intervalUs, g_get_monotonic_time() + intervalUs, std::this_thread::get_id(), std::move(pass)};
+  new (&reinterpret_cast<Source*>(glib_->source)->state)
+      State{{0}, intervalUs, g_get_monotonic_time() + intervalUs, std::this_thread::get_id(), std::move(pass)};
   g_source_set_name(glib_->source, "framegate delivery");
   g_source_attach(glib_->source, glib_->context);
 }
@@ -82,8 +82,7 @@ DeliverySource::~DeliverySource() {
 }
 
 void DeliverySource::post() {
-  if (stateOf(glib_->source).posted.fetch_add(1, std::memory_order_acq_rel) == 0)
-    g_main_context_wakeup(glib_->context);
+  if (stateOf(glib_->source).posted.fetch_add(1, std::memory_order_acq_rel) == 0) g_main_context_wakeup(glib_->context);
 }
 
 }  // namespace framegate

@@ -14,12 +14,11 @@ void GpioReads::publish(std::int32_t dev, std::uint32_t ticket, std::uint8_t inp
   answered_.notify_all();
 }
 
-std::optional<std::uint8_t> GpioReads::wait(std::int32_t dev, std::uint32_t ticket,
-                                             std::chrono::milliseconds timeout) {
+std::optional<std::uint8_t> GpioReads::wait(std::int32_t dev, std::uint32_t ticket, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   // Answers come in queue order, so a later ticket answered means ours was too.
-  const bool answered = answered_.wait_for(
-      lock, timeout, [&] { return interrupted_ || GPIOReadDone[at(dev)] >= ticket; });
+  const bool answered =
+      answered_.wait_for(lock, timeout, [&] { return interrupted_ || GPIOReadDone[at(dev)] >= ticket; });
   if (!answered || GPIOReadDone[at(dev)] < ticket) return std::nullopt;
   return GPIOReadResult[at(dev)];
 }

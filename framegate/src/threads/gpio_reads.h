@@ -20,8 +20,7 @@ class GpioReads {
   // Grab thread: the read `ticket` of device dev answered `inputs`.
   void publish(std::int32_t dev, std::uint32_t ticket, std::uint8_t inputs);
   // The inputs answered to `ticket`, or nothing on time-out or interrupt().
-  std::optional<std::uint8_t> wait(std::int32_t dev, std::uint32_t ticket,
-                                   std::chrono::milliseconds timeout);
+  std::optional<std::uint8_t> wait(std::int32_t dev, std::uint32_t ticket, std::chrono::milliseconds timeout);
   // No answer will come (fault or engine stop): every wait gives up, now and later.
   void interrupt();
 

@@ -147,17 +147,10 @@ void FrameGrabber::frameCycle(std::int32_t dev) {
     end = readFrames(dev, wanted);
   }
   switch (end) {
-    case CycleEnd::NothingReady:
-      nap(engine_, timeouts::kNothingReadyNap);
-      break;
-    case CycleEnd::OutOfStep:
-      nap(engine_, timeouts::kAfterResetNap);
-      break;
-    case CycleEnd::ReadFailed:
-      loseDevice(dev);
-      break;
-    case CycleEnd::Done:
-      break;
+    case CycleEnd::NothingReady: nap(engine_, timeouts::kNothingReadyNap); break;
+    case CycleEnd::OutOfStep: nap(engine_, timeouts::kAfterResetNap); break;
+    case CycleEnd::ReadFailed: loseDevice(dev); break;
+    case CycleEnd::Done: break;
   }
 }
 
@@ -184,8 +177,8 @@ FrameGrabber::CycleEnd FrameGrabber::readFrames(std::int32_t dev, const GrabCont
 
   // A type-1 camera in trigger mode is asked for one frame at a time.
   const int frameBytes = frameSizeInBytes(type, bitMode);
-  const int frames = std::min({triggered && type == 1 ? 1 : static_cast<int>(ready), avail, wanted.wanted(),
-                               framesThatFit(frameBytes, type)});
+  const int frames = std::min(
+      {triggered && type == 1 ? 1 : static_cast<int>(ready), avail, wanted.wanted(), framesThatFit(frameBytes, type)});
   if (frames <= 0) return CycleEnd::Done;
   if (!readBatch(type, frames, batchBytes(frames, frameBytes, type)))
     return engine_.events.stopped() ? CycleEnd::Done : CycleEnd::ReadFailed;
@@ -224,8 +217,7 @@ bool FrameGrabber::readBatch(int cameraType, int frames, int bytes) {
   return true;
 }
 
-FrameGrabber::CycleEnd FrameGrabber::parseBatch(std::int32_t dev, const Batch& batch,
-                                                std::uint64_t generation) {
+FrameGrabber::CycleEnd FrameGrabber::parseBatch(std::int32_t dev, const Batch& batch, std::uint64_t generation) {
   // A type-6 batch in 8-bit mode is read and not parsed.
   const FrameLayout* layout = frameLayout(batch.type, batch.bitMode);
   if (layout == nullptr) return CycleEnd::Done;
@@ -234,8 +226,8 @@ FrameGrabber::CycleEnd FrameGrabber::parseBatch(std::int32_t dev, const Batch& b
   const ParseOptions options{engine_.OBDarkCompensation, engine_.multiSampling};
   const auto frameBytes = static_cast<std::size_t>(layout->frameBytes);
   for (int k = 0; k < batch.frames; ++k) {
-    const auto frame = std::span<const std::uint8_t>(DataBuffer)
-                           .subspan(static_cast<std::size_t>(k) * frameBytes, frameBytes);
+    const auto frame =
+        std::span<const std::uint8_t>(DataBuffer).subspan(static_cast<std::size_t>(k) * frameBytes, frameBytes);
     if (isOutOfStep(*layout, frame)) {
       // Types 0 to 4 are reset; types 5 and 6 lose the rest of the batch.
       if (batch.type > 4) return CycleEnd::Done;

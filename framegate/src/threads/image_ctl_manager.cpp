@@ -27,38 +27,42 @@ CommandBatch settingCommands(int cameraType, const TFrameSetting& setting) {
   CommandBatch batch;
   if (traits.bitMode == Support::Sent) batch.add(ep1::bitMode(setting.BitMode));
   batch.add(ep1::exposureTime(setting.ExposureTime, traits.exposureStepUs));
-  if (traits.gains == Support::Sent)
-    batch.add(ep1::gains(setting.RedGain, setting.GreenGain, setting.BlueGain));
+  if (traits.gains == Support::Sent) batch.add(ep1::gains(setting.RedGain, setting.GreenGain, setting.BlueGain));
   batch.add(ep1::gpioConfig(setting.GpioConfig)).add(ep1::gpioOutput(setting.GpioOutput));
   return batch;
 }
 
 }  // namespace
 
-TImageCtlManager::TImageCtlManager(const WorkingSet& devices, CommandQueues& queues,
-                                   EngineEvents& events)
+TImageCtlManager::TImageCtlManager(const WorkingSet& devices, CommandQueues& queues, EngineEvents& events)
     : devices_(devices), queues_(queues), events_(events) {
   for (std::int32_t dev = 1; dev <= kMaxDevices; ++dev) {
     const CameraTraits& traits = traitsOf(typeOf(dev));
     const std::uint8_t gain = traits.initialGain;
-    ImageCtl[at(dev)] = TFrameSetting{1, devices_.slot(dev).timingClass, 1000, 255, 0, gain, gain, gain,
-                                      static_cast<std::uint8_t>(traits.onlySixteenBit ? 16 : 8), 0};
+    ImageCtl[at(dev)] = TFrameSetting{1,
+                                      devices_.slot(dev).timingClass,
+                                      1000,
+                                      255,
+                                      0,
+                                      gain,
+                                      gain,
+                                      gain,
+                                      static_cast<std::uint8_t>(traits.onlySixteenBit ? 16 : 8),
+                                      0};
   }
 }
 
 template <class Update>
-std::optional<std::uint32_t> TImageCtlManager::queueLocked(std::int32_t dev,
-                                                           std::span<const TUSBCommand> commands,
+std::optional<std::uint32_t> TImageCtlManager::queueLocked(std::int32_t dev, std::span<const TUSBCommand> commands,
                                                            Update update) {
   std::uint32_t ticket = 0;
   const std::uint32_t next = lastGpioTicket_[at(dev)] + 1;
-  const bool queued =
-      queues_[at(dev)].ElementsUsedPut(commands.size(), [&](std::size_t k, QueuedCommand& record) {
-        record.command = commands[k];
-        const bool isRead = commands[k].CommandID == static_cast<std::uint8_t>(Opcode::GpioRead);
-        record.gpioTicket = isRead ? next : 0;
-        if (isRead) ticket = next;
-      });
+  const bool queued = queues_[at(dev)].ElementsUsedPut(commands.size(), [&](std::size_t k, QueuedCommand& record) {
+    record.command = commands[k];
+    const bool isRead = commands[k].CommandID == static_cast<std::uint8_t>(Opcode::GpioRead);
+    record.gpioTicket = isRead ? next : 0;
+    if (isRead) ticket = next;
+  });
   if (!queued) return std::nullopt;
   if (ticket != 0) lastGpioTicket_[at(dev)] = ticket;
   update(ImageCtl[at(dev)]);
@@ -66,8 +70,7 @@ std::optional<std::uint32_t> TImageCtlManager::queueLocked(std::int32_t dev,
 }
 
 template <class Update>
-std::optional<std::uint32_t> TImageCtlManager::queue(std::int32_t dev,
-                                                     std::span<const TUSBCommand> commands,
+std::optional<std::uint32_t> TImageCtlManager::queue(std::int32_t dev, std::span<const TUSBCommand> commands,
                                                      Update update) {
   std::optional<std::uint32_t> ticket;
   {
@@ -82,13 +85,11 @@ bool TImageCtlManager::queue(std::int32_t dev, const ep1::Command& command) {
   return queue(dev, CommandBatch().add(command).commands(), [](TFrameSetting&) {}).has_value();
 }
 
-bool TImageCtlManager::SetExposureTime(std::int32_t dev, std::int32_t exposureUs,
-                                       bool storeDataConfig) {
+bool TImageCtlManager::SetExposureTime(std::int32_t dev, std::int32_t exposureUs, bool storeDataConfig) {
   CommandBatch batch;
   batch.add(ep1::exposureTime(exposureUs, traitsOf(typeOf(dev)).exposureStepUs));
   if (storeDataConfig) batch.add(ep1::storeConfig(ep1::Store::Data));
-  return queue(dev, batch.commands(), [&](TFrameSetting& s) { s.ExposureTime = exposureUs; })
-      .has_value();
+  return queue(dev, batch.commands(), [&](TFrameSetting& s) { s.ExposureTime = exposureUs; }).has_value();
 }
 
 bool TImageCtlManager::SetFrameTime(std::int32_t dev, std::int32_t frameTimeUs) {
@@ -100,13 +101,11 @@ bool TImageCtlManager::SetFrameTime(std::int32_t dev, std::int32_t frameTimeUs) 
 
 bool TImageCtlManager::SetBitMode(std::int32_t dev, std::uint8_t bits) {
   if (traitsOf(typeOf(dev)).bitMode != Support::Sent) return true;
-  return queue(dev, CommandBatch().add(ep1::bitMode(bits)).commands(),
-               [&](TFrameSetting& s) { s.BitMode = bits; })
+  return queue(dev, CommandBatch().add(ep1::bitMode(bits)).commands(), [&](TFrameSetting& s) { s.BitMode = bits; })
       .has_value();
 }
 
-bool TImageCtlManager::SetGains(std::int32_t dev, std::uint8_t red, std::uint8_t green,
-                                std::uint8_t blue) {
+bool TImageCtlManager::SetGains(std::int32_t dev, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   if (traitsOf(typeOf(dev)).gains != Support::Sent) return true;
   return queue(dev, CommandBatch().add(ep1::gains(red, green, blue)).commands(),
                [&](TFrameSetting& s) {
@@ -130,13 +129,11 @@ bool TImageCtlManager::SetCalVoltage2(std::int32_t dev, std::uint16_t voltage) {
   return queueIfType(dev, typeOf(dev) == 4, ep1::calVoltage2(voltage));
 }
 
-bool TImageCtlManager::SetAD9949Timing(std::int32_t dev, std::uint8_t shp, std::uint8_t shd,
-                                       std::uint8_t dout) {
+bool TImageCtlManager::SetAD9949Timing(std::int32_t dev, std::uint8_t shp, std::uint8_t shd, std::uint8_t dout) {
   return queueIfType(dev, typeOf(dev) == 5, ep1::sensorTimingShp(shp, shd, dout));
 }
 
-bool TImageCtlManager::SetAD9949Timing2(std::int32_t dev, std::uint8_t rg, std::uint8_t h1,
-                                        std::uint8_t h3) {
+bool TImageCtlManager::SetAD9949Timing2(std::int32_t dev, std::uint8_t rg, std::uint8_t h1, std::uint8_t h3) {
   return queueIfType(dev, typeOf(dev) == 5, ep1::sensorTimingRg(rg, h1, h3));
 }
 
@@ -160,8 +157,7 @@ bool TImageCtlManager::SetGpioConfig(std::int32_t dev, std::uint8_t directions) 
       .has_value();
 }
 
-std::optional<std::uint32_t> TImageCtlManager::SetGpioByteAndRead(std::int32_t dev,
-                                                                  std::uint8_t outputs) {
+std::optional<std::uint32_t> TImageCtlManager::SetGpioByteAndRead(std::int32_t dev, std::uint8_t outputs) {
   return queue(dev, CommandBatch().add(ep1::gpioOutput(outputs)).add(ep1::gpioRead()).commands(),
                [&](TFrameSetting& s) { s.GpioOutput = outputs; });
 }
@@ -179,8 +175,7 @@ bool TImageCtlManager::SetToCamera(std::int32_t dev) {
 }
 
 bool TImageCtlManager::SetFrameSetting(std::int32_t dev, const TFrameSetting& setting) {
-  return queue(dev, settingCommands(typeOf(dev), setting).commands(),
-               [&](TFrameSetting& s) { s = setting; })
+  return queue(dev, settingCommands(typeOf(dev), setting).commands(), [&](TFrameSetting& s) { s = setting; })
       .has_value();
 }
 

@@ -56,12 +56,10 @@ class TImageCtlManager {
   // Queues the batch and applies `update` to the slot: nothing when the queue
   // has no room; otherwise the ticket of the batch's GPIO read (0 for none).
   template <class Update>
-  std::optional<std::uint32_t> queue(std::int32_t dev, std::span<const TUSBCommand> commands,
-                                     Update update);
+  std::optional<std::uint32_t> queue(std::int32_t dev, std::span<const TUSBCommand> commands, Update update);
   // The same with the device's slot lock held by the caller; signals nothing.
   template <class Update>
-  std::optional<std::uint32_t> queueLocked(std::int32_t dev, std::span<const TUSBCommand> commands,
-                                           Update update);
+  std::optional<std::uint32_t> queueLocked(std::int32_t dev, std::span<const TUSBCommand> commands, Update update);
   bool queue(std::int32_t dev, const ep1::Command& command);
   bool queueIfType(std::int32_t dev, bool typeTakesIt, const ep1::Command& command);
   int typeOf(std::int32_t dev) const { return devices_.slot(dev).cameraType; }

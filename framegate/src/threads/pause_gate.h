@@ -38,8 +38,8 @@ class PauseGate {
 
  private:
   EngineEvents& events_;
-  std::mutex mutex_;  // guards everything below
-  std::condition_variable acknowledged_;  // the host waits here for the grab thread
+  std::mutex mutex_;                                       // guards everything below
+  std::condition_variable acknowledged_;                   // the host waits here for the grab thread
   std::condition_variable PelvarGrabThreadPauseDoneEvent;  // the grab thread waits here for its release
   Ticket lastTicket_ = 0;
   Ticket requested_ = 0;  // the request not yet acknowledged

@@ -26,8 +26,8 @@ TimingClassRange timingClassRange(const WorkingSet& devices) {
 
 RunningEngine::RunningEngine(WorkingSet& workingSet, UsbOwner& usb)
     : devices(workingSet),
-      queueSize(frameQueueSize(timingClassRange(workingSet).MinTimingClass,
-                               timingClassRange(workingSet).MaxTimingClass)),
+      queueSize(
+          frameQueueSize(timingClassRange(workingSet).MinTimingClass, timingClassRange(workingSet).MaxTimingClass)),
       usb_(usb) {
   for (std::int32_t dev = 1; dev <= kMaxDevices; ++dev) {
     grab.DeviceExist[at(dev)] = dev <= devices.ownDeviceCount();
@@ -76,17 +76,14 @@ void RunningEngine::ExecuteCommand(std::int32_t dev, const QueuedCommand& queued
     return;
   }
   switch (opcode) {
-    case Opcode::WorkMode:
-      grab.WorkMode[at(dev)] = command.Data[0];
-      break;
+    case Opcode::WorkMode: grab.WorkMode[at(dev)] = command.Data[0]; break;
     case Opcode::BitMode:
       // Frames are sized from this record, so it changes when the camera is told.
       devices.slot(dev).bitMode = command.Data[0];
       break;
     case Opcode::ReadyCount: {
       // A reply too short to hold the count is no count at all.
-      const auto count = ep1::decodeReadyCount(
-          reply->bytes(), traitsOf(devices.slot(dev).cameraType).wideFrameCount);
+      const auto count = ep1::decodeReadyCount(reply->bytes(), traitsOf(devices.slot(dev).cameraType).wideFrameCount);
       if (count)
         currentFrameCnt = *count;
       else
@@ -101,8 +98,7 @@ void RunningEngine::ExecuteCommand(std::int32_t dev, const QueuedCommand& queued
         raiseFault();
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -113,9 +109,7 @@ std::uint16_t RunningEngine::QueryReadyCount(std::int32_t dev) {
   return currentFrameCnt;
 }
 
-bool RunningEngine::isServed(std::int32_t dev) const {
-  return devices.slot(dev).active && grab.DeviceExist[at(dev)];
-}
+bool RunningEngine::isServed(std::int32_t dev) const { return devices.slot(dev).active && grab.DeviceExist[at(dev)]; }
 
 int RunningEngine::devicesServed() const {
   int served = 0;

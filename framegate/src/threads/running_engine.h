@@ -32,11 +32,11 @@ namespace framegate {
 
 // What the grab thread keeps that host threads read.
 struct GrabState {
-  std::atomic<std::int32_t> CurrentDeviceID{0};  // the device it works on; 0 none
-  std::array<std::atomic<bool>, kMaxDevices> DeviceExist{};  // cleared when a device is lost
+  std::atomic<std::int32_t> CurrentDeviceID{0};                   // the device it works on; 0 none
+  std::array<std::atomic<bool>, kMaxDevices> DeviceExist{};       // cleared when a device is lost
   std::array<std::atomic<std::uint8_t>, kMaxDevices> WorkMode{};  // as last sent: 0 continuous, 1 trigger
-  std::atomic<bool> USBReInitializeNeeded{false};  // the device fault; no traffic until restart
-  std::atomic<bool> AnyDeviceActive{false};  // some device active and present; converting needs it
+  std::atomic<bool> USBReInitializeNeeded{false};                 // the device fault; no traffic until restart
+  std::atomic<bool> AnyDeviceActive{false};                       // some device active and present; converting needs it
 };
 
 // The queues' record counts as the last delivery pass saw them, for the

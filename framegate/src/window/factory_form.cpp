@@ -128,8 +128,7 @@ void TFactoryForm::GetVersionButtonClick() {
 }
 
 void TFactoryForm::SetToDeviceButtonClick() {
-  backend_.writeIdentity(std8(ui->ModuleNoEdit->text()), std8(ui->SerialNoEdit->text()),
-                         std8(ui->UserNoEdit->text()));
+  backend_.writeIdentity(std8(ui->ModuleNoEdit->text()), std8(ui->SerialNoEdit->text()), std8(ui->UserNoEdit->text()));
 }
 
 void TFactoryForm::CalibrationButtonClick() {
@@ -169,9 +168,7 @@ void TFactoryForm::SHPTrackBarChange(int position) {
   backend_.setPhase(0, sender()->property("tag").toInt(), position);
 }
 
-void TFactoryForm::RGTrackBarChange(int position) {
-  backend_.setPhase(1, sender()->property("tag").toInt(), position);
-}
+void TFactoryForm::RGTrackBarChange(int position) { backend_.setPhase(1, sender()->property("tag").toInt(), position); }
 
 // Every 50 ms: the changed phases go out, the queue counts and the download's
 // progress come in.

@@ -1,8 +1,6 @@
 #include "frm_aic_cal_coeff_viewer.h"
 
-#include "coefficient_dialogs.h"
 #include "event_log.h"
-#include "kv_text_files.h"
 #include "spectrometer.h"
 #include "ui_FrmAICCalCoeffViewer.h"
 
@@ -13,7 +11,7 @@ namespace lumeris {
 
 TFrmAICCalCoeffViewer::TFrmAICCalCoeffViewer(const AppContext &Ctx, TSpectrometer *Spectrometer, IFileDialogs &Files,
                                              std::filesystem::path DataPath, QWidget *Parent)
-    : QDialog(Parent), Ctx_(Ctx), Files_(Files), S_(Spectrometer), DataPath_(std::move(DataPath)),
+    : TCoefficientViewer(Ctx, Spectrometer, Files, std::move(DataPath), Parent),
       Ui_(std::make_unique<Ui::TFrmAICCalCoeffViewer>()) {
     Ui_->setupUi(this);
     Ui_->GridViewer->setColumnCount(2);
@@ -44,8 +42,7 @@ void TFrmAICCalCoeffViewer::showEvent(QShowEvent *Event) {
 
 void TFrmAICCalCoeffViewer::BtnSaveClick() {
     if (!S_ || !S_->AICCalPara.Valid) return;
-    const auto file = AskFileName(Files_, CoefficientSaveDialog(), SaveFolder_, DataPath_);
-    if (file) kv::WriteFileAtomically(*file, AicCoefficientText(*S_, View_));
+    SaveText([this] { return AicCoefficientText(*S_, View_); });
 }
 
 } // namespace lumeris

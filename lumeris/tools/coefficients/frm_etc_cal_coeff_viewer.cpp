@@ -1,8 +1,6 @@
 #include "frm_etc_cal_coeff_viewer.h"
 
-#include "coefficient_dialogs.h"
 #include "event_log.h"
-#include "kv_text_files.h"
 #include "spectrometer.h"
 #include "ui_FrmETCCalCoeffViewer.h"
 
@@ -13,7 +11,7 @@ namespace lumeris {
 
 TFrmETCCalCoeffViewer::TFrmETCCalCoeffViewer(const AppContext &Ctx, TSpectrometer *Spectrometer, IFileDialogs &Files,
                                              std::filesystem::path DataPath, QWidget *Parent)
-    : QDialog(Parent), Ctx_(Ctx), Files_(Files), S_(Spectrometer), DataPath_(std::move(DataPath)),
+    : TCoefficientViewer(Ctx, Spectrometer, Files, std::move(DataPath), Parent),
       Ui_(std::make_unique<Ui::TFrmETCCalCoeffViewer>()) {
     Ui_->setupUi(this);
     Ui_->GridViewer->horizontalHeader()->hide();
@@ -49,8 +47,7 @@ void TFrmETCCalCoeffViewer::showEvent(QShowEvent *Event) {
 
 void TFrmETCCalCoeffViewer::BtnSaveToTextClick() {
     if (!S_ || !S_->ETCCalPara.Valid) return;
-    const auto file = AskFileName(Files_, CoefficientSaveDialog(), SaveFolder_, DataPath_);
-    if (file) kv::WriteFileAtomically(*file, EtcCoefficientText(*S_, View_));
+    SaveText([this] { return EtcCoefficientText(*S_, View_); });
 }
 
 } // namespace lumeris

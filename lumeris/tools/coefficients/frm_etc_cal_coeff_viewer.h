@@ -3,10 +3,8 @@
 // by the main window and shown modally.
 #pragma once
 
-#include "app_context.h"
+#include "coefficient_dialogs.h"
 #include "coefficient_views.h"
-
-#include <QDialog>
 
 #include <filesystem>
 #include <memory>
@@ -17,9 +15,7 @@ class TFrmETCCalCoeffViewer;
 
 namespace lumeris {
 
-class TSpectrometer;
-
-class TFrmETCCalCoeffViewer final : public QDialog {
+class TFrmETCCalCoeffViewer final : public TCoefficientViewer {
     Q_OBJECT
 
   public:
@@ -34,13 +30,8 @@ class TFrmETCCalCoeffViewer final : public QDialog {
     void showEvent(QShowEvent *Event) override;
 
   private:
-    AppContext Ctx_;
-    IFileDialogs &Files_;
-    TSpectrometer *S_;
-    std::filesystem::path DataPath_;
     std::unique_ptr<Ui::TFrmETCCalCoeffViewer> Ui_;
     TEtcCoefficientView View_;
-    QString SaveFolder_;
 };
 
 } // namespace lumeris

@@ -98,8 +98,7 @@ void CalibrationStore::FillFromLegacy(kv::TSpectrometerProperty &Para,
 void CalibrationStore::CreateFile(const fs::path &File, LoadedCalibration &Result) {
     std::vector<SliceCalibration> &slices = Result.Calibration.Slices;
     std::vector<SliceGeometry> geometries(slices.size(), DefaultSliceGeometry(Device_.Sensor));
-    for (std::size_t i = 0; i < slices.size(); ++i)
-        slices[i].Geometry = geometries[i];
+    for (std::size_t i = 0; i < slices.size(); ++i) slices[i].Geometry = geometries[i];
     if (!slices.empty()) {
         SliceCalibration &first = slices[0];
         if (UsesBlocks()) {

@@ -88,9 +88,7 @@ constexpr std::array<HeaderLine, 36> HeaderLines{{
     {2, "]>"},
 }};
 
-std::string SliceNamespace(int Slice) {
-    return "index_" + std::to_string(Slice);
-}
+std::string SliceNamespace(int Slice) { return "index_" + std::to_string(Slice); }
 
 // A section of the file that cannot be read; ReadSlice reports it and goes on.
 class SectionError : public std::runtime_error {
@@ -181,8 +179,7 @@ TETCCalibPara ReadEtcParameters(const xmlNode *Section) {
     para.Degree = static_cast<std::uint8_t>(
         IntegerOf(RequiredChild(Section, PolyDegreeTag), 0, MaxEtcDegree));
     const auto coefs = FirstChildren(RequiredChild(Section, PolyCoeffsTag), para.Degree);
-    for (std::size_t i = 0; i < coefs.size(); ++i)
-        para.Coefs[i] = RealOf(coefs[i]);
+    for (std::size_t i = 0; i < coefs.size(); ++i) para.Coefs[i] = RealOf(coefs[i]);
     para.Valid = 1;
     Check(EtcParametersProblem(para));
     return para;
@@ -237,8 +234,7 @@ kv::TAICCalib ReadAic(const xmlNode *Section, std::int32_t PixelCount) {
 }
 
 void AppendValues(xmlNode *List, std::span<const double> Values) {
-    for (const double v : Values)
-        xml::AppendChild(List, ValueTag, kv::FormatGeneral15(v));
+    for (const double v : Values) xml::AppendChild(List, ValueTag, kv::FormatGeneral15(v));
 }
 
 void RefuseRecord(const std::string &Problem, std::string_view Section) {
@@ -313,8 +309,7 @@ std::optional<std::string> Prologue(std::string_view Text, std::string_view Root
         prologue += line;
         prologue += kv::CrLf;
     }
-    while (prologue.ends_with("\r\n\r\n"))
-        prologue.resize(prologue.size() - 2);
+    while (prologue.ends_with("\r\n\r\n")) prologue.resize(prologue.size() - 2);
     return prologue;
 }
 
@@ -348,9 +343,7 @@ std::string CalibrationFileHeader(std::string_view RootName) {
     return header;
 }
 
-void CalibrationDocument::FreeDoc::operator()(_xmlDoc *Doc) const noexcept {
-    xmlFreeDoc(Doc);
-}
+void CalibrationDocument::FreeDoc::operator()(_xmlDoc *Doc) const noexcept { xmlFreeDoc(Doc); }
 
 CalibrationDocument::CalibrationDocument(DocPtr Doc, std::string Prologue, std::string Encoding)
     : Doc_(std::move(Doc)), Prologue_(std::move(Prologue)), Encoding_(std::move(Encoding)) {}

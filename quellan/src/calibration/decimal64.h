@@ -30,7 +30,7 @@ bool TextToDecimal64(std::string_view text, Decimal64Bytes out);
 
 // Writes the image as "[-]<coefficient>e<exponent>", for example "15e-1" or
 // "0e-398". An infinity or a NaN gives the text "NaN" and false.
-bool Decimal64ToText(ConstDecimal64Bytes image, std::string& text);
+bool Decimal64ToText(ConstDecimal64Bytes image, std::string &text);
 
 // Stores a real through its general text with up to 15 significant digits
 // ("." always, exponent letter "E"), the form the calibration file uses.
@@ -40,6 +40,6 @@ bool RealToDecimal64(double value, Decimal64Bytes out);
 // Reads a real by evaluating the image's text. False, with `value` unchanged,
 // for an infinity, a NaN or a number too large for a double; the caller then
 // treats its record as invalid. A number too small for one reads as zero.
-bool Decimal64ToReal(ConstDecimal64Bytes image, double& value);
+bool Decimal64ToReal(ConstDecimal64Bytes image, double &value);
 
 } // namespace quellan

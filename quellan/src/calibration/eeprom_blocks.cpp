@@ -58,8 +58,7 @@ void PutReal(BlockImage &Image, std::size_t Offset, double Value) {
 
 // Every slot in [Offset, Offset + Count * 8) holds the decimal64 of 0.
 void PutZeroSlots(BlockImage &Image, std::size_t Offset, std::size_t Count) {
-    for (std::size_t i = 0; i < Count; ++i)
-        PutReal(Image, Offset + i * Decimal64Size, 0.0);
+    for (std::size_t i = 0; i < Count; ++i) PutReal(Image, Offset + i * Decimal64Size, 0.0);
 }
 
 void Refuse(const EepromBlockLayout &Layout, const std::string &Problem) {
@@ -152,9 +151,7 @@ bool PixelsFit(std::int32_t PixelCount, const BlockReader &Reader) {
 
 } // namespace
 
-bool DeviceCarriesCalibrationBlocks(int DeviceType) {
-    return DeviceType == 0;
-}
+bool DeviceCarriesCalibrationBlocks(int DeviceType) { return DeviceType == 0; }
 
 BlockDate TodayBlockDate() {
     const std::time_t now = std::time(nullptr);
@@ -179,8 +176,7 @@ BlockImage BuildEtcBlock(const TETCCalibPara &Para, BlockDate Date) {
     Refuse(EtcBlock, EtcParametersProblem(Para));
     BlockImage image(EtcBlock.Size(), 0);
     PutZeroSlots(image, 0, MaxEtcDegree);
-    for (std::size_t i = 0; i < Para.Degree; ++i)
-        PutReal(image, i * Decimal64Size, Para.Coefs[i]);
+    for (std::size_t i = 0; i < Para.Degree; ++i) PutReal(image, i * Decimal64Size, Para.Coefs[i]);
     PutU16(image, EtcDegreeOffset, Para.Degree);
     PutReal(image, EtcSlopeOffset, Para.Slope);
     Finish(image, EtcBlock, Date);

@@ -8,8 +8,7 @@ namespace quellan {
 namespace {
 
 // The host's array as a vector when it holds exactly Count values.
-template <class T>
-std::optional<std::vector<T>> Exactly(const T *Array, std::int32_t Count) {
+template <class T> std::optional<std::vector<T>> Exactly(const T *Array, std::int32_t Count) {
     if (!Array || Count < 1 || kv_lparray_count(Array) != Count) return std::nullopt;
     return std::vector<T>(Array, Array + Count);
 }

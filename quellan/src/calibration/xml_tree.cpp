@@ -118,9 +118,7 @@ bool HasName(const xmlNode *Element, std::string_view Name) {
     return Element && Element->type == XML_ELEMENT_NODE && View(Element->name) == Name;
 }
 
-std::string_view NameOf(const xmlNode *Element) {
-    return View(Element->name);
-}
+std::string_view NameOf(const xmlNode *Element) { return View(Element->name); }
 
 xmlNode *FindChild(const xmlNode *Parent, std::string_view Name) {
     for (xmlNode *child = Parent ? Parent->children : nullptr; child; child = child->next)

@@ -98,20 +98,13 @@ void TCamera::SetupModel() {
 }
 
 TDeviceProperty TCamera::Property() const {
-    return {DeviceType_,
-            Sensor_.PixelCount,
-            Sensor_.RowCount,
-            ExposureLimits_.Max,
-            ExposureLimits_.Min,
-            ExposureLimits_.Step,
-            FrameTimeLimits_.Min,
-            FrameTimeLimits_.Step,
-            PixelDepth_,
-            EepromCalibration_ ? 1 : 0,
-            SliceCount(),
-            CalibVersion_.Major,
-            CalibVersion_.Minor,
-            CalibVersion_.Release,
+    return {DeviceType_,          Sensor_.PixelCount,
+            Sensor_.RowCount,     ExposureLimits_.Max,
+            ExposureLimits_.Min,  ExposureLimits_.Step,
+            FrameTimeLimits_.Min, FrameTimeLimits_.Step,
+            PixelDepth_,          EepromCalibration_ ? 1 : 0,
+            SliceCount(),         CalibVersion_.Major,
+            CalibVersion_.Minor,  CalibVersion_.Release,
             MaxPixelValue_};
 }
 
@@ -344,8 +337,7 @@ void TCamera::Accumulate(const TProcessedDataProperty &Attributes, const std::ui
         ++CurrentFrame_;
 }
 
-void TCamera::CompleteAverage(const TProcessedDataProperty &Attributes,
-                              TFrameRecordSlots &Shared) {
+void TCamera::CompleteAverage(const TProcessedDataProperty &Attributes, TFrameRecordSlots &Shared) {
     FrameProperty_.ExposureTime = AverageExposure_;
     FrameProperty_.TimeStamp = Attributes.TimeStamp;
     FrameProperty_.TriggerEventCount = Attributes.TriggerEventCount;

@@ -29,7 +29,7 @@ namespace quellan {
 using TFrameRecordSlots = std::array<TFrameArrayRecord *, KV_FRAME_RECORD_SLOTS>;
 
 class TCamera : public TDevice {
-public:
+  public:
     // Sets the camera up from its model and, when AppDataDir is given,
     // creates its folder AppDataDir/<module name>_<serial number>. A module
     // or serial number that cannot name a folder leaves the camera without
@@ -127,7 +127,7 @@ public:
                    const std::uint16_t *Data, TSpectrometerMsgHooker MsgHooker,
                    TFrameRecordSlots &Shared);
 
-private:
+  private:
     void SetupModel();
     void SetupFolder(const std::filesystem::path &AppDataDir);
     // The device in the log.

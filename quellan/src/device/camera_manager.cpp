@@ -39,8 +39,7 @@ TCameraManager::TCameraManager(Framegate &Link, TCameraFrameHooker FrameCallback
 TCameraManager::~TCameraManager() {
     try {
         UnInitDevice();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 TCamera *TCameraManager::Camera(std::int32_t Dev) {

@@ -29,7 +29,7 @@ inline constexpr std::int32_t ContinuousGrab = 0x8888;
 std::int64_t FrameWaitRounds(std::int32_t Exposure, std::int32_t AverageFrameNum);
 
 class TCameraManager {
-public:
+  public:
     // InitDevice installs FrameCallback and DeviceCallback in the engine:
     // they are to call DeviceFrame and USBDevice of this manager.
     TCameraManager(Framegate &Link, TCameraFrameHooker FrameCallback,
@@ -78,16 +78,16 @@ public:
                      const std::uint16_t *Data);
     void USBDevice(std::int32_t Code);
 
-private:
+  private:
     // Counts the callbacks in progress while it lives.
     class TCallbackScope {
-    public:
+      public:
         explicit TCallbackScope(int &Depth) : Depth_(++Depth) {}
         ~TCallbackScope() { --Depth_; }
         TCallbackScope(const TCallbackScope &) = delete;
         TCallbackScope &operator=(const TCallbackScope &) = delete;
 
-    private:
+      private:
         int &Depth_;
     };
 

@@ -29,8 +29,8 @@ TResult TCCDSlice::ProcessFrame(std::int32_t Exposure, std::uint8_t Gain,
                                 std::span<const double> Accumulation, std::int32_t Columns) {
     if (!GeometryValid_ || Columns < Geometry_.Width) return Failure;
     const auto Stride = static_cast<std::size_t>(Columns);
-    const auto Rows = static_cast<std::size_t>(Geometry_.StartRow) +
-                      static_cast<std::size_t>(Geometry_.RowCount);
+    const auto Rows =
+        static_cast<std::size_t>(Geometry_.StartRow) + static_cast<std::size_t>(Geometry_.RowCount);
     if (Accumulation.size() < Rows * Stride) return Failure;
 
     AverageBand(Accumulation, Stride, Geometry_, Averaged_);

@@ -12,7 +12,7 @@
 namespace quellan {
 
 class TCCDSlice : public TSpectrometer {
-public:
+  public:
     // Uncalibrated, over Geometry when it fits Sensor; otherwise without a
     // band and without frame arrays, as SetGeometry leaves it.
     TCCDSlice(const SliceGeometry &Geometry, const SensorSize &Sensor);
@@ -37,7 +37,7 @@ public:
     TResult ProcessFrame(std::int32_t Exposure, std::uint8_t Gain,
                          std::span<const double> Accumulation, std::int32_t Columns);
 
-private:
+  private:
     SensorSize Sensor_;
     SliceGeometry Geometry_;
     bool GeometryValid_ = false;

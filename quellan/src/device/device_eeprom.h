@@ -10,14 +10,14 @@
 namespace quellan {
 
 class TDeviceEeprom final : public EepromPageAccess {
-public:
+  public:
     TDeviceEeprom(Framegate &Link, std::int32_t DeviceNo) : Link_(Link), DeviceNo_(DeviceNo) {}
 
     bool ReadPage(std::uint32_t Address, std::span<std::uint8_t, EepromPageSize> Page) override;
     bool WritePage(std::uint32_t Address,
                    std::span<const std::uint8_t, EepromPageSize> Page) override;
 
-private:
+  private:
     Framegate &Link_;
     std::int32_t DeviceNo_;
 };

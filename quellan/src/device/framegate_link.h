@@ -12,7 +12,7 @@
 namespace quellan {
 
 class Framegate {
-public:
+  public:
     virtual ~Framegate() = default;
 
     virtual std::int32_t InitDevice() = 0;

@@ -4,13 +4,11 @@
 
 namespace quellan {
 
-template <class Hooker, class... Args>
-void CallHost(Hooker Function, Args... Arguments) noexcept {
+template <class Hooker, class... Args> void CallHost(Hooker Function, Args... Arguments) noexcept {
     if (!Function) return;
     try {
         Function(Arguments...);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace quellan

@@ -47,7 +47,7 @@ int ParseDeviceType(std::string_view ModuleNo) {
     int Type = NoDeviceType;
     for (const TImagingCode &Variant : Variants) {
         if (!Contains(ModuleNo, Variant.Code)) continue;
-        Type = Contains(ModuleNo, "YR") ? Variant.WithYR
+        Type = Contains(ModuleNo, "YR")   ? Variant.WithYR
                : Contains(ModuleNo, "YM") ? Variant.WithYM
                                           : Variant.Plain;
         break;

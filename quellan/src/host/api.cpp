@@ -28,8 +28,7 @@ constexpr std::int32_t ToC(TResult Result) { return static_cast<std::int32_t>(Re
 // The catch-all guard around each export: Run's result, or FailureValue when
 // anything throws. Run answers with a TResult, or with the interface's value
 // where it gives a count, a value or a flag.
-template <class Body>
-std::int32_t Guarded(TResult FailureValue, Body Run) noexcept {
+template <class Body> std::int32_t Guarded(TResult FailureValue, Body Run) noexcept {
     try {
         return ToC(Run());
     } catch (...) {
@@ -37,8 +36,7 @@ std::int32_t Guarded(TResult FailureValue, Body Run) noexcept {
     }
 }
 
-template <class Body>
-std::int32_t GuardedValue(std::int32_t FailureValue, Body Run) noexcept {
+template <class Body> std::int32_t GuardedValue(std::int32_t FailureValue, Body Run) noexcept {
     try {
         return Run();
     } catch (...) {
@@ -86,8 +84,7 @@ bool HoldsPixelCount(const double *Coefs, std::int32_t PixelCount) {
 // colour grid: Write computes the result and stores it in the outputs, which
 // nothing touches when the slice, the spectrum or the result is missing.
 template <class Writer>
-TResult ColourResult(std::int32_t Dev, std::int32_t Slice, const double *Spectrum,
-                          Writer Write) {
+TResult ColourResult(std::int32_t Dev, std::int32_t Slice, const double *Spectrum, Writer Write) {
     TCCDSlice *Band = SliceOf(Dev, Slice);
     if (!Band || !Spectrum) return Failure;
     Write(quellan::ColourGrid(
@@ -240,7 +237,8 @@ std::int32_t KVLYN_SetDeviceGPIOConfig(std::int32_t Dev, std::int32_t Config) {
     });
 }
 
-std::int32_t KVLYN_SetDeviceGPIOInOut(std::int32_t Dev, std::int32_t Outputs, std::uint8_t *Inputs) {
+std::int32_t KVLYN_SetDeviceGPIOInOut(std::int32_t Dev, std::int32_t Outputs,
+                                      std::uint8_t *Inputs) {
     return Guarded(Failure, [&] {
         TCamera *Cam = RunningCameraOf(Dev);
         if (!Inputs || !Cam) return Failure;

@@ -6,7 +6,7 @@ namespace quellan {
 namespace {
 
 class TCcdusbFramegate final : public Framegate {
-public:
+  public:
     std::int32_t InitDevice() override { return CCDUSB_InitDevice(); }
     std::int32_t UnInitDevice() override { return CCDUSB_UnInitDevice(); }
     std::int32_t GetModuleNoSerialNo(std::int32_t Dev, char *ModuleNo, char *SerialNo) override {

@@ -11,22 +11,19 @@ void DeviceFrameCallback(std::int32_t, std::int32_t, std::int32_t Column,
                          const TProcessedDataProperty *Attributes, const std::uint16_t *Data) {
     try {
         CameraManager().DeviceFrame(Column, Attributes, Data);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void USBDeviceCallback(std::int32_t Code) {
     try {
         CameraManager().USBDevice(Code);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void CloseSession() {
     try {
         CameraManager().UnInitDevice();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace

@@ -21,7 +21,7 @@
 namespace quellan {
 
 class ColourError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

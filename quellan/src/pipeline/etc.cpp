@@ -15,7 +15,7 @@ namespace {
 // changes little from pixel to pixel, so the previous pixel's segment and
 // its neighbours are tried before a binary search.
 class SegmentFinder {
-public:
+  public:
     explicit SegmentFinder(std::span<const double> X) : X_(X), Last_(X.size() - 2) {}
 
     std::size_t Find(double x) {
@@ -29,7 +29,7 @@ public:
         return J_;
     }
 
-private:
+  private:
     bool Holds(std::size_t j, double x) const {
         return (j == 0 || X_[j] <= x) && (j == Last_ || x < X_[j + 1]);
     }
@@ -60,8 +60,8 @@ void CorrectByTable(double Slope, const kv::TETCCalibTable &Table, std::uint8_t 
     }
 }
 
-void CorrectByPolynomial(const TETCCalibPara &Para, std::uint8_t Gain,
-                         std::span<const double> Raw, std::span<double> Calib) {
+void CorrectByPolynomial(const TETCCalibPara &Para, std::uint8_t Gain, std::span<const double> Raw,
+                         std::span<double> Calib) {
     const std::span<const double> Coefs(Para.Coefs, Para.Degree);
     for (std::size_t i = 0; i < Raw.size(); ++i) {
         const double x = kv::ConvertDataGain(Gain, Raw[i]);

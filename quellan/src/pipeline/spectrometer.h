@@ -14,7 +14,7 @@
 namespace quellan {
 
 class TSpectrometer {
-public:
+  public:
     // Uncalibrated; no frame arrays for PixelCount < 1.
     explicit TSpectrometer(std::int32_t PixelCount);
 
@@ -56,7 +56,7 @@ public:
     // every calibration and the dark spectrum back to none; the statuses stay.
     TResult Reset(std::int32_t Count);
 
-private:
+  private:
     // Zeroed frame arrays and dark spectrum of Count pixels.
     void Allocate(std::int32_t Count);
     // Uncalibrated: wavelength A0 = 1, B0 = 1, others 0; ETC slope 1,
