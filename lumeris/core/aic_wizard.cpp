@@ -16,7 +16,8 @@ namespace lumeris {
 
 namespace {
 
-constexpr std::string_view RangeMismatch = "Wavelength Range of the standard lamp does not comply with the Spectrometer";
+constexpr std::string_view RangeMismatch =
+    "Wavelength Range of the standard lamp does not comply with the Spectrometer";
 constexpr std::string_view SaveFailed = "Save AIC Coeff Failed";
 constexpr std::string_view Saved = "AIC Calibration Coefficients saved to the device.";
 constexpr std::string_view Idle = "Start";
@@ -43,7 +44,8 @@ double TStandardLamp::FittedIrradiance(double Wavelength) const {
 std::vector<double> TStandardLamp::WavelengthCoefficients() const {
     std::vector<long double> b(static_cast<std::size_t>(FitTerms), 0.0L);
     for (int k = 0; k < FitTerms; ++k) {
-        const long double scale = FitCoefs[static_cast<std::size_t>(k)] / std::pow(static_cast<long double>(FitHalfSpan), k);
+        const long double scale =
+            FitCoefs[static_cast<std::size_t>(k)] / std::pow(static_cast<long double>(FitHalfSpan), k);
         long double binomial = 1; // C(k, j), j from k down
         for (int j = k; j >= 0; --j) {
             b[static_cast<std::size_t>(j)] += scale * binomial * std::pow(-static_cast<long double>(FitCentre), k - j);
@@ -82,7 +84,8 @@ bool TAicWizard::Show() {
         missing = "\rNo spectrometer is connected.";
     } else {
         if (!S_->WavCalPara.Valid) missing += "\rThe spectrometer has no valid wavelength calibration.";
-        if (!S_->ETCCalPara.Valid) missing += "\rThe spectrometer has no valid ETC (exposure-time linearity) calibration.";
+        if (!S_->ETCCalPara.Valid)
+            missing += "\rThe spectrometer has no valid ETC (exposure-time linearity) calibration.";
         if (S_->PixelCount <= 0 || S_->Wavelengths.size() != static_cast<std::size_t>(S_->PixelCount))
             missing += "\rThe spectrometer reports no pixels.";
     }
@@ -166,7 +169,8 @@ void TAicWizard::SetJointWavelength(double Nm) {
 }
 
 void TAicWizard::SetUnit(int Index) {
-    AICPara_.UnitIndex = static_cast<std::uint8_t>(std::clamp(Index, 0, static_cast<int>(kv::IrradianceUnitNames.size()) - 1));
+    AICPara_.UnitIndex =
+        static_cast<std::uint8_t>(std::clamp(Index, 0, static_cast<int>(kv::IrradianceUnitNames.size()) - 1));
     View_.WizardChanged();
 }
 
@@ -252,8 +256,8 @@ void TAicWizard::LoadLamp(int Lamp) {
 void TAicWizard::UseTable(int Lamp, std::vector<TLampPoint> Points, double Start, double End) {
     if (static_cast<int>(Points.size()) < MinLampPoints) {
         Messages_.Error("The standard lamp table has " + std::to_string(Points.size()) +
-                        (Points.size() == 1 ? " point" : " points") + " for " + LampName(Lamp) +
-                        "; at least " + std::to_string(MinLampPoints) + " are needed for the fit.");
+                        (Points.size() == 1 ? " point" : " points") + " for " + LampName(Lamp) + "; at least " +
+                        std::to_string(MinLampPoints) + " are needed for the fit.");
         return;
     }
     int p1 = kv::WavelengthToPixel(S_->WavCalPara, Start);
@@ -311,7 +315,8 @@ void TAicWizard::FitLamp(int Lamp, int Terms) {
     report.push_back(Lamp == FirstLamp ? "Standard Light Source 1 Curve Fitting Coefficients"
                                        : "Standard Light Source 2 Curve Fitting Coefficients");
     const std::vector<double> coefs = lamp.WavelengthCoefficients();
-    for (int k = 1; k <= Terms; ++k) report.push_back("A" + std::to_string(k) + ":  " + Text(coefs[static_cast<std::size_t>(k - 1)]));
+    for (int k = 1; k <= Terms; ++k)
+        report.push_back("A" + std::to_string(k) + ":  " + Text(coefs[static_cast<std::size_t>(k - 1)]));
     auto &fit = Series_[At(Lamp)].Fit;
     for (int p = 0; p + 1 < n; ++p) {
         const double from = lamp.Points[static_cast<std::size_t>(p)].Wavelength;
@@ -331,7 +336,8 @@ void TAicWizard::SetRequestedExposure(std::int32_t Value) { RequestedExposure_ =
 
 void TAicWizard::SetExposure(int Lamp, double Milliseconds) {
     if (!S_ || Busy() || !std::isfinite(Milliseconds)) return;
-    SetRequestedExposure(static_cast<std::int32_t>(std::clamp<std::int64_t>(kv::Round(Milliseconds * 1000), 1, INT32_MAX)));
+    SetRequestedExposure(
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(kv::Round(Milliseconds * 1000), 1, INT32_MAX)));
     TStandardLamp &lamp = Lamps_[At(Lamp)];
     // Spectra taken at another exposure no longer fit the lamp's.
     if (lamp.Exposure != RequestedExposure_) lamp.RawTaken = lamp.DarkTaken = false;
@@ -353,7 +359,8 @@ void TAicWizard::RequestMeasurement() {
 }
 
 void TAicWizard::StartTimer() {
-    StartStepTimer(Timer_, TickInterval, Messages_, [this] { Tick(); }, [this] { EndStep(std::string(Idle)); });
+    StartStepTimer(
+        Timer_, TickInterval, Messages_, [this] { Tick(); }, [this] { EndStep(std::string(Idle)); });
 }
 
 void TAicWizard::StartRaw(int Lamp, int DelayMinutes) {
@@ -425,8 +432,7 @@ void TAicWizard::Tick() {
 void TAicWizard::DelayTick() {
     ElapsedMs_ += TickInterval.count();
     if (ElapsedMs_ < std::int64_t{DelaySeconds_} * 1000) {
-        StepCaption(StepLamp_, StepCapture_) =
-            kv::SecondsToMinSec(DelaySeconds_ - static_cast<int>(ElapsedMs_ / 1000));
+        StepCaption(StepLamp_, StepCapture_) = kv::SecondsToMinSec(DelaySeconds_ - static_cast<int>(ElapsedMs_ / 1000));
     } else {
         Phase_ = TPhase::Wait;
         StepCaption(StepLamp_, StepCapture_) = Waiting;
@@ -518,11 +524,16 @@ void TAicWizard::Calculate(int Lamp) {
     TStandardLamp &lamp = Lamps_[At(Lamp)];
     const std::string name = LampName(Lamp);
     std::string missing;
-    if (!lamp.Loaded()) missing = "Load the table of " + name + " first (Step 3).";
-    else if (lamp.FitTerms == 0) missing = "Fit the table of " + name + " first (Step 3, PolyFit).";
-    else if (lamp.Exposure <= 0) missing = "Set the exposure time of " + name + " first (Step 4).";
-    else if (!lamp.RawTaken) missing = "Acquire the raw data of " + name + " first (Step 5).";
-    else if (!lamp.DarkTaken) missing = "Acquire the dark data of " + name + " after its raw data (Step 6).";
+    if (!lamp.Loaded())
+        missing = "Load the table of " + name + " first (Step 3).";
+    else if (lamp.FitTerms == 0)
+        missing = "Fit the table of " + name + " first (Step 3, PolyFit).";
+    else if (lamp.Exposure <= 0)
+        missing = "Set the exposure time of " + name + " first (Step 4).";
+    else if (!lamp.RawTaken)
+        missing = "Acquire the raw data of " + name + " first (Step 5).";
+    else if (!lamp.DarkTaken)
+        missing = "Acquire the dark data of " + name + " after its raw data (Step 6).";
     if (!missing.empty()) {
         Messages_.Error(missing);
         return;

@@ -29,12 +29,13 @@ TFrmAIC::TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGra
       Wizard_(Spectrometer, Grab, Timer, Ctx.Messages, Tables_, *this) {
     Ui_->setupUi(this);
     Ui::TFrmAIC &ui = *Ui_;
-    Lamps_[First] = {ui.GroupFirstLamp, ui.LabelFirst, ui.BtnLoadFirstLamp, ui.BtnPolyFitLamp1, ui.BtnSetETFirst,
-                     ui.BtnGetRawFirst, ui.BtnGetFirstDrk, ui.BtnCalc_f, ui.PolyDegree1, ui.EditTimeOutF,
-                     ui.EditBoxSize1, ui.EditETFirst, ui.BtnSmooth1, ui.BtnUnSmooth1, ui.Memo_F};
-    Lamps_[Second] = {ui.GroupSecondLamp, ui.LabelSecond, ui.BtnLoadSecondLamp, ui.BtnPolyfitLamp2, ui.BtnSetETSecond,
-                      ui.BtnGetRawSecond, ui.BtnGetSecondDrk, ui.BtnCalc_S, ui.PolyDegree2, ui.EditTimeOutS,
-                      ui.EditBoxSize2, ui.EditETSecond, ui.BtnSmooth2, ui.BtnUnSmooth2, ui.Memo_S};
+    Lamps_[First] = {ui.GroupFirstLamp, ui.LabelFirst,     ui.BtnLoadFirstLamp, ui.BtnPolyFitLamp1, ui.BtnSetETFirst,
+                     ui.BtnGetRawFirst, ui.BtnGetFirstDrk, ui.BtnCalc_f,        ui.PolyDegree1,     ui.EditTimeOutF,
+                     ui.EditBoxSize1,   ui.EditETFirst,    ui.BtnSmooth1,       ui.BtnUnSmooth1,    ui.Memo_F};
+    Lamps_[Second] = {
+        ui.GroupSecondLamp, ui.LabelSecond,     ui.BtnLoadSecondLamp, ui.BtnPolyfitLamp2, ui.BtnSetETSecond,
+        ui.BtnGetRawSecond, ui.BtnGetSecondDrk, ui.BtnCalc_S,         ui.PolyDegree2,     ui.EditTimeOutS,
+        ui.EditBoxSize2,    ui.EditETSecond,    ui.BtnSmooth2,        ui.BtnUnSmooth2,    ui.Memo_S};
     SetupChart();
     ui.Grid->setColumnCount(2);
     ui.Grid->setHorizontalHeaderLabels({QStringLiteral("Wavelength"), QStringLiteral("Intensity")});
@@ -177,8 +178,8 @@ void TFrmAIC::ShowLamp(int Lamp) {
     LampControls &c = Lamps_[static_cast<std::size_t>(Lamp)];
     const bool usable = Lamp == First || Wizard_.Combined();
     const bool idle = usable && !Wizard_.Busy();
-    for (QWidget *w : std::initializer_list<QWidget *>{c.Load, c.Fit, c.Degree, c.SetET, c.ET, c.Delay, c.Box,
-                                                        c.Smooth, c.UnSmooth, c.Calc})
+    for (QWidget *w : std::initializer_list<QWidget *>{c.Load, c.Fit, c.Degree, c.SetET, c.ET, c.Delay, c.Box, c.Smooth,
+                                                       c.UnSmooth, c.Calc})
         w->setEnabled(idle);
     // The step that runs keeps its button: a click stops it.
     c.Raw->setEnabled(idle || Wizard_.Running(Lamp, Capture::Raw));

@@ -121,7 +121,8 @@ void TestAicForm::controlsCaptionsAndAccessibleNames() {
     QVERIFY(!w.C<QPushButton>("BtnLoadSecondLamp")->isEnabled());
     QVERIFY(w.C<QPushButton>("BtnLoadFirstLamp")->isEnabled());
     QStringList units;
-    for (int i = 0; i < w.C<QComboBox>("ComboBoxUnit")->count(); ++i) units << w.C<QComboBox>("ComboBoxUnit")->itemText(i);
+    for (int i = 0; i < w.C<QComboBox>("ComboBoxUnit")->count(); ++i)
+        units << w.C<QComboBox>("ComboBoxUnit")->itemText(i);
     QCOMPARE(units, (QStringList{"uW/(cm^2.nm)", "mW/(cm^2.nm)", "W/(m^2.nm)"}));
     QCOMPARE(w.C<QSpinBox>("PolyDegree1")->value(), 8);
     QCOMPARE(w.C<QSpinBox>("EditBoxSize2")->singleStep(), 2);
@@ -180,7 +181,8 @@ void TestAicForm::calibratesAndSavesThroughTheSteps() {
     QCOMPARE(w.C<QTableWidget>("Grid")->item(1, 0)->text(), QStringLiteral("310"));
     w.C<QSpinBox>("PolyDegree1")->setValue(3);
     w.Click("BtnPolyFitLamp1");
-    QVERIFY(w.C<QPlainTextEdit>("Memo_F")->toPlainText().startsWith("Standard Light Source 1 Curve Fitting Coefficients\nA1:  1\nA2:  0.002\n"));
+    QVERIFY(w.C<QPlainTextEdit>("Memo_F")->toPlainText().startsWith(
+        "Standard Light Source 1 Curve Fitting Coefficients\nA1:  1\nA2:  0.002\n"));
     w.C<QDoubleSpinBox>("EditETFirst")->setValue(20);
     w.Click("BtnSetETFirst");
     QCOMPARE(s.S().Exposure, 20000);
@@ -214,7 +216,8 @@ void TestAicForm::aTableTheLibraryRefusesIsReportedWithItsReason() {
     ChosenFile = file.string();
     w.Click("BtnLoadFirstLamp");
     QCOMPARE(s.Messages.Errors.size(), std::size_t{1});
-    QVERIFY2(s.Messages.Errors[0].starts_with("The standard lamp table cannot be loaded: "), s.Messages.Errors[0].c_str());
+    QVERIFY2(s.Messages.Errors[0].starts_with("The standard lamp table cannot be loaded: "),
+             s.Messages.Errors[0].c_str());
     QVERIFY(!w.Form.Wizard().Lamp(TAicWizard::FirstLamp).Loaded());
     QCOMPARE(w.C<QTableWidget>("Grid")->item(0, 0), nullptr);
 }
