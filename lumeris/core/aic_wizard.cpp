@@ -351,13 +351,6 @@ std::string &TAicWizard::StepCaption(int Lamp, TCapture Capture) { return Captio
 
 const std::string &TAicWizard::Caption(int Lamp, TCapture Capture) const { return Captions_[At(Lamp)][At(Capture)]; }
 
-void TAicWizard::RequestMeasurement() {
-    RequestMeasureFrame(Request, Grab_, GrabSubModeCalibration);
-    WaitTicks_ = 0;
-    ElapsedMs_ = 0;
-    TimeoutTicks_ = AicTimeoutTicks(RequestedExposure_, S_->AverageCount);
-}
-
 void TAicWizard::StartTimer() {
     StartStepTimer(
         Timer_, TickInterval, Messages_, [this] { Tick(); }, [this] { EndStep(std::string(Idle)); });
@@ -419,6 +412,16 @@ void TAicWizard::BeginWait() {
     StepCaption(StepLamp_, StepCapture_) = Waiting;
     StartTimer();
     RequestMeasurement();
+}
+
+// The light may have changed since the last measurement (the lamp covered
+// for its dark): frames of an earlier grab must not go into this one.
+void TAicWizard::RequestMeasurement() {
+    Grab_.EndRunningGrab();
+    RequestMeasureFrame(Request, Grab_, GrabSubModeCalibration);
+    WaitTicks_ = 0;
+    ElapsedMs_ = 0;
+    TimeoutTicks_ = AicTimeoutTicks(RequestedExposure_, S_->AverageCount);
 }
 
 void TAicWizard::Tick() {

@@ -9,7 +9,9 @@
 #include "tool_fixture.h"
 
 #include <cmath>
+#include <algorithm>
 #include <deque>
+#include <iterator>
 
 namespace lumeris::test {
 namespace {
@@ -338,8 +340,15 @@ TEST_F(AicWizardTest, StartDelayCountsDownInMinutesAndSecondsBeforeTheGrab) {
 TEST_F(AicWizardTest, StandaloneCalibrationGivesTheResponseAndSavesIt) {
     ASSERT_TRUE(W->Show());
     W->SetUnit(2);
+    Quellan.Calls.clear();
     Measure(First, LampTable(350, 470, 10), 12.5);
     EXPECT_EQ(W->Lamp(First).Exposure, 12500);
+    // Each acquisition ends the grab before it, whose frames may show the
+    // lamp before it was covered.
+    std::vector<std::string> grabs;
+    std::ranges::copy_if(Quellan.Calls, std::back_inserter(grabs),
+                         [](const std::string &Call) { return Call.ends_with("FrameGrab"); });
+    EXPECT_THAT(grabs, ElementsAre("StopFrameGrab", "StartFrameGrab", "StopFrameGrab", "StartFrameGrab"));
     EXPECT_NEAR(W->Lamp(First).Net[10], Response(370) * LampIrradiance(370) * 12.5, 1e-9);
     EXPECT_EQ(W->MeasuredSeries(First).size(), 100u);
     W->Calculate(First);

@@ -83,6 +83,10 @@ class FrameSource final : public IMeasureGrab {
         ++Pending;
         Grab.StartMeasureGrab(SubMode);
     }
+    void EndRunningGrab() override {
+        ++Ended;
+        Grab.EndRunningGrab();
+    }
 
     void Deliver(std::optional<std::int32_t> Exposure = std::nullopt) {
         TSpectrometer &s = *G_.Spectrometer;
@@ -106,6 +110,7 @@ class FrameSource final : public IMeasureGrab {
     std::vector<std::uint8_t> SubModes;
     int Pending = 0;
     int Delivered = 0;
+    int Ended = 0;
 
   private:
     AppGlobals &G_;
