@@ -339,6 +339,14 @@ void CalibrateLamp(Session &S, TFrmAIC &Wizard, const LampSteps &Steps, const fs
     if (!S.Messages.Errors.empty()) qFatal("%s", S.Messages.Errors.front().c_str());
 }
 
+// A picture of the wizard for people to look at.
+void SavePicture(QWidget &Form, const char *Name) {
+    const QString folder = qEnvironmentVariable("KV_ARTEFACTS_DIR");
+    if (folder.isEmpty()) return;
+    QCoreApplication::processEvents(); // charts redraw on the next pass of the event loop
+    Form.grab().save(folder + u'/' + QLatin1String(Name));
+}
+
 void SaveAic(Session &S, TFrmAIC &Wizard) {
     Require(Wizard.Wizard().AICPara().Valid, "the coefficients are calculated");
     Click(Wizard, "BtnSave");
@@ -522,6 +530,7 @@ void TestCalibrationSim::aicStandaloneGivesTheLampsIrradianceAfterRestart() {
     QCOMPARE(used.WavelengthStart, 380.0);
     QCOMPARE(used.WavelengthEnd, 1000.0);
     const std::int32_t first = used.PixelStart, last = used.PixelEnd;
+    SavePicture(wizard, "aic_wizard_standard_lamp.png");
     SaveAic(s, wizard);
     // The main window hears of the new calibration.
     QTRY_VERIFY_WITH_TIMEOUT(s.Window().FrameDisplay()->IsViewItemEnabled(dkAbsIrradiance), 2000);
@@ -597,6 +606,7 @@ void TestCalibrationSim::aicCombinedIsContinuousAtTheJoint() {
     QCOMPARE(w.Lamp(TAicWizard::SecondLamp).WavelengthStart, 550.0);
     const std::int32_t joint = w.Lamp(TAicWizard::SecondLamp).PixelStart;
     QCOMPARE(w.Lamp(TAicWizard::FirstLamp).PixelEnd, joint);
+    SavePicture(wizard, "aic_wizard_two_lamps.png");
     SaveAic(s, wizard);
     wizard.reject();
 

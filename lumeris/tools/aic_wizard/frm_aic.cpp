@@ -41,6 +41,7 @@ TFrmAIC::TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGra
     ui.Grid->setHorizontalHeaderLabels({QStringLiteral("Wavelength"), QStringLiteral("Intensity")});
     ui.Grid->verticalHeader()->hide();
     ui.Grid->verticalHeader()->setDefaultSectionSize(ui.Grid->fontMetrics().height() + 6);
+    ui.Grid->setColumnWidth(0, ui.Grid->fontMetrics().horizontalAdvance(QStringLiteral("Wavelength")) + 16);
     ui.Grid->horizontalHeader()->setStretchLastSection(true);
     ui.Grid->setRowCount(4);
     ui.Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
