@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <array>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -98,6 +100,63 @@ void BM_RefreshBothCharts(benchmark::State &State) {
     State.SetItemsProcessed(State.iterations() * 4 * Pixels);
 }
 BENCHMARK(BM_RefreshBothCharts)->Unit(benchmark::kMillisecond);
+
+// A window showing the measurement of three overlay spectra, its page chosen
+// by the view button Page.
+struct ShownPage {
+    ShownPage(const char *Page, bool CIE) : s(quellan) {
+        quellan.Property.PixelCount = Pixels;
+        quellan.HasWavCal = true;
+        quellan.WavCoefs = {340, 0.14, 0, 0, -340 / 0.14, 1 / 0.14, 0, 0};
+        window = std::make_unique<TFrmMain>(s.Ctx, s.G);
+        window->resize(1280, 800);
+        window->show();
+        TSpectrometer &sp = *s.G.Spectrometer;
+        for (auto &series : sp.Series)
+            for (int i = 0; i < Pixels; ++i) {
+                const double v = 1000 + 30000 * std::exp(-std::pow((i - 1800.0) / 400.0, 2)) + (i * 7919 % 97);
+                for (auto *a : {&series.Raw, &series.Calib, &series.DarkSub, &series.AbsIrrad})
+                    (*a)[static_cast<std::size_t>(i)] = v;
+            }
+        s.G.SeriesIndex = 2;
+        sp.SetCIEFlag(CIE);
+        sp.CalcCIE(dkDarkSubtracted);
+        window->findChild<QAction *>(QLatin1String(Page))->trigger();
+        QApplication::processEvents();
+    }
+    test::FakeQuellan quellan;
+    Surroundings s;
+    std::unique_ptr<TFrmMain> window;
+};
+
+// One refresh while the data table shows all 3648 pixels, and the table
+// redrawn: the six columns of the current series change, the cells on
+// screen are formatted again.
+void BM_RefreshTablePage(benchmark::State &State) {
+    ShownPage page("TBtnViewTable", false);
+    TFrameDisplay &d = *page.window->FrameDisplay();
+    auto *grid = d.findChild<QAbstractItemView *>(QStringLiteral("GridData"));
+    for (auto _ : State) {
+        d.RefreshDisplay(nullptr);
+        grid->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_RefreshTablePage)->Unit(benchmark::kMillisecond);
+
+// One refresh of the CIE page with its colour values on: the values' text,
+// the 471-point spectrum and both markers, the three charts redrawn.
+void BM_RefreshCIEPage(benchmark::State &State) {
+    ShownPage page("TBtnViewCIEGraph", true);
+    TFrameDisplay &d = *page.window->FrameDisplay();
+    const std::array<Chart *, 3> charts{d.findChild<Chart *>(QStringLiteral("Chart1931")),
+                                        d.findChild<Chart *>(QStringLiteral("Chart1976")),
+                                        d.findChild<Chart *>(QStringLiteral("ChartSpectrum"))};
+    for (auto _ : State) {
+        d.UpdateCIEPage();
+        for (Chart *c : charts) c->ReplotNow();
+    }
+}
+BENCHMARK(BM_RefreshCIEPage)->Unit(benchmark::kMillisecond);
 
 // Continuous grabbing from the simulated spectrometer at its shortest
 // exposure, for a fixed number of frames: frames dispatched and drawn per

@@ -47,7 +47,7 @@ constexpr MenuItem DeviceMenu[] = {
     {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsbmp", "BMP File", NotYet},
     {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartPrint", "Print", NotYet},
     {"MainMenuFile", "MainMenuFilePrint", "Print Current Chart", NotYet},
-    {"MainMenuFile", "MainMenuFilePrintCIE", "Print Current CIE View", Disabled | NotYet},
+    {"MainMenuFile", "MainMenuFilePrintCIE", "Print Current CIE View", Disabled},
     {"MainMenuFile", "MainMenuFilePrinter", "Printer Setup...", Hidden | Disabled},
     {"MainMenuFile", "MainMenuFileImport", "Import", Submenu | Hidden},
     {"MainMenuFileImport", "MainMenuFileImportParameter", "Import Parameter File", NotYet},

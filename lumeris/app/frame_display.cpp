@@ -4,7 +4,11 @@
 #include "camera_controls.h"
 #include "chart.h"
 #include "chart_colors.h"
+#include "chromaticity_chart.h"
+#include "cie_page.h"
+#include "data_table_model.h"
 #include "event_log.h"
+#include "fixed_column_table.h"
 #include "frame_camera_ctrl.h"
 #include "frame_wav_calib.h"
 #include "frm_pixel_p7.h"
@@ -15,9 +19,17 @@
 #include "ui_FrameDisplay.h"
 
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -129,6 +141,10 @@ TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster
     WavCalib_ = new TFrameWavCalib(Ctx_, G_, main, Ui_->TabWavCalib);
     Ui_->LayoutWavCalib->addWidget(WavCalib_);
     Bind(WavCalib_, &TFrameWavCalib::fitPlotted, &TFrameDisplay::ShowWavCalibFit);
+    SetupDataGrid();
+    SetupCIEPage();
+    Ui_->PanelCIECharts->installEventFilter(this);
+    Bind(Ui_->PgCtrlGraph, &QStackedWidget::currentChanged, &TFrameDisplay::PgCtrlGraphPageChange);
 
     ShowPage(TDisplayPage::Graph);
     DisplayKind_ = ViewItems_->checkedId();
@@ -626,12 +642,104 @@ void TFrameDisplay::ShowWavCalibFit(const TWavCalibPlot &Plot) {
 
 // ---- Data table and CIE page -------------------------------------------------------
 
-// The data table and the CIE page are drawn by their own code, which comes
-// with a later version; until then these have nothing to fill.
-void TFrameDisplay::InitDataGrid() {}
-void TFrameDisplay::UpdateDataGrid(std::uint8_t) {}
-void TFrameDisplay::UpdateCIEPage() {}
-void TFrameDisplay::LoadChromaticityCharts() {}
+void TFrameDisplay::SetupDataGrid() {
+    // The model reads the spectrometer object, which the main window makes
+    // before the frame and frees after it. Cells are formatted only as the
+    // view paints them, so thousands of rows cost no more than a screenful.
+    GridModel_ = new TDataTableModel(Spectrometer(), this);
+    TFixedColumnTableView &grid = *Ui_->GridData;
+    grid.verticalHeader()->hide();
+    const QFontMetrics metrics = grid.fontMetrics();
+    grid.verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+    grid.horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(QStringLiteral("-0.000000E-00")) + 8);
+    grid.setModel(GridModel_);
+    grid.setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("Pixel 0000")) + 8);
+
+    auto *popup = new QMenu(&grid);
+    popup->setObjectName(QStringLiteral("PopupGridData"));
+    QAction *copy = popup->addAction(QStringLiteral("Copy"));
+    copy->setObjectName(QStringLiteral("GridDataCopytoClipbrd"));
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    grid.addAction(copy);
+    Bind(copy, &QAction::triggered, &TFrameDisplay::GridDataCopytoClipbrdClick);
+    connect(&grid, &QWidget::customContextMenuRequested, popup,
+            [popup, &grid](QPoint At) { popup->popup(grid.viewport()->mapToGlobal(At)); });
+}
+
+void TFrameDisplay::InitDataGrid() { GridModel_->InitDataGrid(); }
+
+void TFrameDisplay::UpdateDataGrid(std::uint8_t Scope) {
+    if (Spectrometer()) GridModel_->UpdateDataGrid(Scope, G_.SeriesIndex);
+}
+
+void TFrameDisplay::GridDataCopytoClipbrdClick() {
+    const QModelIndexList selection = Ui_->GridData->selectionModel()->selectedIndexes();
+    if (selection.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(GridModel_->CopyText(selection));
+}
+
+void TFrameDisplay::LoadChromaticityCharts() {
+    Series1931Coord_ = SetupChromaticityChart(*Ui_->Chart1931, 0, 0.8, 1, QStringLiteral("Series1931Coord"));
+    Series1976Coord_ = SetupChromaticityChart(*Ui_->Chart1976, 2, 0.64, 2, QStringLiteral("Series1976Coord"));
+    Ui_->Chart1931->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("x"));
+    Ui_->Chart1931->SetAxisTitle(ChartAxis::Left, QStringLiteral("y"));
+    Ui_->Chart1976->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("u'"));
+    Ui_->Chart1976->SetAxisTitle(ChartAxis::Left, QStringLiteral("v'"));
+}
+
+void TFrameDisplay::SetupCIEPage() {
+    // The values on the colours of a tooltip.
+    QPalette palette = Ui_->MemoCIEInfo->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
+    Ui_->MemoCIEInfo->setPalette(palette);
+    Chart &spectrum = *Ui_->ChartSpectrum;
+    SeriesSpectrum_ = spectrum.AddSeries(QStringLiteral("SeriesSpectrum"));
+    spectrum.SetTitle(QStringLiteral("Relative Spectrum"));
+    spectrum.SetLegendVisible(false);
+    spectrum.SetAxisTitle(ChartAxis::Bottom, QStringLiteral("Wavelength(nm)"));
+    spectrum.SetAxisFixed(ChartAxis::Bottom, kv::ColorGridFirstWavelength,
+                          kv::ColorGridFirstWavelength + kv::ColorGridSize - 1);
+}
+
+void TFrameDisplay::UpdateCIEPage() {
+    const TSpectrometer *s = Spectrometer();
+    if (!s) return;
+    QPlainTextEdit &memo = *Ui_->MemoCIEInfo;
+    // Refreshes come many times a second: the lines the user scrolled to stay in sight.
+    const int scrolled = memo.verticalScrollBar()->value();
+    memo.clear();
+    Ui_->ChartSpectrum->ClearSeries(SeriesSpectrum_);
+    const QString point = QLocale().decimalPoint();
+    const TCIEPageContent page = BuildCIEPage(*s, DisplayKind_, point.size() == 1 ? point[0].toLatin1() : '.');
+    QStringList lines;
+    for (const std::string &line : page.MemoLines) lines << QString::fromStdString(line);
+    memo.setPlainText(lines.join(u'\n'));
+    memo.verticalScrollBar()->setValue(scrolled);
+    Ui_->ChartSpectrum->SetSeriesData(SeriesSpectrum_, page.SpectrumX, page.SpectrumY);
+    const auto mark = [](Chart &Target, int Series, std::pair<double, double> At) {
+        Target.ClearSeries(Series);
+        Target.AppendPoint(Series, At.first, At.second);
+    };
+    mark(*Ui_->Chart1931, Series1931Coord_, page.Point1931);
+    mark(*Ui_->Chart1976, Series1976Coord_, page.Point1976);
+}
+
+void TFrameDisplay::PlaceCIECharts() {
+    const QSize area = Ui_->PanelCIECharts->size();
+    // The diagrams as large as the width allows, leaving the spectrum at
+    // least a third of the height.
+    const int side = std::max(0, std::min(area.width() / 2, area.height() * 2 / 3));
+    const int left = (area.width() - 2 * side) / 2;
+    Ui_->Chart1931->setGeometry(left, 0, side, side);
+    Ui_->Chart1976->setGeometry(left + side, 0, side, side);
+    Ui_->ChartSpectrum->setGeometry(0, side, area.width(), area.height() - side);
+}
+
+void TFrameDisplay::PgCtrlGraphPageChange() {
+    Ui_->GroupBoxGraph->setVisible(Ui_->PgCtrlGraph->currentWidget() == Ui_->TabShtData);
+}
 
 // ---- Smoothing ---------------------------------------------------------------------
 
@@ -753,6 +861,7 @@ void TFrameDisplay::TrackBarExposureTimeChanging(int Position) {
 }
 
 bool TFrameDisplay::eventFilter(QObject *Watched, QEvent *Event) {
+    if (Watched == Ui_->PanelCIECharts && Event->type() == QEvent::Resize) PlaceCIECharts();
     if (Watched == CameraCtrl().Controls().edtExpTime && Event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(Event);
         const QString text = key->text();

@@ -36,6 +36,7 @@ class Chart;
 class TFrameCameraCtrl;
 class TFrameWavCalib;
 class TFrmPixelP7;
+class TDataTableModel;
 class TSpectrometer;
 struct TWavCalibPlot;
 
@@ -82,11 +83,20 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     // Selects a view item as the user would; a refused item stays unselected.
     void SelectView(int Item);
 
-    // ---- The data table and the CIE page: filled by their own code.
+    // ---- The data table and the CIE page.
+    // The pixel count or the wavelengths changed: every row anew.
     void InitDataGrid();
+    // Scope 0: every data column; 1: the columns of the current overlay
+    // series; 2: the reference column; 3: the dark column.
     void UpdateDataGrid(std::uint8_t Scope);
+    // The colour results of the current view: text, relative spectrum and
+    // the markers on both chromaticity diagrams.
     void UpdateCIEPage();
+    // The diagrams under the CIE charts; once, at creation.
     void LoadChromaticityCharts();
+    // "Copy" of the table's pop-up menu and Ctrl+C: the selection as
+    // tab-separated text on the clipboard.
+    void GridDataCopytoClipbrdClick();
 
     // ---- For the chart settings dialog.
     void UpdateChartTitles() override;
@@ -139,6 +149,7 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     void TBResetClick();
     void PgCtrlCtrlTabClick();
     void CheckBoxViewBtmChartClick(bool Checked);
+    void PgCtrlGraphPageChange();
 
     Chart &MainChart() const override;
     Chart &BtmChart() const override;
@@ -164,6 +175,10 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     template <class Sender, class Signal, class Handler>
     void Bind(Sender *From, Signal Event, Handler Method);
     void CreateStatusPanes();
+    void SetupDataGrid();
+    void SetupCIEPage();
+    // Two square diagrams side by side above the spectrum.
+    void PlaceCIECharts();
     void BindChartNavigation();
     void BindCameraControls();
     void SetupMainChartSeries();
@@ -206,6 +221,10 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     std::int32_t RapidFireCount_ = 0;
     QPointer<TFrmPixelP7> PixelP7_;
     std::array<ChartPoints, 3> Points_;
+    TDataTableModel *GridModel_ = nullptr; // child object
+    int Series1931Coord_ = 0;
+    int Series1976Coord_ = 0;
+    int SeriesSpectrum_ = 0;
     ChartPoints BtmPoints_;
 };
 

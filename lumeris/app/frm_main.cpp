@@ -763,8 +763,7 @@ void TFrmMain::TBtnViewCIEGraphClick() {
 }
 
 namespace {
-// The CIE page's charts, by the names the display gives them; none while
-// its page has no charts.
+// The CIE page's charts, by the names the display gives them.
 std::array<Chart *, 3> CIECharts(const TFrameDisplay &Display) {
     return {Display.findChild<Chart *>(QStringLiteral("Chart1931")),
             Display.findChild<Chart *>(QStringLiteral("Chart1976")),
@@ -775,13 +774,9 @@ std::array<Chart *, 3> CIECharts(const TFrameDisplay &Display) {
 void TFrmMain::UpdatePrintItems() {
     if (!FrameDisplay_ || !DMInvisual_) return;
     const TDisplayPage page = FrameDisplay_->Page();
-    const auto charts = CIECharts(*FrameDisplay_);
-    const bool colour = page == TDisplayPage::CIE && charts[0] && charts[1] && charts[2];
     DMInvisual_->Item("MainMenuFilePrint")->setEnabled(page == TDisplayPage::Graph);
-    QAction *printCIE = DMInvisual_->Item("MainMenuFilePrintCIE");
-    printCIE->setEnabled(colour);
-    if (colour) printCIE->setToolTip(printCIE->text());
-    Ui_->TBtnPrint->setEnabled(page == TDisplayPage::Graph || colour);
+    DMInvisual_->Item("MainMenuFilePrintCIE")->setEnabled(page == TDisplayPage::CIE);
+    Ui_->TBtnPrint->setEnabled(page != TDisplayPage::Table);
 }
 
 void TFrmMain::MainMenuFilePrintClick() {

@@ -26,13 +26,22 @@ const std::array<QColor, 6> SeriesColors{QColor(220, 0, 0),   QColor(0, 140, 0),
                                          QColor(0, 140, 140), QColor(230, 120, 0)};
 
 // Ticks at a fixed step, labelled in the user's number form with no
-// trailing zeros, four minor ticks between them.
+// trailing zeros, four minor ticks between them. Where the axis is too short
+// for a label at every tick, only every second (third...) tick is labelled,
+// so that labels never run into each other.
 class DecimalTicker : public QCPAxisTickerFixed {
   public:
-    explicit DecimalTicker(int Decimals) : Decimals_(Decimals) {}
+    DecimalTicker(int Decimals, const QCPAxis &Axis) : Decimals_(Decimals), Axis_(Axis) {}
 
   protected:
+    void generate(const QCPRange &Range, const QLocale &Locale, QChar FormatChar, int Precision, QVector<double> &Ticks,
+                  QVector<double> *SubTicks, QVector<QString> *TickLabels) override {
+        LabelEvery_ = LabelSpacing(Range);
+        QCPAxisTickerFixed::generate(Range, Locale, FormatChar, Precision, Ticks, SubTicks, TickLabels);
+    }
+
     QString getTickLabel(double Tick, const QLocale &, QChar, int) override {
+        if (std::llround(Tick / tickStep()) % LabelEvery_ != 0) return {};
         const QLocale Locale;
         QString Text = Locale.toString(Tick, 'f', Decimals_);
         const QString Point = Locale.decimalPoint();
@@ -49,7 +58,33 @@ class DecimalTicker : public QCPAxisTickerFixed {
     int getSubTickCount(double) override { return 4; }
 
   private:
+    // How many steps apart labels must be to keep clear of each other. The
+    // plot is laid out after its ticks are made: the axis' length comes
+    // from the plot's new size less the margins of the last layout.
+    int LabelSpacing(const QCPRange &Range) const {
+        const QCPAxisRect *Rect = Axis_.axisRect();
+        const QCustomPlot *Plot = Axis_.parentPlot();
+        if (!Rect || !Plot || Range.size() <= 0 || tickStep() <= 0) return 1;
+        const QMargins Margins = Rect->margins();
+        const QRect View = Plot->viewport();
+        const bool Horizontal = Axis_.orientation() == Qt::Horizontal;
+        const int Length = Horizontal ? View.width() - Margins.left() - Margins.right()
+                                      : View.bottom() - Rect->outerRect().top() - Margins.top() - Margins.bottom();
+        const double PerStep = Length * tickStep() / Range.size();
+        const QFontMetrics Metrics(Axis_.tickLabelFont());
+        const QLocale Locale;
+        const double Label = Horizontal
+                                 ? std::max(Metrics.horizontalAdvance(Locale.toString(Range.lower, 'f', Decimals_)),
+                                            Metrics.horizontalAdvance(Locale.toString(Range.upper, 'f', Decimals_))) +
+                                       Metrics.averageCharWidth()
+                                 : Metrics.height();
+        if (PerStep <= 0) return 1;
+        return std::max(1, static_cast<int>(std::ceil(Label / PerStep)));
+    }
+
     int Decimals_;
+    const QCPAxis &Axis_;
+    int LabelEvery_ = 1;
 };
 
 QCPAxis &AxisOf(QCustomPlot &Plot, ChartAxis Axis) {
@@ -320,7 +355,7 @@ void Chart::FollowData() const {
 }
 
 void Chart::SetAxisTicks(ChartAxis Axis, double Step, int Decimals) {
-    auto Ticker = QSharedPointer<DecimalTicker>::create(Decimals);
+    auto Ticker = QSharedPointer<DecimalTicker>::create(Decimals, AxisOf(*Plot_, Axis));
     Ticker->setTickStep(Step);
     Ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
     AxisOf(*Plot_, Axis).setTicker(Ticker);

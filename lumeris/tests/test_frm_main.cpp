@@ -122,6 +122,7 @@ class TestFrmMain : public QObject {
     void smoothFunctionShowsTheSettingsDialog();
     void timeLineButtonShowsTheTimeLineWindow();
     void printCurrentChart();
+    void printCurrentCIEView();
     void savedDataOpensInViewers_data();
     void savedDataOpensInViewers();
     void toolbarItems();
@@ -583,6 +584,31 @@ void TestFrmMain::printCurrentChart() {
     QVERIFY(!print->isEnabled() && !button->isEnabled());
     Button(*w, "TBtnViewGraph")->trigger();
     QVERIFY(print->isEnabled() && button->isEnabled());
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// "Print Current CIE View" and the print button on the CIE page show the
+// colour report's band page and its preview; elsewhere the item is off.
+void TestFrmMain::printCurrentCIEView() {
+    Session s;
+    s.Quellan.HasWavCal = true;
+    s.Quellan.WavCoefs = {400, 1, 0, 0, -400, 1, 0, 0};
+    auto w = s.Open();
+    QAction *printCIE = w->DMInvisual()->Item("MainMenuFilePrintCIE");
+    QAction *print = w->DMInvisual()->Item("MainMenuFilePrint");
+    QAction *button = Button(*w, "TBtnPrint");
+    QVERIFY(!printCIE->isEnabled());
+    QVERIFY(!printCIE->toolTip().contains("Not available yet"));
+    Button(*w, "TBtnViewCIEGraph")->trigger();
+    QVERIFY(printCIE->isEnabled() && button->isEnabled() && !print->isEnabled());
+    printCIE->trigger();
+    QCOMPARE(s.Dialogs.Shown, (std::vector<std::string>{"DialogComment", "FrmReportPreview"}));
+    button->trigger();
+    QCOMPARE(s.Dialogs.Shown.size(), 4u);
+    Button(*w, "TBtnViewTable")->trigger();
+    QVERIFY(!printCIE->isEnabled() && !button->isEnabled());
+    Button(*w, "TBtnViewGraph")->trigger();
+    QVERIFY(!printCIE->isEnabled() && print->isEnabled());
     QVERIFY(s.Messages.Errors.empty());
 }
 

@@ -184,8 +184,8 @@ void TestFrmMainCommands::deviceMenu_data() {
     row("MainMenuFileSaveMainChartPrint", "Print", Later);
     // The graph report's band page comes first.
     row("MainMenuFilePrint", "Print Current Chart", 0, "dialog:DialogComment");
-    // It waits for the CIE page's charts.
-    row("MainMenuFilePrintCIE", "Print Current CIE View", Disabled | Later);
+    // Only the CIE page prints its view.
+    row("MainMenuFilePrintCIE", "Print Current CIE View", Disabled);
     row("MainMenuFilePrinter", "Printer Setup...", Hidden | Disabled);
     row("MainMenuFileImport", "Import", Submenu | Hidden);
     row("MainMenuFileImportParameter", "Import Parameter File", 0, "dialog:DialogOpen");

@@ -275,6 +275,41 @@ class ChartTest : public QObject {
         QVERIFY(!C.IsZoomed());
     }
 
+    // Fixed ticks every 0.1 over 0..0.8: a narrow chart labels only some of
+    // them, never two labels running into each other; a wide one labels all.
+    void tickLabelsKeepClearOfEachOther_data() {
+        QTest::addColumn<int>("Width");
+        QTest::addColumn<bool>("EveryTick");
+        QTest::newRow("narrow") << 170 << false;
+        QTest::newRow("wide") << 700 << true;
+    }
+
+    void tickLabelsKeepClearOfEachOther() {
+        QFETCH(int, Width);
+        QFETCH(bool, EveryTick);
+        Chart C;
+        C.SetAxisFixed(ChartAxis::Bottom, 0, 0.8);
+        C.SetAxisTicks(ChartAxis::Bottom, 0.1, 1);
+        ShowChart(C, {Width, 300});
+        const QCPAxis &Axis = *C.findChild<QCustomPlot *>()->xAxis;
+        const QFontMetrics Metrics(Axis.tickLabelFont());
+        const QVector<double> Ticks = Axis.tickVector();
+        const QVector<QString> Labels = Axis.tickVectorLabels();
+        QCOMPARE(Ticks.size(), 9);
+        double LastRight = -1e9;
+        int Labelled = 0;
+        for (int i = 0; i < Ticks.size(); ++i) {
+            if (Labels[i].isEmpty()) continue;
+            ++Labelled;
+            const double Middle = Axis.coordToPixel(Ticks[i]), Half = Metrics.horizontalAdvance(Labels[i]) / 2.0;
+            QVERIFY2(Middle - Half > LastRight, qPrintable(Labels[i]));
+            LastRight = Middle + Half;
+        }
+        QCOMPARE(Labels.first(), QStringLiteral("0"));
+        QVERIFY(Labelled >= 3);
+        QCOMPARE(Labelled == Ticks.size(), EveryTick);
+    }
+
     void platformColours_data() {
         QTest::addColumn<int>("Value");
         QTest::addColumn<QColor>("Expected");

@@ -1,0 +1,36 @@
+// A table view whose first column stays in place while the other columns
+// scroll sideways: the pixel column of the display's data table. The fixed
+// column is a second view over the same model and the same selection, laid
+// over the first column and scrolled up and down with the table.
+#pragma once
+
+#include <QTableView>
+
+namespace lumeris {
+
+class TFixedColumnTableView final : public QTableView {
+    Q_OBJECT
+
+  public:
+    explicit TFixedColumnTableView(QWidget *Parent = nullptr);
+
+    // The fixed column takes the model, the selection and the table's
+    // selection and edit modes as they are when the model is set.
+    void setModel(QAbstractItemModel *Model) override;
+    // A cell of the other columns is never left under the fixed one.
+    void scrollTo(const QModelIndex &Index, ScrollHint Hint = EnsureVisible) override;
+    // The view over the first column (for tests).
+    QTableView &FixedColumn() const { return *Fixed_; }
+
+  protected:
+    void resizeEvent(QResizeEvent *Event) override;
+    void updateGeometries() override;
+
+  private:
+    void ShowFirstColumnOnly();
+    void PlaceFixedColumn();
+
+    QTableView *Fixed_; // child view
+};
+
+} // namespace lumeris
