@@ -79,7 +79,7 @@ constexpr MenuItem DeviceMenu[] = {
     {"", "MainMenuTool", "Tools", Submenu},
     {"MainMenuTool", "MainMenuToolETC", "Exposure Time Linear Calibration(ETC)", 0},
     {"MainMenuTool", "MainMenuToolRRC", "Relative Radiometric Calibration(RRC)", Hidden},
-    {"MainMenuTool", "MainMenuToolAIC", "Absolute Irradiance Calibration(AIC)", NotYet},
+    {"MainMenuTool", "MainMenuToolAIC", "Absolute Irradiance Calibration(AIC)", 0},
 
     {"", "MainMenuSetup", "Setup", Submenu},
     {"MainMenuSetup", "MainMenuSetupSmooth", "Smooth Function", 0},

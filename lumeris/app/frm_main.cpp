@@ -18,6 +18,7 @@
 #include "frm_aic_cal_coeff_viewer.h"
 #include "frm_data_smooth.h"
 #include "frm_et_linear_test.h"
+#include "frm_aic.h"
 #include "frm_etc.h"
 #include "frm_etc_cal_coeff_viewer.h"
 #include "frm_pixel_p7.h"
@@ -323,12 +324,14 @@ void TFrmMain::CreateSubForms() {
     FrameDisplay_->SetWavCalibSetEditor(FrmWavCalibSetup_.get());
     TSpectrometer *s = G.Spectrometer.get();
     FrmETC_ = std::make_unique<TFrmETC>(Ctx_, s, Grab_, *FileDialogs_, G.DataPath, this);
+    FrmAIC_ = std::make_unique<TFrmAIC>(Ctx_, s, Grab_, this);
     FrmWavCalViewer_ = std::make_unique<TFrmWavCalViewer>(Ctx_, s, this);
     FrmETCCalCoeffViewer_ = std::make_unique<TFrmETCCalCoeffViewer>(Ctx_, s, *FileDialogs_, G.DataPath, this);
     FrmAICCalCoeffViewer_ = std::make_unique<TFrmAICCalCoeffViewer>(Ctx_, s, *FileDialogs_, G.DataPath, this);
     FrmETLinearTest_ = std::make_unique<TFrmETLinearTest>(Ctx_, s, Grab_, *FileDialogs_, G.DataPath, this);
     // The tools that wait on frames.
     Grab_.Requesters.ETC = &FrmETC_->Request();
+    Grab_.Requesters.AIC = &FrmAIC_->Request();
     Grab_.Requesters.Linearity = &FrmETLinearTest_->Request();
     Grab_.Requesters.ProcessLinearityMeasurement = [this] {
         if (FrmETLinearTest_) FrmETLinearTest_->ProcessMeasurement();
@@ -350,6 +353,7 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuSetupChart"), &TFrmMain::MainMenuSetupChartClick);
         Bind(Ui_->TBtnChartSetting, &TFrmMain::TBtnChartSettingClick);
         Bind(dm.Item("MainMenuToolETC"), &TFrmMain::MainMenuToolETCClick);
+        Bind(dm.Item("MainMenuToolAIC"), &TFrmMain::MainMenuToolAICClick);
         Bind(dm.Item("MainMenuViewETLinearTest"), &TFrmMain::MainMenuViewETLinearTestClick);
         Bind(dm.Item("MainMenuViewWavCal"), &TFrmMain::MainMenuViewWavCalClick);
         Bind(dm.Item("MainMenuViewETC"), &TFrmMain::MainMenuViewETCClick);
@@ -545,6 +549,7 @@ void TFrmMain::FormCloseQuery() {
     FrmAICCalCoeffViewer_.reset();
     FrmETCCalCoeffViewer_.reset();
     FrmWavCalViewer_.reset();
+    FrmAIC_.reset();
     FrmETC_.reset();
     FrmETLinearTest_.reset();
     FrmCIESetting_.reset();
@@ -992,6 +997,10 @@ void TFrmMain::FrmPixelP7Closed() {
 
 void TFrmMain::MainMenuToolETCClick() {
     if (FrmETC_) Ctx_.Dialogs.Exec(*FrmETC_);
+}
+
+void TFrmMain::MainMenuToolAICClick() {
+    if (FrmAIC_) Ctx_.Dialogs.Exec(*FrmAIC_);
 }
 
 // The linearity test is a window of its own beside the main window.

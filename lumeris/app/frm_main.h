@@ -47,6 +47,7 @@ class TFrmTimeLine;
 class QtTimeLineDialogs;
 class TFrmWavCalibSetup;
 class TDataViewers;
+class TFrmAIC;
 class TFrmETC;
 class TFrmETLinearTest;
 class TFrmWavCalViewer;
@@ -98,6 +99,7 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void TBtnHelpClick();
     // The calibration tools and the coefficient viewers.
     void MainMenuToolETCClick();
+    void MainMenuToolAICClick();
     void MainMenuViewETLinearTestClick();
     void MainMenuViewWavCalClick();
     void MainMenuViewETCClick();
@@ -240,6 +242,7 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     std::unique_ptr<TFrmWavCalibSetup> FrmWavCalibSetup_; // with a device only
     // The calibration tools, with a device only.
     std::unique_ptr<TFrmETC> FrmETC_;
+    std::unique_ptr<TFrmAIC> FrmAIC_;
     std::unique_ptr<TFrmWavCalViewer> FrmWavCalViewer_;
     std::unique_ptr<TFrmETCCalCoeffViewer> FrmETCCalCoeffViewer_;
     std::unique_ptr<TFrmAICCalCoeffViewer> FrmAICCalCoeffViewer_;

@@ -4,6 +4,7 @@
 #include "kv_dataops.h"
 #include "kv_real_text.h"
 #include "kv_rounding.h"
+#include "measure_steps.h"
 #include "number_forms.h"
 #include "spectrometer.h"
 
@@ -165,42 +166,29 @@ std::string_view TEtcWizard::Caption() const {
     }
 }
 
-// The exposure that the device actually took becomes the one requested, so a
-// value the device rounds (to its exposure step, or into its limits) does not
-// make every frame look like one of another exposure.
 void TEtcWizard::SetRequestedExposure(std::int64_t Value) {
-    const std::int64_t wanted = std::clamp<std::int64_t>(Value, MinET(), INT32_MAX);
-    RequestedExposure_ = static_cast<std::int32_t>(wanted);
-    const std::int32_t set = S_->SetExposureTime(RequestedExposure_);
-    if (set != -1) RequestedExposure_ = set;
+    RequestedExposure_ = SetMeasureExposure(*S_, std::max<std::int64_t>(Value, MinET()));
 }
 
 void TEtcWizard::StartTimer() {
-    Timer_.Start(static_cast<int>(StepInterval.count()), [this] {
-        try {
-            Tick();
-        } catch (const std::exception &e) {
-            Timer_.Stop();
-            State_ = TState::Idle;
-            View_.WizardChanged();
-            Messages_.Error(e.what());
-        }
-    });
+    StartStepTimer(Timer_, StepInterval, Messages_, [this] { Tick(); },
+                   [this] {
+                       State_ = TState::Idle;
+                       View_.WizardChanged();
+                   });
 }
 
-void TEtcWizard::RequestMeasurement() {
-    Request.MeasureRequested = 1;
-    Grab_.StartMeasureGrab(GrabSubModeCalibration);
-}
+void TEtcWizard::RequestMeasurement() { RequestMeasureFrame(Request, Grab_, GrabSubModeCalibration); }
 
 bool TEtcWizard::MeasurementReady() {
-    if (Request.MeasureRequested) return false;
-    if (Request.FrameExposure != RequestedExposure_) {
+    switch (MeasuredFrame(Request, RequestedExposure_)) {
+    case TMeasuredFrame::Waiting: return false;
+    case TMeasuredFrame::OtherExposure:
         SetRequestedExposure(RequestedExposure_);
         RequestMeasurement();
         return false;
+    default: return true;
     }
-    return true;
 }
 
 void TEtcWizard::ClearSeries() {

@@ -53,6 +53,8 @@ void GrabController::StartMeasureGrab(std::uint8_t SubMode) {
     StartGrab();
 }
 
+void GrabController::EndRunningGrab() { Quellan_.StopFrameGrab(); }
+
 void GrabController::UpdateGrabButtons() {
     if (G_.GrabSubMode == 1 || G_.GrabSubMode == 2 || G_.GrabSubMode > 3 || G_.GrabMode == 4)
         return;

@@ -85,6 +85,7 @@ class GrabController final : public IMeasureGrab {
     void StartGrab();
     // A tool's request: grab mode 0 with SubMode, series 0, one frame.
     void StartMeasureGrab(std::uint8_t SubMode) override;
+    void EndRunningGrab() override;
     void UpdateGrabButtons();
     // Stops a continuous or timed grab that is running, so that a grab mode
     // chosen now never runs under it; the buttons follow at the next update.

@@ -2,6 +2,7 @@
 
 #include "kv_real_text.h"
 #include "kv_text_files.h"
+#include "measure_steps.h"
 #include "number_forms.h"
 #include "spectrometer.h"
 
@@ -102,26 +103,13 @@ void TLinearityTest::StartClick(std::int32_t StartPixel, std::int32_t EndPixel) 
     View_.TestChanged();
 }
 
-// The exposure that the device actually took becomes the one requested, so a
-// value it rounds does not make every frame look like one of another exposure.
-void TLinearityTest::SetRequestedExposure(std::int32_t Value) {
-    RequestedExposure_ = Value;
-    const std::int32_t set = S_->SetExposureTime(Value);
-    if (set != -1) RequestedExposure_ = set;
-}
+void TLinearityTest::SetRequestedExposure(std::int32_t Value) { RequestedExposure_ = SetMeasureExposure(*S_, Value); }
 
 // No request is open while the step waits, so a frame that comes meanwhile
 // (from another grab) is not taken for this step's.
 void TLinearityTest::WaitThenGrab() {
     Request.MeasureRequested = 0;
-    Delay_.Start(static_cast<int>(Wait.count()), [this] {
-        try {
-            DelayElapsed();
-        } catch (const std::exception &e) {
-            Stop();
-            Messages_.Error(e.what());
-        }
-    });
+    StartStepTimer(Delay_, Wait, Messages_, [this] { DelayElapsed(); }, [this] { Stop(); });
 }
 
 void TLinearityTest::DelayElapsed() {

@@ -22,6 +22,12 @@ class IMeasureGrab {
   public:
     virtual ~IMeasureGrab() = default;
     virtual void StartMeasureGrab(std::uint8_t SubMode) = 0;
+    // Ends a grab that may still run from an earlier request. The library
+    // ends a single grab only with the frame after the one it delivered, and
+    // a grab started before that takes the frames already on their way; a
+    // tool whose light changes between two measurements (a lamp covered for
+    // its dark) calls this first, so that none of them reaches the second.
+    virtual void EndRunningGrab() {}
 };
 
 } // namespace lumeris

@@ -2,14 +2,23 @@
 // library over the simulated bus, whose camera sees a flat light through a
 // sensor that falls short of linear. The ETC wizard measures, fits and
 // saves; after a restart of the application the linearity test checks the
-// corrected output. CTest runs each case on its own with its scenario.
+// corrected output. In front of the simulator's standard lamp, the AIC
+// wizard calibrates absolute irradiance from the lamp's table, and after a
+// restart the lamp's irradiance and illuminance come out as the table has
+// them. CTest runs each case on its own with its scenario.
+#include "aic_wizard.h"
 #include "app_globals.h"
 #include "chart.h"
+#include "cx_colorimetry.h"
+#include "cx_txtimporter.h"
 #include "dm_invisual.h"
+#include "frame_display.h"
+#include "frm_aic.h"
 #include "frm_et_linear_test.h"
 #include "frm_etc.h"
 #include "frm_main.h"
 #include "frm_wav_cal_viewer.h"
+#include "kv_polyfit.h"
 #include "kv_real_text.h"
 #include "kv_text_files.h"
 #include "sim_camera.h"
@@ -17,6 +26,8 @@
 #include "spectrometer.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +40,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -203,6 +215,193 @@ void CheckLinearAfterRestart(Session &S, std::int32_t Longest) {
     QVERIFY(S.Messages.Errors.empty());
 }
 
+// ---- Absolute irradiance --------------------------------------------------------------
+
+// The standard lamp of the scenario, by Planck's law of the test's own:
+// spectral irradiance in uW/(cm^2 nm), scaled at 560 nm.
+double LampIrradiance(double Nm, double Kelvin = kvsim::kStandardLampKelvin,
+                      double At560 = kvsim::kStandardLampAt560nm) {
+    const auto planck = [Kelvin](double nm) {
+        const double m = nm * 1e-9;
+        return 1 / (std::pow(m, 5) * std::expm1(1.438776877e-2 / (m * Kelvin)));
+    };
+    return At560 * planck(Nm) / planck(560);
+}
+
+// What the spectrometer makes of one unit of irradiance: counts per second.
+double TrueResponse(double Nm) { return 1000 * kvsim::kStandardLampResponse * kvsim::sensorResponse(Nm); }
+
+struct LampTable {
+    double Kelvin = kvsim::kStandardLampKelvin;
+    double At560 = kvsim::kStandardLampAt560nm;
+    double From = 380, To = 1000, Step = 5;
+    double At(double Nm) const { return LampIrradiance(Nm, Kelvin, At560); }
+};
+
+// The certificate of a lamp as a two-column text file.
+fs::path WriteLampTable(Session &S, const char *Name, const LampTable &T) {
+    std::string text = "Wavelength(nm)\tIrradiance(uW/(cm^2 nm))\r\n";
+    for (double nm = T.From; nm <= T.To + 1e-9; nm += T.Step)
+        text += kv::FormatGeneral15(nm) + "\t" + kv::FormatGeneral15(T.At(nm)) + "\r\n";
+    const fs::path file = S.Folder.Work / Name;
+    kv::WriteFileAtomically(file, text);
+    return file;
+}
+
+// The file the text-table library opens instead of asking the user.
+std::int32_t ChooseLampFile(char *Path, std::int32_t Capacity, void *Context) {
+    const std::string &file = *static_cast<const std::string *>(Context);
+    if (file.empty() || static_cast<std::int32_t>(file.size()) >= Capacity) return 0;
+    std::memcpy(Path, file.c_str(), file.size() + 1);
+    return 1;
+}
+
+// The user has calibrated the wavelength axis (the camera's own, and its
+// inverse fitted) and the linearity (a linear sensor: the identity).
+void CalibrateAxisAndLinearity(Session &S) {
+    auto camera = Session::Camera();
+    Require(camera != nullptr, "a simulated camera");
+    camera->setNoiseSeed(20241217);
+    const kvsim::WavelengthAxis axis = camera->wavelengthAxis();
+    TSpectrometer &s = S.S();
+    std::vector<double> nm, pixel;
+    for (int p = 0; p < s.PixelCount; ++p) {
+        nm.push_back(axis.wavelength(p));
+        pixel.push_back(p);
+    }
+    const kv::TPolyCoefs b = kv::FitPolynomial(s.PixelCount, 4, nm, pixel);
+    TWavCalibPara wavcal{1, {}, {}};
+    for (int k = 0; k < 4; ++k) {
+        wavcal.A[k] = axis.coefficients[static_cast<std::size_t>(k)];
+        wavcal.B[k] = b[static_cast<std::size_t>(k)];
+    }
+    Require(s.SaveWavCalPara(wavcal) == 1, "the wavelength calibration is saved");
+    TETCCalibPara etc{};
+    etc.Valid = 1;
+    etc.Slope = 1;
+    etc.Degree = 2;
+    etc.Coefs[1] = 1;
+    Require(s.SaveETCCalPara(etc) == 1, "the ETC calibration is saved");
+    s.SetAverageFrameNum(20);
+}
+
+TFrmAIC &OpenAicWizard(Session &S) {
+    S.Trigger("MainMenuToolAIC");
+    auto &wizard = S.Form<TFrmAIC>("FrmAIC");
+    if (!S.Messages.Errors.empty()) qFatal("%s", S.Messages.Errors.front().c_str());
+    Require(wizard.isVisible(), "the wizard is shown");
+    wizard.Wizard().TickInterval = std::chrono::milliseconds(20);
+    return wizard;
+}
+
+void Click(QWidget &Form, const char *Name) { QTest::mouseClick(Child<QAbstractButton>(Form, Name), Qt::LeftButton); }
+
+// Starts an acquisition and waits until its button says "Start" again.
+void Acquire(QWidget &Form, const char *Button) {
+    auto *button = Child<QPushButton>(Form, Button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    Require(button->text() == QStringLiteral("Wait..."), "the acquisition waits for its frame");
+    QTRY_VERIFY_WITH_TIMEOUT(button->text() != QStringLiteral("Wait..."), 60000);
+    if (button->text() != QStringLiteral("Start")) qFatal("%s ended with %s", Button, qPrintable(button->text()));
+}
+
+// One lamp's steps 3 to 7: its table, a fit with 12 terms, the exposure,
+// raw data of Scene, dark data with the lamp covered, box-car 15 and the
+// coefficients.
+struct LampSteps {
+    const char *Load, *Degree, *Fit, *Exposure, *SetExposure, *Raw, *Dark, *Box, *Smooth, *Calc;
+};
+constexpr LampSteps FirstSteps{"BtnLoadFirstLamp", "PolyDegree1", "BtnPolyFitLamp1", "EditETFirst", "BtnSetETFirst",
+                               "BtnGetRawFirst", "BtnGetFirstDrk", "EditBoxSize1", "BtnSmooth1", "BtnCalc_f"};
+constexpr LampSteps SecondSteps{"BtnLoadSecondLamp", "PolyDegree2", "BtnPolyfitLamp2", "EditETSecond",
+                                "BtnSetETSecond", "BtnGetRawSecond", "BtnGetSecondDrk", "EditBoxSize2",
+                                "BtnSmooth2", "BtnCalc_S"};
+
+void CalibrateLamp(Session &S, TFrmAIC &Wizard, const LampSteps &Steps, const fs::path &Table,
+                   const kvsim::Scene &Lamp, double ExposureMs) {
+    auto camera = Session::Camera();
+    std::string chosen = Table.string();
+    CX_SetTxtFileChooser(ChooseLampFile, &chosen);
+    Click(Wizard, Steps.Load);
+    CX_SetTxtFileChooser(nullptr, nullptr);
+    Child<QSpinBox>(Wizard, Steps.Degree)->setValue(12);
+    Click(Wizard, Steps.Fit);
+    Child<QDoubleSpinBox>(Wizard, Steps.Exposure)->setValue(ExposureMs);
+    Click(Wizard, Steps.SetExposure);
+    camera->setScene(Lamp);
+    Acquire(Wizard, Steps.Raw);
+    camera->setScene(kvsim::darkScene());
+    Acquire(Wizard, Steps.Dark);
+    camera->setScene(Lamp);
+    Child<QSpinBox>(Wizard, Steps.Box)->setValue(15);
+    Click(Wizard, Steps.Smooth);
+    Click(Wizard, Steps.Calc);
+    if (!S.Messages.Errors.empty()) qFatal("%s", S.Messages.Errors.front().c_str());
+}
+
+// A picture of the wizard for people to look at.
+void SavePicture(QWidget &Form, const char *Name) {
+    const QString folder = qEnvironmentVariable("KV_ARTEFACTS_DIR");
+    if (folder.isEmpty()) return;
+    QCoreApplication::processEvents(); // charts redraw on the next pass of the event loop
+    Form.grab().save(folder + u'/' + QLatin1String(Name));
+}
+
+void SaveAic(Session &S, TFrmAIC &Wizard) {
+    Require(Wizard.Wizard().AICPara().Valid, "the coefficients are calculated");
+    Click(Wizard, "BtnSave");
+    if (S.Messages.Informations != std::vector<std::string>{"AIC Calibration Coefficients saved to the device."})
+        qFatal("the save was not reported as done");
+}
+
+// Mean and standard error of V.
+std::pair<double, double> MeanAndError(const std::vector<double> &V) {
+    double mean = 0;
+    for (double v : V) mean += v;
+    mean /= static_cast<double>(V.size());
+    double squares = 0;
+    for (double v : V) squares += (v - mean) * (v - mean);
+    return {mean, std::sqrt(squares / static_cast<double>(V.size() - 1) / static_cast<double>(V.size()))};
+}
+
+// The worst departure of Ratio from 1 over 5 nm bins of the pixels First..Last,
+// and over single pixels.
+struct Departure {
+    double Bins = 0, Pixels = 0;
+};
+Departure WorstDeparture(const std::vector<double> &Ratio, const std::vector<double> &Nm) {
+    Departure d;
+    std::vector<double> bin;
+    double binStart = Nm.front();
+    const auto close = [&] {
+        if (!bin.empty()) d.Bins = std::max(d.Bins, std::abs(MeanAndError(bin).first - 1));
+        bin.clear();
+    };
+    for (std::size_t i = 0; i < Ratio.size(); ++i) {
+        if (Nm[i] >= binStart + 5) {
+            close();
+            binStart = Nm[i];
+        }
+        bin.push_back(Ratio[i]);
+        d.Pixels = std::max(d.Pixels, std::abs(Ratio[i] - 1));
+    }
+    close();
+    return d;
+}
+
+// One grab of the given kind with the scene in front of the camera. The
+// grab before ends first: the library ends a single grab only with its next
+// frame, which would otherwise go into this one, showing the scene before.
+void Grab(Session &S, const char *Button, const kvsim::Scene &Scene) {
+    S.Ctx.Quellan.StopFrameGrab();
+    Session::Camera()->setScene(Scene);
+    const int before = S.Dispatched->count();
+    QAction *action = S.Window().findChild<QAction *>(QLatin1String(Button));
+    Require(action != nullptr, Button);
+    action->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(S.Dispatched->count() > before, 20000);
+}
+
 } // namespace
 
 class TestCalibrationSim : public QObject {
@@ -214,6 +413,8 @@ class TestCalibrationSim : public QObject {
     void etcPolynomialMode();
     void linearityTableExportAndStop();
     void wavelengthEditSurvivesRestart();
+    void aicStandaloneGivesTheLampsIrradianceAfterRestart();
+    void aicCombinedIsContinuousAtTheJoint();
 
   private:
     PrivateRuntimeFolder Runtime_;
@@ -308,6 +509,140 @@ void TestCalibrationSim::wavelengthEditSurvivesRestart() {
     s.Trigger("MainMenuViewWavCal");
     QCOMPARE(Child<QLabel>(s.Form<TFrmWavCalViewer>("FrmWavCalViewer"), "LabelA1")->text(),
              QStringLiteral("0.1912345678901"));
+}
+
+// The scenario's lamp with its certificate from 380 to 1000 nm: after the
+// save the display offers absolute irradiance; after a restart a frame of
+// the lamp at another exposure gives its irradiance and its illuminance.
+void TestCalibrationSim::aicStandaloneGivesTheLampsIrradianceAfterRestart() {
+    Session s;
+    CalibrateAxisAndLinearity(s);
+    const LampTable table;
+    const fs::path file = WriteLampTable(s, "lamp_2856K.txt", table);
+    const kvsim::Scene lamp =
+        kvsim::standardLamp(kvsim::kStandardLampKelvin, kvsim::kStandardLampAt560nm, kvsim::kStandardLampResponse);
+    QVERIFY(!s.Window().FrameDisplay()->IsViewItemEnabled(dkAbsIrradiance));
+    TFrmAIC &wizard = OpenAicWizard(s);
+    Child<QComboBox>(wizard, "ComboBoxUnit")->setCurrentIndex(0);
+    Click(wizard, "BtnUnit");
+    CalibrateLamp(s, wizard, FirstSteps, file, lamp, 35);
+    const TStandardLamp &used = wizard.Wizard().Lamp(TAicWizard::FirstLamp);
+    QCOMPARE(used.WavelengthStart, 380.0);
+    QCOMPARE(used.WavelengthEnd, 1000.0);
+    const std::int32_t first = used.PixelStart, last = used.PixelEnd;
+    SavePicture(wizard, "aic_wizard_standard_lamp.png");
+    SaveAic(s, wizard);
+    // The main window hears of the new calibration.
+    QTRY_VERIFY_WITH_TIMEOUT(s.Window().FrameDisplay()->IsViewItemEnabled(dkAbsIrradiance), 2000);
+    wizard.reject();
+
+    s.Restart();
+    TSpectrometer &S = s.S();
+    QVERIFY(S.AICCalPara.Valid);
+    QCOMPARE(S.AICCalPara.UnitIndex, std::uint8_t{0});
+    QVERIFY(s.Window().FrameDisplay()->IsViewItemEnabled(dkAbsIrradiance));
+    // The coefficients are the spectrometer's response.
+    std::vector<double> nm, coefRatio;
+    for (std::int32_t p = first; p <= last; ++p) {
+        nm.push_back(S.Wavelengths[static_cast<std::size_t>(p)]);
+        coefRatio.push_back(S.AICCalPara.Coefs[static_cast<std::size_t>(p)] / TrueResponse(nm.back()));
+    }
+    QCOMPARE(S.AICCalPara.Coefs[static_cast<std::size_t>(first) - 1], -1.0);
+    QCOMPARE(S.AICCalPara.Coefs[static_cast<std::size_t>(last) + 1], -1.0);
+
+    S.SetAverageFrameNum(20);
+    QCOMPARE(S.SetAutoDarkStatus(true), 1);
+    QCOMPARE(S.SetETCStatus(true), 1);
+    QCOMPARE(S.SetCIEFlag(true), 1);
+    QCOMPARE(S.SetExposureTime(25000), 25000);
+    Grab(s, "TBtnGrabDrk", kvsim::darkScene());
+    QVERIFY(S.DarkValid);
+    Grab(s, "TBtnGrabOnce", lamp);
+    const kv::T1DRealArray &e = S.Series[0].AbsIrrad;
+    std::vector<double> ratio;
+    for (std::int32_t p = first; p <= last; ++p)
+        ratio.push_back(e[static_cast<std::size_t>(p)] / table.At(S.Wavelengths[static_cast<std::size_t>(p)]));
+    const Departure coefs = WorstDeparture(coefRatio, nm), irradiance = WorstDeparture(ratio, nm);
+
+    // The illuminance of the certificate, by the same V(lambda).
+    double sum = 0;
+    for (int w = 360; w <= 830; ++w)
+        if (w >= table.From && w <= table.To) sum += CX_VLambda(w) * table.At(w);
+    const double expected = sum * CX_KmaxLuminousEfficacy() * 0.01; // uW/(cm^2 nm) -> W/(m^2 nm)
+    const double illuminance = S.CalcIlluminance();
+    qInfo("calibrated %d..%d (%.2f..%.2f nm); coefficients against the response: %.3f %% (5 nm bins), %.3f %% "
+          "(pixels); irradiance against the table: %.3f %% (5 nm bins), %.3f %% (pixels); illuminance %.2f lx, "
+          "the table's %.2f lx: %.3f %%",
+          first, last, nm.front(), nm.back(), 100 * coefs.Bins, 100 * coefs.Pixels, 100 * irradiance.Bins,
+          100 * irradiance.Pixels, illuminance, expected, 100 * (illuminance / expected - 1));
+    QVERIFY2(coefs.Bins < 0.01, qPrintable(QString::number(coefs.Bins)));
+    QVERIFY2(irradiance.Bins < 0.01, qPrintable(QString::number(irradiance.Bins)));
+    QVERIFY2(std::abs(illuminance / expected - 1) < 0.01, qPrintable(QString::number(illuminance)));
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// A brighter, hotter lamp below 550 nm and the scenario's lamp from there
+// on, each with its own table and exposure: the coefficients on both sides
+// of the joint are one response, without a step above their noise.
+void TestCalibrationSim::aicCombinedIsContinuousAtTheJoint() {
+    Session s;
+    CalibrateAxisAndLinearity(s);
+    LampTable blue;
+    blue.Kelvin = 3200;
+    blue.At560 = 3;
+    blue.To = 600;
+    LampTable red;
+    red.From = 500;
+    const kvsim::Scene blueLamp = kvsim::standardLamp(blue.Kelvin, blue.At560, kvsim::kStandardLampResponse);
+    const kvsim::Scene redLamp = kvsim::standardLamp(red.Kelvin, red.At560, kvsim::kStandardLampResponse);
+    TFrmAIC &wizard = OpenAicWizard(s);
+    Child<QRadioButton>(wizard, "RadioCombined")->click();
+    Child<QDoubleSpinBox>(wizard, "EditJointWavelength")->setValue(550);
+    Click(wizard, "BtnJointWavelength");
+    CalibrateLamp(s, wizard, FirstSteps, WriteLampTable(s, "lamp_3200K.txt", blue), blueLamp, 60);
+    CalibrateLamp(s, wizard, SecondSteps, WriteLampTable(s, "lamp_2856K.txt", red), redLamp, 35);
+    const TAicWizard &w = wizard.Wizard();
+    QCOMPARE(w.Lamp(TAicWizard::FirstLamp).WavelengthEnd, 550.0);
+    QCOMPARE(w.Lamp(TAicWizard::SecondLamp).WavelengthStart, 550.0);
+    const std::int32_t joint = w.Lamp(TAicWizard::SecondLamp).PixelStart;
+    QCOMPARE(w.Lamp(TAicWizard::FirstLamp).PixelEnd, joint);
+    SavePicture(wizard, "aic_wizard_two_lamps.png");
+    SaveAic(s, wizard);
+    wizard.reject();
+
+    // The coefficients over the response, in 5 nm bins from 500 to 600 nm
+    // whose edge at 550 nm is the joint: the step from the bin below the
+    // joint to the one above, against the steps between the other bins.
+    const TSpectrometer &S = s.S();
+    std::vector<double> nm, all;
+    std::vector<std::vector<double>> bins(20);
+    for (std::int32_t p = w.Lamp(TAicWizard::FirstLamp).PixelStart; p <= w.Lamp(TAicWizard::SecondLamp).PixelEnd;
+         ++p) {
+        const double l = S.Wavelengths[static_cast<std::size_t>(p)];
+        const double r = S.AICCalPara.Coefs[static_cast<std::size_t>(p)] / TrueResponse(l);
+        nm.push_back(l);
+        all.push_back(r);
+        if (l >= 500 && l < 600) bins[static_cast<std::size_t>((l - 500) / 5)].push_back(r);
+    }
+    std::vector<double> steps;
+    double step = 0;
+    for (std::size_t k = 0; k + 1 < bins.size(); ++k) {
+        const double d = MeanAndError(bins[k + 1]).first - MeanAndError(bins[k]).first;
+        if (k == 9)
+            step = d;
+        else
+            steps.push_back(d);
+    }
+    double squares = 0;
+    for (double d : steps) squares += d * d;
+    const double noise = std::sqrt(squares / static_cast<double>(steps.size()));
+    const Departure d = WorstDeparture(all, nm);
+    qInfo("joint at pixel %d: step %.4f %% between the 5 nm bins beside it, %.4f %% rms between the others; "
+          "coefficients against the response over both lamps: %.3f %% (5 nm bins), %.3f %% (pixels)",
+          joint, 100 * step, 100 * noise, 100 * d.Bins, 100 * d.Pixels);
+    QVERIFY2(std::abs(step) < 4 * noise, qPrintable(QString::number(step)));
+    QVERIFY2(d.Bins < 0.01, qPrintable(QString::number(d.Bins)));
+    QVERIFY(s.Messages.Errors.empty());
 }
 
 QTEST_MAIN(TestCalibrationSim)

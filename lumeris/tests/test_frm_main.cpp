@@ -695,9 +695,10 @@ void TestFrmMain::menuCaptionsAndStates() {
                                 "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc",
                                 "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter",
                                 "MainMenuFileLoad", "MainMenuSetupChart", "MainMenuSetupPixelMonitor",
-                                "MainMenuToolETC", "MainMenuViewWavCal", "MainMenuViewETC", "MainMenuViewAIC"})
+                                "MainMenuToolETC", "MainMenuToolAIC", "MainMenuViewWavCal", "MainMenuViewETC",
+                                "MainMenuViewAIC"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
-    for (const char *later : {"MainMenuToolAIC", "VoidMenuFileLoad"}) {
+    for (const char *later : {"VoidMenuFileLoad"}) {
         QVERIFY2(!dm.Item(later)->isEnabled(), later);
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }

@@ -216,7 +216,7 @@ void TestFrmMainCommands::deviceMenu_data() {
     row("MainMenuTool", "Tools", Submenu);
     row("MainMenuToolETC", "Exposure Time Linear Calibration(ETC)", 0, "dialog:FrmETC");
     row("MainMenuToolRRC", "Relative Radiometric Calibration(RRC)", Hidden);
-    row("MainMenuToolAIC", "Absolute Irradiance Calibration(AIC)", Later);
+    row("MainMenuToolAIC", "Absolute Irradiance Calibration(AIC)", 0, "dialog:FrmAIC");
     row("MainMenuSetup", "Setup", Submenu);
     row("MainMenuSetupSmooth", "Smooth Function", 0, "dialog:FrmDataSmooth");
     row("MainMenuSetupChart", "Setup Chart", 0, "dialog:FrmSettingChart");

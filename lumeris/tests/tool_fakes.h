@@ -30,8 +30,11 @@ class ManualTimer final : public ITimer {
     }
     void Stop() override { Active = false; }
     bool IsActive() const override { return Active; }
+    // The handler may restart the timer with another: it runs on a copy.
     void Fire() {
-        if (Active && Handler) Handler();
+        if (!Active || !Handler) return;
+        const auto handler = Handler;
+        handler();
     }
     bool Active = false;
     int Interval = 0;
@@ -68,8 +71,9 @@ class ZeroClock final : public IClock {
 };
 
 // Grabs are remembered; Deliver answers the oldest with one frame whose
-// every pixel is Response(exposure in us), the exposure being the one the
-// device was last set to (or Exposure when given).
+// every pixel is Response(exposure in us), or PixelResponse(pixel,
+// exposure) when that is set, the exposure being the one the device was
+// last set to (or Exposure when given).
 class FrameSource final : public IMeasureGrab {
   public:
     FrameSource(AppGlobals &G, IQuellan &Quellan) : G_(G), Grab(G, Quellan, View_, Clock_) {}
@@ -79,11 +83,17 @@ class FrameSource final : public IMeasureGrab {
         ++Pending;
         Grab.StartMeasureGrab(SubMode);
     }
+    void EndRunningGrab() override {
+        ++Ended;
+        Grab.EndRunningGrab();
+    }
 
     void Deliver(std::optional<std::int32_t> Exposure = std::nullopt) {
         TSpectrometer &s = *G_.Spectrometer;
         const std::int32_t t = Exposure.value_or(s.Exposure);
-        const std::vector<double> values(static_cast<std::size_t>(s.PixelCount), Response(t));
+        std::vector<double> values(static_cast<std::size_t>(s.PixelCount), PixelResponse ? 0.0 : Response(t));
+        if (PixelResponse)
+            for (std::size_t i = 0; i < values.size(); ++i) values[i] = PixelResponse(static_cast<int>(i), t);
         const auto raw = kv::LpArray<double>::copy_of(values);
         const auto calib = kv::LpArray<double>::copy_of(values);
         const auto abs = kv::LpArray<double>::copy_of(values);
@@ -96,9 +106,11 @@ class FrameSource final : public IMeasureGrab {
     }
 
     std::function<double(std::int32_t)> Response = [](std::int32_t t) { return t / 10.0; };
+    std::function<double(int, std::int32_t)> PixelResponse;
     std::vector<std::uint8_t> SubModes;
     int Pending = 0;
     int Delivered = 0;
+    int Ended = 0;
 
   private:
     AppGlobals &G_;

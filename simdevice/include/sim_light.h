@@ -75,6 +75,22 @@ KVSIM_API Scene spectrumScene(std::function<double(double nm)> countsPerMs);
 // unless its wavelengths strictly increase and every value is finite and >= 0.
 KVSIM_API Scene tableScene(std::vector<SpectrumPoint> points);
 
+// Spectral irradiance of a standard lamp: a Planckian radiator at `kelvin`
+// (Planck's law with c2 = 1.438776877e-2 m·K), scaled to `at560nm` at 560 nm,
+// in the unit of the lamp's certificate.
+KVSIM_API double standardLampIrradiance(double nm, double kelvin, double at560nm);
+// A standard lamp in front of the entrance: each pixel sees the lamp's
+// irradiance at its wavelength times a response of
+// countsPerMsPerUnit · sensorResponse(nm), in counts per millisecond of
+// exposure. std::invalid_argument for a temperature not above 0 or a scale
+// or response that is not finite and >= 0.
+KVSIM_API Scene standardLamp(double kelvin, double at560nm, double countsPerMsPerUnit);
+
+// The lamp and response of the "standard-lamp" scenario.
+inline constexpr double kStandardLampKelvin = 2856;
+inline constexpr double kStandardLampAt560nm = 5;     // µW/(cm²·nm)
+inline constexpr double kStandardLampResponse = 150;  // counts per ms per µW/(cm²·nm) at the response's peak
+
 // The sensor behind the light, in the camera's own counts (0..4095 for 12-bit
 // cameras, 0..65535 for 16-bit ones).
 struct SensorModel {

@@ -91,6 +91,22 @@ Scene tableScene(std::vector<SpectrumPoint> points) {
   });
 }
 
+double standardLampIrradiance(double nm, double kelvin, double at560nm) {
+  const auto planck = [kelvin](double x) {
+    return 1.0 / (std::pow(x / 1000, 5) * std::expm1(kPlanckC2 / (x * kelvin)));
+  };
+  return at560nm * planck(nm) / planck(560);
+}
+
+Scene standardLamp(double kelvin, double at560nm, double countsPerMsPerUnit) {
+  require(finite(kelvin) && kelvin > 0, "standard lamp: the temperature must be above 0 K");
+  require(finite(at560nm) && at560nm >= 0, "standard lamp: the irradiance at 560 nm must be finite and >= 0");
+  require(finite(countsPerMsPerUnit) && countsPerMsPerUnit >= 0, "standard lamp: the response must be finite and >= 0");
+  return spectrumScene([=](double nm) {
+    return nm > 0 ? countsPerMsPerUnit * sensorResponse(nm) * standardLampIrradiance(nm, kelvin, at560nm) : 0.0;
+  });
+}
+
 namespace sim {
 namespace {
 

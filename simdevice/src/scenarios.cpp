@@ -149,6 +149,22 @@ Devices knownLight() {
   return numbered(std::move(devices));
 }
 
+// A spectrometer in front of a standard lamp whose spectral irradiance is
+// known (sim_light.h: 2856 K, 5 µW/(cm²·nm) at 560 nm), seen through a known
+// response on the default axis, with the sensor's noise: what an absolute
+// irradiance calibration needs besides the wavelength and linearity
+// calibrations that a host gives the device, and a dark field (a host that
+// covers the lamp sets the dark scene).
+Devices standardLampModel() {
+  ScenarioDevice device = camera(1, "LYN-3648", "LAMP-2856");
+  LightSetup light;
+  light.scene = standardLamp(kStandardLampKelvin, kStandardLampAt560nm, kStandardLampResponse);
+  light.axis = defaultWavelengthAxis(3648);
+  light.sensor = {1500, 12, 1.5, 0};
+  device.light = std::move(light);
+  return numbered({device});
+}
+
 struct Scenario {
   ScenarioInfo info;
   Devices (*devices)();
@@ -205,6 +221,11 @@ constexpr Scenario kScenarios[] = {
       "counts per ms at the brightest line); its pixels look where its EEPROM wavelength "
       "calibration says, so the lines appear at their published wavelengths"},
      mercuryArgonLampModel},
+    {{"standard-lamp",
+      "one spectrometer, type-1 camera \"LYN-3648\" with serial \"LAMP-2856\", in front of a standard lamp: a "
+      "2856 K Planckian radiator of 5 uW/(cm^2 nm) at 560 nm, seen through a response of 150 counts per ms per "
+      "uW/(cm^2 nm) times the sensor response (1 at 600 nm), on the default axis of 340 to 1030 nm, with noise"},
+     standardLampModel},
 };
 
 }  // namespace

@@ -177,4 +177,38 @@ TEST(Scenarios, KnownLightShowsTheValuesItsDescriptionGives) {
   }
 }
 
+TEST(Scenarios, StandardLampShowsItsIrradianceThroughItsResponse) {
+  const auto devices = devicesOf("standard-lamp");
+  ASSERT_EQ(devices.size(), 1u);
+  const kvsim::ScenarioDevice& device = devices[0];
+  EXPECT_TRUE(isSpectrometer(device.desc));
+  EXPECT_EQ(field(device.camera.serialNo), "LAMP-2856");
+  ASSERT_TRUE(device.light);
+  EXPECT_TRUE(device.light->noise);
+
+  // One 10 ms frame without noise.
+  kvsim::CameraModel camera(device.camera);
+  kvsim::LightSetup light = *device.light;
+  light.noise = false;
+  camera.setLight(light);
+  kvsim::test::ClockPort port;
+  const auto send = [&](const kvsim::test::Bytes& command) { camera.onEp1Out(port, command); };
+  send({0x31, 0x02, 0x00, 100});
+  port.time += kvsim::test::milliseconds(50);
+  send({0x34, 0x01, 0x01});
+  const std::vector<kvsim::FrameContent> frames = camera.lastBatch();
+  ASSERT_EQ(frames.size(), 1u);
+  // Planck's law of its own, scaled to 5 at 560 nm.
+  const auto planck = [](double nm) {
+    return 1 / (std::pow(nm * 1e-9, 5) * std::expm1(1.438776877e-2 / (nm * 1e-9 * 2856)));
+  };
+  for (std::size_t p = 0; p < frames[0].pixels.size(); p += 101) {
+    const double nm = light.axis.wavelength(double(p));
+    const double irradiance = 5 * planck(nm) / planck(560);
+    EXPECT_NEAR(kvsim::standardLampIrradiance(nm, 2856, 5), irradiance, 1e-12 * irradiance) << p;
+    const double expected = 1500 + 150 * kvsim::sensorResponse(nm) * irradiance * 10;
+    EXPECT_EQ(frames[0].pixels[p], std::floor(expected + 0.5)) << p;
+  }
+}
+
 }  // namespace

@@ -39,15 +39,6 @@ void ShowCoefficientGrid(QTableWidget &Grid, int Terms, const std::vector<std::s
         SetCellText(Grid, 0, k + 1, k < static_cast<int>(Texts.size()) ? FromStd(Texts[static_cast<std::size_t>(k)]) : QString());
 }
 
-void DrawPoints(Chart &Target, int Series, const TChartPoints &Points) {
-    std::vector<double> x, y;
-    for (const TChartPoint &p : Points) {
-        x.push_back(p.X);
-        y.push_back(p.Y);
-    }
-    Target.SetSeriesData(Series, x, y);
-}
-
 } // namespace
 
 template <class F> void TFrmETC::Guarded(F &&Command) { RunGuarded(Ctx_.Messages, std::forward<F>(Command)); }

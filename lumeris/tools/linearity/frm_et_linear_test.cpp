@@ -114,12 +114,7 @@ void TFrmETLinearTest::TestChanged() {
         SetCellText(grid, r - 1, 2, FromStd(Test_.Row(r).Exposure), true);
     }
     Filling_ = false;
-    std::vector<double> x, y;
-    for (const TChartPoint &p : Test_.Points()) {
-        x.push_back(p.X);
-        y.push_back(p.Y);
-    }
-    Ui_->ChartETLinear->SetSeriesData(SeriesETLinear_, x, y);
+    DrawPoints(*Ui_->ChartETLinear, SeriesETLinear_, Test_.Points());
     Ui_->btnStart->setText(FromStd(std::string(Test_.Caption())));
     if (Test_.Running()) grid.scrollToItem(grid.item(Test_.CurrentRow() - 1, 0));
 }

@@ -1,5 +1,7 @@
 #include "tool_forms.h"
 
+#include "chart.h"
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QTableWidget>
@@ -35,6 +37,17 @@ void SetCellText(QTableWidget &Grid, int Row, int Column, const QString &Text, b
     if (item->text() != Text) item->setText(Text);
     const Qt::ItemFlags flags = Editable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable;
     if (item->flags() != flags) item->setFlags(flags);
+}
+
+void DrawPoints(Chart &Target, int Series, const TChartPoints &Points) {
+    std::vector<double> x, y;
+    x.reserve(Points.size());
+    y.reserve(Points.size());
+    for (const TChartPoint &p : Points) {
+        x.push_back(p.X);
+        y.push_back(p.Y);
+    }
+    Target.SetSeriesData(Series, x, y);
 }
 
 } // namespace lumeris

@@ -1,9 +1,11 @@
 // What the calibration tool forms share: commands whose failures reach the
-// user as a message, file dialogs that keep their folder, and grid cells
-// written without disturbing the user's edits.
+// user as a message, file dialogs that keep their folder, grid cells
+// written without disturbing the user's edits, and series drawn from the
+// points the tools keep.
 #pragma once
 
 #include "app_context.h"
+#include "chart_points.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,8 @@ class QTableWidget;
 class QWidget;
 
 namespace lumeris {
+
+class Chart;
 
 // Runs a command of a form; an exception it throws is shown to the user.
 template <class F> void RunGuarded(IUserMessages &Messages, F &&Command) {
@@ -41,5 +45,8 @@ void NameTableCorners(QWidget &Form);
 // Sets a cell's text (making its item when missing) only when it differs,
 // and whether the user may edit it.
 void SetCellText(QTableWidget &Grid, int Row, int Column, const QString &Text, bool Editable = false);
+
+// Replaces the points of a chart series.
+void DrawPoints(Chart &Target, int Series, const TChartPoints &Points);
 
 } // namespace lumeris

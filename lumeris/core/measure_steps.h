@@ -1,0 +1,39 @@
+// What the calibration tools (the ETC and AIC wizards, the linearity test)
+// do alike around one measured frame: the exposure set for it, the request
+// that the frame dispatch fills, and the step timer whose handler may fail.
+#pragma once
+
+#include "grab_controller.h"
+#include "seams.h"
+#include "wizard_seams.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace lumeris {
+
+class TSpectrometer;
+
+// Sets the device's exposure to Wanted (cut to the int32 range) and returns
+// the exposure the device took, or Wanted when the library refused. Taking
+// the device's value as the one requested keeps a value that the device
+// rounds (to its exposure step, or into its limits) from making every frame
+// look like one of another exposure.
+std::int32_t SetMeasureExposure(TSpectrometer &S, std::int64_t Wanted);
+
+// Opens Request and starts the one-frame grab that fills it.
+void RequestMeasureFrame(TMeasureRequest &Request, IMeasureGrab &Grab, std::uint8_t SubMode);
+
+enum class TMeasuredFrame { Waiting, OtherExposure, Ready };
+
+// Where a request stands: still open, filled by a frame of another
+// exposure than Requested, or filled as asked.
+TMeasuredFrame MeasuredFrame(const TMeasureRequest &Request, std::int32_t Requested);
+
+// Starts Timer with Step as its handler. An exception that Step throws stops
+// the timer, runs Failed (the tool's way back to idle) and is shown.
+void StartStepTimer(ITimer &Timer, std::chrono::milliseconds Interval, IUserMessages &Messages,
+                    std::function<void()> Step, std::function<void()> Failed);
+
+} // namespace lumeris
