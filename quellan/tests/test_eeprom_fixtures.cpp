@@ -34,6 +34,18 @@ TEST(EepromFixtures, AreWhatTheBlockBuildersMake) {
     }
 }
 
+// Hosts turn wavelengths into pixels with the B polynomial: it must undo
+// the A polynomial across the sensor (a cubic cannot follow the bent axis
+// exactly; it stays within a few pixels).
+TEST(EepromFixtures, WavelengthToPixelUndoesPixelToWavelength) {
+    const TWavCalibPara W = test::EepromModelCalibration().WavCalPara;
+    const auto Poly = [](const double(&C)[4], double X) {
+        return C[0] + X * (C[1] + X * (C[2] + X * C[3]));
+    };
+    for (int Pixel = 0; Pixel < test::EepromModelPixels; Pixel += 16)
+        EXPECT_NEAR(Poly(W.B, Poly(W.A, Pixel)), Pixel, 5.5) << "pixel " << Pixel;
+}
+
 TEST(EepromFixtures, LoadAsTheirScenariosSay) {
     const kv::TSpectrometerProperty Calibration = test::EepromModelCalibration();
     const struct {
