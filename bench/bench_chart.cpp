@@ -94,8 +94,7 @@ void BM_CursorFollowsMouse(benchmark::State &State) {
     int Step = 0;
     for (auto _ : State) {
         const QPointF At(Area.left() + 1 + (Step++ % (Area.width() - 2)), Area.center().y());
-        QMouseEvent Move(QEvent::MouseMove, At, Plot->mapToGlobal(At), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent Move(QEvent::MouseMove, At, Plot->mapToGlobal(At), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(Plot, &Move);
     }
 }

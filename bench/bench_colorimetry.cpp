@@ -34,7 +34,7 @@ Spectrum transmittance() {
 double round4(double v) { return std::nearbyint(v / 1e-4) * 1e-4; }
 
 // A benchmark of failing calls would measure the wrong path.
-bool computable(const Spectrum& source, const Spectrum& sample) {
+bool computable(const Spectrum &source, const Spectrum &sample) {
     double cct = 0, ra = 0, dw = 0, purity = 0;
     std::array<double, CX_SPECIAL_CRI_COUNT> ri;
     std::int32_t lab[5];
@@ -46,7 +46,7 @@ bool computable(const Spectrum& source, const Spectrum& sample) {
 
 // What the application computes for one frame with colour on: the
 // dark-subtracted, %T/R and absolute-irradiance blocks.
-void BM_ColourSetPerFrame(benchmark::State& state) {
+void BM_ColourSetPerFrame(benchmark::State &state) {
     const Spectrum source = whiteLed();
     const Spectrum sample = transmittance();
     if (!computable(source, sample)) {
@@ -88,7 +88,7 @@ void BM_ColourSetPerFrame(benchmark::State& state) {
 BENCHMARK(BM_ColourSetPerFrame)->Unit(benchmark::kMicrosecond);
 
 // What the spectrometer library computes: chromaticity, CCT, CRI.
-void BM_LibraryColourSet(benchmark::State& state) {
+void BM_LibraryColourSet(benchmark::State &state) {
     const Spectrum source = whiteLed();
     for (auto _ : state) {
         double x = 0, y = 0, cct = 0, ra = 0;
@@ -101,7 +101,7 @@ void BM_LibraryColourSet(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryColourSet)->Unit(benchmark::kMicrosecond);
 
-void BM_Chromaticity(benchmark::State& state) {
+void BM_Chromaticity(benchmark::State &state) {
     const Spectrum source = whiteLed();
     for (auto _ : state) {
         double x = 0, y = 0;
@@ -111,7 +111,7 @@ void BM_Chromaticity(benchmark::State& state) {
 }
 BENCHMARK(BM_Chromaticity);
 
-void BM_CctFromUv(benchmark::State& state) {
+void BM_CctFromUv(benchmark::State &state) {
     for (auto _ : state) {
         double cct = 0;
         CX_CIECCT2(0.2248, 0.3297, &cct, CX_CCT_OHNO2013);
@@ -120,7 +120,7 @@ void BM_CctFromUv(benchmark::State& state) {
 }
 BENCHMARK(BM_CctFromUv);
 
-void BM_Cri(benchmark::State& state) {
+void BM_Cri(benchmark::State &state) {
     const Spectrum source = whiteLed();
     for (auto _ : state) {
         double ra = 0;
@@ -131,7 +131,7 @@ void BM_Cri(benchmark::State& state) {
 }
 BENCHMARK(BM_Cri);
 
-void BM_Lab(benchmark::State& state) {
+void BM_Lab(benchmark::State &state) {
     const Spectrum sample = transmittance();
     for (auto _ : state) {
         std::int32_t lab[5];
@@ -141,7 +141,7 @@ void BM_Lab(benchmark::State& state) {
 }
 BENCHMARK(BM_Lab);
 
-void BM_DominantWavelength(benchmark::State& state) {
+void BM_DominantWavelength(benchmark::State &state) {
     for (auto _ : state) {
         double dw = 0, purity = 0;
         CX_CIE1931DominantWavelength(0.25, 0.55, &dw, &purity);
@@ -150,4 +150,4 @@ void BM_DominantWavelength(benchmark::State& state) {
 }
 BENCHMARK(BM_DominantWavelength);
 
-}  // namespace
+} // namespace

@@ -65,8 +65,7 @@ void BM_CalcPeakParameters(benchmark::State &state) {
     const Line &s = Spectrum();
     double peak, fwhm, centre, centroid;
     for (auto _ : state) {
-        const int r = kv::CalcPeakParameters(s.counts, s.wavelengths, 0, Pixels - 1, peak, fwhm,
-                                             centre, centroid, -3);
+        const int r = kv::CalcPeakParameters(s.counts, s.wavelengths, 0, Pixels - 1, peak, fwhm, centre, centroid, -3);
         benchmark::DoNotOptimize(r);
         benchmark::DoNotOptimize(centroid);
     }

@@ -49,7 +49,8 @@ class NoShell final : public IShell {
 
 // A working folder of its own with AppData/ and Data/, current while it lives.
 struct Surroundings {
-    explicit Surroundings(IQuellan &Quellan) : Previous(QDir::currentPath()), Ctx{Quellan, Messages, Dialogs, Shell, Clock} {
+    explicit Surroundings(IQuellan &Quellan)
+        : Previous(QDir::currentPath()), Ctx{Quellan, Messages, Dialogs, Shell, Clock} {
         QDir::setCurrent(Folder.path());
         G.SetPaths(Folder.path().toStdString());
         QDir().mkpath(QString::fromStdString(G.AppDataPath.string()));

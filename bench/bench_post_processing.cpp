@@ -27,8 +27,7 @@ struct Setup {
         Quellan.AICValid = true;
         S = std::make_unique<TSpectrometer>(
             1, TDevice{0, 0, 0, "LYN-BENCH", "1"},
-            TSpectrometerEnv{Quellan, [](unsigned, std::intptr_t) {}, Files,
-                             Dir.path().toStdString()});
+            TSpectrometerEnv{Quellan, [](unsigned, std::intptr_t) {}, Files, Dir.path().toStdString()});
         std::vector<double> lamp(static_cast<std::size_t>(Pixels)), dark(lamp.size(), 900);
         for (std::size_t i = 0; i < lamp.size(); ++i) {
             const double nm = 340 + step * static_cast<double>(i);

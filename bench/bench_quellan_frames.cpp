@@ -27,31 +27,29 @@ constexpr std::uint8_t ReadyQuery = 0x33;
 // Moves the bus clock on before each ready query, so that the camera has
 // filled its buffer by the time it answers.
 class AlwaysReadyCamera final : public kvsim::DeviceModel {
-public:
-    explicit AlwaysReadyCamera(kvsim::CameraSetup Setup) : Camera_(std::move(Setup)) {
-        Camera_.setNoise(false);
-    }
+  public:
+    explicit AlwaysReadyCamera(kvsim::CameraSetup Setup) : Camera_(std::move(Setup)) { Camera_.setNoise(false); }
     void onEp1Out(kvsim::DevicePort &Port, std::span<const std::uint8_t> Data) override {
         if (!Data.empty() && Data[0] == ReadyQuery) kvsim::bus().advanceClock(1s);
         Camera_.onEp1Out(Port, Data);
     }
     void onReset(kvsim::DevicePort &Port) override { Camera_.onReset(Port); }
 
-private:
+  private:
     kvsim::CameraModel Camera_;
 };
 
 std::int64_t Delivered = 0;
 
-void CountFrame(std::int32_t, std::int32_t, const TSpectrometerFrameProperty *,
-                TFrameArrayRecord *const *, std::int32_t) {
+void CountFrame(std::int32_t, std::int32_t, const TSpectrometerFrameProperty *, TFrameArrayRecord *const *,
+                std::int32_t) {
     ++Delivered;
 }
 
 // One 3648-pixel spectrometer ("default") opened through the library, in a
 // working folder of its own, delivering on this thread's main context.
 class Session {
-public:
+  public:
     Session() : Folder_(MakeFolder()), Previous_(std::filesystem::current_path()) {
         ::setenv("KVUSB_BACKEND", "sim", 1);
         ::setenv("XDG_RUNTIME_DIR", Folder_.c_str(), 1);
@@ -78,10 +76,9 @@ public:
     // As an idle GUI thread does: blocks until the engine's source is due.
     void Iterate() { g_main_context_iteration(Context_, TRUE); }
 
-private:
+  private:
     static std::string MakeFolder() {
-        std::string Pattern =
-            (std::filesystem::temp_directory_path() / "bench-quellan-XXXXXX").string();
+        std::string Pattern = (std::filesystem::temp_directory_path() / "bench-quellan-XXXXXX").string();
         return ::mkdtemp(Pattern.data()) ? Pattern : std::string();
     }
 
@@ -97,8 +94,7 @@ void BM_AveragedFrame3648(benchmark::State &State) {
     const auto Average = static_cast<std::int32_t>(State.range(0));
     Session Host;
     if (!Host.Opened() || KVLYN_InstallDeviceFrameHooker(1, CountFrame) != 1 ||
-        KVLYN_SetDeviceExposureTime(1, 1000) != 1000 ||
-        KVLYN_SetDeviceAverageFrameNum(1, Average) != 1 ||
+        KVLYN_SetDeviceExposureTime(1, 1000) != 1000 || KVLYN_SetDeviceAverageFrameNum(1, Average) != 1 ||
         KVLYN_StartFrameGrab(KVLYN_CONTINUOUS_GRAB) != 1) {
         State.SkipWithError("the simulated spectrometer did not start");
         return;
@@ -112,8 +108,7 @@ void BM_AveragedFrame3648(benchmark::State &State) {
     }
     KVLYN_StopFrameGrab();
     State.counters["sensor_frames_per_s"] =
-        benchmark::Counter(static_cast<double>(State.iterations()) * Average,
-                           benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(State.iterations()) * Average, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AveragedFrame3648)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -19,8 +19,7 @@ std::vector<double> Frame(std::size_t N) {
     std::normal_distribution<double> noise(0.0, 40.0);
     std::vector<double> v(N);
     for (std::size_t i = 0; i < N; ++i)
-        v[i] = 900 + 30000 * std::exp(-std::pow((static_cast<double>(i) - N / 2.0) / 300, 2)) +
-               noise(rng);
+        v[i] = 900 + 30000 * std::exp(-std::pow((static_cast<double>(i) - N / 2.0) / 300, 2)) + noise(rng);
     return v;
 }
 

@@ -33,8 +33,7 @@ std::vector<double> LampFrame(bool Noisy) {
         const double nm = 340 + 0.19 * p;
         const double Planck = 1 / (std::pow(nm / 1000, 5) * std::expm1(1.4388e7 / (nm * 2856)));
         const double Response = std::exp(-std::pow((nm - 600) / 250, 2));
-        Frame[static_cast<std::size_t>(p)] =
-            3000 * Planck * Response + (Noisy ? Noise(Random) : 0.0);
+        Frame[static_cast<std::size_t>(p)] = 3000 * Planck * Response + (Noisy ? Noise(Random) : 0.0);
     }
     return Frame;
 }
@@ -88,9 +87,7 @@ void RunSlice(benchmark::State &State, Corrections Use, int TableCount, bool Noi
 void BM_SliceNoCorrections(benchmark::State &State) { RunSlice(State, None, 0, false); }
 BENCHMARK(BM_SliceNoCorrections)->Unit(benchmark::kMicrosecond);
 
-void BM_SliceEtcPolynomialDegree20(benchmark::State &State) {
-    RunSlice(State, EtcPolynomial20, 0, false);
-}
+void BM_SliceEtcPolynomialDegree20(benchmark::State &State) { RunSlice(State, EtcPolynomial20, 0, false); }
 BENCHMARK(BM_SliceEtcPolynomialDegree20)->Unit(benchmark::kMicrosecond);
 
 // Arguments: table entries, noisy spectrum.
@@ -104,9 +101,7 @@ BENCHMARK(BM_SliceEtcTable)
     ->Args({10000, 1})
     ->Unit(benchmark::kMicrosecond);
 
-void BM_SliceEtcAndAicWithDark(benchmark::State &State) {
-    RunSlice(State, EtcAndAicWithDark, 0, false);
-}
+void BM_SliceEtcAndAicWithDark(benchmark::State &State) { RunSlice(State, EtcAndAicWithDark, 0, false); }
 BENCHMARK(BM_SliceEtcAndAicWithDark)->Unit(benchmark::kMicrosecond);
 
 // The colour set of one frame: the spectrum on 360..830 nm, chromaticity
@@ -122,8 +117,7 @@ void BM_ColourSetPerFrame(benchmark::State &State) {
         std::array<std::int32_t, 5> Lab{};
         double Dominant = 0, Purity = 0;
         const bool Computed =
-            CX_CIE1976Lab(Grid.data(), CX_ILLUMINANT_D65, 0, &Lab[0], &Lab[1], &Lab[2], &Lab[3],
-                          &Lab[4]) == CX_OK &&
+            CX_CIE1976Lab(Grid.data(), CX_ILLUMINANT_D65, 0, &Lab[0], &Lab[1], &Lab[2], &Lab[3], &Lab[4]) == CX_OK &&
             CX_CIE1931DominantWavelength(xy.First, xy.Second, &Dominant, &Purity) == CX_OK;
         if (!Computed) {
             State.SkipWithError("the lamp has no colour values");

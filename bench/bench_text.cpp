@@ -20,8 +20,7 @@ class BenchFolder {
   public:
     BenchFolder() {
         std::string pattern = (fs::temp_directory_path() / "kv_bench_XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
+        if (!::mkdtemp(pattern.data())) std::abort();
         Path_ = pattern;
     }
     ~BenchFolder() { fs::remove_all(Path_); }
@@ -34,16 +33,15 @@ class BenchFolder {
 std::vector<double> Spectrum(std::size_t Pixels) {
     std::vector<double> v(Pixels);
     for (std::size_t i = 0; i < Pixels; ++i)
-        v[i] = 1200.0 + 30000.0 * std::exp(-std::pow((double(i) - Pixels / 2.0) / 150.0, 2)) +
-               std::sin(double(i)) * 17.3;
+        v[i] =
+            1200.0 + 30000.0 * std::exp(-std::pow((double(i) - Pixels / 2.0) / 150.0, 2)) + std::sin(double(i)) * 17.3;
     return v;
 }
 
 void BM_SaveRealArrayToText(benchmark::State &state) {
     BenchFolder dir;
     const auto values = Spectrum(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state)
-        kv::SaveRealArrayToText(dir / "ref.txt", static_cast<int>(values.size()), values);
+    for (auto _ : state) kv::SaveRealArrayToText(dir / "ref.txt", static_cast<int>(values.size()), values);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SaveRealArrayToText)->Arg(3648)->Arg(8100)->Unit(benchmark::kMicrosecond);
@@ -65,8 +63,7 @@ BENCHMARK(BM_LoadRealArrayFromText)->Arg(3648)->Arg(8100)->Unit(benchmark::kMicr
 void BM_FormatScientific23(benchmark::State &state) {
     const auto values = Spectrum(8100);
     for (auto _ : state)
-        for (const double v : values)
-            benchmark::DoNotOptimize(kv::FormatScientific23(v));
+        for (const double v : values) benchmark::DoNotOptimize(kv::FormatScientific23(v));
     state.SetItemsProcessed(state.iterations() * 8100);
 }
 BENCHMARK(BM_FormatScientific23)->Unit(benchmark::kMicrosecond);
@@ -74,16 +71,15 @@ BENCHMARK(BM_FormatScientific23)->Unit(benchmark::kMicrosecond);
 // A "para.ini" as the application leaves it: the common section, two chart
 // sections and the sections of a few devices used on this computer.
 std::string RealisticParaIni() {
-    std::string text =
-        "[COMMON]\r\nModule=LYN-2048E_13-0001\r\nChartTitle=test\r\nxaxis_0=1\r\n"
-        "xaxis_0_min=350.5\r\nxaxis_0_max=1000\r\nxaxis_0_unit=0\r\nyaxis_0=0\r\n"
-        "yaxis_0_unit=0\r\nxaxis_1=0\r\nxaxis_1_unit=0\r\nyaxis_1=0\r\n"
-        "Ref_File_Name=/home/lab/run/AppData/LYN-2048E_13-0001/ref.txt\r\n"
-        "Dark_File_Name=/home/lab/run/AppData/LYN-2048E_13-0001/drk.txt\r\n"
-        "load_ref_on_start=1\r\nload_dark_on_start=1\r\ntrigger=0\r\npacer=0\r\n"
-        "frame_count=100\r\nsavename=data\r\nsave_path=/home/lab/run/Data/\r\n"
-        "load_path=/home/lab/run/Data/\r\nsmooth_type=0\r\nBoxCarSize=3\r\n"
-        "SavitzkyGolayDataPoints=3\r\nSavitzkyGolayLevel=3\r\nFFTLevel=3\r\n";
+    std::string text = "[COMMON]\r\nModule=LYN-2048E_13-0001\r\nChartTitle=test\r\nxaxis_0=1\r\n"
+                       "xaxis_0_min=350.5\r\nxaxis_0_max=1000\r\nxaxis_0_unit=0\r\nyaxis_0=0\r\n"
+                       "yaxis_0_unit=0\r\nxaxis_1=0\r\nxaxis_1_unit=0\r\nyaxis_1=0\r\n"
+                       "Ref_File_Name=/home/lab/run/AppData/LYN-2048E_13-0001/ref.txt\r\n"
+                       "Dark_File_Name=/home/lab/run/AppData/LYN-2048E_13-0001/drk.txt\r\n"
+                       "load_ref_on_start=1\r\nload_dark_on_start=1\r\ntrigger=0\r\npacer=0\r\n"
+                       "frame_count=100\r\nsavename=data\r\nsave_path=/home/lab/run/Data/\r\n"
+                       "load_path=/home/lab/run/Data/\r\nsmooth_type=0\r\nBoxCarSize=3\r\n"
+                       "SavitzkyGolayDataPoints=3\r\nSavitzkyGolayLevel=3\r\nFFTLevel=3\r\n";
     for (const char *chart : {"ChartSetting", "ChartSetting_1"})
         text += std::string("\r\n[") + chart +
                 "]\r\nChartColorSetNo=3\r\nBackGround=-16777201\r\nForeGround=16777215\r\n"
@@ -108,8 +104,7 @@ void BM_ParseIniFile(benchmark::State &state) {
     for (auto _ : state) {
         const kv::IniFile ini(dir / "para.ini");
         for (const auto &section : ini.ReadSections())
-            for (const auto &key : ini.ReadSection(section))
-                benchmark::DoNotOptimize(ini.ReadFloat(section, key, 0.0));
+            for (const auto &key : ini.ReadSection(section)) benchmark::DoNotOptimize(ini.ReadFloat(section, key, 0.0));
     }
 }
 BENCHMARK(BM_ParseIniFile)->Unit(benchmark::kMicrosecond);

@@ -99,16 +99,16 @@ void BM_WriteFrames3648(benchmark::State &State) {
         while (written < target) std::this_thread::yield();
     }
     writer.EndSeries();
-    State.counters["frames_per_s"] = benchmark::Counter(
-        static_cast<double>(State.iterations()) * SeriesFrames, benchmark::Counter::kIsRate);
+    State.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(State.iterations()) * SeriesFrames, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WriteFrames3648)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A series of 200 new frame files from hand-over to the sync at its end.
 void BM_WriteSeries3648(benchmark::State &State) {
     std::atomic<bool> finished{false}, failed{false};
-    TimeLineFrameWriter writer(RunAtOnce, {{}, [&](const std::string &) { failed = true; },
-                                           [&](std::int32_t) { finished = true; }});
+    TimeLineFrameWriter writer(
+        RunAtOnce, {{}, [&](const std::string &) { failed = true; }, [&](std::int32_t) { finished = true; }});
     const TimeLineFrameRecord header = Record(0);
     for (auto _ : State) {
         State.PauseTiming();
@@ -125,8 +125,8 @@ void BM_WriteSeries3648(benchmark::State &State) {
         State.ResumeTiming();
     }
     if (failed) State.SkipWithError("a frame could not be written");
-    State.counters["frames_per_s"] = benchmark::Counter(
-        static_cast<double>(State.iterations()) * SeriesFrames, benchmark::Counter::kIsRate);
+    State.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(State.iterations()) * SeriesFrames, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WriteSeries3648)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -140,14 +140,13 @@ void BM_ConvertFolder3648(benchmark::State &State) {
     for (auto _ : State) {
         std::atomic<bool> finished{false};
         std::atomic<int> done{0};
-        TimeLineFolderConverter converter(dir.Path, RunAtOnce,
-                                          {[&](const std::string &, int Done, int) { done = Done; },
-                                           [&] { finished = true; }});
+        TimeLineFolderConverter converter(
+            dir.Path, RunAtOnce, {[&](const std::string &, int Done, int) { done = Done; }, [&] { finished = true; }});
         while (!finished) std::this_thread::yield();
         if (done != SeriesFrames) State.SkipWithError("not every frame was converted");
     }
-    State.counters["frames_per_s"] = benchmark::Counter(
-        static_cast<double>(State.iterations()) * SeriesFrames, benchmark::Counter::kIsRate);
+    State.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(State.iterations()) * SeriesFrames, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ConvertFolder3648)->Unit(benchmark::kMillisecond)->UseRealTime();
 

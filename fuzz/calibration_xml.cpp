@@ -25,7 +25,8 @@ using quellan::CalibrationFileError;
 
 // The spectrometers' sensors, and small ones whose pixel lists a fuzzer can
 // fill.
-constexpr std::array<quellan::SensorSize, 5> Sensors{{{3648, 1}, {2048, 1}, {4, 1}, {3, 64}, {1, 2}}};
+constexpr std::array<quellan::SensorSize, 5> Sensors{
+    {{3648, 1}, {2048, 1}, {4, 1}, {3, 64}, {1, 2}}};
 
 constexpr int SlicesRead = 3;
 
@@ -82,8 +83,7 @@ void WriteBack(CalibrationDocument &Doc, const Reading &Read, const quellan::Sen
         const auto attempt = [](auto &&Write) {
             try {
                 Write();
-            } catch (const CalibrationFileError &) {
-            }
+            } catch (const CalibrationFileError &) {}
         };
         attempt([&] { Doc.WriteWavelength(slice, geometry, s.Para.WavCalPara); });
         attempt([&] { Doc.WriteEtcParameters(slice, geometry, s.Para.ETCCalPara); });

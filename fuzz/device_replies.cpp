@@ -34,8 +34,7 @@ std::string HostText(const std::array<char, 14> &Field) {
 
 void CheckIdentity(const ep1::Identity &Id) {
     const framegate::Classification c = framegate::classify(Id.moduleNo);
-    Require(c.cameraType >= 0 && c.cameraType < framegate::kCameraTypeCount &&
-                c.timingClass >= 0 &&
+    Require(c.cameraType >= 0 && c.cameraType < framegate::kCameraTypeCount && c.timingClass >= 0 &&
                 c.timingClass < static_cast<int>(framegate::kTimingClasses.size()),
             "a module number gives a known camera type and timing class");
     (void)framegate::hasEepromFlag(c.cameraType, Id.moduleNo);

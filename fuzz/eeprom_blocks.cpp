@@ -109,24 +109,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
 
     std::vector<std::string> problems;
     if (&layout == &WavelengthBlock) {
-        RoundTrip(paged ? LoadWavelengthBlock(eeprom, problems) : ParseWavelengthBlock(image, problems),
+        RoundTrip(paged ? LoadWavelengthBlock(eeprom, problems)
+                        : ParseWavelengthBlock(image, problems),
                   pixels, ParseWavelengthBlock,
                   [](const TWavCalibPara &R) { return BuildWavelengthBlock(R, Date); });
     } else if (&layout == &EtcBlock) {
         RoundTrip(paged ? LoadEtcBlock(eeprom, problems) : ParseEtcBlock(image, problems), pixels,
                   ParseEtcBlock, [](const TETCCalibPara &R) { return BuildEtcBlock(R, Date); });
     } else if (&layout == &RrcBlock) {
-        RoundTrip(paged ? LoadRrcBlock(eeprom, pixels, problems)
-                        : ParseRrcBlock(image, pixels, problems),
-                  pixels,
-                  [&](const BlockImage &I, auto &P) { return ParseRrcBlock(I, pixels, P); },
-                  [&](const kv::TRRCCalib &R) { return BuildRrcBlock(R, pixels, Date); });
+        RoundTrip(
+            paged ? LoadRrcBlock(eeprom, pixels, problems) : ParseRrcBlock(image, pixels, problems),
+            pixels, [&](const BlockImage &I, auto &P) { return ParseRrcBlock(I, pixels, P); },
+            [&](const kv::TRRCCalib &R) { return BuildRrcBlock(R, pixels, Date); });
     } else {
-        RoundTrip(paged ? LoadAicBlock(eeprom, pixels, problems)
-                        : ParseAicBlock(image, pixels, problems),
-                  pixels,
-                  [&](const BlockImage &I, auto &P) { return ParseAicBlock(I, pixels, P); },
-                  [&](const kv::TAICCalib &R) { return BuildAicBlock(R, pixels, Date); });
+        RoundTrip(
+            paged ? LoadAicBlock(eeprom, pixels, problems) : ParseAicBlock(image, pixels, problems),
+            pixels, [&](const BlockImage &I, auto &P) { return ParseAicBlock(I, pixels, P); },
+            [&](const kv::TAICCalib &R) { return BuildAicBlock(R, pixels, Date); });
     }
     return 0;
 }

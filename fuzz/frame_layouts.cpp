@@ -58,7 +58,8 @@ void CheckFrame(const FrameLayout &Layout, std::span<const std::uint8_t> Frame, 
     TProcessedData processed;
     processed.ImageData = processedRow.Pixels();
     ProcessData(raw, processed, CameraType);
-    Require(processed.ImageProperty.OverSaturated == 0 || processed.ImageProperty.OverSaturated == 1,
+    Require(processed.ImageProperty.OverSaturated == 0 ||
+                processed.ImageProperty.OverSaturated == 1,
             "the processed saturation flag is a flag");
 }
 
@@ -69,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const int cameraType = input.ConsumeIntegralInRange(0, kCameraTypeCount);
     const int bitMode = input.PickValueInArray({8, 16, 12});
     const ParseOptions options{input.ConsumeBool(), input.ConsumeBool()};
-    const int widestClass = input.ConsumeIntegralInRange(0, static_cast<int>(kTimingClasses.size()) - 1);
+    const int widestClass =
+        input.ConsumeIntegralInRange(0, static_cast<int>(kTimingClasses.size()) - 1);
     const int frames = input.ConsumeIntegralInRange(1, MaxFramesInBatch);
     std::vector<std::uint8_t> batch = input.ConsumeRemainingBytes<std::uint8_t>();
 
@@ -88,15 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const TimingClass &geometry = kTimingClasses[static_cast<std::size_t>(ownClass)];
     const auto columns = static_cast<std::size_t>(
         kTimingClasses[static_cast<std::size_t>(std::max(ownClass, widestClass))].pixelsPerRow);
-    Require(static_cast<std::size_t>(layout->rowWords()) <= columns, "a frame's row fits the queue");
+    Require(static_cast<std::size_t>(layout->rowWords()) <= columns,
+            "a frame's row fits the queue");
 
     const std::size_t given = batch.size();
     batch.resize(static_cast<std::size_t>(frames * frameBytes), 0);
     for (std::size_t i = given; given > 0 && i < batch.size(); ++i) batch[i] = batch[i - given];
     for (int k = 0; k < frames; ++k)
-        CheckFrame(*layout,
-                   std::span<const std::uint8_t>(batch).subspan(static_cast<std::size_t>(k * frameBytes),
-                                                                static_cast<std::size_t>(frameBytes)),
-                   cameraType, bitMode, options, geometry, columns);
+        CheckFrame(
+            *layout,
+            std::span<const std::uint8_t>(batch).subspan(static_cast<std::size_t>(k * frameBytes),
+                                                         static_cast<std::size_t>(frameBytes)),
+            cameraType, bitMode, options, geometry, columns);
     return 0;
 }

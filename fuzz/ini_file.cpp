@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     if (!sections.empty()) {
         const std::string &first = sections.front();
         const std::vector<std::string> keys = ini.ReadSection(first);
-        if (!keys.empty() && Attempt([&] { ini.WriteString(first, keys.front(), "written value"); }))
+        if (!keys.empty() &&
+            Attempt([&] { ini.WriteString(first, keys.front(), "written value"); }))
             Require(Reread(ini).ReadString(first, keys.front(), "") == "written value",
                     "a rewritten value reads back");
         if (Attempt([&] { ini.WriteInteger(first, "fuzz added key", -17); }))

@@ -77,12 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     kv::TSpectrometerProperty read;
     read.WavCalPara = paraIni.Wavelength;
     read.ETCCalPara = quellan::ReadLegacyEtc(deviceDir, problems);
-    read.AICCalPara = quellan::ReadLegacyAic(deviceDir, sensor.PixelCount, paraIni.AicUnit, problems);
+    read.AICCalPara =
+        quellan::ReadLegacyAic(deviceDir, sensor.PixelCount, paraIni.AicUnit, problems);
     Require(!read.WavCalPara.Valid || quellan::WavelengthProblem(read.WavCalPara).empty(),
             "a valid wavelength record passes its check");
     Require(!read.ETCCalPara.Valid || quellan::EtcParametersProblem(read.ETCCalPara).empty(),
             "a valid ETC record passes its check");
-    Require(!read.AICCalPara.Valid || quellan::AicProblem(read.AICCalPara, sensor.PixelCount).empty(),
+    Require(!read.AICCalPara.Valid ||
+                quellan::AicProblem(read.AICCalPara, sensor.PixelCount).empty(),
             "a valid AIC record passes its check");
 
     const quellan::SliceGeometry geometry = quellan::DefaultSliceGeometry(sensor);

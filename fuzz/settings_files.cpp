@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const std::string text = input.ConsumeRemainingBytesAsString();
     const std::size_t cut = text.find(Cut);
     const std::string pixelMode = text.substr(0, cut);
-    const std::string para = cut == std::string::npos ? std::string() : text.substr(cut + Cut.size());
+    const std::string para =
+        cut == std::string::npos ? std::string() : text.substr(cut + Cut.size());
 
     const fs::path base = kv::fuzz::ScratchFolder() / "run";
     fs::remove_all(base);

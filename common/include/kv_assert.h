@@ -10,7 +10,7 @@
 namespace kv {
 
 class AssertionError : public std::logic_error {
-public:
+  public:
     explicit AssertionError(std::string_view message,
                             std::source_location where = std::source_location::current())
         : std::logic_error(std::string(message) + " (" + where.file_name() + ", line " +
@@ -20,7 +20,7 @@ public:
     const std::string &Message() const noexcept { return message_; }
     const std::source_location &Where() const noexcept { return where_; }
 
-private:
+  private:
     std::string message_;
     std::source_location where_;
 };

@@ -38,8 +38,8 @@ bool LinearInterpolate(double x1, double y1, double x2, double y2, double x, dou
 // the block (a short last block is divided by its own length). Points is
 // replaced. Interval < 1 fails with AssertionError; Count outside
 // 0..Data.size() throws std::out_of_range.
-void BinData(int Count, std::span<const double> Data, int Interval,
-             std::vector<TRealPoint> &Points, bool Average);
+void BinData(int Count, std::span<const double> Data, int Interval, std::vector<TRealPoint> &Points,
+             bool Average);
 
 // The same over Data[StartIndex..EndIndex]. AssertionError when StartIndex
 // >= EndIndex or Interval <= 0; std::out_of_range when the range leaves Data.

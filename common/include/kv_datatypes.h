@@ -74,8 +74,8 @@ struct tKV_FT_Descriptor {
     char Delimiter;
 };
 
-inline constexpr tKV_FT_Descriptor SpectrumDataFileDesc{
-    "Korvane Spectro-Data Files(*.kvd)|*.kvd", "kvd", '\t'};
+inline constexpr tKV_FT_Descriptor SpectrumDataFileDesc{"Korvane Spectro-Data Files(*.kvd)|*.kvd",
+                                                        "kvd", '\t'};
 inline constexpr tKV_FT_Descriptor CsvFileDesc{"CSV File(*.CSV)|*.csv", "csv", ','};
 // Text exports are comma-separated too.
 inline constexpr tKV_FT_Descriptor TxtFileDesc{"Text File(*.TXT)|*.txt", "txt", ','};
@@ -90,8 +90,8 @@ struct TDataFileVersion {
 // Version written on the first line of a spectrum data file.
 inline constexpr TDataFileVersion DataFileVersion{2, 3, 0};
 
-inline constexpr std::array<std::string_view, 3> IrradianceUnitNames{
-    "uW/(cm^2*nm)", "mW/(cm^2*nm)", "W/(m^2*nm)"};
+inline constexpr std::array<std::string_view, 3> IrradianceUnitNames{"uW/(cm^2*nm)", "mW/(cm^2*nm)",
+                                                                     "W/(m^2*nm)"};
 
 // The unit name of an AIC UnitIndex. The index comes from files and device
 // memory, so anything outside 0..2 throws std::out_of_range.

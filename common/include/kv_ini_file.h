@@ -80,7 +80,7 @@ class IniFile {
     enum class LineKind { Other, Comment, Section, Key };
 
     struct Line {
-        std::string Bytes;  // as read, or as rebuilt after a change
+        std::string Bytes; // as read, or as rebuilt after a change
         LineKind Kind = LineKind::Other;
         std::string Name;   // section or key name, trimmed
         std::string Prefix; // key lines: everything before the value

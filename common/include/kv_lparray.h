@@ -48,12 +48,11 @@ namespace kv {
 // Owner of one length-prefixed array of doubles or int32. data() is what
 // goes into a record that crosses the C interface; it stays valid while the
 // owner lives.
-template <class T>
-class LpArray {
+template <class T> class LpArray {
     static_assert(std::is_same_v<T, double> || std::is_same_v<T, std::int32_t>,
                   "length-prefixed arrays hold doubles or int32");
 
-public:
+  public:
     LpArray() noexcept = default;
 
     // count zero-filled elements.
@@ -83,7 +82,7 @@ public:
     }
     std::span<T> span() const noexcept { return {data(), size()}; }
 
-private:
+  private:
     struct Free {
         void operator()(T *p) const noexcept { kv_lparray_free(p); }
     };
@@ -92,8 +91,7 @@ private:
 
 // View of a length-prefixed array received across the C interface. A
 // negative stored count gives an empty view.
-template <class T>
-std::span<T> LpSpan(T *array) noexcept {
+template <class T> std::span<T> LpSpan(T *array) noexcept {
     const std::int32_t n = kv_lparray_count(array);
     return {array, n > 0 ? static_cast<std::size_t>(n) : 0};
 }

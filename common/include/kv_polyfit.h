@@ -22,7 +22,7 @@ using TPolyCoefs = TPolyVector;
 // The fit's failure when the normal equations cannot be solved; its message
 // is shown to the user as it stands.
 class FitError : public std::runtime_error {
-public:
+  public:
     FitError() : std::runtime_error("Can Not Process Fitting") {}
 };
 

@@ -29,9 +29,9 @@ typedef struct TWavCalibPara {
 /* Exposure-time linearity correction. */
 typedef struct TETCCalibPara {
     uint8_t Valid;
-    double Slope;      /* slope of the linear reference */
-    uint8_t Degree;    /* number of coefficients used, 0..20 */
-    double Coefs[20];  /* index = power */
+    double Slope;     /* slope of the linear reference */
+    uint8_t Degree;   /* number of coefficients used, 0..20 */
+    double Coefs[20]; /* index = power */
 } TETCCalibPara;
 
 /* Measured linearity table: Outputs[i] (CCD output) was measured at
@@ -101,11 +101,10 @@ typedef struct TSpectrometerFrameProperty {
  * pointers they receive are valid only during the call. */
 typedef void (*TSpectrometerFrameHooker)(int32_t FrameType, int32_t PixelCount,
                                          const TSpectrometerFrameProperty *Prop,
-                                         TFrameArrayRecord *const *Frames,
-                                         int32_t FramesHigh);
+                                         TFrameArrayRecord *const *Frames, int32_t FramesHigh);
 typedef void (*TSpectrometerUSBDeviceHooker)(int32_t Code);
-typedef void (*TSpectrometerMsgHooker)(int32_t MsgType, int32_t Param1,
-                                       int32_t Param2, int32_t Param3);
+typedef void (*TSpectrometerMsgHooker)(int32_t MsgType, int32_t Param1, int32_t Param2,
+                                       int32_t Param3);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -150,30 +149,45 @@ KV_RECORD_ASSERT(sizeof(TFrameArrayRecord) == 24, "TFrameArrayRecord size");
 KV_RECORD_ASSERT(offsetof(TDeviceProperty, DeviceType) == 0, "TDeviceProperty.DeviceType");
 KV_RECORD_ASSERT(offsetof(TDeviceProperty, PixelCount) == 4, "TDeviceProperty.PixelCount");
 KV_RECORD_ASSERT(offsetof(TDeviceProperty, RowCount) == 8, "TDeviceProperty.RowCount");
-KV_RECORD_ASSERT(offsetof(TDeviceProperty, MaxExposureTime) == 12, "TDeviceProperty.MaxExposureTime");
-KV_RECORD_ASSERT(offsetof(TDeviceProperty, MinExposureTime) == 16, "TDeviceProperty.MinExposureTime");
-KV_RECORD_ASSERT(offsetof(TDeviceProperty, ExposureTimeStep) == 20, "TDeviceProperty.ExposureTimeStep");
+KV_RECORD_ASSERT(offsetof(TDeviceProperty, MaxExposureTime) == 12,
+                 "TDeviceProperty.MaxExposureTime");
+KV_RECORD_ASSERT(offsetof(TDeviceProperty, MinExposureTime) == 16,
+                 "TDeviceProperty.MinExposureTime");
+KV_RECORD_ASSERT(offsetof(TDeviceProperty, ExposureTimeStep) == 20,
+                 "TDeviceProperty.ExposureTimeStep");
 KV_RECORD_ASSERT(offsetof(TDeviceProperty, MinFrameTime) == 24, "TDeviceProperty.MinFrameTime");
 KV_RECORD_ASSERT(offsetof(TDeviceProperty, FrameTimeStep) == 28, "TDeviceProperty.FrameTimeStep");
 KV_RECORD_ASSERT(offsetof(TDeviceProperty, PixelDepth) == 32, "TDeviceProperty.PixelDepth");
-KV_RECORD_ASSERT(offsetof(TDeviceProperty, EepromCalibration) == 36, "TDeviceProperty.EepromCalibration");
+KV_RECORD_ASSERT(offsetof(TDeviceProperty, EepromCalibration) == 36,
+                 "TDeviceProperty.EepromCalibration");
 KV_RECORD_ASSERT(offsetof(TDeviceProperty, SliceCount) == 40, "TDeviceProperty.SliceCount");
-KV_RECORD_ASSERT(offsetof(TDeviceProperty, CalibVersionMajor) == 44, "TDeviceProperty.CalibVersionMajor");
-KV_RECORD_ASSERT(offsetof(TDeviceProperty, CalibVersionMinor) == 48, "TDeviceProperty.CalibVersionMinor");
-KV_RECORD_ASSERT(offsetof(TDeviceProperty, CalibVersionRelease) == 52, "TDeviceProperty.CalibVersionRelease");
+KV_RECORD_ASSERT(offsetof(TDeviceProperty, CalibVersionMajor) == 44,
+                 "TDeviceProperty.CalibVersionMajor");
+KV_RECORD_ASSERT(offsetof(TDeviceProperty, CalibVersionMinor) == 48,
+                 "TDeviceProperty.CalibVersionMinor");
+KV_RECORD_ASSERT(offsetof(TDeviceProperty, CalibVersionRelease) == 52,
+                 "TDeviceProperty.CalibVersionRelease");
 KV_RECORD_ASSERT(offsetof(TDeviceProperty, MaxPixelValue) == 56, "TDeviceProperty.MaxPixelValue");
 KV_RECORD_ASSERT(sizeof(TDeviceProperty) == 60, "TDeviceProperty size");
 
-KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, DeviceIndex) == 0, "TSpectrometerFrameProperty.DeviceIndex");
-KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, ExposureTime) == 4, "TSpectrometerFrameProperty.ExposureTime");
-KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, TimeStamp) == 8, "TSpectrometerFrameProperty.TimeStamp");
-KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, TriggerOccurred) == 12, "TSpectrometerFrameProperty.TriggerOccurred");
-KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, TriggerEventCount) == 16, "TSpectrometerFrameProperty.TriggerEventCount");
-KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, OverSaturated) == 20, "TSpectrometerFrameProperty.OverSaturated");
-KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, LightShieldAverageValue) == 24, "TSpectrometerFrameProperty.LightShieldAverageValue");
+KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, DeviceIndex) == 0,
+                 "TSpectrometerFrameProperty.DeviceIndex");
+KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, ExposureTime) == 4,
+                 "TSpectrometerFrameProperty.ExposureTime");
+KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, TimeStamp) == 8,
+                 "TSpectrometerFrameProperty.TimeStamp");
+KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, TriggerOccurred) == 12,
+                 "TSpectrometerFrameProperty.TriggerOccurred");
+KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, TriggerEventCount) == 16,
+                 "TSpectrometerFrameProperty.TriggerEventCount");
+KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, OverSaturated) == 20,
+                 "TSpectrometerFrameProperty.OverSaturated");
+KV_RECORD_ASSERT(offsetof(TSpectrometerFrameProperty, LightShieldAverageValue) == 24,
+                 "TSpectrometerFrameProperty.LightShieldAverageValue");
 KV_RECORD_ASSERT(sizeof(TSpectrometerFrameProperty) == 28, "TSpectrometerFrameProperty size");
 
-KV_RECORD_ASSERT(sizeof(TFrameArrayRecord *[KV_FRAME_RECORD_SLOTS]) == 256, "frame-record pointer array");
+KV_RECORD_ASSERT(sizeof(TFrameArrayRecord *[KV_FRAME_RECORD_SLOTS]) == 256,
+                 "frame-record pointer array");
 
 #undef KV_RECORD_ASSERT
 

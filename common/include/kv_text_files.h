@@ -33,9 +33,7 @@ inline constexpr std::string_view CrLf = "\r\n";
 
 // Space, tab, CR, LF, VT, FF and the DOS end-of-file mark ^Z: the characters
 // that Windows profile files and number fields treat as blanks.
-constexpr bool IsBlank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1a';
-}
+constexpr bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1a'; }
 
 std::string_view TrimBlanks(std::string_view Text);
 

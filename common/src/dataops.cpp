@@ -69,10 +69,8 @@ constexpr double NoRightCrossing = 99999;
 
 // Fits pixel as a function of value through the points and evaluates the
 // fit at the given value.
-double FitAt(std::span<const double> values, std::span<const double> pixels, int terms,
-             double at) {
-    const TPolyCoefs coefs =
-        FitPolynomial(static_cast<int>(values.size()), terms, values, pixels);
+double FitAt(std::span<const double> values, std::span<const double> pixels, int terms, double at) {
+    const TPolyCoefs coefs = FitPolynomial(static_cast<int>(values.size()), terms, values, pixels);
     double sum = 0;
     for (int k = 0; k < terms; ++k) sum += coefs[static_cast<std::size_t>(k)] * PowerN(k, at);
     return sum;
@@ -84,15 +82,16 @@ double WholeFlankCrossing(std::span<const double> Data, int first, int last, dou
     const int n = last - first + 1;
     std::vector<double> pixels(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) pixels[static_cast<std::size_t>(k)] = first + k;
-    return FitAt(Data.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(n)),
-                 pixels, std::min(n - 1, MaxPolyTerms), half);
+    return FitAt(Data.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(n)), pixels,
+                 std::min(n - 1, MaxPolyTerms), half);
 }
 
 // The crossing through three neighbours of i, listed in the order given by
 // `step` (+1 from i-1 up, -1 from i+1 down).
 double ThreePointCrossing(std::span<const double> Data, int i, int step, double half) {
     const double pixels[3] = {double(i - step), double(i), double(i + step)};
-    const double values[3] = {At("FindPeakCenter", Data, i - step), Data[static_cast<std::size_t>(i)],
+    const double values[3] = {At("FindPeakCenter", Data, i - step),
+                              Data[static_cast<std::size_t>(i)],
                               At("FindPeakCenter", Data, i + step)};
     return FitAt(values, pixels, 3, half);
 }
@@ -120,8 +119,8 @@ bool LinearInterpolate(double x1, double y1, double x2, double y2, double x, dou
     return true;
 }
 
-void BinData(int Count, std::span<const double> Data, int Interval,
-             std::vector<TRealPoint> &Points, bool Average) {
+void BinData(int Count, std::span<const double> Data, int Interval, std::vector<TRealPoint> &Points,
+             bool Average) {
     Assert(Interval > 0, IntervalMessage);
     if (Count < 0 || static_cast<std::size_t>(Count) > Data.size())
         throw std::out_of_range("BinData: count " + std::to_string(Count) + " outside 0.." +

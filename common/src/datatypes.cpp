@@ -54,12 +54,10 @@ bool SameValue(double a, double b) {
 } // namespace
 
 bool RealRectsDiffer(const TRealRect &A, const TRealRect &B) {
-    return !SameValue(A.Left, B.Left) || !SameValue(A.Top, B.Top) ||
-           !SameValue(A.Right, B.Right) || !SameValue(A.Bottom, B.Bottom);
+    return !SameValue(A.Left, B.Left) || !SameValue(A.Top, B.Top) || !SameValue(A.Right, B.Right) ||
+           !SameValue(A.Bottom, B.Bottom);
 }
 
-TRealRect MakeRealRect(double r1, double r2, double r3, double r4) {
-    return {r1, r2, r3, r4};
-}
+TRealRect MakeRealRect(double r1, double r2, double r3, double r4) { return {r1, r2, r3, r4}; }
 
 } // namespace kv

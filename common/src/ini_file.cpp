@@ -34,8 +34,7 @@ std::string_view Unquoted(std::string_view Value) {
 
 IniFile::IniFile(std::filesystem::path FileName) : FileName_(std::move(FileName)) {
     std::error_code ec;
-    if (!std::filesystem::exists(FileName_, ec) && !ec)
-        return;
+    if (!std::filesystem::exists(FileName_, ec) && !ec) return;
     const std::string bytes = ReadFileBytes(FileName_);
     std::string_view text = bytes;
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
@@ -46,8 +45,7 @@ IniFile::IniFile(std::filesystem::path FileName) : FileName_(std::move(FileName)
         text.remove_prefix(Utf8Bom.size());
     }
     NoFinalLineEnd_ = !text.empty() && text.back() != '\n';
-    for (const std::string_view line : SplitLines(text))
-        Lines_.push_back(ParseLine(line));
+    for (const std::string_view line : SplitLines(text)) Lines_.push_back(ParseLine(line));
 }
 
 IniFile::Line IniFile::ParseLine(std::string_view Bytes) {
@@ -55,8 +53,7 @@ IniFile::Line IniFile::ParseLine(std::string_view Bytes) {
     line.Bytes = Bytes;
     const std::string text = DecodeTextLine(Bytes);
     const std::string_view t = TrimBlanks(text);
-    if (t.empty())
-        return line;
+    if (t.empty()) return line;
     if (t.front() == ';') {
         line.Kind = LineKind::Comment;
         return line;
@@ -72,14 +69,11 @@ IniFile::Line IniFile::ParseLine(std::string_view Bytes) {
         }
     }
     const std::size_t eq = t.find('=');
-    if (eq == std::string_view::npos)
-        return line;
+    if (eq == std::string_view::npos) return line;
     const std::string_view name = TrimBlanks(t.substr(0, eq));
-    if (name.empty())
-        return line;
+    if (name.empty()) return line;
     std::size_t valueStart = eq + 1;
-    while (valueStart < t.size() && IsBlank(t[valueStart]))
-        ++valueStart;
+    while (valueStart < t.size() && IsBlank(t[valueStart])) ++valueStart;
     const auto offset = static_cast<std::size_t>(t.data() - text.data());
     line.Kind = LineKind::Key;
     line.Name = name;
@@ -95,11 +89,9 @@ bool IniFile::IsBlankLine(const Line &L) {
 bool IniFile::FindSection(std::string_view Section, Range &Found) const {
     Section = TrimBlanks(Section);
     for (std::size_t i = 0; i < Lines_.size(); ++i) {
-        if (Lines_[i].Kind != LineKind::Section || !EqualsNoCase(Lines_[i].Name, Section))
-            continue;
+        if (Lines_[i].Kind != LineKind::Section || !EqualsNoCase(Lines_[i].Name, Section)) continue;
         std::size_t end = i + 1;
-        while (end < Lines_.size() && Lines_[end].Kind != LineKind::Section)
-            ++end;
+        while (end < Lines_.size() && Lines_[end].Kind != LineKind::Section) ++end;
         Found = {i, end};
         return true;
     }
@@ -109,30 +101,26 @@ bool IniFile::FindSection(std::string_view Section, Range &Found) const {
 std::size_t IniFile::FindKey(const Range &In, std::string_view Key) const {
     Key = TrimBlanks(Key);
     for (std::size_t i = In.Header + 1; i < In.End; ++i)
-        if (Lines_[i].Kind == LineKind::Key && EqualsNoCase(Lines_[i].Name, Key))
-            return i;
+        if (Lines_[i].Kind == LineKind::Key && EqualsNoCase(Lines_[i].Name, Key)) return i;
     return NotFound;
 }
 
 const IniFile::Line *IniFile::FindKey(std::string_view Section, std::string_view Key) const {
     Range range{};
-    if (!FindSection(Section, range))
-        return nullptr;
+    if (!FindSection(Section, range)) return nullptr;
     const std::size_t i = FindKey(range, Key);
     return i == NotFound ? nullptr : &Lines_[i];
 }
 
 void IniFile::InsertLine(std::size_t At, std::string Bytes) {
     // A line added at the end needs its predecessor ended.
-    if (At == Lines_.size())
-        NoFinalLineEnd_ = false;
+    if (At == Lines_.size()) NoFinalLineEnd_ = false;
     Lines_.insert(Lines_.begin() + static_cast<std::ptrdiff_t>(At), ParseLine(Bytes));
 }
 
 void IniFile::EraseLines(std::size_t From, std::size_t To) {
     // The line that becomes the last one was written with a line end.
-    if (To == Lines_.size())
-        NoFinalLineEnd_ = false;
+    if (To == Lines_.size()) NoFinalLineEnd_ = false;
     Lines_.erase(Lines_.begin() + static_cast<std::ptrdiff_t>(From),
                  Lines_.begin() + static_cast<std::ptrdiff_t>(To));
 }
@@ -150,14 +138,11 @@ std::int32_t IniFile::ReadInteger(std::string_view Section, std::string_view Key
 
 double IniFile::ReadFloat(std::string_view Section, std::string_view Key, double Default) const {
     std::string text = ReadString(Section, Key, "");
-    if (const auto value = ParseReal(text))
-        return *value;
+    if (const auto value = ParseReal(text)) return *value;
     // The original wrote reals with the user's decimal separator.
-    if (std::count(text.begin(), text.end(), ',') == 1 &&
-        text.find('.') == std::string::npos) {
+    if (std::count(text.begin(), text.end(), ',') == 1 && text.find('.') == std::string::npos) {
         std::replace(text.begin(), text.end(), ',', '.');
-        if (const auto value = ParseReal(text))
-            return *value;
+        if (const auto value = ParseReal(text)) return *value;
     }
     return Default;
 }
@@ -166,23 +151,20 @@ bool IniFile::ReadBool(std::string_view Section, std::string_view Key, bool Defa
     return ReadInteger(Section, Key, Default ? 1 : 0) != 0;
 }
 
-void IniFile::WriteString(std::string_view Section, std::string_view Key,
-                          std::string_view Value) {
+void IniFile::WriteString(std::string_view Section, std::string_view Key, std::string_view Value) {
     Section = TrimBlanks(Section);
     Key = TrimBlanks(Key);
     CheckText(Section, "section names");
     CheckText(Key, "keys");
     CheckText(Value, "values");
-    if (Section.empty() || Key.empty())
-        throw std::invalid_argument(EmptyName);
+    if (Section.empty() || Key.empty()) throw std::invalid_argument(EmptyName);
     if (Key.find('=') != std::string_view::npos || Key.front() == ';' || Key.front() == '[')
         throw std::invalid_argument("INI key \"" + std::string(Key) +
                                     "\" must not contain \"=\" or start with \";\" or \"[\"");
 
     Range range{};
     if (!FindSection(Section, range)) {
-        if (!Lines_.empty() && !IsBlankLine(Lines_.back()))
-            InsertLine(Lines_.size(), "");
+        if (!Lines_.empty() && !IsBlankLine(Lines_.back())) InsertLine(Lines_.size(), "");
         InsertLine(Lines_.size(), "[" + std::string(Section) + "]");
         InsertLine(Lines_.size(), std::string(Key) + "=" + std::string(Value));
         return;
@@ -226,13 +208,11 @@ bool IniFile::ValueExists(std::string_view Section, std::string_view Key) const 
 std::vector<std::string> IniFile::ReadSections() const {
     std::vector<std::string> names;
     for (const Line &line : Lines_) {
-        if (line.Kind != LineKind::Section)
-            continue;
+        if (line.Kind != LineKind::Section) continue;
         const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string &n) {
             return EqualsNoCase(n, line.Name);
         });
-        if (!seen)
-            names.push_back(line.Name);
+        if (!seen) names.push_back(line.Name);
     }
     return names;
 }
@@ -242,23 +222,20 @@ std::vector<std::string> IniFile::ReadSection(std::string_view Section) const {
     Range range{};
     if (FindSection(Section, range))
         for (std::size_t i = range.Header + 1; i < range.End; ++i)
-            if (Lines_[i].Kind == LineKind::Key)
-                keys.push_back(Lines_[i].Name);
+            if (Lines_[i].Kind == LineKind::Key) keys.push_back(Lines_[i].Name);
     return keys;
 }
 
 void IniFile::EraseSection(std::string_view Section) {
     Range range{};
-    if (FindSection(Section, range))
-        EraseLines(range.Header, range.End);
+    if (FindSection(Section, range)) EraseLines(range.Header, range.End);
 }
 
 void IniFile::RenameSection(std::string_view From, std::string_view To) {
     From = TrimBlanks(From);
     To = TrimBlanks(To);
     CheckText(To, "section names");
-    if (To.empty())
-        throw std::invalid_argument(EmptyName);
+    if (To.empty()) throw std::invalid_argument(EmptyName);
     for (Line &line : Lines_)
         if (line.Kind == LineKind::Section && EqualsNoCase(line.Name, From))
             line = ParseLine("[" + std::string(To) + "]");
@@ -266,25 +243,20 @@ void IniFile::RenameSection(std::string_view From, std::string_view To) {
 
 void IniFile::DeleteKey(std::string_view Section, std::string_view Key) {
     Range range{};
-    if (!FindSection(Section, range))
-        return;
+    if (!FindSection(Section, range)) return;
     const std::size_t i = FindKey(range, Key);
-    if (i != NotFound)
-        EraseLines(i, i + 1);
+    if (i != NotFound) EraseLines(i, i + 1);
 }
 
 std::string IniFile::Text() const {
     std::string text = Utf8Bom_ ? std::string(Utf8Bom) : std::string();
     for (std::size_t i = 0; i < Lines_.size(); ++i) {
         text += Lines_[i].Bytes;
-        if (i + 1 < Lines_.size() || !NoFinalLineEnd_)
-            text += CrLf;
+        if (i + 1 < Lines_.size() || !NoFinalLineEnd_) text += CrLf;
     }
     return text;
 }
 
-void IniFile::Save() const {
-    WriteFileAtomically(FileName_, Text());
-}
+void IniFile::Save() const { WriteFileAtomically(FileName_, Text()); }
 
 } // namespace kv

@@ -69,8 +69,7 @@ using LocalePtr = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleFree>;
 // locale.
 LocalePtr EnvironmentTimeLocale() {
     locale_t l = newlocale(LC_TIME_MASK, "", locale_t{});
-    if (!l)
-        l = newlocale(LC_TIME_MASK, "C", locale_t{});
+    if (!l) l = newlocale(LC_TIME_MASK, "C", locale_t{});
     return LocalePtr(l);
 }
 
@@ -84,10 +83,10 @@ double CivilToOleDate(const CivilDateTime &Time) {
     CheckField(Time.Minute, 0, 59, "Minute");
     CheckField(Time.Second, 0, 59, "Second");
     CheckField(Time.Millisecond, 0, 999, "Millisecond");
-    const auto days = static_cast<double>(
-        DaysFromCivil(Time.Year, static_cast<unsigned>(Time.Month),
-                      static_cast<unsigned>(Time.Day)) -
-        OleEpoch);
+    const auto days =
+        static_cast<double>(DaysFromCivil(Time.Year, static_cast<unsigned>(Time.Month),
+                                          static_cast<unsigned>(Time.Day)) -
+                            OleEpoch);
     const double fraction =
         static_cast<double>(((Time.Hour * 60 + Time.Minute) * 60 + Time.Second) * 1000 +
                             Time.Millisecond) /
@@ -96,8 +95,7 @@ double CivilToOleDate(const CivilDateTime &Time) {
 }
 
 std::optional<CivilDateTime> OleDateToCivil(double Date) {
-    if (!std::isfinite(Date) || Date < MinOleDate || Date >= MaxOleDate)
-        return std::nullopt;
+    if (!std::isfinite(Date) || Date < MinOleDate || Date >= MaxOleDate) return std::nullopt;
     const double whole = std::trunc(Date);
     auto days = static_cast<std::int64_t>(whole);
     auto ms = static_cast<std::int64_t>(std::llround(std::fabs(Date - whole) * MsPerDay));
@@ -105,8 +103,7 @@ std::optional<CivilDateTime> OleDateToCivil(double Date) {
         ++days;
         ms -= MsPerDay;
     }
-    if (days >= static_cast<std::int64_t>(MaxOleDate))
-        return std::nullopt;
+    if (days >= static_cast<std::int64_t>(MaxOleDate)) return std::nullopt;
     const YearMonthDay ymd = CivilFromDays(days + OleEpoch);
     CivilDateTime t;
     t.Year = ymd.Year;

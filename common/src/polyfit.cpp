@@ -30,8 +30,7 @@ bool HasDistinctValues(std::span<const double> X, std::size_t needed) {
 // the fit on extended reals.
 template <class Real>
 double Solve(int N, std::array<std::array<Real, MaxPolyTerms>, MaxPolyTerms> &A,
-             std::array<Real, MaxPolyTerms> &b, double Eps,
-             std::array<Real, MaxPolyTerms> &x) {
+             std::array<Real, MaxPolyTerms> &b, double Eps, std::array<Real, MaxPolyTerms> &x) {
     if (N < 1 || N > MaxPolyTerms)
         throw std::invalid_argument("GaussSolve: " + std::to_string(N) +
                                     " unknowns, expected 1..20");
@@ -118,8 +117,7 @@ TPolyCoefs FitPolynomial(int NPoints, int NTerms, std::span<const double> X,
         for (std::size_t c = 0; c <= r; ++c) {
             const double *wc = &w[c * points];
             long double sum = 0;
-            for (std::size_t i = 0; i < points; ++i)
-                sum += static_cast<long double>(wc[i]) * wr[i];
+            for (std::size_t i = 0; i < points; ++i) sum += static_cast<long double>(wc[i]) * wr[i];
             M[r][c] = M[c][r] = sum;
         }
         long double sum = 0;

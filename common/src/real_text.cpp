@@ -13,8 +13,7 @@ namespace kv {
 namespace {
 
 std::string NonFiniteText(double Value) {
-    if (std::isnan(Value))
-        return "NAN";
+    if (std::isnan(Value)) return "NAN";
     return Value < 0 ? "-INF" : "INF";
 }
 
@@ -27,13 +26,12 @@ struct Digits15 {
 
 Digits15 ToDigits15(double Value) {
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value),
-                             std::chars_format::scientific, 14);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
     // buf holds "d.dddddddddddddde[+-]x..."
     Digits15 d{};
     d.Digit[0] = buf[0];
-    for (int i = 0; i < 14; ++i)
-        d.Digit[i + 1] = buf[i + 2];
+    for (int i = 0; i < 14; ++i) d.Digit[i + 1] = buf[i + 2];
     std::from_chars(buf + 17 + (buf[17] == '+' ? 1 : 0), res.ptr, d.Exponent);
     return d;
 }
@@ -44,24 +42,18 @@ Digits15 ToDigits15(double Value) {
 bool IsDecimalShape(std::string_view Text) {
     std::size_t i = 0;
     std::size_t digits = 0;
-    while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9')
-        ++i, ++digits;
+    while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9') ++i, ++digits;
     if (i < Text.size() && Text[i] == '.') {
         ++i;
-        while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9')
-            ++i, ++digits;
+        while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9') ++i, ++digits;
     }
-    if (digits == 0)
-        return false;
+    if (digits == 0) return false;
     if (i < Text.size() && (Text[i] == 'e' || Text[i] == 'E')) {
         ++i;
-        if (i < Text.size() && (Text[i] == '+' || Text[i] == '-'))
-            ++i;
+        if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) ++i;
         std::size_t expDigits = 0;
-        while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9')
-            ++i, ++expDigits;
-        if (expDigits == 0)
-            return false;
+        while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9') ++i, ++expDigits;
+        if (expDigits == 0) return false;
     }
     return i == Text.size();
 }
@@ -77,11 +69,9 @@ constexpr long double LargestWrittenReal = 1.79769313486232E308L;
 // Text has no sign.
 std::optional<double> OutOfRangeValue(const std::string &Text) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    if (!cLocale)
-        return std::nullopt;
+    if (!cLocale) return std::nullopt;
     const double v = strtod_l(Text.c_str(), nullptr, cLocale);
-    if (!std::isinf(v))
-        return v;
+    if (!std::isinf(v)) return v;
     if (strtold_l(Text.c_str(), nullptr, cLocale) <= LargestWrittenReal)
         return std::numeric_limits<double>::max();
     return std::nullopt;
@@ -105,25 +95,20 @@ std::string FormatScientific23(double Value) {
     const Digits15 d = ToDigits15(Value);
     out[1] = d.Digit[0];
     out[2] = '.';
-    for (int i = 1; i < 15; ++i)
-        out[static_cast<std::size_t>(i) + 2] = d.Digit[i];
+    for (int i = 1; i < 15; ++i) out[static_cast<std::size_t>(i) + 2] = d.Digit[i];
     out[17] = 'E';
     out[18] = d.Exponent < 0 ? '-' : '+';
     int e = std::abs(d.Exponent);
-    for (std::size_t i = 22; i >= 19; --i, e /= 10)
-        out[i] = static_cast<char>('0' + e % 10);
+    for (std::size_t i = 22; i >= 19; --i, e /= 10) out[i] = static_cast<char>('0' + e % 10);
     return out;
 }
 
 std::string FormatGeneral15(double Value) {
-    if (!std::isfinite(Value))
-        return NonFiniteText(Value);
-    if (Value == 0)
-        return "0";
+    if (!std::isfinite(Value)) return NonFiniteText(Value);
+    if (Value == 0) return "0";
     const Digits15 d = ToDigits15(Value);
     int n = 15;
-    while (n > 1 && d.Digit[n - 1] == '0')
-        --n;
+    while (n > 1 && d.Digit[n - 1] == '0') --n;
     const std::string_view digits(d.Digit, static_cast<std::size_t>(n));
 
     std::string out = Value < 0 ? "-" : "";
@@ -167,13 +152,11 @@ std::optional<double> ParseReal(std::string_view Text) {
     } else if (EqualsNoCase(Text, "INF")) {
         value = std::numeric_limits<double>::infinity();
     } else {
-        if (!IsDecimalShape(Text))
-            return std::nullopt;
+        if (!IsDecimalShape(Text)) return std::nullopt;
         const auto res = std::from_chars(Text.data(), Text.data() + Text.size(), value);
         if (res.ec == std::errc::result_out_of_range) {
             const auto outside = OutOfRangeValue(std::string(Text));
-            if (!outside)
-                return std::nullopt;
+            if (!outside) return std::nullopt;
             value = *outside;
         } else if (res.ec != std::errc()) {
             return std::nullopt;
@@ -199,25 +182,20 @@ std::optional<std::int32_t> ParseInteger(std::string_view Text) {
         Text.remove_prefix(2);
     }
     // from_chars takes no sign here, so "--5" and "$-5" fail below.
-    if (Text.empty() || Text.front() == '-' || Text.front() == '+')
-        return std::nullopt;
+    if (Text.empty() || Text.front() == '-' || Text.front() == '+') return std::nullopt;
 
     std::uint64_t magnitude = 0;
     const auto res = std::from_chars(Text.data(), Text.data() + Text.size(), magnitude, base);
-    if (res.ec != std::errc() || res.ptr != Text.data() + Text.size())
-        return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != Text.data() + Text.size()) return std::nullopt;
 
     if (base == 16) {
-        if (magnitude > 0xFFFFFFFFu)
-            return std::nullopt;
+        if (magnitude > 0xFFFFFFFFu) return std::nullopt;
         // Hexadecimal text is a bit pattern: $FFFFFFFF is -1.
         auto bits = static_cast<std::uint32_t>(magnitude);
-        if (negative)
-            bits = 0u - bits;
+        if (negative) bits = 0u - bits;
         return static_cast<std::int32_t>(bits);
     }
-    if (magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu))
-        return std::nullopt;
+    if (magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu)) return std::nullopt;
     const auto value = static_cast<std::int64_t>(magnitude);
     return static_cast<std::int32_t>(negative ? -value : value);
 }

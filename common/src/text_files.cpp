@@ -19,21 +19,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SystemReason(int Error) {
-    return std::strerror(Error);
-}
+std::string SystemReason(int Error) { return std::strerror(Error); }
 
-std::string Quoted(const fs::path &FileName) {
-    return "\"" + FileName.string() + "\"";
-}
+std::string Quoted(const fs::path &FileName) { return "\"" + FileName.string() + "\""; }
 
 // Code points of Windows-1252 bytes 0x80..0x9F; the five it leaves undefined
 // map to themselves, as Windows' own conversion does.
 constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf8(std::string &Out, char32_t c) {
     if (c < 0x80) {
@@ -51,19 +46,15 @@ void AppendUtf8(std::string &Out, char32_t c) {
 } // namespace
 
 std::string_view TrimBlanks(std::string_view Text) {
-    while (!Text.empty() && IsBlank(Text.front()))
-        Text.remove_prefix(1);
-    while (!Text.empty() && IsBlank(Text.back()))
-        Text.remove_suffix(1);
+    while (!Text.empty() && IsBlank(Text.front())) Text.remove_prefix(1);
+    while (!Text.empty() && IsBlank(Text.back())) Text.remove_suffix(1);
     return Text;
 }
 
 bool EqualsNoCase(std::string_view A, std::string_view B) {
-    if (A.size() != B.size())
-        return false;
+    if (A.size() != B.size()) return false;
     for (std::size_t i = 0; i < A.size(); ++i)
-        if (AsciiLower(A[i]) != AsciiLower(B[i]))
-            return false;
+        if (AsciiLower(A[i]) != AsciiLower(B[i])) return false;
     return true;
 }
 
@@ -86,25 +77,21 @@ bool IsValidUtf8(std::string_view Bytes) {
         } else {
             return false;
         }
-        if (Bytes.size() - i < len)
-            return false;
+        if (Bytes.size() - i < len) return false;
         for (std::size_t k = 1; k < len; ++k) {
             const auto cont = static_cast<unsigned char>(Bytes[i + k]);
-            if ((cont & 0xC0) != 0x80)
-                return false;
+            if ((cont & 0xC0) != 0x80) return false;
             c = (c << 6) | (cont & 0x3F);
         }
         // Overlong forms, UTF-16 surrogates and values past U+10FFFF.
-        if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            return false;
+        if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
         i += len;
     }
     return true;
 }
 
 std::string DecodeTextLine(std::string_view Bytes) {
-    if (IsValidUtf8(Bytes))
-        return std::string(Bytes);
+    if (IsValidUtf8(Bytes)) return std::string(Bytes);
     std::string out;
     out.reserve(Bytes.size() + Bytes.size() / 2);
     for (const char ch : Bytes) {
@@ -130,8 +117,7 @@ std::vector<std::string_view> SplitLines(std::string_view Text) {
 
 FilePtr OpenForReading(const fs::path &FileName) {
     FilePtr file(std::fopen(FileName.c_str(), "rbe"));
-    if (!file)
-        throw IoError("Cannot open " + Quoted(FileName) + ": " + SystemReason(errno));
+    if (!file) throw IoError("Cannot open " + Quoted(FileName) + ": " + SystemReason(errno));
     return file;
 }
 
@@ -140,8 +126,7 @@ std::string ReadFileBytes(const fs::path &FileName) {
     std::string bytes;
     char buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0)
-        bytes.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0) bytes.append(buf, n);
     if (std::ferror(file.get()))
         throw IoError("Cannot read " + Quoted(FileName) + ": " + SystemReason(errno));
     return bytes;
@@ -150,24 +135,20 @@ std::string ReadFileBytes(const fs::path &FileName) {
 std::vector<std::string> ReadTextLines(const fs::path &FileName) {
     const std::string bytes = ReadFileBytes(FileName);
     std::string_view text = bytes;
-    if (text.starts_with(Utf8ByteOrderMark))
-        text.remove_prefix(Utf8ByteOrderMark.size());
+    if (text.starts_with(Utf8ByteOrderMark)) text.remove_prefix(Utf8ByteOrderMark.size());
     std::vector<std::string> lines;
-    for (const std::string_view line : SplitLines(text))
-        lines.push_back(DecodeTextLine(line));
+    for (const std::string_view line : SplitLines(text)) lines.push_back(DecodeTextLine(line));
     return lines;
 }
 
 // ---- AtomicFile -------------------------------------------------------------
 
-AtomicFile::AtomicFile(fs::path Target, Durability Sync)
-    : Target_(std::move(Target)), Sync_(Sync) {
+AtomicFile::AtomicFile(fs::path Target, Durability Sync) : Target_(std::move(Target)), Sync_(Sync) {
     std::error_code ec;
     // Replace what a symbolic link points at, not the link.
     if (fs::is_symlink(Target_, ec)) {
         fs::path resolved = fs::weakly_canonical(Target_, ec);
-        if (!ec)
-            Target_ = std::move(resolved);
+        if (!ec) Target_ = std::move(resolved);
     }
 
     struct stat old {};
@@ -181,16 +162,14 @@ AtomicFile::AtomicFile(fs::path Target, Durability Sync)
         Temp_ = Target_;
         Temp_ += suffix;
         fd = ::open(Temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
+        if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
         const int err = errno;
         Temp_.clear();
         throw IoError("Cannot create " + Quoted(Target_) + ": " + SystemReason(err));
     }
-    if (exists)
-        ::fchmod(fd, old.st_mode & 07777);
+    if (exists) ::fchmod(fd, old.st_mode & 07777);
     File_.reset(::fdopen(fd, "wb"));
     if (!File_) {
         const int err = errno;
@@ -208,45 +187,35 @@ AtomicFile::~AtomicFile() {
     }
 }
 
-std::FILE *AtomicFile::Stream() const {
-    return File_.get();
-}
+std::FILE *AtomicFile::Stream() const { return File_.get(); }
 
 void AtomicFile::Fail(const char *What) {
     const int err = errno;
     File_.reset();
     ::unlink(Temp_.c_str());
     Temp_.clear();
-    throw IoError(std::string("Cannot ") + What + " " + Quoted(Target_) + ": " +
-                  SystemReason(err));
+    throw IoError(std::string("Cannot ") + What + " " + Quoted(Target_) + ": " + SystemReason(err));
 }
 
 void AtomicFile::Write(std::string_view Bytes) {
-    if (!File_)
-        throw std::logic_error("AtomicFile written after Commit or failure");
-    if (std::fwrite(Bytes.data(), 1, Bytes.size(), File_.get()) != Bytes.size())
-        Fail("write");
+    if (!File_) throw std::logic_error("AtomicFile written after Commit or failure");
+    if (std::fwrite(Bytes.data(), 1, Bytes.size(), File_.get()) != Bytes.size()) Fail("write");
 }
 
 void AtomicFile::Commit() {
-    if (!File_)
-        throw std::logic_error("AtomicFile committed twice or after failure");
+    if (!File_) throw std::logic_error("AtomicFile committed twice or after failure");
     const bool synced = Sync_ == Durability::Synced;
     if (std::fflush(File_.get()) != 0 || std::ferror(File_.get()) ||
         (synced && ::fsync(::fileno(File_.get())) != 0))
         Fail("write");
-    if (std::fclose(File_.release()) != 0)
-        Fail("write");
-    if (::rename(Temp_.c_str(), Target_.c_str()) != 0)
-        Fail("replace");
+    if (std::fclose(File_.release()) != 0) Fail("write");
+    if (::rename(Temp_.c_str(), Target_.c_str()) != 0) Fail("replace");
     Temp_.clear();
-    if (!synced)
-        return;
+    if (!synced) return;
     // Make the rename itself durable; some file systems cannot sync a
     // folder, and the new content is in place either way.
     fs::path folder = Target_.parent_path();
-    if (folder.empty())
-        folder = ".";
+    if (folder.empty()) folder = ".";
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
@@ -263,8 +232,7 @@ void WriteFileAtomically(const fs::path &FileName, std::string_view Content, Dur
 void SyncFileSystem(const fs::path &Folder) {
     const fs::path folder = Folder.empty() ? fs::path(".") : Folder;
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        throw IoError("Cannot open " + Quoted(folder) + ": " + SystemReason(errno));
+    if (dir < 0) throw IoError("Cannot open " + Quoted(folder) + ": " + SystemReason(errno));
     const int result = ::syncfs(dir);
     const int err = errno;
     ::close(dir);
@@ -274,18 +242,14 @@ void SyncFileSystem(const fs::path &Folder) {
 
 void CheckedBlockRead(std::FILE *File, std::span<std::byte> Data) {
     const std::size_t done = std::fread(Data.data(), 1, Data.size(), File);
-    if (std::ferror(File))
-        throw IoError("Cannot read file: " + SystemReason(errno));
-    if (done != Data.size())
-        throw IoError("Read File Error");
+    if (std::ferror(File)) throw IoError("Cannot read file: " + SystemReason(errno));
+    if (done != Data.size()) throw IoError("Read File Error");
 }
 
 void CheckedBlockWrite(std::FILE *File, std::span<const std::byte> Data) {
     const std::size_t done = std::fwrite(Data.data(), 1, Data.size(), File);
-    if (std::ferror(File))
-        throw IoError("Cannot write file: " + SystemReason(errno));
-    if (done != Data.size())
-        throw IoError("Write File Error");
+    if (std::ferror(File)) throw IoError("Cannot write file: " + SystemReason(errno));
+    if (done != Data.size()) throw IoError("Write File Error");
 }
 
 // ---- Real-array text files ---------------------------------------------------
@@ -309,21 +273,19 @@ namespace {
 // The first blank-separated token of a line, empty for a blank line.
 std::string_view FirstToken(std::string_view Line) {
     std::size_t begin = 0;
-    while (begin < Line.size() && IsBlank(Line[begin]))
-        ++begin;
+    while (begin < Line.size() && IsBlank(Line[begin])) ++begin;
     std::size_t end = begin;
-    while (end < Line.size() && !IsBlank(Line[end]))
-        ++end;
+    while (end < Line.size() && !IsBlank(Line[end])) ++end;
     return Line.substr(begin, end - begin);
 }
 
 // What one pass over a real-array text file found.
 struct RealArrayScan {
-    std::size_t Read = 0;     // values stored
-    bool More = false;        // a further non-blank line follows the last one stored
-    std::size_t BadLine = 0;  // 1-based line of the first token that is no number, or 0
+    std::size_t Read = 0;    // values stored
+    bool More = false;       // a further non-blank line follows the last one stored
+    std::size_t BadLine = 0; // 1-based line of the first token that is no number, or 0
     std::string BadToken;
-    bool ReadFailed = false;  // the stream reported an error
+    bool ReadFailed = false; // the stream reported an error
 };
 
 // Reads values into Values until it is full or the text ends: the first
@@ -342,11 +304,9 @@ RealArrayScan ScanRealArray(std::istream &In, std::span<double> Values, bool Loo
         if (number == 1 && line.starts_with(Utf8ByteOrderMark))
             line.erase(0, Utf8ByteOrderMark.size());
         // A first line that is not a number is the time stamp.
-        if (number == 1 && !ParseReal(line))
-            continue;
+        if (number == 1 && !ParseReal(line)) continue;
         const std::string_view token = FirstToken(line);
-        if (token.empty())
-            continue;
+        if (token.empty()) continue;
         if (scan.Read == Values.size()) {
             scan.More = true;
             break;
@@ -358,8 +318,7 @@ RealArrayScan ScanRealArray(std::istream &In, std::span<double> Values, bool Loo
             break;
         }
         Values[scan.Read++] = *value;
-        if (scan.Read == Values.size() && !LookFurther)
-            break;
+        if (scan.Read == Values.size() && !LookFurther) break;
     }
     scan.ReadFailed = In.bad();
     return scan;
@@ -368,16 +327,13 @@ RealArrayScan ScanRealArray(std::istream &In, std::span<double> Values, bool Loo
 } // namespace
 
 bool LoadRealArrayFromText(const fs::path &FileName, int Count, std::span<double> Values) {
-    if (Count < 0 || static_cast<std::size_t>(Count) > Values.size())
-        return false;
+    if (Count < 0 || static_cast<std::size_t>(Count) > Values.size()) return false;
     try {
         std::ifstream in(FileName, std::ios::binary);
-        if (!in)
-            return false;
+        if (!in) return false;
         const auto count = static_cast<std::size_t>(Count);
         const RealArrayScan scan = ScanRealArray(in, Values.first(count), false, false);
-        if (scan.BadLine != 0 || scan.ReadFailed)
-            return false;
+        if (scan.BadLine != 0 || scan.ReadFailed) return false;
         std::fill(Values.begin() + static_cast<std::ptrdiff_t>(scan.Read),
                   Values.begin() + static_cast<std::ptrdiff_t>(count), 0.0);
         return true;
@@ -387,14 +343,12 @@ bool LoadRealArrayFromText(const fs::path &FileName, int Count, std::span<double
 }
 
 std::vector<double> LoadRealArrayFromTextExactly(const fs::path &FileName, int Count) {
-    if (Count < 0)
-        throw std::out_of_range("Count " + std::to_string(Count) + " is negative");
+    if (Count < 0) throw std::out_of_range("Count " + std::to_string(Count) + " is negative");
     std::error_code ec;
     if (!fs::is_regular_file(FileName, ec))
         throw IoError("Cannot open " + Quoted(FileName) + ": it is not a file");
     std::ifstream in(FileName, std::ios::binary);
-    if (!in)
-        throw IoError("Cannot open " + Quoted(FileName) + ": " + SystemReason(errno));
+    if (!in) throw IoError("Cannot open " + Quoted(FileName) + ": " + SystemReason(errno));
     std::vector<double> values(static_cast<std::size_t>(Count));
     const RealArrayScan scan = ScanRealArray(in, values, true, true);
     if (scan.ReadFailed)
@@ -403,13 +357,13 @@ std::vector<double> LoadRealArrayFromTextExactly(const fs::path &FileName, int C
     if (scan.BadLine != 0)
         throw RealArrayFileError("Line " + std::to_string(scan.BadLine) + " holds \"" +
                                  scan.BadToken.substr(0, 40) + "\", which is not a finite number.");
-    if (scan.Read == values.size() && !scan.More)
-        return values;
+    if (scan.Read == values.size() && !scan.More) return values;
     if (scan.Read == 0 && !scan.More)
-        throw RealArrayFileError("The file holds no values; " + wanted + " are needed, one per pixel.");
-    if (scan.Read < values.size())
-        throw RealArrayFileError("The file holds " + std::to_string(scan.Read) + " values; " + wanted +
+        throw RealArrayFileError("The file holds no values; " + wanted +
                                  " are needed, one per pixel.");
+    if (scan.Read < values.size())
+        throw RealArrayFileError("The file holds " + std::to_string(scan.Read) + " values; " +
+                                 wanted + " are needed, one per pixel.");
     throw RealArrayFileError("The file holds more than " + wanted + " values; " + wanted +
                              " are needed, one per pixel.");
 }
@@ -418,28 +372,24 @@ std::vector<double> LoadRealArrayFromTextExactly(const fs::path &FileName, int C
 
 TDataFileVersion ParseDataFileHeader(std::string_view Line) {
     const std::vector<std::string> fields = SplitString(Line, "\t");
-    if (fields.size() == 1 && fields[0] == SpectrumFileTag)
-        return {1, 0, 0};
+    if (fields.size() == 1 && fields[0] == SpectrumFileTag) return {1, 0, 0};
     if (fields.size() == 4 && fields[0] == SpectrumFileTag) {
         const auto major = ParseInteger(fields[1]);
         const auto minor = ParseInteger(fields[2]);
         const auto build = ParseInteger(fields[3]);
-        if (major && minor && build)
-            return {*major, *minor, *build};
+        if (major && minor && build) return {*major, *minor, *build};
     }
     return {0, 0, 0};
 }
 
 std::vector<std::string> SplitString(std::string_view Text, std::string_view Delimiter) {
     // The original looped for ever on an empty delimiter.
-    if (Delimiter.empty())
-        throw std::invalid_argument("SplitString: empty delimiter");
+    if (Delimiter.empty()) throw std::invalid_argument("SplitString: empty delimiter");
     std::vector<std::string> fields;
     for (;;) {
         const std::size_t at = Text.find(Delimiter);
         fields.emplace_back(Text.substr(0, at));
-        if (at == std::string_view::npos)
-            return fields;
+        if (at == std::string_view::npos) return fields;
         Text.remove_prefix(at + Delimiter.size());
     }
 }

@@ -23,8 +23,7 @@ static int32_t last_frame_sum;
 
 /* Reads what a host reads in its frame callback: the property and the
  * first slice's arrays, checked against their own counts. */
-static void on_frame(int32_t FrameType, int32_t PixelCount,
-                     const TSpectrometerFrameProperty *Prop,
+static void on_frame(int32_t FrameType, int32_t PixelCount, const TSpectrometerFrameProperty *Prop,
                      TFrameArrayRecord *const *Frames, int32_t FramesHigh) {
     const TFrameArrayRecord *slice = Frames[0];
     int32_t sum = FrameType + FramesHigh + Prop->ExposureTime;

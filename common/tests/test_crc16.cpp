@@ -22,9 +22,9 @@ std::uint16_t ReferenceCrc(std::span<const std::uint8_t> Data) {
 
 TEST(Crc16, CheckValueOfTheNineDigits) {
     const std::string digits = "123456789";
-    EXPECT_EQ(kv::Crc16CcittFalse(
-                  {reinterpret_cast<const std::uint8_t *>(digits.data()), digits.size()}),
-              0x29B1);
+    EXPECT_EQ(
+        kv::Crc16CcittFalse({reinterpret_cast<const std::uint8_t *>(digits.data()), digits.size()}),
+        0x29B1);
     EXPECT_EQ(kv::Crc16CcittFalse({}), 0xFFFF);
 }
 
@@ -32,8 +32,7 @@ TEST(Crc16, AgreesWithTheBitwiseDefinition) {
     std::mt19937 random(7);
     for (std::size_t size : {1u, 31u, 94u, 7326u, 29214u}) {
         std::vector<std::uint8_t> data(size);
-        for (auto &b : data)
-            b = static_cast<std::uint8_t>(random());
+        for (auto &b : data) b = static_cast<std::uint8_t>(random());
         EXPECT_EQ(kv::Crc16CcittFalse(data), ReferenceCrc(data)) << size;
     }
 }

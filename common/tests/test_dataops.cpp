@@ -24,8 +24,7 @@ std::vector<double> Ramp(int n) {
 }
 
 // Runs f and returns the AssertionError it raises.
-template <class F>
-AssertionError AssertionOf(F f) {
+template <class F> AssertionError AssertionOf(F f) {
     try {
         f();
     } catch (const AssertionError &e) {
@@ -188,9 +187,11 @@ TEST(FindPeakCenter, TriangleGivesItsApexFromEitherSide) {
 
 TEST(FindPeakCenter, GaussianCentreRoundsToTheNearestPixel) {
     std::vector<double> d(200);
-    for (int i = 0; i < 200; ++i) d[static_cast<std::size_t>(i)] = std::exp(-std::pow(i - 100.4, 2) / 18);
+    for (int i = 0; i < 200; ++i)
+        d[static_cast<std::size_t>(i)] = std::exp(-std::pow(i - 100.4, 2) / 18);
     EXPECT_EQ(FindPeakCenter(95, d, 199), 100);
-    for (int i = 0; i < 200; ++i) d[static_cast<std::size_t>(i)] = std::exp(-std::pow(i - 100.7, 2) / 18);
+    for (int i = 0; i < 200; ++i)
+        d[static_cast<std::size_t>(i)] = std::exp(-std::pow(i - 100.7, 2) / 18);
     EXPECT_EQ(FindPeakCenter(105, d, 199), 101);
 }
 
@@ -269,10 +270,10 @@ TEST(ResampleSpectrum, OutsideTheSensorIsZero) {
     g.fill(-5);
     // Pixel 0 at 400 nm, pixel 99 at 499 nm.
     ResampleSpectrum(data, 100, LinearPixelCal(-400, 1), g);
-    EXPECT_EQ(g[39], 0);       // 399 nm lies below the first pixel
+    EXPECT_EQ(g[39], 0); // 399 nm lies below the first pixel
     EXPECT_EQ(g[40], data[0]);
     EXPECT_EQ(g[139], data[99]);
-    EXPECT_EQ(g[140], 0);      // beyond the last pixel
+    EXPECT_EQ(g[140], 0); // beyond the last pixel
     EXPECT_EQ(g[470], 0);
 
     TWavCalibPara nan = LinearPixelCal(NaN, 1);
@@ -291,7 +292,8 @@ TEST(ResampleSpectrum, InvalidCalibrationLeavesTheGrid) {
 
 TEST(ResampleSpectrum, PixelCountMustFitTheData) {
     TColorGrid g{};
-    EXPECT_THROW(ResampleSpectrum(Squares(100), 101, LinearPixelCal(-400, 1), g), std::out_of_range);
+    EXPECT_THROW(ResampleSpectrum(Squares(100), 101, LinearPixelCal(-400, 1), g),
+                 std::out_of_range);
     EXPECT_THROW(ResampleSpectrum(Squares(100), -1, LinearPixelCal(-400, 1), g), std::out_of_range);
 }
 
@@ -315,7 +317,7 @@ TEST(CalcPeakParameters, GaussianGivesAsymmetricEdges) {
     PeakOutputs o;
     ASSERT_EQ(Peak(v, w, 0, 100, o), 1);
     EXPECT_EQ(o.peak, 550);
-    EXPECT_EQ(o.fwhm, 23);     // 539 (first at or above half) to 562 (first at or below)
+    EXPECT_EQ(o.fwhm, 23); // 539 (first at or above half) to 562 (first at or below)
     EXPECT_EQ(o.centre, 550.5);
     EXPECT_EQ(o.centroid, 550);
 }
@@ -343,7 +345,7 @@ TEST(CalcPeakParameters, FailureKeepsEarlierOutputsUnrounded) {
     EXPECT_EQ(o.peak, 502 + f); // written, not rounded
     EXPECT_EQ(o.fwhm, 2);
     EXPECT_EQ(o.centre, 501 + f);
-    EXPECT_EQ(o.centroid, -1);    // the centroid's zero sum failed
+    EXPECT_EQ(o.centroid, -1); // the centroid's zero sum failed
 
     PeakOutputs d;
     EXPECT_EQ(Peak(std::vector<double>{1, 2, 1}, w, 0, 2, d, 40), -1);
@@ -358,8 +360,8 @@ TEST(CalcPeakParameters, BadRangesAndValuesWriteNothing) {
         int from, to;
     };
     const Case cases[] = {
-        {v, w, 2, 1}, {v, w, -1, 2}, {v, w, 0, 3}, {v, {500, 501}, 0, 2},
-        {{1, NaN, 3}, w, 0, 2}, {v, {500, 501, NaN}, 0, 2},
+        {v, w, 2, 1},          {v, w, -1, 2},          {v, w, 0, 3},
+        {v, {500, 501}, 0, 2}, {{1, NaN, 3}, w, 0, 2}, {v, {500, 501, NaN}, 0, 2},
     };
     for (const Case &c : cases) {
         PeakOutputs o;

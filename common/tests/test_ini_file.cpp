@@ -25,27 +25,27 @@ std::string Replaced(std::string Text, std::string_view From, std::string_view T
 // As the original left it on a Windows machine: CR LF, keys in mixed case,
 // keys with spaces, blanks around "=", a comment in Windows-1252, sections
 // separated by blank lines.
-const std::string WindowsFile =
-    "[COMMON]\r\n"
-    "Module=LYN-2048E_13-0001\r\n"
-    "ChartTitle=test\r\n"
-    "xaxis_0=1\r\n"
-    "XAxis_0_Min=350.5\r\n"
-    "xaxis_0_max = 1000\r\n"
-    "load_ref_on_start=1\r\n"
-    "Ref_File_Name=C:\\Korvane\\AppData\\LYN-2048E_13-0001\\ref.txt\r\n"
-    "\r\n"
-    "; Kalibrierung f\xFCr Ger\xE4t 1\r\n"
-    "[LYN-2048E_13-0001]\r\n"
-    "ExposureTime=20000\r\n"
-    "avgNum=4\r\n"
-    "TvRWRangeStart=380,5\r\n"
-    "coefs_a0=320.512345678901\r\n"
-    "\r\n"
-    "[SpectrumPara]\r\n"
-    "Minimum Exposure Time = 1000 \r\n"
-    "ModuleNo=\"LYN-2048E\"\r\n"
-    "Comment=Gr\xFC\xDF" "e\r\n";
+const std::string WindowsFile = "[COMMON]\r\n"
+                                "Module=LYN-2048E_13-0001\r\n"
+                                "ChartTitle=test\r\n"
+                                "xaxis_0=1\r\n"
+                                "XAxis_0_Min=350.5\r\n"
+                                "xaxis_0_max = 1000\r\n"
+                                "load_ref_on_start=1\r\n"
+                                "Ref_File_Name=C:\\Korvane\\AppData\\LYN-2048E_13-0001\\ref.txt\r\n"
+                                "\r\n"
+                                "; Kalibrierung f\xFCr Ger\xE4t 1\r\n"
+                                "[LYN-2048E_13-0001]\r\n"
+                                "ExposureTime=20000\r\n"
+                                "avgNum=4\r\n"
+                                "TvRWRangeStart=380,5\r\n"
+                                "coefs_a0=320.512345678901\r\n"
+                                "\r\n"
+                                "[SpectrumPara]\r\n"
+                                "Minimum Exposure Time = 1000 \r\n"
+                                "ModuleNo=\"LYN-2048E\"\r\n"
+                                "Comment=Gr\xFC\xDF"
+                                "e\r\n";
 
 TEST(IniFile, ReadsAFileWrittenOnWindows) {
     TempFolder dir;
@@ -64,8 +64,10 @@ TEST(IniFile, ReadsAFileWrittenOnWindows) {
     EXPECT_EQ(ini.ReadFloat("LYN-2048E_13-0001", "coefs_a0", 1), 320.512345678901);
     EXPECT_EQ(ini.ReadInteger("SpectrumPara", "minimum exposure time", 0), 1000);
     EXPECT_EQ(ini.ReadString("SpectrumPara", "ModuleNo", ""), "LYN-2048E");
-    EXPECT_EQ(ini.ReadString("SpectrumPara", "Comment", ""), "Gr\xC3\xBC\xC3\x9F" "e");
-    EXPECT_EQ(ini.ReadString(" SpectrumPara ", " Comment ", ""), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(ini.ReadString("SpectrumPara", "Comment", ""), "Gr\xC3\xBC\xC3\x9F"
+                                                             "e");
+    EXPECT_EQ(ini.ReadString(" SpectrumPara ", " Comment ", ""), "Gr\xC3\xBC\xC3\x9F"
+                                                                 "e");
     EXPECT_EQ(ini.ReadInteger("SpectrumPara", "PixelNumber", 7), 7);
     EXPECT_EQ(ini.ReadString("NoSuchSection", "Module", "NoModule"), "NoModule");
 }
@@ -90,7 +92,8 @@ TEST(IniFile, WritesTheFileBackChangedOnlyWhereAValueChanged) {
     ini.WriteFloat("SpectrumPara", "Minimum Exposure Time", 2000.5);
     ini.Save();
     std::string expected = Replaced(WindowsFile, "ExposureTime=20000", "ExposureTime=15000");
-    expected = Replaced(expected, "Minimum Exposure Time = 1000 ", "Minimum Exposure Time = 2000.5");
+    expected =
+        Replaced(expected, "Minimum Exposure Time = 1000 ", "Minimum Exposure Time = 2000.5");
     EXPECT_EQ(ReadFileBytes(dir / "para.ini"), expected);
     EXPECT_EQ(IniFile(dir / "para.ini").ReadInteger("LYN-2048E_13-0001", "ExposureTime", 0), 15000);
 }
@@ -102,7 +105,8 @@ TEST(IniFile, AddsKeysInTheirSectionAndSectionsAtTheEnd) {
     ini.WriteString("common", "Dark_File_Name", "drk.txt");
     ini.WriteInteger("ChartSetting", "ChartColorSetNo", 3);
 
-    std::string expected = Replaced(WindowsFile, "ref.txt\r\n\r\n", "ref.txt\r\nDark_File_Name=drk.txt\r\n\r\n");
+    std::string expected =
+        Replaced(WindowsFile, "ref.txt\r\n\r\n", "ref.txt\r\nDark_File_Name=drk.txt\r\n\r\n");
     expected += "\r\n[ChartSetting]\r\nChartColorSetNo=3\r\n";
     EXPECT_EQ(ini.Text(), expected);
     ini.Save();
@@ -126,24 +130,23 @@ TEST(IniFile, MissingFileReadsAsDefaultsAndIsCreatedOnSave) {
 
 TEST(IniFile, FollowsTheWindowsRulesForNamesAndValues) {
     TempFolder dir;
-    write_bytes(dir / "f.ini",
-               "orphan=before any section\n"
-               "[S]\n"
-               "  Key With Spaces  =   spaced value   \n"
-               "empty=\n"
-               "quoted=\"  kept blanks  \"\n"
-               "single='x'\n"
-               "unbalanced=\"x\n"
-               "; comment=not a key\n"
-               "no equals sign\n"
-               "dup=first\n"
-               "DUP=second\n"
-               "=nameless\n"
-               "[ Spaced ]\n"
-               "k=1\n"
-               "[s]\n"
-               "dup=third section\n"
-               "extra=2\n");
+    write_bytes(dir / "f.ini", "orphan=before any section\n"
+                               "[S]\n"
+                               "  Key With Spaces  =   spaced value   \n"
+                               "empty=\n"
+                               "quoted=\"  kept blanks  \"\n"
+                               "single='x'\n"
+                               "unbalanced=\"x\n"
+                               "; comment=not a key\n"
+                               "no equals sign\n"
+                               "dup=first\n"
+                               "DUP=second\n"
+                               "=nameless\n"
+                               "[ Spaced ]\n"
+                               "k=1\n"
+                               "[s]\n"
+                               "dup=third section\n"
+                               "extra=2\n");
     const IniFile ini(dir / "f.ini");
     EXPECT_EQ(ini.ReadString("S", "key with spaces", "-"), "spaced value");
     EXPECT_EQ(ini.ReadString("S", "empty", "default"), "");
@@ -164,13 +167,25 @@ TEST(IniFile, FollowsTheWindowsRulesForNamesAndValues) {
 
 TEST(IniFile, ReadsTypedValuesAsTheRuntimeDid) {
     TempFolder dir;
-    write_bytes(dir / "f.ini",
-               "[T]\n"
-               "hex=0x1F\n" "pascalhex=$FF\n" "colour=-16777201\n" "word=abc\n" "empty=\n"
-               "big=2147483648\n"
-               "on=1\n" "off=0\n" "two=2\n" "minus=-1\n" "yes=yes\n"
-               "real=320.5\n" "comma=1,5\n" "commas=1,5,6\n" "sci=1.5E-5\n" "nan=NAN\n"
-               "ninf=-INF\n" "text=12 nm\n");
+    write_bytes(dir / "f.ini", "[T]\n"
+                               "hex=0x1F\n"
+                               "pascalhex=$FF\n"
+                               "colour=-16777201\n"
+                               "word=abc\n"
+                               "empty=\n"
+                               "big=2147483648\n"
+                               "on=1\n"
+                               "off=0\n"
+                               "two=2\n"
+                               "minus=-1\n"
+                               "yes=yes\n"
+                               "real=320.5\n"
+                               "comma=1,5\n"
+                               "commas=1,5,6\n"
+                               "sci=1.5E-5\n"
+                               "nan=NAN\n"
+                               "ninf=-INF\n"
+                               "text=12 nm\n");
     const IniFile ini(dir / "f.ini");
     EXPECT_EQ(ini.ReadInteger("T", "hex", 0), 31);
     EXPECT_EQ(ini.ReadInteger("T", "pascalhex", 0), 255);
@@ -203,9 +218,8 @@ TEST(IniFile, WritesTypedValuesInTheirTextForms) {
     ini.WriteFloat("W", "nan", std::numeric_limits<double>::quiet_NaN());
     ini.WriteBool("W", "on", true);
     ini.WriteBool("W", "off", false);
-    EXPECT_EQ(ini.Text(),
-              "[W]\r\nint=-16777201\r\nthird=0.333333333333333\r\nsmall=1.5E-5\r\n"
-              "nan=NAN\r\non=1\r\noff=0\r\n");
+    EXPECT_EQ(ini.Text(), "[W]\r\nint=-16777201\r\nthird=0.333333333333333\r\nsmall=1.5E-5\r\n"
+                          "nan=NAN\r\non=1\r\noff=0\r\n");
     EXPECT_TRUE(std::isnan(ini.ReadFloat("W", "nan", 0)));
 }
 
@@ -223,9 +237,9 @@ TEST(IniFile, NumbersIgnoreACommaDecimalLocale) {
 TEST(IniFile, ErasesSectionsAndKeys) {
     TempFolder dir;
     write_bytes(dir / "sets.ini",
-               "[SettingCount]\r\nTotalCount=2\r\n\r\n"
-               "[Calibration Setting_1]\r\nname=Mercury\r\ncount=1\r\nw1=253.652\r\n\r\n"
-               "[Calibration Setting_2]\r\nname=Argon\r\ncount=1\r\nw1=696.543\r\n");
+                "[SettingCount]\r\nTotalCount=2\r\n\r\n"
+                "[Calibration Setting_1]\r\nname=Mercury\r\ncount=1\r\nw1=253.652\r\n\r\n"
+                "[Calibration Setting_2]\r\nname=Argon\r\ncount=1\r\nw1=696.543\r\n");
     IniFile ini(dir / "sets.ini");
     ini.EraseSection("calibration setting_1");
     ini.DeleteKey("Calibration Setting_2", "W1");
@@ -279,8 +293,11 @@ TEST(IniFile, KeepsByteOrderMarkFinalLineAndLegacyBytes) {
     a.WriteString("A", "new", "x");
     EXPECT_EQ(a.Text(), "\xEF\xBB\xBF[A]\r\nname=Gr\xFC\xDF\r\nk=1\r\nnew=x\r\n");
     // A changed line is written as UTF-8.
-    a.WriteString("A", "name", "Gr\xC3\xBC\xC3\x9F" "e");
-    EXPECT_EQ(a.Text(), "\xEF\xBB\xBF[A]\r\nname=Gr\xC3\xBC\xC3\x9F" "e\r\nk=1\r\nnew=x\r\n");
+    a.WriteString("A", "name",
+                  "Gr\xC3\xBC\xC3\x9F"
+                  "e");
+    EXPECT_EQ(a.Text(), "\xEF\xBB\xBF[A]\r\nname=Gr\xC3\xBC\xC3\x9F"
+                        "e\r\nk=1\r\nnew=x\r\n");
 
     // LF-only files come back with CR LF.
     write_bytes(dir / "b.ini", "[B]\nk=1\n");

@@ -25,8 +25,8 @@ TEST(GaussSolve, PivotAtEpsIsAcceptedBelowIsRefused) {
         double pivot;
         double result;
     };
-    const Case cases[] = {{Eps, 1.0}, {-Eps, 1.0}, {std::nextafter(Eps, 0.0), 0.0}, {0.0, 0.0},
-                          {NaN, 0.0}};
+    const Case cases[] = {
+        {Eps, 1.0}, {-Eps, 1.0}, {std::nextafter(Eps, 0.0), 0.0}, {0.0, 0.0}, {NaN, 0.0}};
     for (const Case &c : cases) {
         // The small pivot is met in the first elimination step, and again as
         // the last one.
@@ -128,13 +128,13 @@ TEST(FitPolynomial, RefusesArgumentsOutsideItsMatrix) {
         std::size_t xs, ys;
     };
     const Case cases[] = {
-        {3, 0, 30, 30}, {25, 21, 30, 30}, {3, -1, 30, 30}, {0, 2, 30, 30},
-        {-5, 2, 30, 30}, {10, 2, 9, 30}, {10, 2, 30, 9},
+        {3, 0, 30, 30},  {25, 21, 30, 30}, {3, -1, 30, 30}, {0, 2, 30, 30},
+        {-5, 2, 30, 30}, {10, 2, 9, 30},   {10, 2, 30, 9},
     };
     for (const Case &c : cases) {
-        EXPECT_THROW(FitPolynomial(c.points, c.terms, std::span(x).first(c.xs),
-                                   std::span(y).first(c.ys)),
-                     std::invalid_argument)
+        EXPECT_THROW(
+            FitPolynomial(c.points, c.terms, std::span(x).first(c.xs), std::span(y).first(c.ys)),
+            std::invalid_argument)
             << c.points << ' ' << c.terms << ' ' << c.xs << ' ' << c.ys;
     }
 }
@@ -159,11 +159,11 @@ TEST(FitPolynomial, RecoversAWavelengthCubicOverASensorLine) {
 // would miss them by four digits).
 
 TEST(FitPolynomial, MatchesNistPontius) {
-    const double y[40] = {
-        .11019,  .21956,  .32949,  .43899,  .54803,  .65694,  .76562,  .87487,  .98292,  1.09146,
-        1.20001, 1.30822, 1.41599, 1.52399, 1.63194, 1.73947, 1.84646, 1.95392, 2.06128, 2.16844,
-        .11052,  .22018,  .32939,  .43886,  .54798,  .65739,  .76596,  .87474,  .98300,  1.09150,
-        1.20004, 1.30818, 1.41613, 1.52408, 1.63159, 1.73965, 1.84696, 1.95445, 2.06177, 2.16829};
+    const double y[40] = {.11019,  .21956,  .32949,  .43899,  .54803,  .65694,  .76562,  .87487,
+                          .98292,  1.09146, 1.20001, 1.30822, 1.41599, 1.52399, 1.63194, 1.73947,
+                          1.84646, 1.95392, 2.06128, 2.16844, .11052,  .22018,  .32939,  .43886,
+                          .54798,  .65739,  .76596,  .87474,  .98300,  1.09150, 1.20004, 1.30818,
+                          1.41613, 1.52408, 1.63159, 1.73965, 1.84696, 1.95445, 2.06177, 2.16829};
     std::vector<double> x;
     for (int run = 0; run < 2; ++run)
         for (int i = 1; i <= 20; ++i) x.push_back(150000.0 * i);
@@ -171,7 +171,8 @@ TEST(FitPolynomial, MatchesNistPontius) {
                                  -0.316081871345029E-14};
     const TPolyCoefs c = FitPolynomial(40, 3, x, y);
     for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(c[static_cast<std::size_t>(k)], certified[k], std::fabs(certified[k]) * 1e-12) << k;
+        EXPECT_NEAR(c[static_cast<std::size_t>(k)], certified[k], std::fabs(certified[k]) * 1e-12)
+            << k;
 }
 
 TEST(FitPolynomial, MatchesNistWampler1) {
@@ -204,7 +205,7 @@ TEST(WavelengthPolynomials, WavelengthToPixelRoundsHalvesToEvenAndClamps) {
     const Case cases[] = {
         {PixelCubic(2.5), 500, 2},
         {PixelCubic(3.5), 500, 4},
-        {PixelCubic(0, 0.5), 5, 2},  // 2.5 from the linear term
+        {PixelCubic(0, 0.5), 5, 2}, // 2.5 from the linear term
         {PixelCubic(-0.4), 500, 0},
         {PixelCubic(-1e6), 500, 0},
         {PixelCubic(NaN), 500, 0},
@@ -216,7 +217,8 @@ TEST(WavelengthPolynomials, WavelengthToPixelRoundsHalvesToEvenAndClamps) {
         {PixelCubic(0, 1), NaN, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(WavelengthToPixel(c.cal, c.wavelength), c.pixel) << c.cal.B[0] << ' ' << c.wavelength;
+        EXPECT_EQ(WavelengthToPixel(c.cal, c.wavelength), c.pixel)
+            << c.cal.B[0] << ' ' << c.wavelength;
 }
 
 TEST(WavelengthPolynomials, NegativeValuesAreClampedOrFlagged) {
@@ -240,7 +242,8 @@ TEST(WavelengthPolynomials, EvaluateAllFourTerms) {
 }
 
 TEST(WavelengthPolynomials, UncalibratedMapsEverythingToOne) {
-    for (int pixel : {0, 1, 100, 3647}) EXPECT_EQ(PixelToWavelength(pixel, UncalibratedWavCal), 1.0);
+    for (int pixel : {0, 1, 100, 3647})
+        EXPECT_EQ(PixelToWavelength(pixel, UncalibratedWavCal), 1.0);
     for (double nm : {0.0, 360.0, 1000.0}) {
         EXPECT_EQ(WavelengthToPixelReal(UncalibratedWavCal, nm), 1.0);
         EXPECT_EQ(WavelengthToPixel(UncalibratedWavCal, nm), 1);

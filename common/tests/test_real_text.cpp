@@ -110,8 +110,7 @@ TEST(General15, WritesTheShortestTextOfFifteenDigits) {
         {Inf, "INF"},
         {-Inf, "-INF"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(FormatGeneral15(c.Value), c.Text) << "value " << c.Value;
+    for (const auto &c : cases) EXPECT_EQ(FormatGeneral15(c.Value), c.Text) << "value " << c.Value;
 }
 
 TEST(General15, ReadsBackWithinFifteenDigits) {
@@ -129,10 +128,11 @@ TEST(ParseReal, AcceptsWholeNumbersOnly) {
         double Value;
     };
     const Case accepted[] = {
-        {"1.5", 1.5},          {" 1.5", 1.5},       {"1.5 \t", 1.5},   {"+1.5", 1.5},
-        {"-1.5", -1.5},        {"5", 5},            {"5.", 5},         {".5", 0.5},
-        {"1e3", 1000},         {"1E+0003", 1000},   {"-2.5E-0001", -0.25},
-        {"1e-400", 0},         {"0", 0},            {"00012", 12},
+        {"1.5", 1.5},      {" 1.5", 1.5},         {"1.5 \t", 1.5},
+        {"+1.5", 1.5},     {"-1.5", -1.5},        {"5", 5},
+        {"5.", 5},         {".5", 0.5},           {"1e3", 1000},
+        {"1E+0003", 1000}, {"-2.5E-0001", -0.25}, {"1e-400", 0},
+        {"0", 0},          {"00012", 12},
     };
     for (const auto &c : accepted) {
         const auto v = ParseReal(c.Text);
@@ -141,11 +141,10 @@ TEST(ParseReal, AcceptsWholeNumbersOnly) {
     }
     EXPECT_TRUE(std::signbit(*ParseReal("-0")));
 
-    const char *refused[] = {"",      " ",     "abc",  "1,5",    "1.5.1", "1e",      "1e+",
-                             "e5",    ".",     "-",    "+-1",    "--1",   "0x10",    "0x1p3",
-                             "1 2",   "1.5x",  "1e999", "-1e999", "infinity", "nan(1)", "12:05"};
-    for (const char *t : refused)
-        EXPECT_FALSE(ParseReal(t)) << '"' << t << '"';
+    const char *refused[] = {"",    " ",    "abc",   "1,5",    "1.5.1",    "1e",     "1e+",
+                             "e5",  ".",    "-",     "+-1",    "--1",      "0x10",   "0x1p3",
+                             "1 2", "1.5x", "1e999", "-1e999", "infinity", "nan(1)", "12:05"};
+    for (const char *t : refused) EXPECT_FALSE(ParseReal(t)) << '"' << t << '"';
 }
 
 // The 15-digit forms of the largest doubles lie above them; what the
@@ -178,23 +177,39 @@ TEST(ParseInteger, AcceptsDecimalAndHexadecimal) {
         std::int32_t Value;
     };
     const Case accepted[] = {
-        {"0", 0},           {"42", 42},           {" -7 ", -7},
-        {"+12", 12},        {"2147483647", 2147483647},
+        {"0", 0},
+        {"42", 42},
+        {" -7 ", -7},
+        {"+12", 12},
+        {"2147483647", 2147483647},
         {"-2147483648", std::numeric_limits<std::int32_t>::min()},
         {"-16777201", -16777201},
-        {"0x1F", 31},       {"0X1f", 31},         {"$FF", 255},
-        {"$FFFFFFFF", -1},  {"-$10", -16},        {"0x80000000", std::numeric_limits<std::int32_t>::min()},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"$FF", 255},
+        {"$FFFFFFFF", -1},
+        {"-$10", -16},
+        {"0x80000000", std::numeric_limits<std::int32_t>::min()},
     };
     for (const auto &c : accepted) {
         const auto v = ParseInteger(c.Text);
         ASSERT_TRUE(v) << '"' << c.Text << '"';
         EXPECT_EQ(*v, c.Value) << c.Text;
     }
-    const char *refused[] = {"",   "abc",        "1.5",        "2147483648", "-2147483649",
-                             "1e3", "0x",        "$",          "0x100000000", "--1",
-                             "$-5", "12 13",     "99999999999999999999999"};
-    for (const char *t : refused)
-        EXPECT_FALSE(ParseInteger(t)) << '"' << t << '"';
+    const char *refused[] = {"",
+                             "abc",
+                             "1.5",
+                             "2147483648",
+                             "-2147483649",
+                             "1e3",
+                             "0x",
+                             "$",
+                             "0x100000000",
+                             "--1",
+                             "$-5",
+                             "12 13",
+                             "99999999999999999999999"};
+    for (const char *t : refused) EXPECT_FALSE(ParseInteger(t)) << '"' << t << '"';
 }
 
 // A host such as a Qt application runs under the user's locale; numbers in

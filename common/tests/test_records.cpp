@@ -128,11 +128,15 @@ TEST(EtcTable, ProblemsNameTheEntryFromOne) {
     };
     const Case cases[] = {
         {{3, {10, 20, 30}, {100, 200, 300}}, ""},
-        {{1, {10}, {100}}, "the ETC table holds 1 entries; the correction interpolates between two or more"},
+        {{1, {10}, {100}},
+         "the ETC table holds 1 entries; the correction interpolates between two or more"},
         {{3, {10, 20}, {100, 200, 300}}, "the ETC table's arrays do not hold Count (3) entries"},
-        {{3, {10, NaN, 30}, {100, 200, 300}}, "the ETC table's output at entry 2 is not a finite number"},
-        {{3, {10, 20, 20}, {100, 200, 300}}, "the ETC table's outputs do not rise from entry 2 to entry 3"},
-        {{3, {10, 20, 30}, {200, 100, 300}}, "the ETC table's exposure times do not rise from entry 1 to entry 2"},
+        {{3, {10, NaN, 30}, {100, 200, 300}},
+         "the ETC table's output at entry 2 is not a finite number"},
+        {{3, {10, 20, 20}, {100, 200, 300}},
+         "the ETC table's outputs do not rise from entry 2 to entry 3"},
+        {{3, {10, 20, 30}, {200, 100, 300}},
+         "the ETC table's exposure times do not rise from entry 1 to entry 2"},
         {{2, {10, Inf}, {100, 200}}, "the ETC table's output at entry 2 is not a finite number"},
     };
     for (const Case &c : cases) EXPECT_EQ(EtcTableProblem(c.Table), c.Problem);
@@ -181,8 +185,15 @@ TEST(Rects, RealRectsDifferUsesRuntimeTolerance) {
 
 TEST(Rounding, RoundSendsHalvesToEven) {
     const std::pair<double, std::int64_t> cases[] = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4},
-        {2.4999999999999996, 2}, {-0.4, 0}, {1e15 + 0.5, 1000000000000000},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {-3.5, -4},
+        {2.4999999999999996, 2},
+        {-0.4, 0},
+        {1e15 + 0.5, 1000000000000000},
         {-9223372036854775808.0, std::numeric_limits<std::int64_t>::min()},
     };
     for (const auto &[x, expected] : cases) EXPECT_EQ(Round(x), expected) << x;
@@ -202,7 +213,7 @@ TEST(Rounding, RoundToGivesTheNearestDoubleOfTheRoundedDecimal) {
     const Case cases[] = {
         {550.5004, -3, 550.5},
         {550.4996, -3, 550.5},
-        {0.0625, -3, 0.062},   // 62.5 thousandths: tie to even
+        {0.0625, -3, 0.062}, // 62.5 thousandths: tie to even
         // Not ties once stored in binary: 0.0675 lies just above, 1.0005 and
         // 2.675 just below, -7.65 just beyond.
         {0.0675, -3, 0.068},
@@ -214,11 +225,12 @@ TEST(Rounding, RoundToGivesTheNearestDoubleOfTheRoundedDecimal) {
         {1.23456, -4, 1.2346},
         {2.5, 0, 2},
         {3.5, 0, 4},
-        {1250, 2, 1200},       // 12.5 hundreds: tie to even
+        {1250, 2, 1200}, // 12.5 hundreds: tie to even
         {1350, 2, 1400},
         {1234.5, 1, 1230},
     };
-    for (const Case &c : cases) EXPECT_EQ(RoundTo(c.x, c.digits), c.expected) << c.x << ' ' << c.digits;
+    for (const Case &c : cases)
+        EXPECT_EQ(RoundTo(c.x, c.digits), c.expected) << c.x << ' ' << c.digits;
 }
 
 TEST(Rounding, RoundToPassesNonFiniteAndChecksDigits) {

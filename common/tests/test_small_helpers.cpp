@@ -26,16 +26,11 @@ TEST(OleDate, MatchesKnownDates) {
         double Date;
     };
     const Case cases[] = {
-        {{1899, 12, 30, 0, 0, 0, 0}, 0.0},
-        {{1899, 12, 31, 0, 0, 0, 0}, 1.0},
-        {{1900, 1, 1, 0, 0, 0, 0}, 2.0},
-        {{1899, 12, 30, 18, 0, 0, 0}, 0.75},
-        {{1899, 12, 29, 6, 0, 0, 0}, -1.25},
-        {{1970, 1, 1, 0, 0, 0, 0}, 25569.0},
-        {{2000, 1, 1, 12, 0, 0, 0}, 36526.5},
-        {{2024, 2, 29, 0, 0, 0, 0}, 45351.0},
-        {{100, 1, 1, 0, 0, 0, 0}, MinOleDate},
-        {{9999, 12, 31, 0, 0, 0, 0}, MaxOleDate - 1},
+        {{1899, 12, 30, 0, 0, 0, 0}, 0.0},     {{1899, 12, 31, 0, 0, 0, 0}, 1.0},
+        {{1900, 1, 1, 0, 0, 0, 0}, 2.0},       {{1899, 12, 30, 18, 0, 0, 0}, 0.75},
+        {{1899, 12, 29, 6, 0, 0, 0}, -1.25},   {{1970, 1, 1, 0, 0, 0, 0}, 25569.0},
+        {{2000, 1, 1, 12, 0, 0, 0}, 36526.5},  {{2024, 2, 29, 0, 0, 0, 0}, 45351.0},
+        {{100, 1, 1, 0, 0, 0, 0}, MinOleDate}, {{9999, 12, 31, 0, 0, 0, 0}, MaxOleDate - 1},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(CivilToOleDate(c.Time), c.Date) << c.Date;
@@ -53,24 +48,23 @@ TEST(OleDate, RoundTripsToTheMillisecond) {
     std::uniform_int_distribution<int> year(100, 9999), month(1, 12), day(1, 28), hour(0, 23),
         minute(0, 59), ms(0, 999);
     for (int i = 0; i < 20000; ++i) {
-        const CivilDateTime t{year(rng), month(rng), day(rng), hour(rng),
+        const CivilDateTime t{year(rng),   month(rng),  day(rng), hour(rng),
                               minute(rng), minute(rng), ms(rng)};
         ASSERT_EQ(OleDateToCivil(CivilToOleDate(t)), t) << t.Year << "-" << t.Month << "-" << t.Day;
     }
 }
 
 TEST(OleDate, RefusesWhatIsNoDate) {
-    for (const double d : {std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::infinity(), MinOleDate - 1, MaxOleDate,
-                           MaxOleDate - 1e-12, 1e300})
+    for (const double d :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          MinOleDate - 1, MaxOleDate, MaxOleDate - 1e-12, 1e300})
         EXPECT_FALSE(OleDateToCivil(d)) << d;
     const CivilDateTime bad[] = {
         {1900, 2, 29, 0, 0, 0, 0}, {2023, 4, 31, 0, 0, 0, 0}, {99, 1, 1, 0, 0, 0, 0},
         {10000, 1, 1, 0, 0, 0, 0}, {2024, 0, 1, 0, 0, 0, 0},  {2024, 1, 1, 24, 0, 0, 0},
         {2024, 1, 1, 0, 60, 0, 0}, {2024, 1, 1, 0, 0, 60, 0}, {2024, 1, 1, 0, 0, 0, 1000},
     };
-    for (const auto &t : bad)
-        EXPECT_THROW(CivilToOleDate(t), std::invalid_argument);
+    for (const auto &t : bad) EXPECT_THROW(CivilToOleDate(t), std::invalid_argument);
     EXPECT_NO_THROW(CivilToOleDate({2000, 2, 29, 0, 0, 0, 0}));
 }
 
@@ -150,13 +144,10 @@ TEST(DeviceName, KeepsSafeCharactersAndReplacesTheRest) {
         {std::string_view("x\0y", 3), "x_y"},
         {"...", "..."},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(SanitizeDeviceName(c.Raw), c.Name) << c.Name;
+    for (const auto &c : cases) EXPECT_EQ(SanitizeDeviceName(c.Raw), c.Name) << c.Name;
 
-    const std::string_view refused[] = {"", "   ", std::string_view("\0\0", 2), ".", "..",
-                                        " .. "};
-    for (const auto raw : refused)
-        EXPECT_THROW(SanitizeDeviceName(raw), std::invalid_argument);
+    const std::string_view refused[] = {"", "   ", std::string_view("\0\0", 2), ".", "..", " .. "};
+    for (const auto raw : refused) EXPECT_THROW(SanitizeDeviceName(raw), std::invalid_argument);
 }
 
 TEST(DeviceName, JoinsModuleAndSerial) {

@@ -45,7 +45,8 @@ TEST(RealArrayText, SavesATimeStampAndOneFixedWidthValuePerCrLfLine) {
     EXPECT_EQ(lines[3], " 0.00000000000000E+0000");
     // Every line ends in CR LF and nothing follows the last one.
     std::size_t crlf = 0;
-    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+         at = bytes.find("\r\n", at + 2))
         ++crlf;
     EXPECT_EQ(crlf, 4u);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4);
@@ -59,8 +60,9 @@ TEST(RealArrayText, SavesATimeStampAndOneFixedWidthValuePerCrLfLine) {
 TEST(RealArrayText, RoundTripsToFifteenDigitsAndNonFiniteValues) {
     TempFolder dir;
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<double> values{1.0 / 3.0, -6.02214076e23, 1e-310, 65535.0,
-                                     std::numeric_limits<double>::quiet_NaN(), inf, -inf};
+    const std::vector<double> values{
+        1.0 / 3.0, -6.02214076e23, 1e-310, 65535.0, std::numeric_limits<double>::quiet_NaN(), inf,
+        -inf};
     SaveRealArrayToText(dir / "drk.txt", static_cast<int>(values.size()), values);
     std::vector<double> back(values.size());
     ASSERT_TRUE(LoadRealArrayFromText(dir / "drk.txt", static_cast<int>(back.size()), back));
@@ -122,8 +124,10 @@ TEST(RealArrayText, BothLoadsSkipAByteOrderMark) {
         const char *Content;
     };
     const Case cases[] = {
-        {"no time stamp", "\xEF\xBB\xBF" "1.5\r\n-2\r\n3\r\n"},
-        {"time stamp", "\xEF\xBB\xBF" "17.12.2024 14:05:09\r\n1.5\r\n-2\r\n3\r\n"},
+        {"no time stamp", "\xEF\xBB\xBF"
+                          "1.5\r\n-2\r\n3\r\n"},
+        {"time stamp", "\xEF\xBB\xBF"
+                       "17.12.2024 14:05:09\r\n1.5\r\n-2\r\n3\r\n"},
         {"blank first line", "\xEF\xBB\xBF\n1.5\n-2\n3\n"},
     };
     const std::vector<double> expected{1.5, -2, 3};
@@ -154,15 +158,21 @@ TEST(RealArrayText, ExactLoadTakesOnlyAFileOfTheRightLength) {
     };
     const Case cases[] = {
         {"empty", "", "The file holds no values; 3 are needed, one per pixel."},
-        {"time stamp only", "17.12.2024 14:05:09\r\n", "The file holds no values; 3 are needed, one per pixel."},
+        {"time stamp only", "17.12.2024 14:05:09\r\n",
+         "The file holds no values; 3 are needed, one per pixel."},
         {"short", "stamp\r\n1\r\n2\r\n", "The file holds 2 values; 3 are needed, one per pixel."},
-        {"long", "stamp\r\n1\r\n2\r\n3\r\n4\r\n", "The file holds more than 3 values; 3 are needed, one per pixel."},
+        {"long", "stamp\r\n1\r\n2\r\n3\r\n4\r\n",
+         "The file holds more than 3 values; 3 are needed, one per pixel."},
         {"trailing text", "stamp\r\n1\r\n2\r\n3\r\nend\r\n",
          "The file holds more than 3 values; 3 are needed, one per pixel."},
-        {"not a number", "stamp\r\n1\r\nabc\r\n3\r\n", "Line 3 holds \"abc\", which is not a finite number."},
-        {"comma decimal", "stamp\r\n1,5\r\n2\r\n3\r\n", "Line 2 holds \"1,5\", which is not a finite number."},
-        {"not finite", "stamp\r\n1\r\n2\r\n       NAN\r\n", "Line 4 holds \"NAN\", which is not a finite number."},
-        {"infinite", "stamp\r\n-INF\r\n2\r\n3\r\n", "Line 2 holds \"-INF\", which is not a finite number."},
+        {"not a number", "stamp\r\n1\r\nabc\r\n3\r\n",
+         "Line 3 holds \"abc\", which is not a finite number."},
+        {"comma decimal", "stamp\r\n1,5\r\n2\r\n3\r\n",
+         "Line 2 holds \"1,5\", which is not a finite number."},
+        {"not finite", "stamp\r\n1\r\n2\r\n       NAN\r\n",
+         "Line 4 holds \"NAN\", which is not a finite number."},
+        {"infinite", "stamp\r\n-INF\r\n2\r\n3\r\n",
+         "Line 2 holds \"-INF\", which is not a finite number."},
     };
     for (const auto &c : cases) {
         write_bytes(dir / "f.txt", c.Content);
@@ -232,8 +242,7 @@ TEST(DataFileHeader, ReadsTheVersionFromTheFirstLine) {
         {"@KORVANE_SPECTRUM_SAVE\t2\t3\t0", {0, 0, 0}},
         {"", {0, 0, 0}},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(ParseDataFileHeader(c.Line), c.Version) << c.Line;
+    for (const auto &c : cases) EXPECT_EQ(ParseDataFileHeader(c.Line), c.Version) << c.Line;
 }
 
 TEST(SplitString, GivesOneMoreFieldThanDelimiters) {
@@ -271,10 +280,11 @@ TEST(TextLines, SplitAtLfAndCrLf) {
 
 TEST(TextLines, DecodeUtf8OrWindows1252PerLine) {
     TempFolder dir;
-    write_bytes(dir / "t.txt", "\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F\r\n"   // UTF-8 with BOM
-                              "Gr\xFC\xDF\r\n"                          // Windows-1252
-                              "\x80 5\x81\x9F\n"                        // euro, undefined, Y diaeresis
-                              "plain");
+    write_bytes(dir / "t.txt", "\xEF\xBB\xBF"
+                               "Gr\xC3\xBC\xC3\x9F\r\n" // UTF-8 with BOM
+                               "Gr\xFC\xDF\r\n"         // Windows-1252
+                               "\x80 5\x81\x9F\n"       // euro, undefined, Y diaeresis
+                               "plain");
     const auto lines = ReadTextLines(dir / "t.txt");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Gr\xC3\xBC\xC3\x9F");
@@ -287,10 +297,10 @@ TEST(TextLines, DecodeUtf8OrWindows1252PerLine) {
 TEST(TextLines, RecogniseOnlyStrictUtf8) {
     EXPECT_TRUE(IsValidUtf8("ascii"));
     EXPECT_TRUE(IsValidUtf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"));
-    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));          // overlong "/"
-    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
-    EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
-    EXPECT_FALSE(IsValidUtf8("\xE2\x82"));          // cut short
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));         // overlong "/"
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));     // surrogate
+    EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80")); // past U+10FFFF
+    EXPECT_FALSE(IsValidUtf8("\xE2\x82"));         // cut short
     EXPECT_FALSE(IsValidUtf8("\xFC\xDF"));
 }
 

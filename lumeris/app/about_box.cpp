@@ -5,7 +5,6 @@
 #include "event_log.h"
 #include "ui_AboutBox.h"
 
-
 namespace lumeris {
 
 TAboutBox::TAboutBox(const AppContext &Ctx, QWidget *Parent)

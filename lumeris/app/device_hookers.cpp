@@ -9,8 +9,7 @@ namespace {
 
 TFrmMain *Target = nullptr;
 
-template <class F>
-void Forward(F &&Call) noexcept {
+template <class F> void Forward(F &&Call) noexcept {
     TFrmMain *window = Target;
     if (!window) return;
     try {

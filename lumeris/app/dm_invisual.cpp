@@ -19,10 +19,10 @@ namespace {
 enum ItemFlag : unsigned {
     Submenu = 1,
     Hidden = 2,
-    Disabled = 4,   // disabled by the form at start
+    Disabled = 4, // disabled by the form at start
     Checkable = 8,
     Checked = 16,
-    NotYet = 32,    // its command comes with a later version: disabled, with a note
+    NotYet = 32, // its command comes with a later version: disabled, with a note
 };
 
 struct MenuItem {
@@ -112,8 +112,8 @@ void ApplyFlags(QAction &Item, unsigned Flags) {
     Item.setChecked(Flags & Checked);
     Item.setEnabled(!(Flags & (Disabled | NotYet)));
     if (Flags & NotYet)
-        Item.setToolTip(QString::fromUtf8(text::NotAvailableYet.data(),
-                                          static_cast<qsizetype>(text::NotAvailableYet.size())));
+        Item.setToolTip(
+            QString::fromUtf8(text::NotAvailableYet.data(), static_cast<qsizetype>(text::NotAvailableYet.size())));
 }
 
 std::unique_ptr<QMenu> BuildMenu(const char *RootName, std::span<const MenuItem> Items) {
@@ -151,8 +151,7 @@ TDMInvisual::TDMInvisual(IShell &Shell)
     TimerUpdateDataToGUI_->setInterval(50);
     AddEvent(" Create TDMInvisual");
     // The form binds the device menu's home-page item itself.
-    connect(Item("MainMenuHelpHomePage"), &QAction::triggered, this,
-            &TDMInvisual::MainMenuHelpHomePageClick);
+    connect(Item("MainMenuHelpHomePage"), &QAction::triggered, this, &TDMInvisual::MainMenuHelpHomePageClick);
 }
 
 TDMInvisual::~TDMInvisual() { AddEvent(" Destroy TDMInvisual"); }

@@ -43,7 +43,7 @@ class TDMInvisual final : public QObject {
     IShell &Shell_;
     std::unique_ptr<QMenu> MainMenuDevice_;
     std::unique_ptr<QMenu> MainMenuVoid_;
-    QTimer *TimerPara_;            // children of the module
+    QTimer *TimerPara_; // children of the module
     QTimer *TimerUpdateDataToGUI_;
 };
 

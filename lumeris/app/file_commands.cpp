@@ -16,13 +16,10 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-
 namespace lumeris {
 namespace {
 
-QString FromView(std::string_view Text) {
-    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
-}
+QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 QStringList Filters(std::string_view PipeFilter) {
     QStringList out;
@@ -32,9 +29,7 @@ QStringList Filters(std::string_view PipeFilter) {
 
 std::filesystem::path PathOf(const QString &Name) { return std::filesystem::path(Name.toStdString()); }
 
-QString FolderOf(const std::filesystem::path &File) {
-    return QString::fromStdString(File.parent_path().string());
-}
+QString FolderOf(const std::filesystem::path &File) { return QString::fromStdString(File.parent_path().string()); }
 
 constexpr std::string_view ChartTextFilter = "Text File(*.TXT)|*.txt";
 constexpr std::string_view ChartCsvFilter = "Comma Delimited Text File(*.CSV)|*.csv";

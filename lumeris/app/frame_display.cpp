@@ -70,9 +70,7 @@ constexpr int MainSeriesCount = 6;
 constexpr int SeriesBtmData = 0;
 constexpr int SeriesBtmFit = 1;
 
-QString FromView(std::string_view Text) {
-    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
-}
+QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 void SetTextColor(QLabel &Label, const QColor &Color) {
     QPalette palette = Label.palette();
@@ -107,9 +105,8 @@ void TFrameDisplay::Bind(Sender *From, Signal Event, Handler Method) {
 }
 
 TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster Post, QWidget *Parent)
-    : QWidget(Parent), Ctx_(Ctx), G_(G), Post_(std::move(Post)),
-      Ui_(std::make_unique<Ui::TFrameDisplay>()), ViewItems_(new QButtonGroup(this)),
-      TimerRapidFire_(new QTimer(this)) {
+    : QWidget(Parent), Ctx_(Ctx), G_(G), Post_(std::move(Post)), Ui_(std::make_unique<Ui::TFrameDisplay>()),
+      ViewItems_(new QButtonGroup(this)), TimerRapidFire_(new QTimer(this)) {
     AddEvent("Create TFrameDisplay");
     Ui_->setupUi(this);
     CreateStatusPanes();
@@ -126,8 +123,7 @@ TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster
     Ui_->SplitterSidePanel->setStretchFactor(1, 0);
 
     const auto items = Ui_->RadioGroupDisplayOption->findChildren<QAbstractButton *>();
-    for (QAbstractButton *item : items)
-        ViewItems_->addButton(item, item->objectName().back().digitValue());
+    for (QAbstractButton *item : items) ViewItems_->addButton(item, item->objectName().back().digitValue());
     Bind(ViewItems_, &QButtonGroup::idToggled, &TFrameDisplay::ViewToggled);
 
     BindChartNavigation();
@@ -331,8 +327,9 @@ void TFrameDisplay::SetupMainChartSeries() {
     const bool pixelTitles = p.Mode >= 4;
     for (int i = 0; i < MainSeriesCount; ++i) {
         const QString title = QStringLiteral("S%1").arg(i + 1);
-        chart.SetSeriesTitle(i, pixelTitles ? title + u':' + QString::number(p.Pixels[static_cast<std::size_t>(i)]) : title);
-        int active = 3;                        // P1..P3 and P0
+        chart.SetSeriesTitle(i, pixelTitles ? title + u':' + QString::number(p.Pixels[static_cast<std::size_t>(i)])
+                                            : title);
+        int active = 3; // P1..P3 and P0
         if (p.Mode == 0 && WavCalib_->AutoFill()) active = 1;
         if (p.Mode == 4 || p.Mode == 5) active = MainSeriesCount;
         if (p.Mode == 6 || p.Mode == 7) active = 1;
@@ -405,8 +402,8 @@ void TFrameDisplay::UpdateMainChartYAxis() {
     }
     const TSpectrometer *s = Spectrometer();
     setting.YUnit = DisplayKind_ == dkAbsIrradiance && s && s->AICCalPara.Valid ? 1 : 0;
-    const QString title = setting.YUnit == 1 ? FromView(kv::IrradianceUnitName(s->AICCalPara.UnitIndex))
-                                             : QStringLiteral("Rel");
+    const QString title =
+        setting.YUnit == 1 ? FromView(kv::IrradianceUnitName(s->AICCalPara.UnitIndex)) : QStringLiteral("Rel");
     ApplyYAxis(MainChart(), setting, title);
 }
 
@@ -475,8 +472,8 @@ void TFrameDisplay::MainChartCursorChange(double X, double Y, QPoint Mouse) {
     const TSpectrometer *s = Spectrometer();
     if (!s) return;
     const std::uint8_t unit = G_.ChartSetting.XUnit;
-    Pane("PaneCursor").setText(
-        QString::fromStdString(CursorPaneText(G_.PixelModeSetting.Mode, unit, s->WavCalPara, X, Y)));
+    Pane("PaneCursor")
+        .setText(QString::fromStdString(CursorPaneText(G_.PixelModeSetting.Mode, unit, s->WavCalPara, X, Y)));
     Chart &chart = MainChart();
     if (!chart.IsAnnotationActive()) return;
     chart.SetAnnotationText(QString::fromStdString(CursorAnnotationText(unit, X, Y)));

@@ -172,8 +172,7 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     TSpectrometer *Spectrometer() const;
     // Connects a control's signal to a handler; a failure inside the handler
     // is reported (errorRaised) instead of leaving it through the event loop.
-    template <class Sender, class Signal, class Handler>
-    void Bind(Sender *From, Signal Event, Handler Method);
+    template <class Sender, class Signal, class Handler> void Bind(Sender *From, Signal Event, Handler Method);
     void CreateStatusPanes();
     void SetupDataGrid();
     void SetupCIEPage();

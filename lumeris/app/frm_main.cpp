@@ -90,9 +90,7 @@ constexpr StatusPane StatusPanes[] = {
     {"StatusPaneTest4", nullptr, "Status 4", 80},
 };
 
-QString FromView(std::string_view Text) {
-    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
-}
+QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 // The text of a NUL-terminated buffer without blanks (or other control
 // characters) at either end.
@@ -106,8 +104,7 @@ std::string TrimBlanks(const char *Text) {
 
 } // namespace
 
-template <class F>
-void TFrmMain::Guarded(F &&Command) {
+template <class F> void TFrmMain::Guarded(F &&Command) {
     try {
         Command();
     } catch (const std::exception &e) {
@@ -173,8 +170,7 @@ void TFrmMain::CreateStatusPanes() {
 void TFrmMain::MarkNotAvailableYet() {
     const QString note = FromView(text::NotAvailableYet);
     for (QAction *button :
-         {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint,
-          Ui_->TBtnOpenSPCFile}) {
+         {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint, Ui_->TBtnOpenSPCFile}) {
         button->setEnabled(false);
         button->setToolTip(button->text() + u'\n' + note);
     }
@@ -241,8 +237,7 @@ void TFrmMain::InitSpectrometerDevice() {
     try {
         G.Spectrometer = std::make_unique<TSpectrometer>(
             1, device,
-            TSpectrometerEnv{quellan,
-                             [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); },
+            TSpectrometerEnv{quellan, [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); },
                              G.RefDrkFileCtrl, G.AppDataPath});
     } catch (const std::exception &e) {
         failure = e.what();
@@ -308,7 +303,8 @@ void TFrmMain::CreateSubForms() {
         std::make_unique<TFormRefDarkSetup>(Ctx_, *FileDialogs_, *G.Spectrometer, G.RefDrkFileCtrl, this);
     FrmCIESetting_ = std::make_unique<TFrmCIESetting>(Ctx_, G.Spectrometer.get(), this);
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
-    FormPixelMonitor_ = std::make_unique<TFormPixelMonitor>(Ctx_.Messages, G.Spectrometer.get(), G.PixelModeSetting, this);
+    FormPixelMonitor_ =
+        std::make_unique<TFormPixelMonitor>(Ctx_.Messages, G.Spectrometer.get(), G.PixelModeSetting, this);
     FrmPixelP7_ = std::make_unique<TFrmPixelP7>(G.Spectrometer.get(), G.PixelModeSetting, this);
     connect(FrmPixelP7_.get(), &TFrmPixelP7::closed, this, [this] { Guarded([&] { FrmPixelP7Closed(); }); });
     FrameDisplay_->SetPixelP7(FrmPixelP7_.get());
@@ -319,8 +315,8 @@ void TFrmMain::CreateSubForms() {
     FrmTimeLine_ = std::make_unique<TFrmTimeLine>(
         G, Grab_, TimeLineFormContext{Ctx_.Quellan, Ctx_.Messages, *TimeLineDialogs_, this}, this);
     FrmWavCalibSetup_ = std::make_unique<TFrmWavCalibSetup>(
-        G.AppDataPath / WavelengthSetsFileName, Ctx_.Messages,
-        [this](std::string_view Text) { return AskYesNo(Text); }, this);
+        G.AppDataPath / WavelengthSetsFileName, Ctx_.Messages, [this](std::string_view Text) { return AskYesNo(Text); },
+        this);
     FrameDisplay_->SetWavCalibSetEditor(FrmWavCalibSetup_.get());
     TSpectrometer *s = G.Spectrometer.get();
     FrmETC_ = std::make_unique<TFrmETC>(Ctx_, s, Grab_, *FileDialogs_, G.DataPath, this);
@@ -376,8 +372,7 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("VoidMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
         Bind(dm.Item("VoidMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
         Bind(dm.Item("VoidMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
-        connect(dm.Item("VoidMenuHelpHomePage"), &QAction::triggered, &dm,
-                &TDMInvisual::MainMenuHelpHomePageClick);
+        connect(dm.Item("VoidMenuHelpHomePage"), &QAction::triggered, &dm, &TDMInvisual::MainMenuHelpHomePageClick);
         BindCommand(dm.Item("VoidMenuFileLoad"), [this] { FileCommands_->MainMenuFileLoadClick(); });
     }
 }
@@ -390,14 +385,10 @@ void TFrmMain::CreateFileCommands() {
     Viewers_ = std::make_unique<TDataViewers>(
         ViewerContext{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_, FrmCommentViewer(Ctx_.Dialogs)}, this);
     FileCommands_ = std::make_unique<TFileCommands>(
-        G, TFileCommands::Surroundings{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_,
-                                       [this](std::string_view Text) { return AskYesNo(Text); },
-                                       [this]() -> Chart * {
-                                           return FrameDisplay_ ? &FrameDisplay_->MainChart() : nullptr;
-                                       },
-                                       [this](const std::filesystem::path &File) {
-                                           OpenDataFile(QString::fromStdString(File.string()));
-                                       }});
+        G, TFileCommands::Surroundings{
+               Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_, [this](std::string_view Text) { return AskYesNo(Text); },
+               [this]() -> Chart * { return FrameDisplay_ ? &FrameDisplay_->MainChart() : nullptr; },
+               [this](const std::filesystem::path &File) { OpenDataFile(QString::fromStdString(File.string())); }});
 }
 
 template <class F> void TFrmMain::BindCommand(QAction *Item, F Command) {
@@ -431,8 +422,7 @@ void TFrmMain::BindFileCommands() {
 bool TFrmMain::AskYesNo(std::string_view Text) {
     QString text = FromView(Text);
     text.replace(u'\r', u'\n');
-    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 // Each toolbar item shows and hides its toolbar and follows what the user
@@ -463,9 +453,8 @@ void TFrmMain::BindGrabButtons() {
 void TFrmMain::BindCursorCommands() {
     TDMInvisual &dm = *DMInvisual_;
     const auto bindChecked = [this](QAction *Item, void (TFrmMain::*Command)(bool)) {
-        connect(Item, &QAction::triggered, this, [this, Item, Command] {
-            Guarded([&] { (this->*Command)(Item->isChecked()); });
-        });
+        connect(Item, &QAction::triggered, this,
+                [this, Item, Command] { Guarded([&] { (this->*Command)(Item->isChecked()); }); });
     };
     bindChecked(Ui_->tbnCursorVisible, &TFrmMain::SetCursorVisible);
     bindChecked(Ui_->tbnCursorSnap, &TFrmMain::SetCursorSnap);
@@ -487,14 +476,11 @@ std::array<QAction *, 6> TFrmMain::CursorSeriesItems() const {
             dm.Item("MainMenuViewCursorSeries5"), dm.Item("MainMenuViewCursorSeries6")};
 }
 
-QComboBox &TFrmMain::CursorSeriesCombo() const {
-    return *findChild<QComboBox *>(QStringLiteral("tbnedtCursorSeries"));
-}
+QComboBox &TFrmMain::CursorSeriesCombo() const { return *findChild<QComboBox *>(QStringLiteral("tbnedtCursorSeries")); }
 
 void TFrmMain::UpdateToolbars() {
     const bool device = G.AppState == AppStateDevice;
-    for (QToolBar *bar : {Ui_->ToolBarChart, Ui_->ToolBarFile, Ui_->ToolBarGrab, Ui_->ToolbarView,
-                          Ui_->ToolBarEdit})
+    for (QToolBar *bar : {Ui_->ToolBarChart, Ui_->ToolBarFile, Ui_->ToolBarGrab, Ui_->ToolbarView, Ui_->ToolBarEdit})
         bar->setVisible(device);
     // The CIE view needs wavelengths.
     Ui_->TBtnViewCIEGraph->setEnabled(device && G.Spectrometer && G.Spectrometer->WavCalPara.Valid);
@@ -595,8 +581,7 @@ bool TFrmMain::event(QEvent *Event) {
         Guarded([&] { Ctx_.Messages.Error(static_cast<QueuedErrorEvent *>(Event)->Text); });
         return true;
     }
-    if (type >= QEvent::User + int(WM_UPDATE_CURSOR_MENU) &&
-        type <= QEvent::User + int(WM_SET_CURSOR_MENU_AUTOCHECK)) {
+    if (type >= QEvent::User + int(WM_UPDATE_CURSOR_MENU) && type <= QEvent::User + int(WM_SET_CURSOR_MENU_AUTOCHECK)) {
         if (const auto *m = dynamic_cast<const AppMessageEvent *>(Event)) {
             Guarded([&] { HandleAppMessage(m->Msg, m->WParam); });
             emit appMessageHandled(m->Msg, m->WParam);
@@ -657,9 +642,7 @@ void TFrmMain::DeviceFrame(std::int32_t FrameType, std::int32_t PixelCount, cons
     if (Prop) emit frameDispatched(Prop->TimeStamp, Prop->ExposureTime);
 }
 
-void TFrmMain::USBDeviceError(std::int32_t) {
-    QueueError(std::string(msg::DeviceCommunicationError));
-}
+void TFrmMain::USBDeviceError(std::int32_t) { QueueError(std::string(msg::DeviceCommunicationError)); }
 
 // ---- Acquisition ---------------------------------------------------------------
 
@@ -682,8 +665,7 @@ void TFrmMain::TBtnGrabTimeLineClick() {
     Ctx_.Dialogs.Exec(*FrmTimeLine_);
 }
 
-void TFrmMain::ShowOnMainChart(const std::string &Title, std::span<const double> X, std::span<const double> Y,
-                               bool) {
+void TFrmMain::ShowOnMainChart(const std::string &Title, std::span<const double> X, std::span<const double> Y, bool) {
     if (!FrameDisplay_) return;
     Chart &chart = FrameDisplay_->MainChart();
     chart.SetTitle(QString::fromStdString(Title));

@@ -205,8 +205,8 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void ShowRTInfo(const std::string &Text) override;
     // What the time line shows on the main chart (ITimeLineDisplay; its
     // ClearMainChart is the acquisition's).
-    void ShowOnMainChart(const std::string &Title, std::span<const double> X,
-                         std::span<const double> Y, bool XIsWavelength) override;
+    void ShowOnMainChart(const std::string &Title, std::span<const double> X, std::span<const double> Y,
+                         bool XIsWavelength) override;
 
     // Runs a command; a failure is shown to the user.
     template <class F> void Guarded(F &&Command);
@@ -232,13 +232,13 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     std::unique_ptr<TFrmCIESetting> FrmCIESetting_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
-    std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
+    std::unique_ptr<TDataViewers> Viewers_;         // their windows belong to the main window
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
     std::unique_ptr<TFormPixelMonitor> FormPixelMonitor_;
     std::unique_ptr<TFrmPixelP7> FrmPixelP7_;
     std::unique_ptr<TFrmSettingChart> FrmSettingChart_;
     std::unique_ptr<QtTimeLineDialogs> TimeLineDialogs_;
-    std::unique_ptr<TFrmTimeLine> FrmTimeLine_;     // with a device only
+    std::unique_ptr<TFrmTimeLine> FrmTimeLine_;           // with a device only
     std::unique_ptr<TFrmWavCalibSetup> FrmWavCalibSetup_; // with a device only
     // The calibration tools, with a device only.
     std::unique_ptr<TFrmETC> FrmETC_;

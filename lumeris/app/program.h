@@ -24,7 +24,6 @@ bool CreateAppFolders(const AppGlobals &G, IUserMessages &Messages);
 // and returns its exit code; a failed check or folder ends it, reported,
 // with 1 before any window exists. Started, when given, is called with the
 // main window once the event loop runs.
-int RunProgram(AppGlobals &G, const AppContext &Ctx,
-               const std::function<void(TFrmMain &)> &Started = {});
+int RunProgram(AppGlobals &G, const AppContext &Ctx, const std::function<void(TFrmMain &)> &Started = {});
 
 } // namespace lumeris

@@ -28,9 +28,7 @@ void ShowBox(QMessageBox::Icon Icon, std::string_view Text) {
 
 void QtUserMessages::Error(std::string_view Text) { ShowBox(QMessageBox::Critical, Text); }
 
-void QtUserMessages::Information(std::string_view Text) {
-    ShowBox(QMessageBox::Information, Text);
-}
+void QtUserMessages::Information(std::string_view Text) { ShowBox(QMessageBox::Information, Text); }
 
 int QtDialogRunner::Exec(QDialog &Dialog) { return Dialog.exec(); }
 
@@ -38,8 +36,6 @@ bool QtShell::OpenDocument(const std::string &FileName) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FileName)));
 }
 
-bool QtShell::OpenUrl(const std::string &Url) {
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(Url)));
-}
+bool QtShell::OpenUrl(const std::string &Url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(Url))); }
 
 } // namespace lumeris

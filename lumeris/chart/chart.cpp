@@ -21,9 +21,8 @@ using chart_detail::StraightLine;
 // A drag shorter than this, in pixels, is a click, not a zoom.
 constexpr int MinZoomDrag = 16;
 
-const std::array<QColor, 6> SeriesColors{QColor(220, 0, 0),   QColor(0, 140, 0),
-                                         QColor(0, 0, 220),   QColor(200, 0, 200),
-                                         QColor(0, 140, 140), QColor(230, 120, 0)};
+const std::array<QColor, 6> SeriesColors{QColor(220, 0, 0),   QColor(0, 140, 0),   QColor(0, 0, 220),
+                                         QColor(200, 0, 200), QColor(0, 140, 140), QColor(230, 120, 0)};
 
 // Ticks at a fixed step, labelled in the user's number form with no
 // trailing zeros, four minor ticks between them. Where the axis is too short
@@ -87,9 +86,7 @@ class DecimalTicker : public QCPAxisTickerFixed {
     int LabelEvery_ = 1;
 };
 
-QCPAxis &AxisOf(QCustomPlot &Plot, ChartAxis Axis) {
-    return Axis == ChartAxis::Bottom ? *Plot.xAxis : *Plot.yAxis;
-}
+QCPAxis &AxisOf(QCustomPlot &Plot, ChartAxis Axis) { return Axis == ChartAxis::Bottom ? *Plot.xAxis : *Plot.yAxis; }
 
 double Nan() { return std::numeric_limits<double>::quiet_NaN(); }
 
@@ -135,10 +132,9 @@ Chart::Chart(QWidget *Parent)
     Plot_->addLayer("tools", Plot_->layer("main"), QCustomPlot::limAbove);
     ToolsLayer_ = Plot_->layer("tools");
     ToolsLayer_->setMode(QCPLayer::lmBuffered);
-    CursorV_ = std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Vertical,
-                                              QPen(Qt::black));
-    CursorH_ = std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Horizontal,
-                                              QPen(Qt::black));
+    CursorV_ = std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Vertical, QPen(Qt::black));
+    CursorH_ =
+        std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Horizontal, QPen(Qt::black));
     ColorLines_[0] = std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Vertical,
                                                     QPen(QColor(0, 160, 0), 2));
     ColorLines_[1] = std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Vertical,
@@ -616,18 +612,14 @@ void Chart::SetColorLineActive(int Line, bool Active) {
     ReplotTools();
 }
 
-bool Chart::IsColorLineActive(int Line) const {
-    return ColorLines_.at(static_cast<std::size_t>(Line))->Visible();
-}
+bool Chart::IsColorLineActive(int Line) const { return ColorLines_.at(static_cast<std::size_t>(Line))->Visible(); }
 
 void Chart::SetColorLinePosition(int Line, double X) {
     ColorLines_.at(static_cast<std::size_t>(Line))->SetAt(X);
     ReplotTools();
 }
 
-double Chart::ColorLinePosition(int Line) const {
-    return ColorLines_.at(static_cast<std::size_t>(Line))->At();
-}
+double Chart::ColorLinePosition(int Line) const { return ColorLines_.at(static_cast<std::size_t>(Line))->At(); }
 
 // ---- Mouse
 

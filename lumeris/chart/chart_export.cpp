@@ -27,8 +27,8 @@ void WriteWhole(const QString &FileName, const std::function<bool(QIODevice &)> 
     }
     if (!Write(File)) {
         File.cancelWriting();
-        Fail(FileName, File.errorString().isEmpty() ? QStringLiteral("the picture could not be written")
-                                                   : File.errorString());
+        Fail(FileName,
+             File.errorString().isEmpty() ? QStringLiteral("the picture could not be written") : File.errorString());
     }
     if (!File.commit()) {
         Fail(FileName, File.errorString());

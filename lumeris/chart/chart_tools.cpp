@@ -46,8 +46,8 @@ bool StraightLine::Hit(const QPointF &Pos) const {
     if (Rect == nullptr || !Rect->rect().contains(Pos.toPoint())) {
         return false;
     }
-    const double Pixel = Dir_ == Direction::Vertical ? Item_->point1->pixelPosition().x()
-                                                     : Item_->point1->pixelPosition().y();
+    const double Pixel =
+        Dir_ == Direction::Vertical ? Item_->point1->pixelPosition().x() : Item_->point1->pixelPosition().y();
     const double Mouse = Dir_ == Direction::Vertical ? Pos.x() : Pos.y();
     return std::abs(Pixel - Mouse) <= HitTolerance;
 }
@@ -73,8 +73,7 @@ void AnnotationBox::SetColors(const QColor &Text, const QColor &Fill, const QCol
 QSize AnnotationBox::Size() const {
     // As QCPItemText::draw measures the box.
     const QFontMetrics Metrics(Item_->font());
-    const QRect Text =
-        Metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | Item_->textAlignment(), Item_->text());
+    const QRect Text = Metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | Item_->textAlignment(), Item_->text());
     const QMargins Pad = Item_->padding();
     return {Text.width() + Pad.left() + Pad.right(), Text.height() + Pad.top() + Pad.bottom()};
 }

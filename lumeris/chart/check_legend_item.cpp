@@ -29,9 +29,8 @@ void CheckLegendItem::draw(QCPPainter *Painter) {
     if (mPlottable->visible()) {
         Painter->setPen(QPen(Qt::black, 2));
         const QRectF In = QRectF(BoxRect).adjusted(G.Box * 0.2, G.Box * 0.2, -G.Box * 0.2, -G.Box * 0.25);
-        const QPointF Mark[] = {{In.left(), In.center().y()},
-                                {In.left() + In.width() * 0.4, In.bottom()},
-                                {In.right(), In.top()}};
+        const QPointF Mark[] = {
+            {In.left(), In.center().y()}, {In.left() + In.width() * 0.4, In.bottom()}, {In.right(), In.top()}};
         Painter->drawPolyline(Mark, 3);
     }
 

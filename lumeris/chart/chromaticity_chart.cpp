@@ -8,8 +8,7 @@
 
 namespace lumeris {
 
-int SetupChromaticityChart(Chart &Target, int System, double AxisMax, int Decimals,
-                           const QString &SeriesTitle) {
+int SetupChromaticityChart(Chart &Target, int System, double AxisMax, int Decimals, const QString &SeriesTitle) {
     for (ChartAxis Axis : {ChartAxis::Bottom, ChartAxis::Left}) {
         Target.SetAxisFixed(Axis, 0, AxisMax);
         Target.SetAxisTicks(Axis, 0.1, Decimals);

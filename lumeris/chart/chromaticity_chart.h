@@ -13,7 +13,6 @@ class Chart;
 // System 0 (CIE 1931) or 2 (CIE 1976). Both axes run 0..AxisMax with ticks
 // every 0.1 labelled with up to Decimals decimals; no title, legend or
 // zoom. Returns the index of the marker series, titled SeriesTitle.
-int SetupChromaticityChart(Chart &Target, int System, double AxisMax, int Decimals,
-                           const QString &SeriesTitle);
+int SetupChromaticityChart(Chart &Target, int System, double AxisMax, int Decimals, const QString &SeriesTitle);
 
 } // namespace lumeris

@@ -16,8 +16,7 @@ void AppGlobals::SetPaths(const std::filesystem::path &Base) {
 
 std::optional<TModuleVersion> GetModuleVersion() {
 #if LUMERIS_HAS_VERSION
-    return TModuleVersion{LUMERIS_VERSION_MAJOR, LUMERIS_VERSION_MINOR, LUMERIS_VERSION_PATCH,
-                          LUMERIS_VERSION_TWEAK};
+    return TModuleVersion{LUMERIS_VERSION_MAJOR, LUMERIS_VERSION_MINOR, LUMERIS_VERSION_PATCH, LUMERIS_VERSION_TWEAK};
 #else
     return std::nullopt;
 #endif
@@ -38,8 +37,8 @@ std::string MainWindowCaption(const TAppVersion &V) {
 
 std::string AboutVersionLine(const std::optional<TModuleVersion> &Version) {
     const TModuleVersion v = Version.value_or(TModuleVersion{});
-    return "Version: " + std::to_string(v.Major) + "." + std::to_string(v.Minor) + "." +
-           std::to_string(v.Release) + "." + std::to_string(v.Build);
+    return "Version: " + std::to_string(v.Major) + "." + std::to_string(v.Minor) + "." + std::to_string(v.Release) +
+           "." + std::to_string(v.Build);
 }
 
 } // namespace lumeris

@@ -19,25 +19,24 @@ struct TPendingDevicePara {
 inline constexpr std::uint8_t PixelModeCount = 8;
 
 struct TPixelModeSetting {
-    std::uint8_t Mode = 0;        // 0..7 for P0..P7
-    std::int32_t Interval = 1;    // N of P1, P2, P3
-    std::int32_t StartPixel = 1;  // X of P3, base-line start of P6
-    std::int32_t EndPixel = 1;    // Y of P3, base-line end of P6
+    std::uint8_t Mode = 0;       // 0..7 for P0..P7
+    std::int32_t Interval = 1;   // N of P1, P2, P3
+    std::int32_t StartPixel = 1; // X of P3, base-line start of P6
+    std::int32_t EndPixel = 1;   // Y of P3, base-line end of P6
     std::int32_t RefreshCount = 0;
     std::array<std::int32_t, 6> Pixels{1, 2, 3, 4, 5, 6}; // P4, P5
-    double WavelengthA = 500.0;   // P7 variables, nm
+    double WavelengthA = 500.0;                           // P7 variables, nm
     double WavelengthB = 600.0;
-    std::int32_t PixelA = 0;      // computed by the P7 dialog, never stored
+    std::int32_t PixelA = 0; // computed by the P7 dialog, never stored
     std::int32_t PixelB = 0;
-    std::uint8_t CalcMode = 0;    // 0 "A+B", 1 "A-B", 2 "A*B", 3 "A/B"
+    std::uint8_t CalcMode = 0; // 0 "A+B", 1 "A-B", 2 "A*B", 3 "A/B"
 };
 
 // A 32-bit platform colour: 0x00BBGGRR, or 0xFF0000nn naming system colour nn.
 using TColor = std::int32_t;
 
 inline constexpr TColor MakeColor(int Red, int Green, int Blue) {
-    return static_cast<TColor>(static_cast<std::uint32_t>(Red) |
-                               (static_cast<std::uint32_t>(Green) << 8) |
+    return static_cast<TColor>(static_cast<std::uint32_t>(Red) | (static_cast<std::uint32_t>(Green) << 8) |
                                (static_cast<std::uint32_t>(Blue) << 16));
 }
 // The platform's system colours are numbered 0..30.
@@ -76,14 +75,14 @@ inline constexpr TChartColorSet TwilightColorSet{ColorBlack, ColorBlack, ColorRe
                                                  ColorWhite, ColorGray,  ColorGray};
 
 struct TChartSetting {
-    std::string ChartTitle;            // stored for the main chart only
-    std::uint8_t ColorSetNo = 1;       // 1, 2 built in; 3 custom
+    std::string ChartTitle;      // stored for the main chart only
+    std::uint8_t ColorSetNo = 1; // 1, 2 built in; 3 custom
     const TChartColorSet *ColorSet = &DefaultColorSet;
-    std::uint8_t XUnit = 0;            // 0 pixel, 1 wavelength
-    std::uint8_t XAxisMode = 0;        // 0 automatic, 1 manual
+    std::uint8_t XUnit = 0;     // 0 pixel, 1 wavelength
+    std::uint8_t XAxisMode = 0; // 0 automatic, 1 manual
     double XMin = 0.0;
     double XMax = 1000.0;
-    std::uint8_t YUnit = 0;            // 0 relative counts, 1 absolute irradiance
+    std::uint8_t YUnit = 0; // 0 relative counts, 1 absolute irradiance
     std::uint8_t YAxisMode = 0;
     double YMin = 0.0;
     double YMax = 65535.0;

@@ -13,8 +13,7 @@ std::int32_t ExposureUnit(std::int32_t MinExposureTime) { return std::max(MinExp
 int ExposureDecimals(std::int32_t MinExposureTime) {
     // 1000 us needs none, 100 us one, 10 us two, 1 us three.
     int decimals = 3;
-    for (std::int32_t step = ExposureUnit(MinExposureTime); step % 10 == 0 && decimals > 0; step /= 10)
-        --decimals;
+    for (std::int32_t step = ExposureUnit(MinExposureTime); step % 10 == 0 && decimals > 0; step /= 10) --decimals;
     return decimals;
 }
 

@@ -30,7 +30,7 @@ struct TExposureRange {
     std::int32_t TrackMax = 1;
     std::int32_t TickStep = 1;
     std::int32_t Position = 1;
-    double EditMs = 0;    // the current exposure
+    double EditMs = 0; // the current exposure
     double EditMinMs = 0;
     double EditMaxMs = 0;
 };

@@ -40,7 +40,8 @@ std::optional<int> ParseIntegerCell(const QString &Text) { return kv::ParseInteg
 
 std::int32_t CellToInteger(std::string_view Text) {
     if (const auto v = kv::ParseInteger(Text)) return *v;
-    throw std::invalid_argument(NotAnIntegerMessage(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()))));
+    throw std::invalid_argument(
+        NotAnIntegerMessage(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()))));
 }
 
 double CellToReal(std::string_view Text) {

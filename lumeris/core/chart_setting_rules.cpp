@@ -96,9 +96,8 @@ void ApplyTheme(int Theme, const TChartColorSet &Working, TChartSetting &S, TCha
 
 TColor &ColorElement(TChartColorSet &Colors, int Element) {
     static constexpr std::array<TColor TChartColorSet::*, ColorElementCount> Members{
-        &TChartColorSet::BackGround, &TChartColorSet::ForeGround, &TChartColorSet::Title,
-        &TChartColorSet::Axis,       &TChartColorSet::AxisTitle,  &TChartColorSet::AxisGrid,
-        &TChartColorSet::AxisTick};
+        &TChartColorSet::BackGround, &TChartColorSet::ForeGround, &TChartColorSet::Title,   &TChartColorSet::Axis,
+        &TChartColorSet::AxisTitle,  &TChartColorSet::AxisGrid,   &TChartColorSet::AxisTick};
     return Colors.*Members.at(static_cast<std::size_t>(Element));
 }
 

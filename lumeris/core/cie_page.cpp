@@ -28,8 +28,7 @@ TCIEPageContent BuildCIEPage(const TSpectrometer &S, int DisplayKind, char Decim
     const kv::TColorGrid *spectrum = nullptr;
     switch (DisplayKind) {
     case dkDarkSubtracted:
-        coordinates("CIE 1931 Coordinates:", "CIE 1976 Coordinates:", S.DarkSubX, S.DarkSubY, S.DarkSubU,
-                    S.DarkSubV);
+        coordinates("CIE 1931 Coordinates:", "CIE 1976 Coordinates:", S.DarkSubX, S.DarkSubY, S.DarkSubU, S.DarkSubV);
         spectrum = &S.DarkSubSpectrum;
         break;
     case dkTvR:
@@ -72,9 +71,7 @@ TCIEPageContent BuildCIEPage(const TSpectrometer &S, int DisplayKind, char Decim
         spectrum = &S.AbsIrradSpectrum;
         break;
     }
-    default:
-        m.push_back(NoCIEDefinitionText);
-        return c;
+    default: m.push_back(NoCIEDefinitionText); return c;
     }
     c.SpectrumX.resize(spectrum->size());
     c.SpectrumY.assign(spectrum->begin(), spectrum->end());

@@ -16,8 +16,7 @@ TCIEWavelengthBounds CIEWavelengthBounds(std::span<const double> Wavelengths) {
 }
 
 std::string CIERangeHint(const TCIEWavelengthBounds &Bounds, char DecimalSeparator) {
-    std::string hint = "[ " + kv::FormatGeneral15(Bounds.MinWav) + "  ," +
-                       kv::FormatGeneral15(Bounds.MaxWav) + " ]";
+    std::string hint = "[ " + kv::FormatGeneral15(Bounds.MinWav) + "  ," + kv::FormatGeneral15(Bounds.MaxWav) + " ]";
     std::replace(hint.begin(), hint.end(), '.', DecimalSeparator);
     return hint;
 }

@@ -41,8 +41,7 @@ std::string EtcCoefficientText(const TSpectrometer &Spectrometer, const TEtcCoef
 
 // ---- Wavelength viewer: A0..A3 then B0..B3 as texts; without a valid
 // calibration A0 and B0 are "1" and the others "0".
-inline constexpr std::array<std::string_view, 8> WavCoefficientNames{"A0", "A1", "A2", "A3",
-                                                                    "B0", "B1", "B2", "B3"};
+inline constexpr std::array<std::string_view, 8> WavCoefficientNames{"A0", "A1", "A2", "A3", "B0", "B1", "B2", "B3"};
 std::array<std::string, 8> WavCoefficientTexts(const TSpectrometer *Spectrometer);
 // An edited coefficient: a finite real, or nothing (the editor refuses it).
 std::optional<double> WavCoefficientValue(std::string_view Text);

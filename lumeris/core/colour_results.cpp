@@ -44,12 +44,10 @@ TColourResults ColourResultsOf(const TSpectrometer &S) {
 }
 
 TColourRanges ColourRangesOf(const TSpectrometer &S) {
-    return {S.TvRRangeStart, S.TvRRangeEnd, S.AbsRangeStart, S.AbsRangeEnd, S.QuasiRangeStart,
-            S.QuasiRangeEnd};
+    return {S.TvRRangeStart, S.TvRRangeEnd, S.AbsRangeStart, S.AbsRangeEnd, S.QuasiRangeStart, S.QuasiRangeEnd};
 }
 
-void Chromaticity(const kv::TColorGrid &Grid, int Observer, double &X, double &Y, double &U,
-                  double &V) {
+void Chromaticity(const kv::TColorGrid &Grid, int Observer, double &X, double &Y, double &U, double &V) {
     double x = 0, y = 0, u = 0, v = 0;
     CX_CIEChromaticityCoords(Grid.data(), CX_SYSTEM_CIE1931_XY, Observer, &x, &y);
     CX_CIEChromaticityCoords(Grid.data(), CX_SYSTEM_CIE1976_UV, Observer, &u, &v);

@@ -39,8 +39,7 @@ TColourResults ColourResultsOf(const TSpectrometer &S);
 
 // CIE 1931 x, y and CIE 1976 u', v' of a spectrum on the colour grid, each
 // rounded to 4 decimals; zeros where the colour library finds no colour.
-void Chromaticity(const kv::TColorGrid &Grid, int Observer, double &X, double &Y, double &U,
-                  double &V);
+void Chromaticity(const kv::TColorGrid &Grid, int Observer, double &X, double &Y, double &U, double &V);
 TColourRanges ColourRangesOf(const TSpectrometer &S);
 
 } // namespace lumeris

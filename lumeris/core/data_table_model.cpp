@@ -77,21 +77,14 @@ void TDataTableModel::UpdateDataGrid(int Scope, int SeriesIndex) {
         emit dataChanged(index(0, First), index(rowCount() - 1, Last), {Qt::DisplayRole});
     };
     switch (Scope) {
-    case 0:
-        changed(2, 21);
-        break;
+    case 0: changed(2, 21); break;
     case 1:
         if (SeriesIndex < 0 || SeriesIndex > 2) return;
         for (int first : {2, 5, 8, 11, 16, 19}) changed(first + SeriesIndex, first + SeriesIndex);
         break;
-    case 2:
-        changed(15, 15);
-        break;
-    case 3:
-        changed(14, 14);
-        break;
-    default:
-        break;
+    case 2: changed(15, 15); break;
+    case 3: changed(14, 14); break;
+    default: break;
     }
 }
 

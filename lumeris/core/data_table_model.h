@@ -17,10 +17,10 @@ class TSpectrometer;
 
 // The table's columns (Dark before Ref, unlike the data file).
 inline constexpr std::array<std::string_view, 22> DataTableHeaders{
-    "Pixel",        "Wavelength",   "CCD Data_1",   "CCD Data_2", "CCD Data_3", "Calib Data_1",
-    "Calib Data_2", "Calib Data_3", "Dark Sub_1",   "Dark Sub_2", "Dark Sub_3", "%T/R_1",
-    "%T/R_2",       "%T/R_3",       "Dark Data",    "Ref Data",   "Absorb_1",   "Absorb_2",
-    "Absorb_3",     "Abs Irrad_1",  "Abs Irrad_2",  "Abs Irrad_3"};
+    "Pixel",        "Wavelength",   "CCD Data_1",  "CCD Data_2", "CCD Data_3", "Calib Data_1",
+    "Calib Data_2", "Calib Data_3", "Dark Sub_1",  "Dark Sub_2", "Dark Sub_3", "%T/R_1",
+    "%T/R_2",       "%T/R_3",       "Dark Data",   "Ref Data",   "Absorb_1",   "Absorb_2",
+    "Absorb_3",     "Abs Irrad_1",  "Abs Irrad_2", "Abs Irrad_3"};
 
 class TDataTableModel final : public QAbstractTableModel {
     Q_OBJECT

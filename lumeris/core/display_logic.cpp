@@ -17,9 +17,9 @@ namespace lumeris {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> ViewTitleNames{
-    "CCD Raw Data",         "Calibrated Data", "Dark Data",       "Reference Data",
-    "Dark Subtracted Data", "%T/R",            "Absorbance Data", "Absolute Irradiance"};
+constexpr std::array<std::string_view, 8> ViewTitleNames{"CCD Raw Data",    "Calibrated Data",      "Dark Data",
+                                                         "Reference Data",  "Dark Subtracted Data", "%T/R",
+                                                         "Absorbance Data", "Absolute Irradiance"};
 
 constexpr double Gap = std::numeric_limits<double>::quiet_NaN();
 
@@ -34,9 +34,8 @@ std::string WithUserDecimalPoint(std::string Text) {
 
 // Value[Pixel], or a gap for a pixel the sensor does not have.
 double At(std::span<const double> Values, std::int64_t Pixel) {
-    return Pixel >= 0 && Pixel < static_cast<std::int64_t>(Values.size())
-               ? Values[static_cast<std::size_t>(Pixel)]
-               : Gap;
+    return Pixel >= 0 && Pixel < static_cast<std::int64_t>(Values.size()) ? Values[static_cast<std::size_t>(Pixel)]
+                                                                          : Gap;
 }
 
 double Finite(double V) { return std::isfinite(V) ? V : Gap; }
@@ -44,17 +43,16 @@ double Finite(double V) { return std::isfinite(V) ? V : Gap; }
 } // namespace
 
 std::string_view ViewTitleName(int Kind) {
-    return Kind >= 0 && Kind < static_cast<int>(ViewTitleNames.size())
-               ? ViewTitleNames[static_cast<std::size_t>(Kind)]
-               : std::string_view{};
+    return Kind >= 0 && Kind < static_cast<int>(ViewTitleNames.size()) ? ViewTitleNames[static_cast<std::size_t>(Kind)]
+                                                                       : std::string_view{};
 }
 
 std::string PixelModeText(const TPixelModeSetting &P) {
     if (P.Mode != 7) return "P" + std::to_string(P.Mode);
     constexpr std::array<std::string_view, 4> ops{" + ", " - ", " * ", " / "};
     const std::string_view op = P.CalcMode < ops.size() ? ops[P.CalcMode] : std::string_view(",");
-    return "P7:[" + WithUserDecimalPoint(kv::FormatGeneral15(P.WavelengthA)) + "]" + std::string(op) +
-           "[" + WithUserDecimalPoint(kv::FormatGeneral15(P.WavelengthB)) + "]";
+    return "P7:[" + WithUserDecimalPoint(kv::FormatGeneral15(P.WavelengthA)) + "]" + std::string(op) + "[" +
+           WithUserDecimalPoint(kv::FormatGeneral15(P.WavelengthB)) + "]";
 }
 
 std::string MainChartTitle(const std::string &ChartTitle, int Kind, const TPixelModeSetting &P) {
@@ -168,14 +166,11 @@ std::array<double, 6> TimedPixelValues(std::span<const double> Values, const TPi
     return out;
 }
 
-std::array<double, 2> ColorLinePositions(std::span<const double> Wavelengths, double WavelengthA,
-                                         double WavelengthB) {
+std::array<double, 2> ColorLinePositions(std::span<const double> Wavelengths, double WavelengthA, double WavelengthB) {
     if (Wavelengths.empty()) return {Gap, Gap};
     const auto [lo, hi] = std::minmax_element(Wavelengths.begin(), Wavelengths.end());
     const double wmin = *lo, wmax = *hi;
-    const auto place = [&](double W, double Share) {
-        return wmin < W && W < wmax ? W : wmin + Share * (wmax - wmin);
-    };
+    const auto place = [&](double W, double Share) { return wmin < W && W < wmax ? W : wmin + Share * (wmax - wmin); };
     return {place(WavelengthA, 0.3), place(WavelengthB, 0.6)};
 }
 
@@ -187,8 +182,7 @@ std::string G6E3(double Value) { return WithUserDecimalPoint(FormatGeneral(Value
 
 } // namespace
 
-std::string CursorPaneText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X,
-                           double Y) {
+std::string CursorPaneText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X, double Y) {
     const std::string intensity = "   Intensity: " + G6E3(Y);
     if (IsTimedPixelMode(Mode)) return intensity;
     int pixel = 0;
@@ -200,8 +194,8 @@ std::string CursorPaneText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCali
         // The cursor stays on the plot: a pixel beyond int is not one the
         // user can point at, so the ends of int stand for it.
         const double rounded = std::nearbyint(X);
-        pixel = std::isfinite(rounded) ? static_cast<int>(std::clamp<double>(
-                                             rounded, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        pixel = std::isfinite(rounded) ? static_cast<int>(std::clamp<double>(rounded, std::numeric_limits<int>::min(),
+                                                                             std::numeric_limits<int>::max()))
                                        : 0;
         wavelength = kv::PixelToWavelength(pixel, WavCal);
     }

@@ -68,8 +68,7 @@ std::array<double, 6> TimedPixelValues(std::span<const double> Values, const TPi
 
 // Where the colour lines go: at WavelengthA and WavelengthB when they lie
 // strictly inside the wavelength span, else at 30 % and 60 % of it.
-std::array<double, 2> ColorLinePositions(std::span<const double> Wavelengths, double WavelengthA,
-                                         double WavelengthB);
+std::array<double, 2> ColorLinePositions(std::span<const double> Wavelengths, double WavelengthA, double WavelengthB);
 
 // ---- The main chart's cursor.
 
@@ -79,8 +78,7 @@ std::array<double, 2> ColorLinePositions(std::span<const double> Wavelengths, do
 // pixel whose wavelength is shown. Reals in the general form with six
 // significant digits and at least three exponent digits, with the user's
 // decimal separator.
-std::string CursorPaneText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X,
-                           double Y);
+std::string CursorPaneText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X, double Y);
 // The annotation's "x,y": with XUnit 1 both with six significant digits,
 // otherwise x with up to fifteen.
 std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y);

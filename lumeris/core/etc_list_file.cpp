@@ -44,8 +44,7 @@ void FillExposuresFromMax(std::vector<TEtcListRowText> &Rows, std::int32_t MinET
     const std::int64_t min = std::max(MinET, 1);
     const std::int64_t step = ((b / n) / min) * min;
     Rows.front().Exposure = "100";
-    for (std::int64_t r = 2; r < n; ++r)
-        Rows[static_cast<std::size_t>(r - 1)].Exposure = std::to_string(step * r);
+    for (std::int64_t r = 2; r < n; ++r) Rows[static_cast<std::size_t>(r - 1)].Exposure = std::to_string(step * r);
 }
 
 std::vector<TEtcListRow> ReadEtcList(std::string_view Content) {
@@ -69,8 +68,7 @@ std::vector<TEtcListRow> ReadEtcList(std::string_view Content) {
         if (!output || !std::isfinite(*output) || !exposure)
             throw EtcListFormatError("Error Data File Format, " + quoted());
         if (rows.size() == EtcListMaxRows)
-            throw EtcListFormatError("The exposure list holds more than " +
-                                     std::to_string(EtcListMaxRows) + " rows.");
+            throw EtcListFormatError("The exposure list holds more than " + std::to_string(EtcListMaxRows) + " rows.");
         rows.push_back({*output, *exposure});
     }
     if (rows.empty()) throw EtcListFormatError("The file holds no exposure list.");

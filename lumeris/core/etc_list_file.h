@@ -13,8 +13,7 @@
 
 namespace lumeris {
 
-inline constexpr std::array<std::string_view, 3> EtcListHeadings{"No.", "CCD Output",
-                                                                  "ExposureTime(us)"};
+inline constexpr std::array<std::string_view, 3> EtcListHeadings{"No.", "CCD Output", "ExposureTime(us)"};
 
 // An import takes at most this many rows, and files up to this size.
 inline constexpr std::size_t EtcListMaxRows = 1000;

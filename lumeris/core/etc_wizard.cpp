@@ -43,8 +43,8 @@ std::string Capitalised(std::string Text) {
 
 TEtcWizard::TEtcWizard(TSpectrometer *Spectrometer, IMeasureGrab &Grab, ITimer &Timer, IUserMessages &Messages,
                        IEtcWizardView &View)
-    : S_(Spectrometer), Grab_(Grab), Timer_(Timer), Messages_(Messages), View_(View),
-      Rows_(DefaultRows), CoefTexts_(DefaultPolyTerms) {
+    : S_(Spectrometer), Grab_(Grab), Timer_(Timer), Messages_(Messages), View_(View), Rows_(DefaultRows),
+      CoefTexts_(DefaultPolyTerms) {
     Request.MeasureRequested = 0;
 }
 
@@ -171,11 +171,12 @@ void TEtcWizard::SetRequestedExposure(std::int64_t Value) {
 }
 
 void TEtcWizard::StartTimer() {
-    StartStepTimer(Timer_, StepInterval, Messages_, [this] { Tick(); },
-                   [this] {
-                       State_ = TState::Idle;
-                       View_.WizardChanged();
-                   });
+    StartStepTimer(
+        Timer_, StepInterval, Messages_, [this] { Tick(); },
+        [this] {
+            State_ = TState::Idle;
+            View_.WizardChanged();
+        });
 }
 
 void TEtcWizard::RequestMeasurement() { RequestMeasureFrame(Request, Grab_, GrabSubModeCalibration); }
@@ -215,8 +216,8 @@ void TEtcWizard::StartClick(const TStartInput &Input) {
     const std::int32_t last = S_->PixelCount - 1;
     if (start < 0 || end < start || end > last) {
         Messages_.Error("The reference pixel range " + std::to_string(Input.StartPixel) + " to " +
-                        std::to_string(Input.EndPixel) + " does not lie within the pixels 0.." +
-                        std::to_string(last) + ".");
+                        std::to_string(Input.EndPixel) + " does not lie within the pixels 0.." + std::to_string(last) +
+                        ".");
         return;
     }
     if (Automatic_ && Input.TargetOutput <= 0) {
@@ -456,8 +457,7 @@ void TEtcWizard::Save() {
     para.Slope = lastExposure > 0 ? kv::ConvertDataGain(S_->DataGain, table.Outputs.back()) / lastExposure : 1.0;
     para.Degree = static_cast<std::uint8_t>(FitTerms_);
     // The coefficients as the grid shows them (nine significant digits).
-    for (int k = 0; k < FitTerms_; ++k)
-        para.Coefs[k] = CellToReal(CoefTexts_[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < FitTerms_; ++k) para.Coefs[k] = CellToReal(CoefTexts_[static_cast<std::size_t>(k)]);
 
     const bool paraSaved = S_->SaveETCCalPara(para) == 1;
     if (!paraSaved) Messages_.Error(CoeffSaveFailed);

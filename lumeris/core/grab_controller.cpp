@@ -20,8 +20,7 @@ bool TimedPixelMode(const TPixelModeSetting &P) { return P.Mode >= 4 && P.Mode <
 
 } // namespace
 
-GrabController::GrabController(AppGlobals &G, IQuellan &Quellan, IGrabView &View,
-                               const IClock &Clock)
+GrabController::GrabController(AppGlobals &G, IQuellan &Quellan, IGrabView &View, const IClock &Clock)
     : G_(G), Quellan_(Quellan), View_(View), Clock_(Clock) {}
 
 // ---- Starting and stopping ---------------------------------------------------
@@ -56,8 +55,7 @@ void GrabController::StartMeasureGrab(std::uint8_t SubMode) {
 void GrabController::EndRunningGrab() { Quellan_.StopFrameGrab(); }
 
 void GrabController::UpdateGrabButtons() {
-    if (G_.GrabSubMode == 1 || G_.GrabSubMode == 2 || G_.GrabSubMode > 3 || G_.GrabMode == 4)
-        return;
+    if (G_.GrabSubMode == 1 || G_.GrabSubMode == 2 || G_.GrabSubMode > 3 || G_.GrabMode == 4) return;
     auto &b = Buttons_;
     switch (G_.GrabMode) {
     case 0:
@@ -182,8 +180,7 @@ void GrabController::ApplyPendingDeviceParameter() {
 
 // ---- Callbacks -----------------------------------------------------------------
 
-void GrabController::OnSDKMessage(std::int32_t MsgType, std::int32_t, std::int32_t Param2,
-                                  std::int32_t) {
+void GrabController::OnSDKMessage(std::int32_t MsgType, std::int32_t, std::int32_t Param2, std::int32_t) {
     if (MsgType != 0) {
         View_.ShowRTInfo({});
         return;
@@ -207,8 +204,7 @@ void GrabController::CountFrameRate() {
 
 std::optional<std::string> GrabController::OnDeviceFrame(std::int32_t, std::int32_t PixelCount,
                                                          const TSpectrometerFrameProperty *Prop,
-                                                         TFrameArrayRecord *const *Frames,
-                                                         std::int32_t FramesHigh) {
+                                                         TFrameArrayRecord *const *Frames, std::int32_t FramesHigh) {
     auto *s = G_.Spectrometer.get();
     if (!s || !Prop || Prop->DeviceIndex != s->DeviceIndex) return std::nullopt;
     CountFrameRate();
@@ -217,8 +213,8 @@ std::optional<std::string> GrabController::OnDeviceFrame(std::int32_t, std::int3
     // Only a frame that fills every array of the series is used.
     const TFrameArrayRecord *f = Frames && FramesHigh >= 0 ? Frames[0] : nullptr;
     const auto holds = [&](double *a) { return kv_lparray_count(a) >= PixelCount; };
-    if (!f || PixelCount != s->PixelCount || !holds(f->Raw) || !holds(f->Calib) ||
-        !holds(f->AbsIrrad) || G_.SeriesIndex < 0 || G_.SeriesIndex > 2) {
+    if (!f || PixelCount != s->PixelCount || !holds(f->Raw) || !holds(f->Calib) || !holds(f->AbsIrrad) ||
+        G_.SeriesIndex < 0 || G_.SeriesIndex > 2) {
         if (BadFrameReported_) return std::nullopt;
         BadFrameReported_ = true;
         return "A frame of " + std::to_string(PixelCount) + " pixels that does not fit the " +
@@ -286,15 +282,14 @@ std::optional<std::string> GrabController::OnDeviceFrame(std::int32_t, std::int3
 
 void GrabController::Redraw(const TSpectrometerFrameProperty *Prop) {
     PendingRedraw_.reset();
-    if (G_.GrabMode == 3 && G_.PixelModeSetting.Mode == 4 &&
-        ++G_.PixelModeSetting.RefreshCount == P4RefreshLimit)
+    if (G_.GrabMode == 3 && G_.PixelModeSetting.Mode == 4 && ++G_.PixelModeSetting.RefreshCount == P4RefreshLimit)
         GrabPixelModeTime(); // stops the grab; this redraw still happens
     View_.RefreshDisplay(Prop);
     GUIUpdatePermitted_ = false;
 }
 
-void GrabController::TimeLineGate(const TSpectrometerFrameProperty &Prop,
-                                  const TFrameArrayRecord &F, std::int32_t PixelCount) {
+void GrabController::TimeLineGate(const TSpectrometerFrameProperty &Prop, const TFrameArrayRecord &F,
+                                  std::int32_t PixelCount) {
     auto &t = G_.TimeLineCtrl;
     // Once TotalCount frames are taken the next frame stops the grab.
     if (t.FrameCounter >= t.TotalCount) {
@@ -320,8 +315,7 @@ void GrabController::TimeLineGate(const TSpectrometerFrameProperty &Prop,
     if (Requesters.SaveTimeLineFrame) Requesters.SaveTimeLineFrame(Prop);
 }
 
-void GrabController::CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecord &F,
-                                       std::int32_t PixelCount) {
+void GrabController::CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecord &F, std::int32_t PixelCount) {
     auto &s = *G_.Spectrometer;
     const int index = G_.SeriesIndex;
     auto &series = s.Series[static_cast<std::size_t>(index)];
@@ -340,8 +334,7 @@ void GrabController::CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecor
     s.CalcCIE(Kind);
 }
 
-double GrabController::MeanOfRange(const kv::T1DRealArray &Values,
-                                   const TMeasureRequest &R) const {
+double GrabController::MeanOfRange(const kv::T1DRealArray &Values, const TMeasureRequest &R) const {
     if (Values.empty()) return 0.0;
     // The tools do not check their range: order it and keep it on the sensor.
     int a = R.MeasureStartPixel, b = R.MeasureEndPixel;

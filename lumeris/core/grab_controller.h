@@ -41,8 +41,8 @@ struct TMeasureRequest {
     std::uint8_t MeasureRequested = 0;
     std::int32_t MeasureStartPixel = 0; // inclusive range of the mean
     std::int32_t MeasureEndPixel = 0;
-    kv::T1DRealArray MeasureBuffer;     // per-pixel requests: PixelCount entries
-    std::int32_t FrameExposure = 0;     // us, as reported with the frame
+    kv::T1DRealArray MeasureBuffer; // per-pixel requests: PixelCount entries
+    std::int32_t FrameExposure = 0; // us, as reported with the frame
     double MeasureMean = 0;
 };
 
@@ -73,8 +73,7 @@ struct TMeasureRequesters {
     std::function<void(const TSpectrometerFrameProperty &)> SaveTimeLineFrame;
 };
 
-inline constexpr std::string_view DeviceErrorText =
-    "Error communication with Spectrometer,please restart the software";
+inline constexpr std::string_view DeviceErrorText = "Error communication with Spectrometer,please restart the software";
 
 class GrabController final : public IMeasureGrab {
   public:
@@ -106,11 +105,9 @@ class GrabController final : public IMeasureGrab {
 
     // The library's callbacks. A frame whose arrays do not hold PixelCount
     // values is dropped; the first such frame returns a message to show.
-    void OnSDKMessage(std::int32_t MsgType, std::int32_t Param1, std::int32_t Param2,
-                      std::int32_t Param3);
+    void OnSDKMessage(std::int32_t MsgType, std::int32_t Param1, std::int32_t Param2, std::int32_t Param3);
     std::optional<std::string> OnDeviceFrame(std::int32_t FrameType, std::int32_t PixelCount,
-                                             const TSpectrometerFrameProperty *Prop,
-                                             TFrameArrayRecord *const *Frames,
+                                             const TSpectrometerFrameProperty *Prop, TFrameArrayRecord *const *Frames,
                                              std::int32_t FramesHigh);
 
     // The frame rate text of a block of 50 frames that took Elapsed.
@@ -120,8 +117,7 @@ class GrabController final : public IMeasureGrab {
     void CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecord &F, std::int32_t PixelCount);
     void CountFrameRate();
     void Redraw(const TSpectrometerFrameProperty *Prop);
-    void TimeLineGate(const TSpectrometerFrameProperty &Prop, const TFrameArrayRecord &F,
-                      std::int32_t PixelCount);
+    void TimeLineGate(const TSpectrometerFrameProperty &Prop, const TFrameArrayRecord &F, std::int32_t PixelCount);
     double MeanOfRange(const kv::T1DRealArray &Values, const TMeasureRequest &R) const;
 
     AppGlobals &G_;

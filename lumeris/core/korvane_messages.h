@@ -12,8 +12,7 @@ inline constexpr std::string_view InputOutOfRange = "The inpu Data is out of ran
 inline constexpr std::string_view WavCalFirst = "User should do wavelength calibration first!";
 inline constexpr std::string_view NoReferenceFile =
     "Reference file does not exist,\rPlease grab or load reference file first!";
-inline constexpr std::string_view NoDarkFile =
-    "Dark File does not exist,\rPlease grab or load Dark File first!";
+inline constexpr std::string_view NoDarkFile = "Dark File does not exist,\rPlease grab or load Dark File first!";
 inline constexpr std::string_view NoDarkAndReferenceFile =
     "Dark and Reference File do not exist,\rPlease grab or load Dark and Reference file first!";
 

@@ -11,8 +11,8 @@
 
 namespace lumeris {
 
-TLinearityTest::TLinearityTest(TSpectrometer *Spectrometer, IMeasureGrab &Grab, ITimer &Delay,
-                               IUserMessages &Messages, ILinearityTestView &View)
+TLinearityTest::TLinearityTest(TSpectrometer *Spectrometer, IMeasureGrab &Grab, ITimer &Delay, IUserMessages &Messages,
+                               ILinearityTestView &View)
     : S_(Spectrometer), Grab_(Grab), Delay_(Delay), Messages_(Messages), View_(View), Rows_(RowCount) {
     Request.MeasureStartPixel = 10;
     Request.MeasureEndPixel = 20;
@@ -30,9 +30,7 @@ void TLinearityTest::Close() {
     if (Running()) Stop();
 }
 
-const TEtcListRowText &TLinearityTest::Row(int Row) const {
-    return Rows_.at(static_cast<std::size_t>(Row - 1));
-}
+const TEtcListRowText &TLinearityTest::Row(int Row) const { return Rows_.at(static_cast<std::size_t>(Row - 1)); }
 
 void TLinearityTest::SetExposureText(int Row, std::string Text) {
     Rows_.at(static_cast<std::size_t>(Row - 1)).Exposure = std::move(Text);
@@ -109,7 +107,8 @@ void TLinearityTest::SetRequestedExposure(std::int32_t Value) { RequestedExposur
 // (from another grab) is not taken for this step's.
 void TLinearityTest::WaitThenGrab() {
     Request.MeasureRequested = 0;
-    StartStepTimer(Delay_, Wait, Messages_, [this] { DelayElapsed(); }, [this] { Stop(); });
+    StartStepTimer(
+        Delay_, Wait, Messages_, [this] { DelayElapsed(); }, [this] { Stop(); });
 }
 
 void TLinearityTest::DelayElapsed() {

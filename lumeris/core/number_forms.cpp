@@ -25,8 +25,7 @@ struct Rounded {
 
 Rounded RoundTo(double Value, int Digits) {
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value),
-                                   std::chars_format::scientific, Digits - 1);
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, Digits - 1);
     const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
     const std::size_t e = text.find('e');
     Rounded r;
@@ -109,8 +108,7 @@ std::string FormatFixed(double Value, int Precision, int Digits) {
         if (Digits > 0) body += '.' + fraction;
     } else {
         char buf[400];
-        const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value),
-                                       std::chars_format::fixed, Digits);
+        const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::fixed, Digits);
         body.assign(buf, res.ptr);
     }
     const bool zero = body.find_first_not_of("0.") == std::string::npos;
@@ -168,7 +166,8 @@ std::string FormatPattern(double Value, std::string_view Pattern) {
     const bool zero = std::all_of(intPart.begin(), intPart.end(), [](char c) { return c == '0'; }) &&
                       std::all_of(decimals.begin(), decimals.end(), [](char c) { return c == '0'; });
     if (intPart == "0" && minInt == 0) intPart.clear();
-    if (static_cast<int>(intPart.size()) < minInt) intPart.insert(0, static_cast<std::size_t>(minInt) - intPart.size(), '0');
+    if (static_cast<int>(intPart.size()) < minInt)
+        intPart.insert(0, static_cast<std::size_t>(minInt) - intPart.size(), '0');
     if (intPart.empty() && decimals.empty()) intPart = "0";
 
     std::string out = Value < 0 && !zero ? "-" : "";

@@ -21,13 +21,9 @@ QString WithLocalePoint(const std::string &Text) {
 
 } // namespace
 
-QString GeneralText(double Value) {
-    return WithLocalePoint(kv::FormatGeneral15(Value));
-}
+QString GeneralText(double Value) { return WithLocalePoint(kv::FormatGeneral15(Value)); }
 
-QString PatternText(double Value, std::string_view Pattern) {
-    return WithLocalePoint(FormatPattern(Value, Pattern));
-}
+QString PatternText(double Value, std::string_view Pattern) { return WithLocalePoint(FormatPattern(Value, Pattern)); }
 
 double ThreeSignificantDigits(double Value) {
     if (!std::isfinite(Value)) throw std::domain_error("not a finite number: " + kv::FormatGeneral15(Value));

@@ -66,8 +66,7 @@ TParameterFile ReadParameterFile(const std::filesystem::path &FileName) {
     return p;
 }
 
-ParameterImport ImportParameterFile(const std::filesystem::path &FileName, TSpectrometer &S,
-                                    IUserMessages &Messages,
+ParameterImport ImportParameterFile(const std::filesystem::path &FileName, TSpectrometer &S, IUserMessages &Messages,
                                     const std::function<bool(std::string_view)> &AskYesNo) {
     TParameterFile p;
     try {

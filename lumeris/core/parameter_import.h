@@ -57,8 +57,7 @@ enum class ParameterImport { Applied, Declined, Refused, SaveFailed };
 // the calibration is applied and stored through the spectrometer object.
 // A refused file and a failed store are reported through Messages; a
 // refused or declined file changes nothing.
-ParameterImport ImportParameterFile(const std::filesystem::path &FileName, TSpectrometer &S,
-                                    IUserMessages &Messages,
+ParameterImport ImportParameterFile(const std::filesystem::path &FileName, TSpectrometer &S, IUserMessages &Messages,
                                     const std::function<bool(std::string_view)> &AskYesNo);
 
 } // namespace lumeris

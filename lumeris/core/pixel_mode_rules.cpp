@@ -24,8 +24,7 @@ TPixelModeVerdict Refused(TPixelModeEdit Focus, std::optional<std::string_view> 
 
 // A message about the edit just left; the focus goes back to it only when
 // the check says so.
-TPixelModeVerdict Warned(std::string_view Text, TPixelModeEdit KeepFocus = TPixelModeEdit::None,
-                         bool Warning = true) {
+TPixelModeVerdict Warned(std::string_view Text, TPixelModeEdit KeepFocus = TPixelModeEdit::None, bool Warning = true) {
     TPixelModeVerdict v;
     v.Accepted = false;
     v.Message = TPixelModeMessage{Warning, Text};
@@ -144,8 +143,8 @@ TPixelModeVerdict TPixelModeRules::LeaveEdit(TPixelModeEdit Edit, const TPixelMo
     }
     if (IsP4Edit(Edit) || IsP5Edit(Edit)) {
         const bool p4 = IsP4Edit(Edit);
-        const auto i = static_cast<std::size_t>(static_cast<int>(Edit) -
-                                                static_cast<int>(p4 ? E::P4Pixel1 : E::P5Pixel1));
+        const auto i =
+            static_cast<std::size_t>(static_cast<int>(Edit) - static_cast<int>(p4 ? E::P4Pixel1 : E::P5Pixel1));
         if (Duplicated(p4 ? F.P4 : F.P5, i)) return Warned(text::SamePixel, Edit, false);
     }
     return {};

@@ -54,8 +54,12 @@ enum class TPixelModeEdit {
     P7A,
     P7B,
 };
-inline TPixelModeEdit P4PixelEdit(int I) { return static_cast<TPixelModeEdit>(static_cast<int>(TPixelModeEdit::P4Pixel1) + I); }
-inline TPixelModeEdit P5PixelEdit(int I) { return static_cast<TPixelModeEdit>(static_cast<int>(TPixelModeEdit::P5Pixel1) + I); }
+inline TPixelModeEdit P4PixelEdit(int I) {
+    return static_cast<TPixelModeEdit>(static_cast<int>(TPixelModeEdit::P4Pixel1) + I);
+}
+inline TPixelModeEdit P5PixelEdit(int I) {
+    return static_cast<TPixelModeEdit>(static_cast<int>(TPixelModeEdit::P5Pixel1) + I);
+}
 
 // A message for the user: a warning (a box titled "Warning!") or an
 // ordinary box.

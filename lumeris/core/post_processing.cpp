@@ -167,10 +167,8 @@ void TSpectrometer::CalcAbsIrradCIE() {
 
     if (QuasiRangeStart != QuasiRangeEnd) {
         const auto [p1, p2] = PixelRange(QuasiRangeStart, QuasiRangeEnd);
-        kv::CalcPeakParameters(e, Wavelengths, p1, p2, PeakWavelength, FWHM, CenterWavelength,
-                               CentroidWavelength, -3);
-        for (double *v : {&PeakWavelength, &FWHM, &CenterWavelength, &CentroidWavelength})
-            *v = Decimals(*v, 3);
+        kv::CalcPeakParameters(e, Wavelengths, p1, p2, PeakWavelength, FWHM, CenterWavelength, CentroidWavelength, -3);
+        for (double *v : {&PeakWavelength, &FWHM, &CenterWavelength, &CentroidWavelength}) *v = Decimals(*v, 3);
     }
     if (AbsRangeStart != AbsRangeEnd) {
         Irradiance = RoundIrradiance(CalcIrradiance());
@@ -183,8 +181,7 @@ double TSpectrometer::CalcIrradiance() const {
     if (e.empty()) return 0.0;
     const auto [p1, p2] = PixelRange(AbsRangeStart, AbsRangeEnd);
     double sum = 0;
-    for (int p = p1; p <= p2; ++p)
-        sum += e[static_cast<std::size_t>(p)] * WavelengthSteps[static_cast<std::size_t>(p)];
+    for (int p = p1; p <= p2; ++p) sum += e[static_cast<std::size_t>(p)] * WavelengthSteps[static_cast<std::size_t>(p)];
     return sum;
 }
 
@@ -193,12 +190,13 @@ double TSpectrometer::CalcIlluminance() const {
     const int lo = AbsRangeStart <= GridFirst ? GridFirst : static_cast<int>(std::nearbyint(AbsRangeStart));
     const int hi = AbsRangeEnd >= GridLast ? GridLast : static_cast<int>(std::nearbyint(AbsRangeEnd));
     double sum = 0;
-    for (int w = lo; w <= hi; ++w)
-        sum += CX_VLambda(w) * AbsIrradSpectrum[static_cast<std::size_t>(w - GridFirst)];
+    for (int w = lo; w <= hi; ++w) sum += CX_VLambda(w) * AbsIrradSpectrum[static_cast<std::size_t>(w - GridFirst)];
     // The factor takes each irradiance unit to W/(m^2 nm), so the result is in lux.
     double factor = 0.01;
-    if (AICCalPara.UnitIndex == 1) factor = 10;
-    else if (AICCalPara.UnitIndex == 2) factor = 1;
+    if (AICCalPara.UnitIndex == 1)
+        factor = 10;
+    else if (AICCalPara.UnitIndex == 2)
+        factor = 1;
     return sum * CX_KmaxLuminousEfficacy() * factor;
 }
 

@@ -42,12 +42,17 @@ class IQuellan {
     virtual std::int32_t SetDeviceSpectrometerETCStatus(std::int32_t Dev, std::int32_t Slice, std::int32_t On) = 0;
     virtual std::int32_t SetDeviceSpectrometerRRCStatus(std::int32_t Dev, std::int32_t Slice, std::int32_t On) = 0;
     virtual std::int32_t SetDeviceSpectrometerDarkData(std::int32_t Dev, std::int32_t Slice, const double *Dark) = 0;
-    virtual std::int32_t SetDeviceSpectrometerSoftBlackLevel(std::int32_t Dev, std::int32_t Slice, std::int32_t Level) = 0;
+    virtual std::int32_t SetDeviceSpectrometerSoftBlackLevel(std::int32_t Dev, std::int32_t Slice,
+                                                             std::int32_t Level) = 0;
 
-    virtual std::int32_t SaveDeviceSpectrometerWavCalPara(std::int32_t Dev, std::int32_t Slice, const double *Coefs) = 0;
-    virtual std::int32_t SaveDeviceSpectrometerETCCalPara(std::int32_t Dev, std::int32_t Slice, const TETCCalibPara *Para) = 0;
-    virtual std::int32_t SaveDeviceSpectrometerETCCalData(std::int32_t Dev, std::int32_t Slice, const TETCCalibData *Data) = 0;
-    virtual std::int32_t SaveDeviceSpectrometerAICCalPara(std::int32_t Dev, std::int32_t Slice, const TAICCalibPara *Para) = 0;
+    virtual std::int32_t SaveDeviceSpectrometerWavCalPara(std::int32_t Dev, std::int32_t Slice,
+                                                          const double *Coefs) = 0;
+    virtual std::int32_t SaveDeviceSpectrometerETCCalPara(std::int32_t Dev, std::int32_t Slice,
+                                                          const TETCCalibPara *Para) = 0;
+    virtual std::int32_t SaveDeviceSpectrometerETCCalData(std::int32_t Dev, std::int32_t Slice,
+                                                          const TETCCalibData *Data) = 0;
+    virtual std::int32_t SaveDeviceSpectrometerAICCalPara(std::int32_t Dev, std::int32_t Slice,
+                                                          const TAICCalibPara *Para) = 0;
 };
 
 // The facade over the linked library.

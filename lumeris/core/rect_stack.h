@@ -22,12 +22,9 @@ class EListError : public std::out_of_range {
 enum class TListNotification { Added, Deleted };
 
 inline bool IsZeroElement(const kv::TRect &R) { return kv::IsZeroRect(R); }
-inline bool IsZeroElement(const kv::TRealRect &R) {
-    return R.Left == 0 && R.Top == 0 && R.Right == 0 && R.Bottom == 0;
-}
+inline bool IsZeroElement(const kv::TRealRect &R) { return R.Left == 0 && R.Top == 0 && R.Right == 0 && R.Bottom == 0; }
 
-template <class T>
-class TRectListOf {
+template <class T> class TRectListOf {
   public:
     static constexpr std::int32_t MaxListSize = 4194303;
 
@@ -128,8 +125,7 @@ class TRectListOf {
 };
 
 // A list with an order of taking out; descendants decide where Push puts.
-template <class T>
-class TOrderedRectListOf {
+template <class T> class TOrderedRectListOf {
   public:
     TOrderedRectListOf() = default;
     TOrderedRectListOf(const TOrderedRectListOf &) = delete;
@@ -158,8 +154,7 @@ class TOrderedRectListOf {
     TRectListOf<T> List_;
 };
 
-template <class T>
-class TRectStackOf : public TOrderedRectListOf<T> {
+template <class T> class TRectStackOf : public TOrderedRectListOf<T> {
   protected:
     void PushItem(const T &R) override { this->List().Add(R); }
 };

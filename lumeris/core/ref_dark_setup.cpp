@@ -9,9 +9,7 @@ namespace lumeris {
 
 namespace {
 
-const char *KindName(TRefDarkKind Kind) {
-    return Kind == TRefDarkKind::Reference ? "reference" : "dark";
-}
+const char *KindName(TRefDarkKind Kind) { return Kind == TRefDarkKind::Reference ? "reference" : "dark"; }
 
 // The remembered file name and the start-up choice of one kind.
 template <class Files> auto &NameOf(Files &F, TRefDarkKind Kind) {
@@ -23,8 +21,7 @@ template <class Files> auto &LoadOnStartOf(Files &F, TRefDarkKind Kind) {
 
 } // namespace
 
-std::vector<double> LoadRefDarkFile(TRefDarkKind Kind, const std::filesystem::path &FileName,
-                                    std::int32_t PixelCount) {
+std::vector<double> LoadRefDarkFile(TRefDarkKind Kind, const std::filesystem::path &FileName, std::int32_t PixelCount) {
     try {
         return kv::LoadRealArrayFromTextExactly(FileName, PixelCount);
     } catch (const std::exception &e) {

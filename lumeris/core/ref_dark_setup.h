@@ -20,8 +20,7 @@ enum class TRefDarkKind { Reference, Dark };
 // Reads a reference or dark spectrum file for a sensor of PixelCount pixels:
 // exactly one finite value per pixel. Throws std::runtime_error with the
 // message the user sees, naming the file and what is wrong with it.
-std::vector<double> LoadRefDarkFile(TRefDarkKind Kind, const std::filesystem::path &FileName,
-                                    std::int32_t PixelCount);
+std::vector<double> LoadRefDarkFile(TRefDarkKind Kind, const std::filesystem::path &FileName, std::int32_t PixelCount);
 
 class TRefDarkSetup {
   public:

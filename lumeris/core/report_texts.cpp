@@ -21,8 +21,7 @@ QString ModuleText(const std::string &ModuleNo, const std::string &SerialNo) {
 QString Pair(double A, double B) { return "( " + GeneralText(A) + " , " + GeneralText(B) + " )"; }
 
 void AddCoordinates(QStringList &Lines, double X, double Y, double U, double V, const char *UVLabel) {
-    Lines << "CIE 1931 Colorimetery Coordinates(x , y): " + Pair(X, Y)
-          << QString(UVLabel) + Pair(U, V);
+    Lines << "CIE 1931 Colorimetery Coordinates(x , y): " + Pair(X, Y) << QString(UVLabel) + Pair(U, V);
 }
 
 // The five rows of the colour rendering grid: row k holds R(k), R(k+5) and
@@ -39,8 +38,8 @@ void AddRenderingGrid(QStringList &Lines, const TColourResults &V) {
     }
 }
 
-TReportContent Common(ReportKind Kind, const std::string &ModuleNo, const std::string &SerialNo,
-                      RichLine WorkPara, const std::optional<std::vector<std::string>> &Comments) {
+TReportContent Common(ReportKind Kind, const std::string &ModuleNo, const std::string &SerialNo, RichLine WorkPara,
+                      const std::optional<std::vector<std::string>> &Comments) {
     TReportContent c;
     c.Kind = Kind;
     c.ModuleNo = ModuleText(ModuleNo, SerialNo);
@@ -75,7 +74,7 @@ QString CompFlagText(bool AutoDark, bool ETCStatus) {
 }
 
 RichLine WorkParaLine(const QString &ExpTime, const QString &AvgNum, const QString &CompFlag) {
-    return {{"ExpTime: "}, {" " + ExpTime + " ms", true}, {" ; Avg Num: "}, {" " + AvgNum + " ", true},
+    return {{"ExpTime: "},      {" " + ExpTime + " ms", true}, {" ; Avg Num: "}, {" " + AvgNum + " ", true},
             {" ; Comp Flag: "}, {" " + CompFlag + " ", true}};
 }
 
@@ -113,8 +112,9 @@ QStringList ColourReportLines(const TColourResults &V, const TColourRanges &R, s
     case dkTvR:
         lines << "T/R: Wavelength Range( " + g(R.TvRStart) + " , " + g(R.TvREnd) + ")";
         AddCoordinates(lines, V.TvRX, V.TvRY, V.TvRU, V.TvRV, "CIE 1976 Colorimetery Coordinates(u' , v'): ");
-        lines << QString() << "CIE 1976 UCS Color Coordinates(L*,a*,b*) : ( " + g(V.TvRL) + " , " + g(V.TvRA) +
-                                  " , " + g(V.TvRB) + " )"
+        lines << QString()
+              << "CIE 1976 UCS Color Coordinates(L*,a*,b*) : ( " + g(V.TvRL) + " , " + g(V.TvRA) + " , " + g(V.TvRB) +
+                     " )"
               << QString() << "CIE 1931 Coordinates of Standard Lightsource(x,y) : " + Pair(V.SourceX, V.SourceY);
         break;
     case dkAbsIrradiance: {
@@ -131,8 +131,8 @@ QStringList ColourReportLines(const TColourResults &V, const TColourRanges &R, s
               << "Illuminance : " + g(V.Illuminance) + "(lx)" << QString()
               << "Mono-Spectral Quantities: Wavelength Range (" + g(R.QuasiStart) + "," + g(R.QuasiEnd) + ")"
               << "Peak : " + g(V.PeakWavelength) + " nm ;" + "FWHM : " + g(V.FWHM) + " nm;" +
-                     "Center Wavelength : " + g(V.CenterWavelength) + " nm ;" + "Centroid Wavelength : " +
-                     g(V.CentroidWavelength) + " nm;";
+                     "Center Wavelength : " + g(V.CenterWavelength) + " nm ;" +
+                     "Centroid Wavelength : " + g(V.CentroidWavelength) + " nm;";
         break;
     }
     default: break;
@@ -140,13 +140,11 @@ QStringList ColourReportLines(const TColourResults &V, const TColourRanges &R, s
     return lines;
 }
 
-TReportContent GraphReportContent(const TSpectrometer &S,
-                                  const std::optional<std::vector<std::string>> &Comments) {
+TReportContent GraphReportContent(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments) {
     return Common(ReportKind::Graph, S.ModuleNo, S.SerialNo, SpectrometerWorkPara(S), Comments);
 }
 
-TReportContent ColourReportContent(const TSpectrometer &S,
-                                   const std::optional<std::vector<std::string>> &Comments,
+TReportContent ColourReportContent(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments,
                                    std::int32_t DisplayKind) {
     TReportContent c = Common(ReportKind::Colour, S.ModuleNo, S.SerialNo, SpectrometerWorkPara(S), Comments);
     c.DisplayOption = DisplayOptionText(DisplayKind);
@@ -158,10 +156,8 @@ TReportContent ViewerGraphReportContent(const TSpectrumFileContent &File) {
     return Common(ReportKind::Graph, File.ModuleNo, File.SerialNo, ViewerWorkPara(File), File.Comments);
 }
 
-TReportContent ViewerColourReportContent(const TSpectrumFileContent &File, const TColourResults &Values,
-                                         int CIEView) {
-    TReportContent c =
-        Common(ReportKind::Colour, File.ModuleNo, File.SerialNo, ViewerWorkPara(File), File.Comments);
+TReportContent ViewerColourReportContent(const TSpectrumFileContent &File, const TColourResults &Values, int CIEView) {
+    TReportContent c = Common(ReportKind::Colour, File.ModuleNo, File.SerialNo, ViewerWorkPara(File), File.Comments);
     const std::int32_t kind = DisplayKindOfCIEView(CIEView);
     c.DisplayOption = DisplayOptionText(kind);
     c.CIELines = ColourReportLines(Values, ColourRangesOf(File), kind, File.IrradianceUnit);

@@ -40,12 +40,12 @@ enum class ReportKind { Graph, Colour };
 
 struct TReportContent {
     ReportKind Kind = ReportKind::Graph;
-    QString ModuleNo;            // page header, bold: module "_" serial
-    RichLine WorkPara;           // under "Working Parameters:"
-    QString DisplayOption;       // colour report: the view, in the page header
-    QStringList CIELines;        // colour report: the colour values, bold
+    QString ModuleNo;               // page header, bold: module "_" serial
+    RichLine WorkPara;              // under "Working Parameters:"
+    QString DisplayOption;          // colour report: the view, in the page header
+    QStringList CIELines;           // colour report: the colour values, bold
     std::vector<RichLine> Comments; // "Notes:" and the comment lines; empty: none
-    QDateTime Printed;           // page footer
+    QDateTime Printed;              // page footer
 };
 
 // The page header's fixed title.
@@ -69,21 +69,18 @@ QString DisplayOptionText(std::int32_t DisplayKind);
 // The colour report's values for the dark-subtracted (4), %T/R (5) and
 // absolute-irradiance (7) kinds; none for the others. UnitIndex names the
 // irradiance unit; outside 0..2 it throws std::out_of_range (kind 7 only).
-QStringList ColourReportLines(const TColourResults &Values, const TColourRanges &Ranges,
-                              std::int32_t DisplayKind, int UnitIndex);
+QStringList ColourReportLines(const TColourResults &Values, const TColourRanges &Ranges, std::int32_t DisplayKind,
+                              int UnitIndex);
 
 // The main window's reports of the current measurement, for the view kind
 // the display shows.
-TReportContent GraphReportContent(const TSpectrometer &S,
-                                  const std::optional<std::vector<std::string>> &Comments);
-TReportContent ColourReportContent(const TSpectrometer &S,
-                                   const std::optional<std::vector<std::string>> &Comments,
+TReportContent GraphReportContent(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments);
+TReportContent ColourReportContent(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments,
                                    std::int32_t DisplayKind);
 
 // The data viewer's reports of its file: exposure only among the working
 // parameters; the colour report for the viewer's CIE view (0..2).
 TReportContent ViewerGraphReportContent(const TSpectrumFileContent &File);
-TReportContent ViewerColourReportContent(const TSpectrumFileContent &File,
-                                         const TColourResults &Values, int CIEView);
+TReportContent ViewerColourReportContent(const TSpectrumFileContent &File, const TColourResults &Values, int CIEView);
 
 } // namespace lumeris

@@ -75,9 +75,7 @@ class IClock {
 
 class SystemClock final : public IClock {
   public:
-    std::chrono::steady_clock::time_point Now() const override {
-        return std::chrono::steady_clock::now();
-    }
+    std::chrono::steady_clock::time_point Now() const override { return std::chrono::steady_clock::now(); }
 };
 
 // The local date and time, for schedules by the clock on the wall.

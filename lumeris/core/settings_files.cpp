@@ -78,8 +78,7 @@ class IniReader {
         V = std::max(V, 1);
     }
     // Byte fields take the low 8 bits of the integer; above Max, the default.
-    void Byte(string_view S, string_view K, std::uint8_t &V, std::uint8_t Default,
-              std::uint8_t Max) const {
+    void Byte(string_view S, string_view K, std::uint8_t &V, std::uint8_t Default, std::uint8_t Max) const {
         std::int32_t read = 0;
         Integer(S, K, read, Default);
         const auto low = static_cast<std::uint8_t>(read);
@@ -107,12 +106,8 @@ class IniWriter {
   public:
     explicit IniWriter(const fs::path &File) : Ini_(File) {}
 
-    void Integer(string_view S, string_view K, const std::int32_t &V, std::int32_t) {
-        Ini_.WriteInteger(S, K, V);
-    }
-    void Count(string_view S, string_view K, const std::int32_t &V, std::int32_t) {
-        Ini_.WriteInteger(S, K, V);
-    }
+    void Integer(string_view S, string_view K, const std::int32_t &V, std::int32_t) { Ini_.WriteInteger(S, K, V); }
+    void Count(string_view S, string_view K, const std::int32_t &V, std::int32_t) { Ini_.WriteInteger(S, K, V); }
     void Byte(string_view S, string_view K, const std::uint8_t &V, std::uint8_t, std::uint8_t) {
         Ini_.WriteInteger(S, K, V);
     }
@@ -124,8 +119,8 @@ class IniWriter {
     // cut the file's line in two, so it is stored as a blank.
     void Text(string_view S, string_view K, string_view V) {
         std::string line(V);
-        std::replace_if(line.begin(), line.end(),
-                        [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+        std::replace_if(
+            line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
         Ini_.WriteString(S, K, line);
     }
 
@@ -142,12 +137,8 @@ class IniWriter {
 template <class Io, class Setting> void PixelModeKeys(Io &io, Setting &P) {
     io.Byte(PixelModeSection, "PMODE", P.Mode, 0, PixelModeCount - 1);
     switch (P.Mode) {
-    case 1:
-        io.Count("P1", "intvl", P.Interval, 1);
-        break;
-    case 2:
-        io.Count("P2", "intvl", P.Interval, 1);
-        break;
+    case 1: io.Count("P1", "intvl", P.Interval, 1); break;
+    case 2: io.Count("P2", "intvl", P.Interval, 1); break;
     case 3:
         io.Count("P3", "intvl", P.Interval, 1);
         io.Integer("P3", "start", P.StartPixel, 1);
@@ -169,8 +160,7 @@ template <class Io, class Setting> void PixelModeKeys(Io &io, Setting &P) {
         io.Real("P7", "varB", P.WavelengthB, 600.0);
         io.Byte("P7", "calcmode", P.CalcMode, 0, 3);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -263,14 +253,11 @@ template <class Io, class Device> void DeviceKeys(Io &io, string_view S, Device 
 // whose colours the section holds; 0 and values above 3 name no set and
 // read as 1. A stored value that names no colour takes that element's
 // colour of the default set.
-void ReadChartColours(const IniReader &io, string_view Section, TChartSetting &C,
-                      TChartColorSet &Custom) {
+void ReadChartColours(const IniReader &io, string_view Section, TChartSetting &C, TChartColorSet &Custom) {
     io.Byte(Section, "ChartColorSetNo", C.ColorSetNo, 1, CustomColorSetNo);
     if (C.ColorSetNo == 0) C.ColorSetNo = 1;
     switch (C.ColorSetNo) {
-    case 2:
-        C.ColorSet = &TwilightColorSet;
-        break;
+    case 2: C.ColorSet = &TwilightColorSet; break;
     case CustomColorSetNo:
         C.ColorSet = &Custom;
         for (const ColourKey &c : ColourKeys) {
@@ -279,17 +266,14 @@ void ReadChartColours(const IniReader &io, string_view Section, TChartSetting &C
             if (!IsValidColor(colour)) colour = DefaultColorSet.*(c.Member);
         }
         break;
-    default:
-        C.ColorSet = &DefaultColorSet;
-        break;
+    default: C.ColorSet = &DefaultColorSet; break;
     }
 }
 
 void WriteChartColours(IniWriter &io, string_view Section, const TChartSetting &C) {
     io.Byte(Section, "ChartColorSetNo", C.ColorSetNo, 1, CustomColorSetNo);
     if (C.ColorSetNo != CustomColorSetNo || !C.ColorSet) return;
-    for (const ColourKey &c : ColourKeys)
-        io.Integer(Section, c.Key, (*C.ColorSet).*(c.Member), 0);
+    for (const ColourKey &c : ColourKeys) io.Integer(Section, c.Key, (*C.ColorSet).*(c.Member), 0);
 }
 
 // ---- Mending what was read ---------------------------------------------------
@@ -303,16 +287,14 @@ void MendPixelMode(TPixelModeSetting &P, const TSpectrometer *S) {
     const auto onSensor = [&](std::int32_t Pixel) { return Pixel >= 0 && Pixel <= last; };
     switch (P.Mode) {
     case 3: // binned from start to end: at least two pixels
-        if (!onSensor(P.StartPixel) || !onSensor(P.EndPixel) || P.StartPixel >= P.EndPixel)
-            P.Mode = 0;
+        if (!onSensor(P.StartPixel) || !onSensor(P.EndPixel) || P.StartPixel >= P.EndPixel) P.Mode = 0;
         break;
     case 4:
     case 5:
         for (std::int32_t &pixel : P.Pixels) pixel = std::clamp(pixel, 0, top);
         break;
     case 6: // averaged from start to end: at least one pixel
-        if (!onSensor(P.StartPixel) || !onSensor(P.EndPixel) || P.StartPixel > P.EndPixel)
-            P.Mode = 0;
+        if (!onSensor(P.StartPixel) || !onSensor(P.EndPixel) || P.StartPixel > P.EndPixel) P.Mode = 0;
         break;
     case 7:
         // The two pixels are not stored; without a wavelength calibration
@@ -324,16 +306,14 @@ void MendPixelMode(TPixelModeSetting &P, const TSpectrometer *S) {
         P.PixelA = std::clamp(kv::WavelengthToPixel(S->WavCalPara, P.WavelengthA), 0, top);
         P.PixelB = std::clamp(kv::WavelengthToPixel(S->WavCalPara, P.WavelengthB), 0, top);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 // A start-up spectrum file that is not there (never saved, deleted, or a
 // path from a Windows installation) is not loaded, and the next capture
 // saved on request goes to the device folder's usual name.
-void MendStartFile(std::string &Name, bool &LoadOnStart, const TSpectrometer *S,
-                   string_view Default) {
+void MendStartFile(std::string &Name, bool &LoadOnStart, const TSpectrometer *S, string_view Default) {
     std::error_code ec;
     if (!Name.empty() && fs::is_regular_file(Name, ec)) return;
     LoadOnStart = false;
@@ -369,9 +349,7 @@ void ApplyDevicePara(TSpectrometer &S, const TDevicePara &D) {
 
 // The spectrometer library reads "para.ini" as "Para.Ini": an existing file
 // is used whatever the case of its name.
-fs::path SettingsFile(const AppGlobals &G, string_view Name) {
-    return kv::ResolveFileNoCase(G.AppDataPath, Name);
-}
+fs::path SettingsFile(const AppGlobals &G, string_view Name) { return kv::ResolveFileNoCase(G.AppDataPath, Name); }
 
 // The device folder's name, which the library's section carries as well.
 std::string DeviceSectionName(const TSpectrometer *S) {

@@ -18,18 +18,13 @@ TSmoothData StepFrom(const TSmoothSetting &S) {
     TSmoothData step;
     step.Method = S.Method;
     switch (S.Method) {
-    case 0:
-        step.BoxSize = S.BoxCarSize;
-        break;
+    case 0: step.BoxSize = S.BoxCarSize; break;
     case 1:
         step.SGDataPoints = S.SGDataPoints;
         step.SGPolyDegree = S.SGPolyDegree;
         break;
-    case 2:
-        step.FFTLevel = S.FFTLevel;
-        break;
-    default:
-        throw std::invalid_argument("unknown smoothing method " + std::to_string(S.Method));
+    case 2: step.FFTLevel = S.FFTLevel; break;
+    default: throw std::invalid_argument("unknown smoothing method " + std::to_string(S.Method));
     }
     return step;
 }
@@ -37,12 +32,8 @@ TSmoothData StepFrom(const TSmoothSetting &S) {
 void Run(TSmoothData &Step, kv::T1DRealArray Work) {
     const int last = static_cast<int>(Work.size()) - 1;
     switch (Step.Method) {
-    case 0:
-        BoxCarSmooth(Work, last, Step.BoxSize);
-        break;
-    case 1:
-        SavitzkyGolaySmooth(Work, last, Step.SGDataPoints, Step.SGPolyDegree);
-        break;
+    case 0: BoxCarSmooth(Work, last, Step.BoxSize); break;
+    case 1: SavitzkyGolaySmooth(Work, last, Step.SGDataPoints, Step.SGPolyDegree); break;
     default: {
         kv::T1DRealArray result(Work.size());
         FFTSmooth(Work, Step.FFTLevel, result);
@@ -57,24 +48,19 @@ void Run(TSmoothData &Step, kv::T1DRealArray Work) {
 
 std::string SmoothShortText(const TSmoothData &Step) {
     switch (Step.Method) {
-    case 0:
-        return "BC-" + std::to_string(Step.BoxSize);
-    case 1:
-        return "SG-" + std::to_string(Step.SGDataPoints) + "-" + std::to_string(Step.SGPolyDegree);
-    default:
-        return "FFT-" + std::to_string(Step.FFTLevel);
+    case 0: return "BC-" + std::to_string(Step.BoxSize);
+    case 1: return "SG-" + std::to_string(Step.SGDataPoints) + "-" + std::to_string(Step.SGPolyDegree);
+    default: return "FFT-" + std::to_string(Step.FFTLevel);
     }
 }
 
 std::string SmoothLongText(const TSmoothData &Step) {
     switch (Step.Method) {
-    case 0:
-        return "Smooth Type:BoxCar; BoxSize: " + std::to_string(Step.BoxSize);
+    case 0: return "Smooth Type:BoxCar; BoxSize: " + std::to_string(Step.BoxSize);
     case 1:
         return "Smooth Type:SavGolay; DataPoint: " + std::to_string(Step.SGDataPoints) +
                ";PolyDegree: " + std::to_string(Step.SGPolyDegree);
-    default:
-        return "Smooth Type:FFT;FFTLevel: " + std::to_string(Step.FFTLevel);
+    default: return "Smooth Type:FFT;FFTLevel: " + std::to_string(Step.FFTLevel);
     }
 }
 
@@ -101,9 +87,7 @@ std::span<const double> SmoothSession::Source() const {
     return Source_ ? std::span<const double>(*Source_) : std::span<const double>();
 }
 
-std::string SmoothSession::Caption() const {
-    return Source_ ? Title_ + " Smooth" : std::string("Data Smooth");
-}
+std::string SmoothSession::Caption() const { return Source_ ? Title_ + " Smooth" : std::string("Data Smooth"); }
 
 bool SmoothSession::Smooth() {
     const std::span<const double> source = Source();
@@ -183,9 +167,7 @@ void SmoothSession::SaveEntry(const std::filesystem::path &File, int Index) cons
     kv::WriteFileAtomically(File, EntryCsv(Index));
 }
 
-void SmoothSession::SaveAll(const std::filesystem::path &File) const {
-    kv::WriteFileAtomically(File, AllEntriesCsv());
-}
+void SmoothSession::SaveAll(const std::filesystem::path &File) const { kv::WriteFileAtomically(File, AllEntriesCsv()); }
 
 void SmoothSession::Changed() {
     if (OnChanged_) OnChanged_();

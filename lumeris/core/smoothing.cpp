@@ -19,16 +19,15 @@ namespace {
 // Data[0..Last] is shorter than the window and stays as it is.
 int HalfWindow(std::span<const double> Data, int Last, int Size, const char *Routine) {
     if (Last >= 0 && static_cast<std::size_t>(Last) >= Data.size())
-        throw std::out_of_range(std::string(Routine) + ": last index " + std::to_string(Last) +
-                                " beyond " + std::to_string(Data.size()) + " values");
+        throw std::out_of_range(std::string(Routine) + ": last index " + std::to_string(Last) + " beyond " +
+                                std::to_string(Data.size()) + " values");
     const int h = Size / 2;
     return Last - 2 * h < 0 ? -1 : h;
 }
 
 // Data[h..Last-h] := sum of Weights[k] * input[i - h + k] over Divisor, every
 // window over the unsmoothed input.
-void ApplyWeights(std::span<double> Data, int Last, int h, std::span<const double> Weights,
-                  double Divisor) {
+void ApplyWeights(std::span<double> Data, int Last, int h, std::span<const double> Weights, double Divisor) {
     const std::vector<double> input(Data.begin(), Data.begin() + Last + 1);
     for (int i = h; i <= Last - h; ++i) {
         const double *window = input.data() + (i - h);
@@ -65,8 +64,7 @@ void BoxCarSmooth(std::span<double> Data, int Last, int Box) {
 }
 
 void SavitzkyGolaySmooth(std::span<double> Data, int Last, int Points, int Degree) {
-    if (Points < 1)
-        throw std::invalid_argument("SavitzkyGolaySmooth: " + std::to_string(Points) + " points");
+    if (Points < 1) throw std::invalid_argument("SavitzkyGolaySmooth: " + std::to_string(Points) + " points");
     const int h = HalfWindow(Data, Last, Points, "SavitzkyGolaySmooth");
     if (h < 0) return;
     ApplyWeights(Data, Last, h, SavitzkyGolayWeights(h, Degree), 1.0);
@@ -78,8 +76,7 @@ void FFTSmooth(std::span<const double> Data, int Level, kv::T1DRealArray &Result
     const auto n = static_cast<alglib::ae_int_t>(Data.size());
     // The inverse of a real transform reads bins 0..N div 2 only.
     const alglib::ae_int_t bins = n / 2 + 1;
-    const alglib::ae_int_t cleared =
-        std::clamp<alglib::ae_int_t>(bins * Level / 100, 0, bins);
+    const alglib::ae_int_t cleared = std::clamp<alglib::ae_int_t>(bins * Level / 100, 0, bins);
     // Nothing to remove: the transform pair would only add its rounding.
     if (cleared == 0) {
         Result.assign(Data.begin(), Data.end());

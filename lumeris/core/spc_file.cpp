@@ -15,23 +15,21 @@ namespace {
 
 // ---- SPCHDR.
 namespace hdr {
-constexpr ByteField ftflgs{0, 1}, fversn{1, 1}, fexper{2, 1}, fexp{3, 1}, fnpts{4, 4}, ffirst{8, 8},
-    flast{16, 8}, fnsub{24, 4}, fxtype{28, 1}, fytype{29, 1}, fztype{30, 1}, fpost{31, 1}, fdate{32, 4},
-    fres{36, 9}, fsource{45, 9}, fpeakpt{54, 2}, fspare{56, 32}, fcmnt{88, 130}, fcatxt{218, 30},
-    flogoff{248, 4}, fmods{252, 4}, fprocs{256, 1}, flevel{257, 1}, fsampin{258, 2}, ffactor{260, 4},
-    fmethod{264, 48}, fzinc{312, 4}, fwplanes{316, 4}, fwinc{320, 4}, fwtype{324, 1}, freserv{325, 187};
-static_assert(Adjacent(fexp, fnpts) && Adjacent(fnpts, ffirst) && Adjacent(ffirst, flast) &&
-              Adjacent(flast, fnsub) && Adjacent(fnsub, fxtype) && Adjacent(fpost, fdate) &&
-              Adjacent(fdate, fres) && Adjacent(fres, fsource) && Adjacent(fsource, fpeakpt) &&
-              Adjacent(fpeakpt, fspare) && Adjacent(fspare, fcmnt) && Adjacent(fcmnt, fcatxt) &&
-              Adjacent(fcatxt, flogoff) && Adjacent(flogoff, fmods) && Adjacent(fmods, fprocs) &&
-              Adjacent(fsampin, ffactor) && Adjacent(ffactor, fmethod) && Adjacent(fmethod, fzinc) &&
-              Adjacent(fzinc, fwplanes) && Adjacent(fwplanes, fwinc) && Adjacent(fwinc, fwtype) &&
-              Adjacent(fwtype, freserv) && End(freserv) == SpcHeaderSize);
+constexpr ByteField ftflgs{0, 1}, fversn{1, 1}, fexper{2, 1}, fexp{3, 1}, fnpts{4, 4}, ffirst{8, 8}, flast{16, 8},
+    fnsub{24, 4}, fxtype{28, 1}, fytype{29, 1}, fztype{30, 1}, fpost{31, 1}, fdate{32, 4}, fres{36, 9}, fsource{45, 9},
+    fpeakpt{54, 2}, fspare{56, 32}, fcmnt{88, 130}, fcatxt{218, 30}, flogoff{248, 4}, fmods{252, 4}, fprocs{256, 1},
+    flevel{257, 1}, fsampin{258, 2}, ffactor{260, 4}, fmethod{264, 48}, fzinc{312, 4}, fwplanes{316, 4}, fwinc{320, 4},
+    fwtype{324, 1}, freserv{325, 187};
+static_assert(Adjacent(fexp, fnpts) && Adjacent(fnpts, ffirst) && Adjacent(ffirst, flast) && Adjacent(flast, fnsub) &&
+              Adjacent(fnsub, fxtype) && Adjacent(fpost, fdate) && Adjacent(fdate, fres) && Adjacent(fres, fsource) &&
+              Adjacent(fsource, fpeakpt) && Adjacent(fpeakpt, fspare) && Adjacent(fspare, fcmnt) &&
+              Adjacent(fcmnt, fcatxt) && Adjacent(fcatxt, flogoff) && Adjacent(flogoff, fmods) &&
+              Adjacent(fmods, fprocs) && Adjacent(fsampin, ffactor) && Adjacent(ffactor, fmethod) &&
+              Adjacent(fmethod, fzinc) && Adjacent(fzinc, fwplanes) && Adjacent(fwplanes, fwinc) &&
+              Adjacent(fwinc, fwtype) && Adjacent(fwtype, freserv) && End(freserv) == SpcHeaderSize);
 // Inside fcmnt: module number, serial number, version stamp, NUL.
 constexpr ByteField cmntModule{88, 16}, cmntSerial{104, 16}, cmntVersion{120, 6};
-static_assert(Adjacent(cmntModule, cmntSerial) && Adjacent(cmntSerial, cmntVersion) &&
-              End(cmntVersion) < End(fcmnt));
+static_assert(Adjacent(cmntModule, cmntSerial) && Adjacent(cmntSerial, cmntVersion) && End(cmntVersion) < End(fcmnt));
 } // namespace hdr
 
 // ---- SUBHDR.
@@ -44,32 +42,30 @@ static_assert(Adjacent(subindx, subtime) && Adjacent(subnois, subnpts) && Adjace
 
 // ---- LOGSTC.
 namespace logh {
-constexpr ByteField logsizd{0, 4}, logsizm{4, 4}, logtxto{8, 4}, logbins{12, 4}, logdsks{16, 4},
-    logspar{20, 44};
+constexpr ByteField logsizd{0, 4}, logsizm{4, 4}, logtxto{8, 4}, logbins{12, 4}, logdsks{16, 4}, logspar{20, 44};
 static_assert(Adjacent(logdsks, logspar) && End(logspar) == SpcLogHeaderSize);
 } // namespace logh
 
 // ---- Our parameter block.
 namespace par {
-constexpr ByteField workMode{0, 1}, AutoDarkFlag{1, 1}, ETCFlag{2, 1}, RRCFlag{3, 1}, ExpTime{8, 4},
-    AvgFrameCnt{12, 4}, WavCalCoeffA{16, 32}, WavCalCoeffB{48, 32}, CIEInfo{204, 4};
+constexpr ByteField workMode{0, 1}, AutoDarkFlag{1, 1}, ETCFlag{2, 1}, RRCFlag{3, 1}, ExpTime{8, 4}, AvgFrameCnt{12, 4},
+    WavCalCoeffA{16, 32}, WavCalCoeffB{48, 32}, CIEInfo{204, 4};
 static_assert(Adjacent(ExpTime, AvgFrameCnt) && Adjacent(AvgFrameCnt, WavCalCoeffA) &&
               Adjacent(WavCalCoeffA, WavCalCoeffB) && End(CIEInfo) == SpcParameterBlockSize);
 } // namespace par
 
 // ---- Our colour block.
 namespace col {
-constexpr ByteField CIEStandardObserver{0, 1}, DrkSub{8, 16}, CIEStandardLightSrc{24, 4}, TvRxyuv{28, 16},
-    TvRL{44, 4}, TvRab{48, 8}, StdIllu{56, 8}, TvRWav{64, 16}, AbsInten{80, 16}, CCT{96, 4}, CRIa{100, 4},
-    CRIs{104, 56}, Irradiance{160, 8}, Illuminance{168, 8}, Purity{292, 4}, DominantWav{296, 8},
-    AbsWav{304, 16}, MonoWav{320, 16}, Mono{336, 32};
+constexpr ByteField CIEStandardObserver{0, 1}, DrkSub{8, 16}, CIEStandardLightSrc{24, 4}, TvRxyuv{28, 16}, TvRL{44, 4},
+    TvRab{48, 8}, StdIllu{56, 8}, TvRWav{64, 16}, AbsInten{80, 16}, CCT{96, 4}, CRIa{100, 4}, CRIs{104, 56},
+    Irradiance{160, 8}, Illuminance{168, 8}, Purity{292, 4}, DominantWav{296, 8}, AbsWav{304, 16}, MonoWav{320, 16},
+    Mono{336, 32};
 static_assert(Adjacent(DrkSub, CIEStandardLightSrc) && Adjacent(CIEStandardLightSrc, TvRxyuv) &&
               Adjacent(TvRxyuv, TvRL) && Adjacent(TvRL, TvRab) && Adjacent(TvRab, StdIllu) &&
               Adjacent(StdIllu, TvRWav) && Adjacent(TvRWav, AbsInten) && Adjacent(AbsInten, CCT) &&
               Adjacent(CCT, CRIa) && Adjacent(CRIa, CRIs) && Adjacent(CRIs, Irradiance) &&
-              Adjacent(Irradiance, Illuminance) && Adjacent(Purity, DominantWav) &&
-              Adjacent(DominantWav, AbsWav) && Adjacent(AbsWav, MonoWav) && Adjacent(MonoWav, Mono) &&
-              End(Mono) + 400 == SpcColourBlockSize);
+              Adjacent(Irradiance, Illuminance) && Adjacent(Purity, DominantWav) && Adjacent(DominantWav, AbsWav) &&
+              Adjacent(AbsWav, MonoWav) && Adjacent(MonoWav, Mono) && End(Mono) + 400 == SpcColourBlockSize);
 } // namespace col
 
 // A 64-bit value as the nearest float; beyond the float range an infinity.
@@ -206,8 +202,7 @@ SpcBytes BuildSpcSubHeader(std::uint32_t Subfile) {
 
 SpcBytes BuildSpcLogHeader(std::uint32_t LogBins, std::uint32_t TextSize) {
     using namespace logh;
-    const std::uint32_t sizd =
-        Checked32(std::uint64_t{SpcLogHeaderSize} + LogBins + TextSize, "The comment text");
+    const std::uint32_t sizd = Checked32(std::uint64_t{SpcLogHeaderSize} + LogBins + TextSize, "The comment text");
     ByteBuilder b(SpcLogHeaderSize);
     b.Put(logsizd, sizd);
     // A whole page more when logsizd is already a multiple of the page.
@@ -242,8 +237,9 @@ SpcBytes BuildSpcColourBlock(const TSpectrometer &S) {
         for (const auto &[name, v] : Values) b.PutAt(F, i++, Scaled(name, v, Scale));
     };
     b.Put(CIEStandardObserver, static_cast<std::uint8_t>(S.StandardObserver == 0 ? 31 : 64));
-    put4(DrkSub, {{"DarkSubX", S.DarkSubX}, {"DarkSubY", S.DarkSubY}, {"DarkSubU", S.DarkSubU},
-                  {"DarkSubV", S.DarkSubV}}, 10000);
+    put4(DrkSub,
+         {{"DarkSubX", S.DarkSubX}, {"DarkSubY", S.DarkSubY}, {"DarkSubU", S.DarkSubU}, {"DarkSubV", S.DarkSubV}},
+         10000);
     b.Put(CIEStandardLightSrc, S.TvRLightSource);
     put4(TvRxyuv, {{"TvRX", S.TvRX}, {"TvRY", S.TvRY}, {"TvRU", S.TvRU}, {"TvRV", S.TvRV}}, 10000);
     b.Put(TvRL, Scaled("TvRL", S.TvRL, 10));
@@ -251,8 +247,12 @@ SpcBytes BuildSpcColourBlock(const TSpectrometer &S) {
     put4(StdIllu, {{"SourceX", S.SourceX}, {"SourceY", S.SourceY}}, 10000);
     b.PutAt(TvRWav, 0, S.TvRRangeStart);
     b.PutAt(TvRWav, 1, S.TvRRangeEnd);
-    put4(AbsInten, {{"AbsIrradX", S.AbsIrradX}, {"AbsIrradY", S.AbsIrradY}, {"AbsIrradU", S.AbsIrradU},
-                    {"AbsIrradV", S.AbsIrradV}}, 10000);
+    put4(AbsInten,
+         {{"AbsIrradX", S.AbsIrradX},
+          {"AbsIrradY", S.AbsIrradY},
+          {"AbsIrradU", S.AbsIrradU},
+          {"AbsIrradV", S.AbsIrradV}},
+         10000);
     b.Put(CCT, Scaled("CCT", S.CCT, 1));
     b.Put(CRIa, Scaled("Ra", S.Ra, 10));
     for (std::size_t n = 0; n < S.Ri.size(); ++n) {
@@ -276,8 +276,7 @@ SpcBytes BuildSpcFile(const TSpectrometer &S, const std::optional<std::vector<st
     const auto n = static_cast<std::size_t>(S.PixelCount > 0 ? S.PixelCount : 0);
     const auto arrays = SpectrumFileArrays(S);
     const std::string text = CommentText(Comments);
-    const std::uint32_t bins =
-        static_cast<std::uint32_t>(SpcParameterBlockSize + (S.CIEFlag ? SpcColourBlockSize : 0));
+    const std::uint32_t bins = static_cast<std::uint32_t>(SpcParameterBlockSize + (S.CIEFlag ? SpcColourBlockSize : 0));
 
     // Everything that can refuse runs before any byte is laid out.
     const SpcBytes colour = S.CIEFlag ? BuildSpcColourBlock(S) : SpcBytes{};
@@ -380,12 +379,10 @@ SpcLog ReadLog(const Reader &r, std::uint32_t At) {
     log.logdsks = r.Get<std::uint32_t>(f(logdsks));
     const std::uint64_t end = std::uint64_t{At} + log.logsizd;
     if (log.logsizd < SpcLogHeaderSize || end > r.Size()) {
-        throw SpcError("The log block's size (logsizd " + std::to_string(log.logsizd) +
-                       ") does not fit the file");
+        throw SpcError("The log block's size (logsizd " + std::to_string(log.logsizd) + ") does not fit the file");
     }
     if (std::uint64_t{SpcLogHeaderSize} + log.logbins > log.logsizd) {
-        throw SpcError("The log's binary area (logbins " + std::to_string(log.logbins) +
-                       ") does not fit its block");
+        throw SpcError("The log's binary area (logbins " + std::to_string(log.logbins) + ") does not fit its block");
     }
     const auto bin = r.Slice({At + SpcLogHeaderSize, log.logbins});
     log.Binary.assign(bin.begin(), bin.end());
@@ -476,8 +473,7 @@ std::optional<SpcParameterBlock> ReadSpcParameterBlock(const SpcLog &Log) {
 std::optional<SpcColourBlock> ReadSpcColourBlock(const SpcLog &Log) {
     using namespace col;
     const auto params = ReadSpcParameterBlock(Log);
-    if (!params || params->CIEInfo == 0 ||
-        Log.Binary.size() < SpcParameterBlockSize + SpcColourBlockSize) {
+    if (!params || params->CIEInfo == 0 || Log.Binary.size() < SpcParameterBlockSize + SpcColourBlockSize) {
         return std::nullopt;
     }
     const Reader r(std::span(Log.Binary).subspan(SpcParameterBlockSize, SpcColourBlockSize), "The colour block");

@@ -35,17 +35,17 @@ inline constexpr std::size_t SpcColourBlockSize = 768;
 inline constexpr std::uint32_t SpcSubfileCount = 21;
 inline constexpr std::uint8_t SpcVersionByte = 0x4B; // new format, LSB first
 inline constexpr std::uint8_t SpcFloatExponent = 0x80;
-inline constexpr std::uint8_t SpcMultiFlag = 0x04; // TMULTI
+inline constexpr std::uint8_t SpcMultiFlag = 0x04;   // TMULTI
 inline constexpr std::uint8_t SpcXValuesFlag = 0x80; // TXVALS
-inline constexpr std::uint8_t SpcXYXYFlag = 0x40; // TXYXYS
-inline constexpr std::uint8_t Spc16BitFlag = 0x01; // TSPREC
+inline constexpr std::uint8_t SpcXYXYFlag = 0x40;    // TXYXYS
+inline constexpr std::uint8_t Spc16BitFlag = 0x01;   // TSPREC
 // Written into the memo after the module and serial numbers.
 inline constexpr std::array<int, 3> SpcFileVersion{2, 3, 0};
 
 // The subnois unit code of each subfile (the same order as the spectrum
 // data file's columns after the pixel number).
-inline constexpr std::array<float, SpcSubfileCount> SpcSubfileUnits{
-    3, 13, 13, 13, 13, 13, 13, 13, 13, 13, 11, 11, 11, 13, 13, 2, 2, 2, 12, 12, 12};
+inline constexpr std::array<float, SpcSubfileCount> SpcSubfileUnits{3,  13, 13, 13, 13, 13, 13, 13, 13, 13, 11,
+                                                                    11, 11, 13, 13, 2,  2,  2,  12, 12, 12};
 
 // A value that does not fit its SPC field, or a file that the reader finds
 // damaged or cannot read.
@@ -76,8 +76,7 @@ SpcBytes BuildSpcColourBlock(const TSpectrometer &S);
 // The whole file; the colour block only when S.CIEFlag is set. Throws
 // SpcError (a colour value), std::out_of_range (an array shorter than the
 // pixel count).
-SpcBytes BuildSpcFile(const TSpectrometer &S,
-                      const std::optional<std::vector<std::string>> &Comments,
+SpcBytes BuildSpcFile(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments,
                       const kv::CivilDateTime &Time);
 
 // Writes BuildSpcFile's bytes (at the local time now) whole or not at all.
@@ -121,13 +120,13 @@ struct SpcSubfile {
     std::uint32_t subnpts = 0, subscan = 0;
     float subwlevel = 0;
     std::array<std::uint8_t, 4> subresv{};
-    std::vector<double> Y; // fnpts values
+    std::vector<double> Y;  // fnpts values
     std::size_t Offset = 0; // of the subheader in the file
 };
 
 struct SpcLog {
     std::uint32_t logsizd = 0, logsizm = 0, logtxto = 0, logbins = 0, logdsks = 0;
-    SpcBytes Binary; // logbins bytes after the log header
+    SpcBytes Binary;  // logbins bytes after the log header
     std::string Text; // the text area, when logtxto is set
 };
 

@@ -23,16 +23,14 @@ constexpr std::size_t MaxETCDegree = 20;
 // even (the current rounding mode).
 double NearestEven(double x) { return std::nearbyint(x); }
 
-std::runtime_error DeviceFailure(std::string_view Text, std::int32_t DeviceIndex,
-                                 std::string_view Tail = {}) {
+std::runtime_error DeviceFailure(std::string_view Text, std::int32_t DeviceIndex, std::string_view Tail = {}) {
     return std::runtime_error(std::string(Text) + std::to_string(DeviceIndex) + std::string(Tail));
 }
 
 } // namespace
 
 TSpectrometer::TSpectrometer(std::int32_t Index, const TDevice &Device, TSpectrometerEnv Env)
-    : DeviceIndex(Index), ModuleNo(Device.ModuleNo), SerialNo(Device.SerialNo),
-      Env_(std::move(Env)) {
+    : DeviceIndex(Index), ModuleNo(Device.ModuleNo), SerialNo(Device.SerialNo), Env_(std::move(Env)) {
     AddEvent("Create TSpectrometer");
     DeviceReserved[0] = Device.Reserved1;
     DeviceReserved[1] = Device.Reserved2;
@@ -60,8 +58,7 @@ TSpectrometer::TSpectrometer(std::int32_t Index, const TDevice &Device, TSpectro
     for (std::size_t i = 0; i < n; ++i) Wavelengths[i] = static_cast<double>(i);
     WavelengthSteps.assign(n, 0.0);
     for (auto &s : Series)
-        for (auto *a : {&s.Raw, &s.Calib, &s.DarkSub, &s.TvR, &s.Absorb, &s.AbsIrrad})
-            a->assign(n, 0.0);
+        for (auto *a : {&s.Raw, &s.Calib, &s.DarkSub, &s.TvR, &s.Absorb, &s.AbsIrrad}) a->assign(n, 0.0);
 
     LoadCalibrationFromDevice();
 
@@ -155,8 +152,7 @@ void TSpectrometer::CalcWavelengths() {
     }
     // One pixel has no neighbour to measure a width against: its step stays 0.
     if (n < 2) return;
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        WavelengthSteps[i] = std::abs(Wavelengths[i + 1] - Wavelengths[i]);
+    for (std::size_t i = 0; i + 1 < n; ++i) WavelengthSteps[i] = std::abs(Wavelengths[i + 1] - Wavelengths[i]);
     WavelengthSteps[n - 1] = WavelengthSteps[n - 2];
 }
 
@@ -179,8 +175,8 @@ int TSpectrometer::SetETCCalPara(const TETCCalibPara &Para) {
     int result = -1;
     if (Para.Valid) {
         if (Para.Degree > MaxETCDegree)
-            throw std::out_of_range("ETC degree " + std::to_string(Para.Degree) +
-                                    " above " + std::to_string(MaxETCDegree));
+            throw std::out_of_range("ETC degree " + std::to_string(Para.Degree) + " above " +
+                                    std::to_string(MaxETCDegree));
         ETCCalPara.Slope = Para.Slope;
         ETCCalPara.Degree = Para.Degree;
         std::copy_n(Para.Coefs, Para.Degree, ETCCalPara.Coefs);
@@ -194,13 +190,11 @@ int TSpectrometer::SetETCCalPara(const TETCCalibPara &Para) {
 namespace {
 
 // The first Count coefficients, or a range error when there are fewer.
-void CopyPerPixel(const kv::T1DRealArray &From, kv::T1DRealArray &To, std::int32_t Count,
-                  const char *What) {
+void CopyPerPixel(const kv::T1DRealArray &From, kv::T1DRealArray &To, std::int32_t Count, const char *What) {
     const auto n = static_cast<std::size_t>(std::max(Count, 0));
     if (From.size() < n)
-        throw std::out_of_range(std::string(What) + " coefficients: " +
-                                std::to_string(From.size()) + " for " + std::to_string(n) +
-                                " pixels");
+        throw std::out_of_range(std::string(What) + " coefficients: " + std::to_string(From.size()) + " for " +
+                                std::to_string(n) + " pixels");
     To.assign(From.begin(), From.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
@@ -301,8 +295,7 @@ void TSpectrometer::SetRRCStatus(bool On) {
 }
 
 void TSpectrometer::SetSoftBlackLevel(std::int32_t Level) {
-    if (Env_.Quellan.SetDeviceSpectrometerSoftBlackLevel(DeviceIndex, Slice1, Level) == 1)
-        SoftBlackLevel = Level;
+    if (Env_.Quellan.SetDeviceSpectrometerSoftBlackLevel(DeviceIndex, Slice1, Level) == 1) SoftBlackLevel = Level;
 }
 
 int TSpectrometer::SetSoftTrigger() { return Env_.Quellan.SetDeviceSoftTrigger(DeviceIndex); }
@@ -341,10 +334,8 @@ int TSpectrometer::SetTvRLightSource(std::int32_t Code) {
     return 1;
 }
 
-bool TSpectrometer::RangeAcceptable(double Start, double End, double OldStart,
-                                    double OldEnd) const {
-    if (!std::isfinite(Start) || !std::isfinite(End) || Start == End || Wavelengths.empty())
-        return false;
+bool TSpectrometer::RangeAcceptable(double Start, double End, double OldStart, double OldEnd) const {
+    if (!std::isfinite(Start) || !std::isfinite(End) || Start == End || Wavelengths.empty()) return false;
     const auto [lo, hi] = std::minmax_element(Wavelengths.begin(), Wavelengths.end());
     if (Start < *lo || Start > *hi || End < *lo || End > *hi) return false;
     return !(Start == OldStart && End == OldEnd);
@@ -386,8 +377,7 @@ void TSpectrometer::SetRefData(std::span<const double> Data, bool SaveToFile) {
     RefValid = true;
     Env_.Post(WM_REFDATA_CHANGED, 1);
     const auto &file = Env_.RefDrkFileCtrl.RefFileName;
-    if (SaveToFile && !file.empty())
-        kv::SaveRealArrayToText(file, static_cast<int>(n), Ref);
+    if (SaveToFile && !file.empty()) kv::SaveRealArrayToText(file, static_cast<int>(n), Ref);
 }
 
 void TSpectrometer::SetDarkData(std::span<const double> Data, bool SaveToFile) {
@@ -400,8 +390,7 @@ void TSpectrometer::SetDarkData(std::span<const double> Data, bool SaveToFile) {
     DarkValid = Env_.Quellan.SetDeviceSpectrometerDarkData(DeviceIndex, Slice1, Dark.data()) == 1;
     Env_.Post(WM_DARKDATA_CHANGED, DarkValid ? 1 : 0);
     const auto &file = Env_.RefDrkFileCtrl.DarkFileName;
-    if (SaveToFile && !file.empty())
-        kv::SaveRealArrayToText(file, static_cast<int>(n), Dark);
+    if (SaveToFile && !file.empty()) kv::SaveRealArrayToText(file, static_cast<int>(n), Dark);
 }
 
 // ---- Series-0 replacement --------------------------------------------------
@@ -414,9 +403,7 @@ bool TSpectrometer::ReplaceSeries0(kv::T1DRealArray &Target, std::span<const dou
 
 void TSpectrometer::SetRawData(std::span<const double> Data) { ReplaceSeries0(Series[0].Raw, Data); }
 
-void TSpectrometer::SetCalibratedData(std::span<const double> Data) {
-    ReplaceSeries0(Series[0].Calib, Data);
-}
+void TSpectrometer::SetCalibratedData(std::span<const double> Data) { ReplaceSeries0(Series[0].Calib, Data); }
 
 void TSpectrometer::SetDarkSubData(std::span<const double> Data) {
     if (ReplaceSeries0(Series[0].DarkSub, Data) && CIEFlag) CalcDarkSubCIE();
@@ -426,9 +413,7 @@ void TSpectrometer::SetTvRData(std::span<const double> Data) {
     if (ReplaceSeries0(Series[0].TvR, Data) && CIEFlag) CalcTvRCIE();
 }
 
-void TSpectrometer::SetAbsorbanceData(std::span<const double> Data) {
-    ReplaceSeries0(Series[0].Absorb, Data);
-}
+void TSpectrometer::SetAbsorbanceData(std::span<const double> Data) { ReplaceSeries0(Series[0].Absorb, Data); }
 
 void TSpectrometer::SetAbsIrradData(std::span<const double> Data) {
     if (ReplaceSeries0(Series[0].AbsIrrad, Data) && CIEFlag) CalcAbsIrradCIE();

@@ -54,9 +54,7 @@ void WriteLabelledColour(LineWriter &W, const TSpectrometer &S, char d) {
         line += Value;
         W.Line(line);
     };
-    const auto general = [&](std::string_view Label, double Value) {
-        labelled(Label, kv::FormatGeneral15(Value));
-    };
+    const auto general = [&](std::string_view Label, double Value) { labelled(Label, kv::FormatGeneral15(Value)); };
     labelled("CIEStandardObserver", std::to_string(S.StandardObserver));
     general("DrkSub 1931x", S.DarkSubX);
     general("drkSub  1931y", S.DarkSubY);
@@ -107,8 +105,8 @@ void WriteColourBlock(LineWriter &W, const TSpectrometer &S, const kv::tKV_FT_De
     if (Desc.Ext == "kvd") {
         W.Integer(S.StandardObserver);
         W.Integer(S.TvRLightSource);
-        for (double v : {S.TvRRangeStart, S.TvRRangeEnd, S.AbsRangeStart, S.AbsRangeEnd,
-                         S.QuasiRangeStart, S.QuasiRangeEnd}) {
+        for (double v :
+             {S.TvRRangeStart, S.TvRRangeEnd, S.AbsRangeStart, S.AbsRangeEnd, S.QuasiRangeStart, S.QuasiRangeEnd}) {
             W.Real(v);
         }
     } else if (Desc.Ext == "csv" || Desc.Ext == "txt") {
@@ -120,15 +118,12 @@ void WriteColourBlock(LineWriter &W, const TSpectrometer &S, const kv::tKV_FT_De
 
 std::array<const kv::T1DRealArray *, 21> SpectrumFileArrays(const TSpectrometer &S) {
     const auto &s0 = S.Series[0], &s1 = S.Series[1], &s2 = S.Series[2];
-    return {&S.Wavelengths, &s0.Raw,     &s1.Raw,     &s2.Raw,     &s0.Calib,
-            &s1.Calib,      &s2.Calib,   &s0.DarkSub, &s1.DarkSub, &s2.DarkSub,
-            &s0.TvR,        &s1.TvR,     &s2.TvR,     &S.Ref,      &S.Dark,
-            &s0.Absorb,     &s1.Absorb,  &s2.Absorb,  &s0.AbsIrrad, &s1.AbsIrrad,
-            &s2.AbsIrrad};
+    return {&S.Wavelengths, &s0.Raw,     &s1.Raw,     &s2.Raw,    &s0.Calib,    &s1.Calib,    &s2.Calib,
+            &s0.DarkSub,    &s1.DarkSub, &s2.DarkSub, &s0.TvR,    &s1.TvR,      &s2.TvR,      &S.Ref,
+            &S.Dark,        &s0.Absorb,  &s1.Absorb,  &s2.Absorb, &s0.AbsIrrad, &s1.AbsIrrad, &s2.AbsIrrad};
 }
 
-std::string BuildSpectrumFile(const TSpectrometer &S,
-                              const std::optional<std::vector<std::string>> &Comments,
+std::string BuildSpectrumFile(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments,
                               const kv::tKV_FT_Descriptor &Desc, const kv::CivilDateTime &Time) {
     const char d = Desc.Delimiter;
     const std::int32_t n = S.PixelCount;
@@ -187,8 +182,7 @@ std::string BuildSpectrumFile(const TSpectrometer &S,
     return out;
 }
 
-void SaveSpectrumFile(const std::filesystem::path &FileName, const kv::tKV_FT_Descriptor &Desc,
-                      const TSpectrometer &S,
+void SaveSpectrumFile(const std::filesystem::path &FileName, const kv::tKV_FT_Descriptor &Desc, const TSpectrometer &S,
                       const std::optional<std::vector<std::string>> &Comments) {
     kv::WriteFileAtomically(FileName, BuildSpectrumFile(S, Comments, Desc, kv::LocalNow()));
 }
@@ -201,8 +195,8 @@ const kv::tKV_FT_Descriptor &SaveAsDescriptor(int FilterIndex) {
     }
 }
 
-std::filesystem::path FileNameForSave(const std::filesystem::path &Chosen,
-                                      const kv::tKV_FT_Descriptor &Desc, bool ReplaceOtherExt) {
+std::filesystem::path FileNameForSave(const std::filesystem::path &Chosen, const kv::tKV_FT_Descriptor &Desc,
+                                      bool ReplaceOtherExt) {
     const std::string wanted = "." + std::string(Desc.Ext);
     const std::string ext = Chosen.extension().string();
     std::filesystem::path out = Chosen;
@@ -231,9 +225,8 @@ std::vector<std::string> DialogFilters(std::string_view PipeFilter) {
     return out;
 }
 
-std::string BuildChartExport(const std::vector<ChartExportSeries> &Series,
-                             const std::vector<std::string> &TitleLines, char Delimiter,
-                             char DecimalSeparator, const kv::CivilDateTime &Time) {
+std::string BuildChartExport(const std::vector<ChartExportSeries> &Series, const std::vector<std::string> &TitleLines,
+                             char Delimiter, char DecimalSeparator, const kv::CivilDateTime &Time) {
     std::string out;
     LineWriter W(out);
     W.Line(kv::DateTimeToText(Time));

@@ -19,10 +19,9 @@ class TSpectrometer;
 
 // The columns of the data rows, in file order (Ref before Dark).
 inline constexpr std::array<std::string_view, 22> SpectrumFileColumns{
-    "PixelNo",   "Wavelength", "CCD_1",     "CCD_2",     "CCD_3",     "Calib_1",
-    "Calib_2",   "Calib_3",    "DarkSub_1", "DarkSub_2", "DarkSub_3", "%T/R_1",
-    "%T/R_2",    "%T/R_3",     "Ref",       "Dark",      "Absorb_1",  "Absorb_2",
-    "Absorb_3",  "AbsIrrad_1", "AbsIrrad_2", "AbsIrrad_3"};
+    "PixelNo",   "Wavelength", "CCD_1",     "CCD_2",      "CCD_3",      "Calib_1",   "Calib_2", "Calib_3",
+    "DarkSub_1", "DarkSub_2",  "DarkSub_3", "%T/R_1",     "%T/R_2",     "%T/R_3",    "Ref",     "Dark",
+    "Absorb_1",  "Absorb_2",   "Absorb_3",  "AbsIrrad_1", "AbsIrrad_2", "AbsIrrad_3"};
 
 // The 21 arrays after the pixel number, in the order of the file's columns
 // and of the SPC export's subfiles. Each points into S.
@@ -34,15 +33,13 @@ std::array<const kv::T1DRealArray *, 21> SpectrumFileArrays(const TSpectrometer 
 // Throws std::out_of_range when an array is shorter than PixelCount, or
 // when the CSV and text forms need the irradiance unit name of an AIC
 // UnitIndex outside 0..2.
-std::string BuildSpectrumFile(const TSpectrometer &S,
-                              const std::optional<std::vector<std::string>> &Comments,
+std::string BuildSpectrumFile(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments,
                               const kv::tKV_FT_Descriptor &Desc, const kv::CivilDateTime &Time);
 
 // Writes BuildSpectrumFile's text (with the local time now) whole: on any
 // failure the file keeps its old content, or stays absent. Throws
 // kv::IoError, or what BuildSpectrumFile throws.
-void SaveSpectrumFile(const std::filesystem::path &FileName, const kv::tKV_FT_Descriptor &Desc,
-                      const TSpectrometer &S,
+void SaveSpectrumFile(const std::filesystem::path &FileName, const kv::tKV_FT_Descriptor &Desc, const TSpectrometer &S,
                       const std::optional<std::vector<std::string>> &Comments);
 
 // ---- File names of the save commands.
@@ -55,8 +52,8 @@ const kv::tKV_FT_Descriptor &SaveAsDescriptor(int FilterIndex);
 // false): a name without an extension gets "." and Desc's Ext. Toolbar
 // saves (true): besides, a name with another extension (compared without
 // regard to case) gets it replaced.
-std::filesystem::path FileNameForSave(const std::filesystem::path &Chosen,
-                                      const kv::tKV_FT_Descriptor &Desc, bool ReplaceOtherExt);
+std::filesystem::path FileNameForSave(const std::filesystem::path &Chosen, const kv::tKV_FT_Descriptor &Desc,
+                                      bool ReplaceOtherExt);
 
 // A descriptor's filter ("Text(*.txt)|*.txt|..." pairs) as the lines of a
 // file dialog's filter list, each pattern in lower and upper case so that
@@ -76,8 +73,7 @@ struct ChartExportSeries {
 // header "XData" d "Series_<index>" d ..., then per point of the first
 // series its x and the y of every series in the general form (an empty
 // field where a series has fewer points). Numbers use DecimalSeparator.
-std::string BuildChartExport(const std::vector<ChartExportSeries> &Series,
-                             const std::vector<std::string> &TitleLines, char Delimiter,
-                             char DecimalSeparator, const kv::CivilDateTime &Time);
+std::string BuildChartExport(const std::vector<ChartExportSeries> &Series, const std::vector<std::string> &TitleLines,
+                             char Delimiter, char DecimalSeparator, const kv::CivilDateTime &Time);
 
 } // namespace lumeris

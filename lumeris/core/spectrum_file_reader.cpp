@@ -19,10 +19,9 @@ namespace {
 // The writer's column order; every row holds these 22 numbers.
 constexpr std::size_t ColumnCount = 22;
 constexpr std::array<std::string_view, ColumnCount> ColumnNames{
-    "PixelNo",   "Wavelength", "CCD_1",     "CCD_2",     "CCD_3",      "Calib_1",
-    "Calib_2",   "Calib_3",    "DarkSub_1", "DarkSub_2", "DarkSub_3",  "%T/R_1",
-    "%T/R_2",    "%T/R_3",     "Ref",       "Dark",      "Absorb_1",   "Absorb_2",
-    "Absorb_3",  "AbsIrrad_1", "AbsIrrad_2", "AbsIrrad_3"};
+    "PixelNo",   "Wavelength", "CCD_1",     "CCD_2",      "CCD_3",      "Calib_1",   "Calib_2", "Calib_3",
+    "DarkSub_1", "DarkSub_2",  "DarkSub_3", "%T/R_1",     "%T/R_2",     "%T/R_3",    "Ref",     "Dark",
+    "Absorb_1",  "Absorb_2",   "Absorb_3",  "AbsIrrad_1", "AbsIrrad_2", "AbsIrrad_3"};
 // The shortest row: one character per number, one blank between them and a
 // line end.
 constexpr std::size_t MinRowBytes = 2 * ColumnCount;
@@ -55,8 +54,7 @@ std::string_view FirstWord(std::string_view Line) {
 // Lines of the file, numbered from 1, each without its LF or CR LF.
 class LineCursor {
   public:
-    LineCursor(std::string_view Text, std::string_view FileName)
-        : Text_(Text), FileName_(FileName) {}
+    LineCursor(std::string_view Text, std::string_view FileName) : Text_(Text), FileName_(FileName) {}
 
     // The next line, or nothing at the end of the file.
     std::optional<std::string_view> Next() {
@@ -75,8 +73,7 @@ class LineCursor {
     std::size_t BytesLeft() const { return Text_.size() - Pos_; }
 
     [[noreturn]] void Fail(int AtLine, std::string_view Heading, std::string Reason) const {
-        throw SpectrumFileError(std::string(FileName_), AtLine, std::string(Heading),
-                                std::move(Reason));
+        throw SpectrumFileError(std::string(FileName_), AtLine, std::string(Heading), std::move(Reason));
     }
     [[noreturn]] void Fail(std::string_view Heading, std::string Reason) const {
         Fail(Line_, Heading, std::move(Reason));
@@ -106,12 +103,11 @@ class HeaderReader {
         const std::string_view word = FirstWord(Line(What));
         const auto value = kv::ParseInteger(word);
         if (!value)
-            Lines_.Fail(HeaderHeading, std::string(What) + ": " +
-                                           (word.empty() ? "no number" : Quoted(word) + " is not an integer"));
+            Lines_.Fail(HeaderHeading,
+                        std::string(What) + ": " + (word.empty() ? "no number" : Quoted(word) + " is not an integer"));
         if (*value < Min || *value > Max)
-            Lines_.Fail(HeaderHeading, std::string(What) + " " + std::to_string(*value) +
-                                           " is outside " + std::to_string(Min) + ".." +
-                                           std::to_string(Max));
+            Lines_.Fail(HeaderHeading, std::string(What) + " " + std::to_string(*value) + " is outside " +
+                                           std::to_string(Min) + ".." + std::to_string(Max));
         return *value;
     }
 
@@ -145,11 +141,10 @@ std::optional<double> RowNumber(std::string_view Word) {
 // Where each column of a row goes.
 std::array<kv::T1DRealArray *, ColumnCount> ColumnTargets(TSpectrumFileContent &C) {
     auto &s = C.Series;
-    return {&C.PixelIndex,    &C.Wavelengths,   &s[0].Raw,      &s[1].Raw,      &s[2].Raw,
-            &s[0].Calib,      &s[1].Calib,      &s[2].Calib,    &s[0].DarkSub,  &s[1].DarkSub,
-            &s[2].DarkSub,    &s[0].TvR,        &s[1].TvR,      &s[2].TvR,      &C.Ref,
-            &C.Dark,          &s[0].Absorb,     &s[1].Absorb,   &s[2].Absorb,   &s[0].AbsIrrad,
-            &s[1].AbsIrrad,   &s[2].AbsIrrad};
+    return {&C.PixelIndex, &C.Wavelengths, &s[0].Raw,      &s[1].Raw,     &s[2].Raw,     &s[0].Calib,
+            &s[1].Calib,   &s[2].Calib,    &s[0].DarkSub,  &s[1].DarkSub, &s[2].DarkSub, &s[0].TvR,
+            &s[1].TvR,     &s[2].TvR,      &C.Ref,         &C.Dark,       &s[0].Absorb,  &s[1].Absorb,
+            &s[2].Absorb,  &s[0].AbsIrrad, &s[1].AbsIrrad, &s[2].AbsIrrad};
 }
 
 // How many of a line's leading words are numbers, counting up to Limit.
@@ -225,12 +220,11 @@ void ReadRows(LineCursor &Lines, TSpectrumFileContent &C) {
         for (std::size_t col = 0; col < ColumnCount; ++col) {
             const std::string_view word = NextWord(*line, pos);
             if (word.empty())
-                Lines.Fail(heading, "the row holds " + std::to_string(col) + " of " +
-                                        std::to_string(ColumnCount) + " numbers");
+                Lines.Fail(heading,
+                           "the row holds " + std::to_string(col) + " of " + std::to_string(ColumnCount) + " numbers");
             const auto value = RowNumber(word);
             if (!value)
-                Lines.Fail(heading, Quoted(word) + " in column " + std::string(ColumnNames[col]) +
-                                        " is not a number");
+                Lines.Fail(heading, Quoted(word) + " in column " + std::string(ColumnNames[col]) + " is not a number");
             (*targets[col])[i] = *value;
         }
     }
@@ -254,29 +248,29 @@ void ReadTrailer(LineCursor &Lines, TSpectrumFileContent &C, std::vector<std::st
             }
             const auto value = kv::ParseReal(FirstWord(*line));
             if (!value)
-                Notices.push_back("line " + std::to_string(Lines.Line()) + ": the colour block's " +
-                                  std::string(What) + " is not a number");
+                Notices.push_back("line " + std::to_string(Lines.Line()) + ": the colour block's " + std::string(What) +
+                                  " is not a number");
             return value;
         };
         const auto integer = [&](std::string_view What, double Min, double Max) -> std::optional<std::int32_t> {
             const auto value = number(What);
             if (!value) return std::nullopt;
             if (*value != std::trunc(*value) || *value < Min || *value > Max) {
-                Notices.push_back("line " + std::to_string(Lines.Line()) + ": the colour block's " +
-                                  std::string(What) + " is out of range");
+                Notices.push_back("line " + std::to_string(Lines.Line()) + ": the colour block's " + std::string(What) +
+                                  " is out of range");
                 return std::nullopt;
             }
             return static_cast<std::int32_t>(*value);
         };
         const auto observer = integer("observer", 0, 255);
         if (!observer) return;
-        const auto source = integer("light source", std::numeric_limits<std::int32_t>::min(),
-                                    std::numeric_limits<std::int32_t>::max());
+        const auto source =
+            integer("light source", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
         if (!source) return;
         std::array<double, 6> ranges{};
-        static constexpr std::array<std::string_view, 6> RangeNames{
-            "%T/R range start", "%T/R range end", "absolute range start",
-            "absolute range end", "quasi-mono range start", "quasi-mono range end"};
+        static constexpr std::array<std::string_view, 6> RangeNames{"%T/R range start",       "%T/R range end",
+                                                                    "absolute range start",   "absolute range end",
+                                                                    "quasi-mono range start", "quasi-mono range end"};
         for (std::size_t k = 0; k < ranges.size(); ++k) {
             const auto value = number(RangeNames[k]);
             if (!value) return;
@@ -308,13 +302,10 @@ bool HasRawData(const kv::T1DRealArray &Raw) {
 
 } // namespace
 
-SpectrumFileError::SpectrumFileError(std::string FileName, int Line, std::string Heading,
-                                     std::string Reason)
+SpectrumFileError::SpectrumFileError(std::string FileName, int Line, std::string Heading, std::string Reason)
     : std::runtime_error((Heading.empty() ? std::string() : Heading + "\n") + FileName +
-                         (Line > 0 ? ", line " + std::to_string(Line) : std::string()) + ": " +
-                         Reason),
-      FileName_(std::move(FileName)), Line_(Line), Heading_(std::move(Heading)),
-      Reason_(std::move(Reason)) {}
+                         (Line > 0 ? ", line " + std::to_string(Line) : std::string()) + ": " + Reason),
+      FileName_(std::move(FileName)), Line_(Line), Heading_(std::move(Heading)), Reason_(std::move(Reason)) {}
 
 TSpectrumFileReadResult ParseSpectrumFile(std::string_view Bytes, std::string_view FileName) {
     if (Bytes.starts_with("\xEF\xBB\xBF")) Bytes.remove_prefix(3);
@@ -329,10 +320,11 @@ TSpectrumFileReadResult ParseSpectrumFile(std::string_view Bytes, std::string_vi
     const kv::TDataFileVersion v = c.FileVersion;
     if (v.Major <= 0 || v.Minor < 0 || v.Build < 0) {
         const bool commas = first.starts_with(std::string(kv::SpectrumFileTag) + ",");
-        lines.Fail(1, "", commas ? "a comma-separated export, which the viewer does not read: open the "
-                                   "spectrum data file (.kvd) saved with it"
-                                 : "not a spectrum data file (its first line is not \"" +
-                                       std::string(kv::SpectrumFileTag) + "\" and a version)");
+        lines.Fail(1, "",
+                   commas ? "a comma-separated export, which the viewer does not read: open the "
+                            "spectrum data file (.kvd) saved with it"
+                          : "not a spectrum data file (its first line is not \"" + std::string(kv::SpectrumFileTag) +
+                                "\" and a version)");
     }
     // Text never holds a NUL byte; anything that does is not one of ours.
     if (const std::size_t nul = Bytes.find('\0'); nul != std::string_view::npos) {
@@ -364,8 +356,7 @@ TSpectrumFileReadResult ReadSpectrumFile(const std::filesystem::path &FileName) 
     // One byte more than the size, so a file that grew meanwhile is seen.
     std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get()))
-        throw kv::IoError("Cannot read \"" + name + "\": " + std::strerror(errno));
+    if (std::ferror(file.get())) throw kv::IoError("Cannot read \"" + name + "\": " + std::strerror(errno));
     if (got > size) throw SpectrumFileError(name, 0, "", "the file changed while it was read");
     bytes.resize(got);
     return ParseSpectrumFile(bytes, name);
@@ -373,8 +364,7 @@ TSpectrumFileReadResult ReadSpectrumFile(const std::filesystem::path &FileName) 
 
 bool IsSpectrumDataFileName(std::string_view FileName) {
     const std::string ext = "." + std::string(kv::SpectrumDataFileDesc.Ext);
-    return FileName.size() > ext.size() &&
-           kv::EqualsNoCase(FileName.substr(FileName.size() - ext.size()), ext);
+    return FileName.size() > ext.size() && kv::EqualsNoCase(FileName.substr(FileName.size() - ext.size()), ext);
 }
 
 } // namespace lumeris

@@ -36,8 +36,8 @@ struct TSpectrumFileContent {
     std::int32_t MinExposureTime = 0;
     std::uint8_t WorkMode = 0;
     std::int32_t PixelCount = 0;
-    std::int32_t Exposure = 0; // microseconds
-    TWavCalibPara WavCalPara{}; // Valid: A0 != 1 and A1 != 0
+    std::int32_t Exposure = 0;       // microseconds
+    TWavCalibPara WavCalPara{};      // Valid: A0 != 1 and A1 != 0
     std::uint8_t IrradianceUnit = 0; // into IrradianceUnitNames
     std::int32_t AverageCount = 0;
     bool AutoDark = false;

@@ -43,8 +43,7 @@ int Milliseconds(double Seconds) {
 
 } // namespace
 
-std::optional<std::string_view> PrepareTimeLineGrab(TTimeLineFuncCtrl &Ctrl,
-                                                    std::int32_t DisplayKind) {
+std::optional<std::string_view> PrepareTimeLineGrab(TTimeLineFuncCtrl &Ctrl, std::int32_t DisplayKind) {
     Ctrl.TotalCount = 0;
     Ctrl.ShowOnMainChart = false;
     if (DisplayKind == dkDark || DisplayKind == dkReference) return text::CannotGrabDarkOrRef;
@@ -57,8 +56,8 @@ std::int64_t MinPacerIntervalFor(std::int32_t ExposureUs, std::int32_t Averages)
     return std::max<std::int64_t>(ExposureUs, 8000) * Averages / 1000 + 20;
 }
 
-TimeLineController::TimeLineController(AppGlobals &G, GrabController &Grab,
-                                       TTimeLineFuncCtrl &Ctrl, TimeLineSurroundings S)
+TimeLineController::TimeLineController(AppGlobals &G, GrabController &Grab, TTimeLineFuncCtrl &Ctrl,
+                                       TimeLineSurroundings S)
     : G_(G), Grab_(Grab), Ctrl_(Ctrl), S_(std::move(S)),
       Writer_(S_.Post, {[this](std::int32_t N) {
                             Written_ = N;
@@ -66,9 +65,7 @@ TimeLineController::TimeLineController(AppGlobals &G, GrabController &Grab,
                         },
                         [this](const std::string &Reason) { OnWriteFailed(Reason); },
                         [this](std::int32_t N) { Written_ = N; }}) {
-    Grab_.Requesters.SaveTimeLineFrame = [this](const TSpectrometerFrameProperty &) {
-        SaveFrameToFile();
-    };
+    Grab_.Requesters.SaveTimeLineFrame = [this](const TSpectrometerFrameProperty &) { SaveFrameToFile(); };
 }
 
 TimeLineController::~TimeLineController() {
@@ -110,8 +107,8 @@ void TimeLineController::FormShow() {
 void TimeLineController::PrepareWriteHeader() {
     const TSpectrometer &s = *G_.Spectrometer;
     try {
-        Header_ = std::make_unique<TimeLineFrameRecord>(MakeTimeLineHeader(
-            s.PixelCount, s.Exposure, s.AverageCount, Ctrl_.DataKind, s.Wavelengths));
+        Header_ = std::make_unique<TimeLineFrameRecord>(
+            MakeTimeLineHeader(s.PixelCount, s.Exposure, s.AverageCount, Ctrl_.DataKind, s.Wavelengths));
     } catch (const std::out_of_range &e) {
         Header_.reset();
         S_.View.SetSavePageEnabled(false);
@@ -273,9 +270,8 @@ void TimeLineController::EnterRunning() {
         SeriesFailed_ = false;
         SeriesOpen_ = true;
         Writer_.BeginSeries();
-        PacerIntervalMs_ = Ctrl_.PacerKind == 0
-                               ? std::max(1, Milliseconds(EditReal(view.SaveInputs().InterPacer)))
-                               : ExternalPacerPollMs;
+        PacerIntervalMs_ = Ctrl_.PacerKind == 0 ? std::max(1, Milliseconds(EditReal(view.SaveInputs().InterPacer)))
+                                                : ExternalPacerPollMs;
     }
     StartTimeLineGrab();
     if (State_ != TimeLineState::Running) return; // the grab was refused
@@ -308,8 +304,7 @@ void TimeLineController::EnterWaiting() {
     const TimeLineSaveInputs in = S_.View.SaveInputs();
     StartSeconds_ = in.StartHour * 3600 + in.StartMinute * 60 + in.StartSecond;
     if (SecondsOfDay() > StartSeconds_) {
-        ChangeState(S_.Dialogs.Confirm(text::StartTimePassed) ? TimeLineState::Running
-                                                              : TimeLineState::Idle);
+        ChangeState(S_.Dialogs.Confirm(text::StartTimePassed) ? TimeLineState::Running : TimeLineState::Idle);
         return;
     }
     S_.View.SetStatus(text::Waiting);
@@ -345,10 +340,8 @@ void TimeLineController::StopTimeLineGrab() {
 void TimeLineController::SaveFrameToFile() {
     // The interval runs from the first frame, which may have waited for a
     // trigger since the start.
-    if (++Ctrl_.FrameCounter == 1 && Ctrl_.PacerKind == 0 && State_ == TimeLineState::Running)
-        StartPacer();
-    SaveTimeLineFrame(TimeLineFileName(WithTrailingSeparator(Ctrl_.SavePath), Ctrl_.SaveName,
-                                       Ctrl_.FrameCounter));
+    if (++Ctrl_.FrameCounter == 1 && Ctrl_.PacerKind == 0 && State_ == TimeLineState::Running) StartPacer();
+    SaveTimeLineFrame(TimeLineFileName(WithTrailingSeparator(Ctrl_.SavePath), Ctrl_.SaveName, Ctrl_.FrameCounter));
 }
 
 void TimeLineController::SaveTimeLineFrame(const fs::path &FileName) {
@@ -556,16 +549,15 @@ void TimeLineController::StartConvertClicked(bool WholeFolder) {
         view.SetConvertProgress(0, 0);
         Converter_ = std::make_unique<TimeLineFolderConverter>(
             WithTrailingSeparator(*folder), S_.Post,
-            TimeLineFolderConverter::Events{
-                [this](const std::string &Line, int Done, int Total) {
-                    S_.View.AddConvertLine(Line);
-                    S_.View.SetConvertProgress(Done, Total);
-                },
-                // ResetConvertButton; the worker has ended, the join is at once.
-                [this] {
-                    S_.View.SetConvertCaption(text::SelectAndStart);
-                    Converter_.reset();
-                }});
+            TimeLineFolderConverter::Events{[this](const std::string &Line, int Done, int Total) {
+                                                S_.View.AddConvertLine(Line);
+                                                S_.View.SetConvertProgress(Done, Total);
+                                            },
+                                            // ResetConvertButton; the worker has ended, the join is at once.
+                                            [this] {
+                                                S_.View.SetConvertCaption(text::SelectAndStart);
+                                                Converter_.reset();
+                                            }});
         return;
     }
     const auto file = S_.Dialogs.ChooseFile(start, text::DataFileFilter);

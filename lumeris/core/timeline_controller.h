@@ -65,14 +65,14 @@ struct TimeLineLimits {
     static constexpr double MinPacerSeconds = 0.001;
     static constexpr double MaxPacerSeconds = 86400; // a day
     static constexpr double MaxLoadSeconds = 6000;
-    static constexpr int PacerDecimals = 3;          // whole milliseconds
+    static constexpr int PacerDecimals = 3; // whole milliseconds
 };
 
 // What the controller reads from the edits when it needs them.
 struct TimeLineSaveInputs {
-    std::string FrameCount;  // EditFrameCount
-    std::string SaveName;    // EditSaveName
-    std::string InterPacer;  // EditInterPacer, seconds
+    std::string FrameCount; // EditFrameCount
+    std::string SaveName;   // EditSaveName
+    std::string InterPacer; // EditInterPacer, seconds
     int StartHour = 0, StartMinute = 0, StartSecond = 0;
 };
 struct TimeLineLoadInputs {
@@ -105,8 +105,8 @@ class ITimeLineView {
     virtual TimeLineLoadInputs LoadInputs() const = 0;
     virtual void SetLoadPath(std::string_view Folder) = 0;
     virtual void SetLoadName(std::string_view Name) = 0;
-    virtual void ShowLoadedFrame(const std::string &Title, std::span<const double> X,
-                                 std::span<const double> Y, bool XIsWavelength) = 0;
+    virtual void ShowLoadedFrame(const std::string &Title, std::span<const double> X, std::span<const double> Y,
+                                 bool XIsWavelength) = 0;
     virtual void SetLoadStatus(std::string_view Text) = 0;
     virtual void SetLoadButton(TimeLineLoadState State, std::string_view Hint) = 0;
     virtual void SetLoadPreviousEnabled(bool Enabled) = 0;
@@ -126,8 +126,7 @@ class ITimeLineDialogs {
     virtual bool Confirm(std::string_view Text) = 0;
     virtual std::optional<std::string> ChooseFolder(const std::string &Start) = 0;
     // Filter in the "Description|*.ext" form.
-    virtual std::optional<std::string> ChooseFile(const std::string &Start,
-                                                  std::string_view Filter) = 0;
+    virtual std::optional<std::string> ChooseFile(const std::string &Start, std::string_view Filter) = 0;
 };
 
 // The main chart of the display frame.
@@ -136,8 +135,8 @@ class ITimeLineDisplay {
     virtual ~ITimeLineDisplay() = default;
     virtual void ClearMainChart() = 0;
     // The main chart takes Title and its first series the points.
-    virtual void ShowOnMainChart(const std::string &Title, std::span<const double> X,
-                                 std::span<const double> Y, bool XIsWavelength) = 0;
+    virtual void ShowOnMainChart(const std::string &Title, std::span<const double> X, std::span<const double> Y,
+                                 bool XIsWavelength) = 0;
 };
 
 struct TimeLineSurroundings {
@@ -150,14 +149,13 @@ struct TimeLineSurroundings {
     ITimer &StartWait;         // waits for the start time
     ITimer &AutoLoad;          // the Load page's, so replay never takes a series' timer
     const IWallClock &Clock;
-    PostToOwner Post;          // to this (the GUI) thread, for the worker threads
+    PostToOwner Post; // to this (the GUI) thread, for the worker threads
 };
 
 // The main window's time-line button before it shows the window: the count
 // and the main-chart flag start afresh and the kind on display is the one
 // recorded; dark and reference data are refused with the message returned.
-std::optional<std::string_view> PrepareTimeLineGrab(TTimeLineFuncCtrl &Ctrl,
-                                                    std::int32_t DisplayKind);
+std::optional<std::string_view> PrepareTimeLineGrab(TTimeLineFuncCtrl &Ctrl, std::int32_t DisplayKind);
 
 // (max(exposure, 8000 us) x averages) div 1000 + 20 ms: a frame with its
 // averages must be done before the pacer asks for the next.
@@ -167,8 +165,7 @@ class TimeLineController {
   public:
     // Ctrl is the record the frame dispatch reads (AppGlobals::TimeLineCtrl);
     // the controller fills Grab's time-line hook until it is destroyed.
-    TimeLineController(AppGlobals &G, GrabController &Grab, TTimeLineFuncCtrl &Ctrl,
-                       TimeLineSurroundings S);
+    TimeLineController(AppGlobals &G, GrabController &Grab, TTimeLineFuncCtrl &Ctrl, TimeLineSurroundings S);
     ~TimeLineController();
     TimeLineController(const TimeLineController &) = delete;
     TimeLineController &operator=(const TimeLineController &) = delete;

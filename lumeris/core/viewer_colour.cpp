@@ -82,8 +82,7 @@ double Irradiance(const TSpectrumFileContent &F) {
     const auto &e = F.Series[0].AbsIrrad;
     const auto &w = F.Wavelengths;
     const int last = F.PixelCount - 1;
-    if (p1 < 0 || p2 > last)
-        throw std::out_of_range("the absolute range leaves the sensor's pixels");
+    if (p1 < 0 || p2 > last) throw std::out_of_range("the absolute range leaves the sensor's pixels");
     double sum = 0;
     for (int p = p1; p <= p2; ++p) {
         const auto i = static_cast<std::size_t>(p);
@@ -100,8 +99,7 @@ double Illuminance(const TSpectrumFileContent &F, const kv::TColorGrid &Spectrum
     const std::int64_t w1 = F.AbsRangeStart <= GridFirst ? GridFirst : kv::Round(F.AbsRangeStart);
     const std::int64_t w2 = F.AbsRangeEnd >= GridLast ? GridLast : kv::Round(F.AbsRangeEnd);
     double sum = 0;
-    for (std::int64_t w = w1; w <= w2; ++w)
-        sum += CX_VLambda(static_cast<std::int32_t>(w)) * Spectrum[GridIndex(w)];
+    for (std::int64_t w = w1; w <= w2; ++w) sum += CX_VLambda(static_cast<std::int32_t>(w)) * Spectrum[GridIndex(w)];
     // The factor takes each irradiance unit to W/(m^2 nm), so the result is in lux.
     static constexpr std::array<double, 3> ToLux{0.01, 10, 1};
     return RoundIrradiance(sum * CX_KmaxLuminousEfficacy()) * ToLux.at(F.IrradianceUnit);
@@ -134,8 +132,7 @@ void AbsIrradBlock(const TSpectrumFileContent &F, TColourResults &R) {
         const auto [p1, p2] = PixelRange(F, F.QuasiRangeStart, F.QuasiRangeEnd);
         kv::CalcPeakParameters(F.Series[0].AbsIrrad, F.Wavelengths, p1, p2, R.PeakWavelength, R.FWHM,
                                R.CenterWavelength, R.CentroidWavelength, -3);
-        for (double *v : {&R.PeakWavelength, &R.FWHM, &R.CenterWavelength, &R.CentroidWavelength})
-            *v = Decimals(*v, 3);
+        for (double *v : {&R.PeakWavelength, &R.FWHM, &R.CenterWavelength, &R.CentroidWavelength}) *v = Decimals(*v, 3);
     }
     if (F.AbsRangeStart != F.AbsRangeEnd) {
         R.Irradiance = RoundIrradiance(Irradiance(F));
@@ -147,8 +144,7 @@ void AbsIrradBlock(const TSpectrumFileContent &F, TColourResults &R) {
 template <class Block> void Guarded(Block &&Run, const TSpectrumFileContent &F, TColourResults &R) {
     try {
         Run(F, R);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
 }
 
 } // namespace
@@ -172,8 +168,8 @@ TColourResults ComputeViewerColour(const TSpectrumFileContent &File) {
 }
 
 TColourRanges ColourRangesOf(const TSpectrumFileContent &File) {
-    return {File.TvRRangeStart,  File.TvRRangeEnd,     File.AbsRangeStart,
-            File.AbsRangeEnd,    File.QuasiRangeStart, File.QuasiRangeEnd};
+    return {File.TvRRangeStart, File.TvRRangeEnd,     File.AbsRangeStart,
+            File.AbsRangeEnd,   File.QuasiRangeStart, File.QuasiRangeEnd};
 }
 
 const kv::TColorGrid &ViewSpectrum(const TColourResults &Values, int View) {
@@ -209,17 +205,18 @@ QStringList CIEInfoLines(const TColourResults &V, int View, int UnitIndex) {
               << "Standard Illuminants 1931 Colorimetry Coordinates(x,y):"
               << "    x = " + g(V.SourceX) + ";" + "    y = " + g(V.SourceY);
     } else if (View == cvAbsIrradiance) {
-        lines << "CCT = " + g(V.CCT) << "Color Rendering Index: " << "    CRIa = " + g(V.Ra);
-        for (std::size_t n = 1; n <= V.Ri.size(); ++n)
-            lines << "    CRI" + QString::number(n) + " = " + g(V.Ri[n - 1]);
+        lines << "CCT = " + g(V.CCT) << "Color Rendering Index: "
+              << "    CRIa = " + g(V.Ra);
+        for (std::size_t n = 1; n <= V.Ri.size(); ++n) lines << "    CRI" + QString::number(n) + " = " + g(V.Ri[n - 1]);
         lines << "Dominant Wavelength(DW/CW) and Excitation Purity(EP): "
               << (V.Purity > 0 ? "    DW = " : "    CW = ") + g(V.DominantWavelength) + ";"
               << "    EP = " + g(std::abs(V.Purity)) << "Quasi-Mono Spectral quantities: "
-              << "    Peak: " + g(V.PeakWavelength) + ";" << "    FWHM: " + g(V.FWHM) + ";"
+              << "    Peak: " + g(V.PeakWavelength) + ";"
+              << "    FWHM: " + g(V.FWHM) + ";"
               << "    CenterWavelength: " + g(V.CenterWavelength) + ";"
               << "    CentroidWavelength: " + g(V.CentroidWavelength)
-              << "Total Irradiance = " + g(V.Irradiance) + "(" +
-                     QString::fromUtf8(kv::IrradianceUnitName(UnitIndex)) + ")"
+              << "Total Irradiance = " + g(V.Irradiance) + "(" + QString::fromUtf8(kv::IrradianceUnitName(UnitIndex)) +
+                     ")"
               << "Total Illuminance = " + g(V.Illuminance) + "(lx)";
     }
     return lines;

@@ -21,15 +21,17 @@ constexpr std::array<TViewerView, ViewerViewCount> Views{{
     {"Dark Subtracted", "Dark Subtracted Data", {"DarkSub_Data_1", "DarkSub_Data_2", "DarkSub_Data_3"}, true},
     {"%T/R", "%T/R Data", {"%T/R_Data_1", "%T/R_Data_2", "%T/R_Data_3"}, true},
     {"Absorbance", "Absorbance Data", {"Absorb_Data_1", "Absorb_Data_2", "Absorb_Data_3"}, true},
-    {"Absolute Irradiance", "Absolute Irradiance Data",
-     {"Absolute_irrad_1", "Absolute_irrad_2", "Absolute_irrad_3"}, true},
+    {"Absolute Irradiance",
+     "Absolute Irradiance Data",
+     {"Absolute_irrad_1", "Absolute_irrad_2", "Absolute_irrad_3"},
+     true},
 }};
 
 constexpr std::array<const char *, TSpectrumGridModel::ColumnCount> GridHeader{
-    "Pixel",       "Wavelength",  "CCD Data_1",   "CCD Data_2",  "CCD Data_3",  "Calib Data_1",
-    "Calib Data_2", "Calib Data_3", "Dark Sub_1",  "Dark Sub_2",  "Dark Sub_3",  "%T/R_1",
-    "%T/R_2",      "%T/R_3",      "Dark Data",    "Ref Data",    "Absorb_1",    "Absorb_2",
-    "Absorb_3",    "Abs Irrad_1", "Abs Irrad_2",  "Abs Irrad__3"};
+    "Pixel",        "Wavelength",   "CCD Data_1",  "CCD Data_2",  "CCD Data_3", "Calib Data_1",
+    "Calib Data_2", "Calib Data_3", "Dark Sub_1",  "Dark Sub_2",  "Dark Sub_3", "%T/R_1",
+    "%T/R_2",       "%T/R_3",       "Dark Data",   "Ref Data",    "Absorb_1",   "Absorb_2",
+    "Absorb_3",     "Abs Irrad_1",  "Abs Irrad_2", "Abs Irrad__3"};
 
 // The array behind grid column 1..21; the grid shows Dark before Ref.
 const kv::T1DRealArray &GridColumn(const TSpectrumFileContent &F, int Column) {
@@ -128,9 +130,7 @@ int TSpectrumGridModel::rowCount(const QModelIndex &Parent) const {
     return Parent.isValid() || !File_ ? 0 : File_->PixelCount;
 }
 
-int TSpectrumGridModel::columnCount(const QModelIndex &Parent) const {
-    return Parent.isValid() ? 0 : ColumnCount;
-}
+int TSpectrumGridModel::columnCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : ColumnCount; }
 
 QVariant TSpectrumGridModel::data(const QModelIndex &Index, int Role) const {
     if (!Index.isValid()) return {};
@@ -140,8 +140,7 @@ QVariant TSpectrumGridModel::data(const QModelIndex &Index, int Role) const {
 }
 
 QVariant TSpectrumGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
-    if (Role != Qt::DisplayRole || Orientation != Qt::Horizontal || Section < 0 || Section >= ColumnCount)
-        return {};
+    if (Role != Qt::DisplayRole || Orientation != Qt::Horizontal || Section < 0 || Section >= ColumnCount) return {};
     return QString::fromLatin1(GridHeader[static_cast<std::size_t>(Section)]);
 }
 

@@ -21,10 +21,10 @@ namespace lumeris {
 inline constexpr int ViewerViewCount = 8;
 
 struct TViewerView {
-    const char *Item;                       // the radio item's caption
+    const char *Item; // the radio item's caption
     const char *ChartTitle;
     std::array<const char *, 3> SeriesTitles;
-    bool Overlays;                          // series 2 and 3 may show
+    bool Overlays; // series 2 and 3 may show
 };
 
 // Item 0..7; std::out_of_range otherwise.

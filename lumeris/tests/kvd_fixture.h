@@ -30,15 +30,15 @@ struct KvdFile {
 
     explicit KvdFile(int Pixels = 4, CellFunction Cell = KvdCell) {
         const auto r = [](double v) { return kv::FormatScientific23(v); };
-        Lines = {"@korvane_spectrum_save\t2\t3\t0", "2024-05-06 10:11:12", "LYN-3648E", "21-0042", "10",
-                 "0", std::to_string(Pixels), "1500",
+        Lines = {"@korvane_spectrum_save\t2\t3\t0", "2024-05-06 10:11:12", "LYN-3648E", "21-0042", "10", "0",
+                 std::to_string(Pixels), "1500",
                  // Pixel i is 400 + i nm, and back.
                  r(400), r(1), r(0), r(0), r(-400), r(1), r(0), r(0), "1", "3", "1", "0"};
         std::string header;
-        for (const char *name : {"PixelNo", "Wavelength", "CCD_1", "CCD_2", "CCD_3", "Calib_1", "Calib_2",
-                                 "Calib_3", "DarkSub_1", "DarkSub_2", "DarkSub_3", "%T/R_1", "%T/R_2",
-                                 "%T/R_3", "Ref", "Dark", "Absorb_1", "Absorb_2", "Absorb_3", "AbsIrrad_1",
-                                 "AbsIrrad_2", "AbsIrrad_3"})
+        for (const char *name :
+             {"PixelNo",   "Wavelength", "CCD_1",     "CCD_2",      "CCD_3",      "Calib_1",   "Calib_2", "Calib_3",
+              "DarkSub_1", "DarkSub_2",  "DarkSub_3", "%T/R_1",     "%T/R_2",     "%T/R_3",    "Ref",     "Dark",
+              "Absorb_1",  "Absorb_2",   "Absorb_3",  "AbsIrrad_1", "AbsIrrad_2", "AbsIrrad_3"})
             header += std::string(name) + "\t";
         Lines.push_back(header);
         for (int i = 0; i < Pixels; ++i) Lines.push_back(Row(static_cast<std::size_t>(i), Cell));

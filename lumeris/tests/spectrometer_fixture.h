@@ -23,13 +23,11 @@ class SpectrometerTest : public ::testing::Test {
     }
 
     TSpectrometerEnv Env() {
-        return {Quellan, [this](unsigned M, std::intptr_t W) { Posted.emplace_back(M, W); },
-                Files, AppData};
+        return {Quellan, [this](unsigned M, std::intptr_t W) { Posted.emplace_back(M, W); }, Files, AppData};
     }
 
     std::unique_ptr<TSpectrometer> Make() {
-        return std::make_unique<TSpectrometer>(
-            1, TDevice{0, 0, 0, Quellan.ModuleNo, Quellan.SerialNo}, Env());
+        return std::make_unique<TSpectrometer>(1, TDevice{0, 0, 0, Quellan.ModuleNo, Quellan.SerialNo}, Env());
     }
 
     // A calibration where pixel i is exactly 360 + i nm.

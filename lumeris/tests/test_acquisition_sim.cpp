@@ -73,9 +73,7 @@ class TestAcquisitionSim : public QObject {
     PrivateRuntimeFolder Runtime_;
 };
 
-void TestAcquisitionSim::initTestCase() {
-    QVERIFY(Runtime_.isValid());
-}
+void TestAcquisitionSim::initTestCase() { QVERIFY(Runtime_.isValid()); }
 
 void TestAcquisitionSim::oneFrame() {
     Session s;

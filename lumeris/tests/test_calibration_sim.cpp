@@ -150,7 +150,8 @@ std::int32_t CalibrateEtc(Session &S) {
     const double top = std::stod(w.Row(w.RowCount()).Output);
     if (top < Target || top > 1.02 * Target) qFatal("the search ended at %g counts", top);
     QTest::mouseClick(Child<QPushButton>(wizard, "btnFrmETCSave"), Qt::LeftButton);
-    if (S.Messages.Informations != std::vector<std::string>{"ETC Calibration Coefficients and Data saved to the device."})
+    if (S.Messages.Informations !=
+        std::vector<std::string>{"ETC Calibration Coefficients and Data saved to the device."})
         qFatal("the save was not reported as done");
     wizard.reject();
     return w.MaxExposure();
@@ -311,14 +312,14 @@ void Acquire(QWidget &Form, const char *Button) {
 struct LampSteps {
     const char *Load, *Degree, *Fit, *Exposure, *SetExposure, *Raw, *Dark, *Box, *Smooth, *Calc;
 };
-constexpr LampSteps FirstSteps{"BtnLoadFirstLamp", "PolyDegree1", "BtnPolyFitLamp1", "EditETFirst", "BtnSetETFirst",
-                               "BtnGetRawFirst", "BtnGetFirstDrk", "EditBoxSize1", "BtnSmooth1", "BtnCalc_f"};
-constexpr LampSteps SecondSteps{"BtnLoadSecondLamp", "PolyDegree2", "BtnPolyfitLamp2", "EditETSecond",
-                                "BtnSetETSecond", "BtnGetRawSecond", "BtnGetSecondDrk", "EditBoxSize2",
-                                "BtnSmooth2", "BtnCalc_S"};
+constexpr LampSteps FirstSteps{"BtnLoadFirstLamp", "PolyDegree1",    "BtnPolyFitLamp1", "EditETFirst", "BtnSetETFirst",
+                               "BtnGetRawFirst",   "BtnGetFirstDrk", "EditBoxSize1",    "BtnSmooth1",  "BtnCalc_f"};
+constexpr LampSteps SecondSteps{"BtnLoadSecondLamp", "PolyDegree2",     "BtnPolyfitLamp2", "EditETSecond",
+                                "BtnSetETSecond",    "BtnGetRawSecond", "BtnGetSecondDrk", "EditBoxSize2",
+                                "BtnSmooth2",        "BtnCalc_S"};
 
-void CalibrateLamp(Session &S, TFrmAIC &Wizard, const LampSteps &Steps, const fs::path &Table,
-                   const kvsim::Scene &Lamp, double ExposureMs) {
+void CalibrateLamp(Session &S, TFrmAIC &Wizard, const LampSteps &Steps, const fs::path &Table, const kvsim::Scene &Lamp,
+                   double ExposureMs) {
     auto camera = Session::Camera();
     std::string chosen = Table.string();
     CX_SetTxtFileChooser(ChooseLampFile, &chosen);
@@ -420,9 +421,7 @@ class TestCalibrationSim : public QObject {
     PrivateRuntimeFolder Runtime_;
 };
 
-void TestCalibrationSim::initTestCase() {
-    QVERIFY(Runtime_.isValid());
-}
+void TestCalibrationSim::initTestCase() { QVERIFY(Runtime_.isValid()); }
 
 // A spectrometer that keeps its calibration in the file: after the restart
 // the table is loaded and the correction interpolates in it.
@@ -465,7 +464,8 @@ void TestCalibrationSim::linearityTableExportAndStop() {
     QCOMPARE(lines[0], std::string_view("expTime,CCD Value"));
     for (std::size_t i = 1; i < lines.size(); ++i) {
         QCOMPARE(lines[i].size(), std::size_t{46});
-        QCOMPARE(lines[i].substr(0, 23), std::string_view(kv::FormatScientific23(double(step) * static_cast<double>(i))));
+        QCOMPARE(lines[i].substr(0, 23),
+                 std::string_view(kv::FormatScientific23(double(step) * static_cast<double>(i))));
     }
     QVERIFY(text.ends_with("\r\n"));
 
@@ -616,8 +616,7 @@ void TestCalibrationSim::aicCombinedIsContinuousAtTheJoint() {
     const TSpectrometer &S = s.S();
     std::vector<double> nm, all;
     std::vector<std::vector<double>> bins(20);
-    for (std::int32_t p = w.Lamp(TAicWizard::FirstLamp).PixelStart; p <= w.Lamp(TAicWizard::SecondLamp).PixelEnd;
-         ++p) {
+    for (std::int32_t p = w.Lamp(TAicWizard::FirstLamp).PixelStart; p <= w.Lamp(TAicWizard::SecondLamp).PixelEnd; ++p) {
         const double l = S.Wavelengths[static_cast<std::size_t>(p)];
         const double r = S.AICCalPara.Coefs[static_cast<std::size_t>(p)] / TrueResponse(l);
         nm.push_back(l);

@@ -76,8 +76,9 @@ bool OnDiagram(const QImage &Picture, const Chart &C, const Point &P, int Reach)
 void ExpectRegistered(const QImage &Picture, const Chart &C, const QImage &Diagram, const std::vector<Point> &Points) {
     for (const Point &p : Points) {
         const QRgb shown = ChartColour(Picture, C, p), want = DiagramColour(Diagram, p);
-        QVERIFY2(Near(shown, want), qPrintable(QStringLiteral("%1: chart %2, diagram %3")
-                                                   .arg(QLatin1String(p.Name), QColor(shown).name(), QColor(want).name())));
+        QVERIFY2(Near(shown, want),
+                 qPrintable(QStringLiteral("%1: chart %2, diagram %3")
+                                .arg(QLatin1String(p.Name), QColor(shown).name(), QColor(want).name())));
     }
 }
 

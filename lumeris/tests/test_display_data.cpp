@@ -46,9 +46,9 @@ TEST_F(DataTableTest, ColumnsMapTheSeriesArrays) {
     const auto s = MakeMeasurement(4);
     TDataTableModel m(s.get());
     const auto &s0 = s->Series[0], &s2 = s->Series[2];
-    const std::vector<std::pair<int, double>> cells{
-        {1, s->Wavelengths[1]}, {2, s0.Raw[1]},    {7, s2.Calib[1]},   {8, s0.DarkSub[1]},
-        {13, s2.TvR[1]},        {16, s0.Absorb[1]}, {21, s2.AbsIrrad[1]}};
+    const std::vector<std::pair<int, double>> cells{{1, s->Wavelengths[1]}, {2, s0.Raw[1]},  {7, s2.Calib[1]},
+                                                    {8, s0.DarkSub[1]},     {13, s2.TvR[1]}, {16, s0.Absorb[1]},
+                                                    {21, s2.AbsIrrad[1]}};
     for (const auto &[column, value] : cells) {
         EXPECT_EQ(m.CellText(1, column).toStdString(), FormatTableValue(value)) << "column " << column;
     }
@@ -84,8 +84,8 @@ TEST_F(DataTableTest, CopyOfASelection) {
     QModelIndexList sel;
     for (int r : {1, 0})
         for (int c : {3, 2}) sel << m.index(r, c);
-    EXPECT_EQ(m.CopyText(sel), "0\t" + m.CellText(0, 2) + "\t" + m.CellText(0, 3) + "\r\n1\t" +
-                                   m.CellText(1, 2) + "\t" + m.CellText(1, 3));
+    EXPECT_EQ(m.CopyText(sel), "0\t" + m.CellText(0, 2) + "\t" + m.CellText(0, 3) + "\r\n1\t" + m.CellText(1, 2) +
+                                   "\t" + m.CellText(1, 3));
     EXPECT_EQ(m.CopyText({m.index(5, 0), m.index(5, 1)}), "5\t5\t" + m.CellText(5, 1));
     EXPECT_EQ(m.CopyText({}), "");
 }

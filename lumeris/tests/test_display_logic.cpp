@@ -179,14 +179,13 @@ TEST(DisplayCursor, ReadoutByPixelModeAndUnit) {
         const char *Pane;
     } cases[] = {
         {0, 0, 812.4, 12345.67, "Pixel: 812   Wavelength: 1212   Intensity: 12345.7"},
-        {3, 0, 146.5, 0.0000015, "Pixel: 146   Wavelength: 546   Intensity: 1.5E-006"},     // halves to even
+        {3, 0, 146.5, 0.0000015, "Pixel: 146   Wavelength: 546   Intensity: 1.5E-006"}, // halves to even
         {0, 1, 546.0743, 65535, "Pixel: 146   Wavelength: 546.074   Intensity: 65535"},
         {2, 1, 1234567.0, -2.5, "Pixel: 1234167   Wavelength: 1.23457E006   Intensity: -2.5"},
         {5, 0, 812.4, 12345.67, "   Intensity: 12345.7"},
         {7, 1, 546.0743, 0.25, "   Intensity: 0.25"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(CursorPaneText(c.Mode, c.XUnit, w, c.X, c.Y), c.Pane) << c.Pane;
+    for (const Case &c : cases) EXPECT_EQ(CursorPaneText(c.Mode, c.XUnit, w, c.X, c.Y), c.Pane) << c.Pane;
 }
 
 TEST(DisplayCursor, AnnotationText) {
@@ -205,9 +204,8 @@ TEST(DisplayCursor, UsesTheUsersDecimalSeparator) {
 
 TEST(CameraControls, ExposureRanges) {
     const RangeCase cases[] = {
-        {0, 100, 1000, 100, 2, 10},         {3, 100, 1000, 65000, 1300, 10},
-        {0, 100, 50000, 100, 2, 100},       {0, 10, 50, 1000, 20, 5},
-        {0, 0, 1000, 10000, 200, 1000}, // no minimum reported: 1 us steps
+        {0, 100, 1000, 100, 2, 10}, {3, 100, 1000, 65000, 1300, 10}, {0, 100, 50000, 100, 2, 100},
+        {0, 10, 50, 1000, 20, 5},   {0, 0, 1000, 10000, 200, 1000}, // no minimum reported: 1 us steps
     };
     for (const RangeCase &c : cases) {
         const TExposureRange r = ExposureRangeFor(c.Item, c.MinExp, c.Exposure);

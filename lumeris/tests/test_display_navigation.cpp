@@ -153,11 +153,11 @@ class TestDisplayNavigation : public QObject {
   private slots:
     void buttonsAsTheUserFindsThem() {
         Session s;
-        for (const char *name : {"TBZoomIn", "TBZoomOut", "BtnChartUp", "BtnChartDown", "BtnChartLeft",
-                                 "BtnChartRight", "BtnChartExpandLeft", "BtnChartExpandRight"})
+        for (const char *name : {"TBZoomIn", "TBZoomOut", "BtnChartUp", "BtnChartDown", "BtnChartLeft", "BtnChartRight",
+                                 "BtnChartExpandLeft", "BtnChartExpandRight"})
             QVERIFY2(s.Get<QToolButton>(name)->isEnabled(), name);
-        for (const char *name :
-             {"BtnChartUp", "BtnChartDown", "BtnChartLeft", "BtnChartRight", "BtnChartExpandLeft", "BtnChartExpandRight"}) {
+        for (const char *name : {"BtnChartUp", "BtnChartDown", "BtnChartLeft", "BtnChartRight", "BtnChartExpandLeft",
+                                 "BtnChartExpandRight"}) {
             auto *b = s.Get<QToolButton>(name);
             QVERIFY2(b->autoRepeat() && b->autoRepeatDelay() == 400 && b->autoRepeatInterval() == 100, name);
         }

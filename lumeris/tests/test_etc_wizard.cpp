@@ -248,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"ExactlyTheTopOfTheBand", {{100, 1020}}, {100}, true},
         SearchCase{"JustAboveTheBandHalvesNothing", {{100, 1020.5}}, {100}, false},
         SearchCase{"RatioTwoHalvesAndRoundsDown", {{100, 10}, {10000, 2000}, {5000, 1000}}, {100, 10000, 5000}, true},
-        SearchCase{"RatioTwoRoundsDownToTheStep", {{100, 1000.0 / 21}, {2100, 2000}, {1000, 1000}}, {100, 2100, 1000}, true},
+        SearchCase{
+            "RatioTwoRoundsDownToTheStep", {{100, 1000.0 / 21}, {2100, 2000}, {1000, 1000}}, {100, 2100, 1000}, true},
         SearchCase{"RatioJustBelowAddsOneStep", {{100, 1}, {100000, 995}, {100100, 1001}}, {100, 100000, 100100}, true},
         // At 2000 us the output is 0.995 of the target: one step up; at
         // 2100 us it is too high and scales back to 2000 us, measured before.

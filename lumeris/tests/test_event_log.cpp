@@ -7,8 +7,7 @@ namespace {
 
 TEST(EventLog, KeepsTheFirst65536EventsAndCountsTheRest) {
     EventLog log([] { return std::string("t"); });
-    for (std::uint32_t i = 0; i < EventLog::Capacity + 1; ++i)
-        log.AddEvent("event " + std::to_string(i));
+    for (std::uint32_t i = 0; i < EventLog::Capacity + 1; ++i) log.AddEvent("event " + std::to_string(i));
     ASSERT_EQ(log.Records().size(), EventLog::Capacity);
     EXPECT_EQ(log.Counter(), EventLog::Capacity + 1);
     EXPECT_EQ(log.Records().front().Index, 0);

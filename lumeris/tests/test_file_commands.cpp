@@ -54,7 +54,9 @@ struct Session {
         G.Comments = std::vector<std::string>{"note"};
     }
     QString Out(const char *Name) const { return QString::fromStdString((Folder.Work / "out" / Name).string()); }
-    void Answer(const QString &Name, int FilterIndex = 1) { Files.Answers.push_back(FileDialogAnswer{Name, FilterIndex}); }
+    void Answer(const QString &Name, int FilterIndex = 1) {
+        Files.Answers.push_back(FileDialogAnswer{Name, FilterIndex});
+    }
 
     WorkFolder Folder;
     FakeQuellan Quellan;
@@ -71,8 +73,7 @@ struct Session {
                                 Questions.emplace_back(Q);
                                 return Yes;
                             },
-                            [this] { return MainChart; },
-                            [](const fs::path &) {}}};
+                            [this] { return MainChart; }, [](const fs::path &) {}}};
 };
 
 } // namespace
@@ -205,10 +206,11 @@ void TestFileCommands::chartValuesPictureAndPrint() {
     QLocale::setDefault(before);
     const std::string txt = Text(s.Folder.Work / "out" / "c.txt");
     QVERIFY2(txt.find("\r\nSpectrum\r\nsecond\r\n\r\nXData\tSeries_0\tSeries_2\t\r\n400\t1,5\t3,5\r\n") !=
-                 std::string::npos, txt.c_str());
+                 std::string::npos,
+             txt.c_str());
     const std::string csv = Text(s.Folder.Work / "out" / "c.csv");
-    QVERIFY2(csv.find("XData,Series_0,Series_2,\r\n400,1.5,3.5\r\n400.5,2,4\r\n401,3.25,5.25\r\n") !=
-                 std::string::npos, csv.c_str());
+    QVERIFY2(csv.find("XData,Series_0,Series_2,\r\n400,1.5,3.5\r\n400.5,2,4\r\n401,3.25,5.25\r\n") != std::string::npos,
+             csv.c_str());
 
     s.Answer(s.Out("c.bmp"));
     s.Commands.MainMenuFileSaveMainChartAsbmpClick();

@@ -88,8 +88,8 @@ struct Session {
 struct Frame {
     Frame(std::vector<double> Raw, std::vector<double> Calib, std::int32_t Exposure = 1000, std::int32_t Stamp = 1)
         : RawArray(kv::LpArray<double>::copy_of(Raw)), CalibArray(kv::LpArray<double>::copy_of(Calib)),
-          AbsArray(kv::LpArray<double>::copy_of(Calib)),
-          Record{RawArray.data(), CalibArray.data(), AbsArray.data()}, Prop{1, Exposure, Stamp, 0, 0, 0, 77} {}
+          AbsArray(kv::LpArray<double>::copy_of(Calib)), Record{RawArray.data(), CalibArray.data(), AbsArray.data()},
+          Prop{1, Exposure, Stamp, 0, 0, 0, 77} {}
     explicit Frame(std::vector<double> Values) : Frame(Values, Values) {}
     void Deliver() {
         OnDeviceFrame(1, static_cast<std::int32_t>(RawArray.size()), &Prop, Records, KV_FRAME_RECORD_SLOTS - 1);
@@ -103,8 +103,7 @@ struct Frame {
 std::vector<double> Flat(std::size_t N, double V) { return std::vector<double>(N, V); }
 
 QAction *Button(const TFrmMain &W, const char *Name) { return W.findChild<QAction *>(QLatin1String(Name)); }
-template <class T = QWidget>
-T *Control(const TFrmMain &W, const char *Name) {
+template <class T = QWidget> T *Control(const TFrmMain &W, const char *Name) {
     return W.findChild<T *>(QLatin1String(Name));
 }
 QString PaneText(const TFrameDisplay &D, const char *Name) { return D.Pane(Name).text(); }
@@ -206,7 +205,8 @@ void TestFrameDisplay::createdAsTheUserFirstSeesIt() {
     w->close();
     QVERIFY(!w->FrameDisplay());
     const auto lines = log.Lines();
-    QVERIFY(std::find(lines.begin(), lines.end(), "Destroy TFrameDisplay") < std::find(lines.begin(), lines.end(), "Destroy TSpectrometer"));
+    QVERIFY(std::find(lines.begin(), lines.end(), "Destroy TFrameDisplay") <
+            std::find(lines.begin(), lines.end(), "Destroy TSpectrometer"));
 }
 
 void TestFrameDisplay::oneFrameDrawsSeriesZeroAndThePanes() {
@@ -509,8 +509,7 @@ void TestFrameDisplay::softTriggerGesture() {
     Panel panel(w->FrameDisplay()->CameraCtrl());
     QToolButton *st = panel.sbtnSoftTrigger;
     QVERIFY(st->isHidden());
-    QTest::mouseClick(panel.GroupWorkMode, Qt::RightButton,
-                      Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    QTest::mouseClick(panel.GroupWorkMode, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     QVERIFY(st->isHidden());
     QTest::mouseClick(panel.GroupWorkMode, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(!st->isHidden());

@@ -72,9 +72,7 @@ QStringList VisibleToolbars(const TFrmMain &W) {
     return names;
 }
 
-QAction *Button(const TFrmMain &W, const char *Name) {
-    return W.findChild<QAction *>(QLatin1String(Name));
-}
+QAction *Button(const TFrmMain &W, const char *Name) { return W.findChild<QAction *>(QLatin1String(Name)); }
 
 std::ptrdiff_t IndexOf(const std::vector<std::string> &Lines, const std::string &Line) {
     const auto it = std::find(Lines.begin(), Lines.end(), Line);
@@ -159,14 +157,14 @@ void TestFrmMain::deviceStateStartUp() {
     QCOMPARE(PaneText(*w, "StatusPaneSpectrometerID"), QStringLiteral("1"));
     QCOMPARE(PaneText(*w, "StatusPaneSpectrometerModuleNo"), QStringLiteral("LYN-2048E_13-0001"));
     QCOMPARE(MenuBarTitles(*w), (QStringList{"File", "View", "Tools", "Setup", "Help"}));
-    QCOMPARE(VisibleToolbars(*w), (QStringList{"ToolBarChart", "ToolBarEdit", "ToolBarFile", "ToolBarGrab",
-                                               "ToolBarHelp", "ToolbarView"}));
+    QCOMPARE(VisibleToolbars(*w),
+             (QStringList{"ToolBarChart", "ToolBarEdit", "ToolBarFile", "ToolBarGrab", "ToolBarHelp", "ToolbarView"}));
     QVERIFY(w->acceptDrops());
 
     const auto lines = s.Log.Lines();
     const std::vector<std::string> steps{"Main : Initating Spectrometer. ", "Create TSpectrometer",
-                                         "Main :Loading Files : PixelMode, Para, ref, drk",
-                                         "Main: Create GUI Form...", " Create TDMInvisual"};
+                                         "Main :Loading Files : PixelMode, Para, ref, drk", "Main: Create GUI Form...",
+                                         " Create TDMInvisual"};
     std::ptrdiff_t last = -1;
     for (const auto &step : steps) {
         const auto at = IndexOf(lines, step);
@@ -242,11 +240,14 @@ void TestFrmMain::deviceIdentity_data() {
     QTest::addColumn<QString>("serial");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("pane");
-    QTest::newRow("plain") << "LYN-2048E" << "13-0001" << 1 << "LYN-2048E_13-0001";
-    QTest::newRow("16 characters each") << "ABCDEFGHIJKLMNOP" << "0123456789012345" << 1
-                                        << "ABCDEFGHIJKLMNOP_0123456789012345";
-    QTest::newRow("blanks trimmed") << "  LYN-2048E " << " 13-0001  " << 1 << "LYN-2048E_13-0001";
-    QTest::newRow("read refused") << "LYN-2048E" << "13-0001" << -1 << "";
+    QTest::newRow("plain") << "LYN-2048E"
+                           << "13-0001" << 1 << "LYN-2048E_13-0001";
+    QTest::newRow("16 characters each") << "ABCDEFGHIJKLMNOP"
+                                        << "0123456789012345" << 1 << "ABCDEFGHIJKLMNOP_0123456789012345";
+    QTest::newRow("blanks trimmed") << "  LYN-2048E "
+                                    << " 13-0001  " << 1 << "LYN-2048E_13-0001";
+    QTest::newRow("read refused") << "LYN-2048E"
+                                  << "13-0001" << -1 << "";
 }
 
 void TestFrmMain::deviceIdentity() {
@@ -336,9 +337,8 @@ void TestFrmMain::referenceAndDarkLoadedAtStart() {
     const fs::path dark = s.G.AppDataPath / "drk.txt";
     WriteFile(ref, "01.01.2024 10:00:00\r\n1\r\n2\r\n3\r\n4\r\n");
     WriteFile(dark, "01.01.2024 10:00:00\r\n0.5\r\n0.5\r\n0.5\r\n0.5\r\n");
-    WriteFile(s.G.AppDataPath / "para.ini",
-              "[COMMON]\r\nRef_File_Name=" + ref.string() + "\r\nDark_File_Name=" + dark.string() +
-                  "\r\nload_ref_on_start=1\r\nload_dark_on_start=1\r\n");
+    WriteFile(s.G.AppDataPath / "para.ini", "[COMMON]\r\nRef_File_Name=" + ref.string() + "\r\nDark_File_Name=" +
+                                                dark.string() + "\r\nload_ref_on_start=1\r\nload_dark_on_start=1\r\n");
     s.G.RefDrkFileCtrl = {true, true, ref.string(), dark.string()};
 
     auto w = s.Open();
@@ -423,8 +423,9 @@ void TestFrmMain::userManual() {
         QCOMPARE(s.Messages.Errors,
                  std::vector<std::string>{"Failed to open user manual at \r\n" + (documents / "").string()});
     } else {
-        QCOMPARE(s.Shell.Documents, std::vector<std::string>{
-                                        (documents / ("Korvane Spectrometer User Manual" + opened.toStdString())).string()});
+        QCOMPARE(s.Shell.Documents,
+                 std::vector<std::string>{
+                     (documents / ("Korvane Spectrometer User Manual" + opened.toStdString())).string()});
         QVERIFY(s.Messages.Errors.empty());
     }
 }
@@ -448,8 +449,10 @@ void TestFrmMain::homePageAndAbout_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("about");
-    QTest::newRow("device") << 1 << "MainMenuHelpHomePage" << "MainMenuHelpAbout";
-    QTest::newRow("no device") << 0 << "VoidMenuHelpHomePage" << "VoidMenuHelpAbout";
+    QTest::newRow("device") << 1 << "MainMenuHelpHomePage"
+                            << "MainMenuHelpAbout";
+    QTest::newRow("no device") << 0 << "VoidMenuHelpHomePage"
+                               << "VoidMenuHelpAbout";
 }
 
 void TestFrmMain::homePageAndAbout() {
@@ -691,19 +694,19 @@ void TestFrmMain::menuCaptionsAndStates() {
     QAction *snap = dm.Item("MainMenuViewCursorSnap");
     QVERIFY(snap->isCheckable() && snap->isChecked() && !snap->isEnabled());
 
-    for (const char *working : {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
-                                "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc",
-                                "MainMenuFileSaveAs", "MainMenuFileExportToSPC", "MainMenuFileImportParameter",
-                                "MainMenuFileLoad", "MainMenuSetupChart", "MainMenuSetupPixelMonitor",
-                                "MainMenuToolETC", "MainMenuToolAIC", "MainMenuViewWavCal", "MainMenuViewETC",
-                                "MainMenuViewAIC"})
+    for (const char *working :
+         {"MainMenuFileExit", "MainMenuHelpDoc", "MainMenuHelpHomePage", "MainMenuHelpAbout",
+          "MainMenuViewToolBarStandard", "VoidMenuFileExit", "VoidMenuHelpDoc", "MainMenuFileSaveAs",
+          "MainMenuFileExportToSPC", "MainMenuFileImportParameter", "MainMenuFileLoad", "MainMenuSetupChart",
+          "MainMenuSetupPixelMonitor", "MainMenuToolETC", "MainMenuToolAIC", "MainMenuViewWavCal", "MainMenuViewETC",
+          "MainMenuViewAIC"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
     for (const char *later : {"VoidMenuFileLoad"}) {
         QVERIFY2(!dm.Item(later)->isEnabled(), later);
         QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
     }
-    for (const char *working : {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv",
-                                "TBtnPrint", "TBtnComment", "TBtnChartSetting", "TBtnGrabTimeLine"})
+    for (const char *working : {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv", "TBtnPrint",
+                                "TBtnComment", "TBtnChartSetting", "TBtnGrabTimeLine"})
         QVERIFY2(Button(*w, working)->isEnabled(), working);
     for (const char *later : {"TBtnOpenSPCFile"}) {
         QAction *b = Button(*w, later);
@@ -791,9 +794,9 @@ void TestFrmMain::programBlock() {
     });
     QCOMPARE(code, 0);
     QCOMPARE(title, QStringLiteral("Lumeris  v%1.%2").arg(LUMERIS_TEST_VERSION_MAJOR).arg(LUMERIS_TEST_VERSION_MINOR));
-    QCOMPARE(caption, QStringLiteral("Korvane Spectrometer v%1.%2")
-                          .arg(LUMERIS_TEST_VERSION_MAJOR)
-                          .arg(LUMERIS_TEST_VERSION_MINOR));
+    QCOMPARE(
+        caption,
+        QStringLiteral("Korvane Spectrometer v%1.%2").arg(LUMERIS_TEST_VERSION_MAJOR).arg(LUMERIS_TEST_VERSION_MINOR));
     QCOMPARE(state, AppStateDevice);
     QVERIFY(fs::is_directory(s.Folder.Work / "AppData"));
     QVERIFY(fs::is_directory(s.Folder.Work / "Data"));
@@ -812,8 +815,10 @@ void TestFrmMain::programBlock() {
 void TestFrmMain::folderFailure_data() {
     QTest::addColumn<QString>("blocked");
     QTest::addColumn<QString>("message");
-    QTest::newRow("AppData") << "AppData" << "Cannot Create App Para Directory";
-    QTest::newRow("Data") << "Data" << "Cannot Create App Data Directory";
+    QTest::newRow("AppData") << "AppData"
+                             << "Cannot Create App Para Directory";
+    QTest::newRow("Data") << "Data"
+                          << "Cannot Create App Data Directory";
 }
 
 // A folder that cannot be made ends the program before any window exists.

@@ -84,8 +84,7 @@ void CheckStates(const QAction *Item, const QString &Caption, int Flags) {
     QCOMPARE(Item->isCheckable(), bool(Flags & Checkable));
     QCOMPARE(Item->isChecked(), bool(Flags & Checked));
     QCOMPARE(Item->menu() != nullptr, bool(Flags & Submenu));
-    if (Flags & Later)
-        QVERIFY2(Item->toolTip().contains("Not available yet"), qPrintable(Item->toolTip()));
+    if (Flags & Later) QVERIFY2(Item->toolTip().contains("Not available yet"), qPrintable(Item->toolTip()));
 }
 
 // Triggers Item in S's window and checks that it did Effect and nothing
@@ -328,8 +327,7 @@ void TestFrmMainCommands::toolbarButtons_data() {
             const bool onHelpBar = QByteArray(b.Name) == "TBtnHelp";
             if (!device && !onHelpBar) flags |= Hidden;
             QTest::addRow("%s %s", device ? "device" : "no device", b.Name)
-                << device << QString::fromUtf8(b.Caption) << flags
-                << (device || onHelpBar ? effect : QString());
+                << device << QString::fromUtf8(b.Caption) << flags << (device || onHelpBar ? effect : QString());
         }
 }
 
@@ -396,7 +394,8 @@ void TestFrmMainCommands::applicationMessages() {
         QSignalSpy handled(&w, &TFrmMain::appMessageHandled);
         const QStringList toolbars = VisibleToolbars(w);
         std::vector<bool> checks;
-        for (const QAction *a : w.DMInvisual()->MainMenuDevice().findChildren<QAction *>()) checks.push_back(a->isChecked());
+        for (const QAction *a : w.DMInvisual()->MainMenuDevice().findChildren<QAction *>())
+            checks.push_back(a->isChecked());
         PostAppMessage(&w, msg, wParam);
         QCOMPARE(handled.count(), 0);
         QTRY_COMPARE(handled.count(), 1);
@@ -404,7 +403,8 @@ void TestFrmMainCommands::applicationMessages() {
         QCOMPARE(handled[0][1].value<qintptr>(), qintptr(wParam));
         QCOMPARE(VisibleToolbars(w), toolbars);
         std::vector<bool> after;
-        for (const QAction *a : w.DMInvisual()->MainMenuDevice().findChildren<QAction *>()) after.push_back(a->isChecked());
+        for (const QAction *a : w.DMInvisual()->MainMenuDevice().findChildren<QAction *>())
+            after.push_back(a->isChecked());
         QCOMPARE(after, checks);
         QVERIFY(s.Messages.Errors.empty());
     }

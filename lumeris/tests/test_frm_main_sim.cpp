@@ -21,9 +21,7 @@ namespace {
 
 using Session = SimSession<>;
 
-QString PaneText(const TFrmMain &W, const char *Name) {
-    return W.findChild<QLabel *>(QLatin1String(Name))->text();
-}
+QString PaneText(const TFrmMain &W, const char *Name) { return W.findChild<QLabel *>(QLatin1String(Name))->text(); }
 
 QString MenuTitles(const TFrmMain &W) {
     QStringList titles;
@@ -65,9 +63,7 @@ class TestFrmMainSim : public QObject {
     PrivateRuntimeFolder Runtime_;
 };
 
-void TestFrmMainSim::initTestCase() {
-    QVERIFY(Runtime_.isValid());
-}
+void TestFrmMainSim::initTestCase() { QVERIFY(Runtime_.isValid()); }
 
 void TestFrmMainSim::noDevice() {
     Session s;

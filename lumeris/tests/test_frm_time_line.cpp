@@ -107,14 +107,40 @@ void TestFrmTimeLine::controlsCarryTheirNamesAndCaptions() {
     QCOMPARE(pages->tabText(0), QStringLiteral("Save"));
     QCOMPARE(pages->tabText(1), QStringLiteral("Load"));
     QCOMPARE(pages->tabText(2), QStringLiteral("Timeline Tools"));
-    for (const char *name :
-         {"EditSavePath", "TbtnOpenSaveDiag", "EditSaveName", "EditFrameCount", "ToolBtnStart",
-          "ToolBtnStop", "ProgressBarTimeline", "CheckBoxShowDataFlag", "EditStatus", "PanelMoreSetting",
-          "RadioGroupTrigger", "PanelInternalTrigger", "EditStartHour", "EditStartMinute",
-          "EditStartSecond", "RadioGroupPacer", "PanelInternalPacer", "EditInterPacer", "EditLoadPath",
-          "TBtnOpenLoadDiag", "EditLoadname", "CheckBoxLoadDataOnChart", "EditLoadTimeIntvl",
-          "BtnLoadContinuous", "BtnLoadStop", "BtnLoadPrevious", "BtnLoadNext", "EditLoadStatus",
-          "Chart1", "TBtnxUnit", "RdSelectFolder", "RdSelectFile", "btnStartConvert", "MemoConvert"})
+    for (const char *name : {"EditSavePath",
+                             "TbtnOpenSaveDiag",
+                             "EditSaveName",
+                             "EditFrameCount",
+                             "ToolBtnStart",
+                             "ToolBtnStop",
+                             "ProgressBarTimeline",
+                             "CheckBoxShowDataFlag",
+                             "EditStatus",
+                             "PanelMoreSetting",
+                             "RadioGroupTrigger",
+                             "PanelInternalTrigger",
+                             "EditStartHour",
+                             "EditStartMinute",
+                             "EditStartSecond",
+                             "RadioGroupPacer",
+                             "PanelInternalPacer",
+                             "EditInterPacer",
+                             "EditLoadPath",
+                             "TBtnOpenLoadDiag",
+                             "EditLoadname",
+                             "CheckBoxLoadDataOnChart",
+                             "EditLoadTimeIntvl",
+                             "BtnLoadContinuous",
+                             "BtnLoadStop",
+                             "BtnLoadPrevious",
+                             "BtnLoadNext",
+                             "EditLoadStatus",
+                             "Chart1",
+                             "TBtnxUnit",
+                             "RdSelectFolder",
+                             "RdSelectFile",
+                             "btnStartConvert",
+                             "MemoConvert"})
         QVERIFY2(s.Window->findChild<QWidget *>(QLatin1String(name)), name);
     QCOMPARE(s.Find<QAbstractButton>("btnStartConvert")->text(), QStringLiteral("Select and Start"));
     QCOMPARE(s.Find<QAbstractButton>("CheckBoxShowDataFlag")->text(), QStringLiteral("Show Data On MainChart"));
@@ -143,11 +169,16 @@ void TestFrmTimeLine::editsRefuseValuesOutOfRange() {
         const char *Typed;
         const char *Kept;
     } cases[] = {
-        {"EditFrameCount", "-5", "5"},        {"EditFrameCount", "12x", "12"},
-        {"EditFrameCount", "99999999999", "999999999"}, {"EditFrameCount", "1.5", "15"},
-        {"EditInterPacer", "100000", "10000"}, {"EditInterPacer", "0.0005", "0.000"},
-        {"EditInterPacer", "-1", "1"},          {"EditInterPacer", "1.5.2", "1.52"},
-        {"EditInterPacer", "2,5", "2,5"},       {"EditLoadTimeIntvl", "7000", "700"},
+        {"EditFrameCount", "-5", "5"},
+        {"EditFrameCount", "12x", "12"},
+        {"EditFrameCount", "99999999999", "999999999"},
+        {"EditFrameCount", "1.5", "15"},
+        {"EditInterPacer", "100000", "10000"},
+        {"EditInterPacer", "0.0005", "0.000"},
+        {"EditInterPacer", "-1", "1"},
+        {"EditInterPacer", "1.5.2", "1.52"},
+        {"EditInterPacer", "2,5", "2,5"},
+        {"EditLoadTimeIntvl", "7000", "700"},
         {"EditLoadTimeIntvl", "1e3", "13"},
     };
     for (const Case &c : cases) {

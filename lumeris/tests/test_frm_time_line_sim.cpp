@@ -27,9 +27,8 @@ namespace {
 
 GrabController *FrameTarget = nullptr;
 
-extern "C" void ForwardFrame(std::int32_t FrameType, std::int32_t PixelCount,
-                             const TSpectrometerFrameProperty *Prop, TFrameArrayRecord *const *Frames,
-                             std::int32_t FramesHigh) {
+extern "C" void ForwardFrame(std::int32_t FrameType, std::int32_t PixelCount, const TSpectrometerFrameProperty *Prop,
+                             TFrameArrayRecord *const *Frames, std::int32_t FramesHigh) {
     if (FrameTarget) FrameTarget->OnDeviceFrame(FrameType, PixelCount, Prop, Frames, FramesHigh);
 }
 
@@ -146,8 +145,7 @@ void TestFrmTimeLineSim::fiveFramesAreTakenSavedAndReplayed() {
         QCOMPARE(r.Averages, std::uint16_t{1});
         QCOMPARE(r.DataKind, std::uint16_t{dkRaw});
         QCOMPARE(r.Reserved3, std::uint32_t{0});
-        QVERIFY(std::equal(spectrometer.Wavelengths.begin(), spectrometer.Wavelengths.end(),
-                           r.Wavelengths.begin()));
+        QVERIFY(std::equal(spectrometer.Wavelengths.begin(), spectrometer.Wavelengths.end(), r.Wavelengths.begin()));
         // Pixel p sees 300 + p/4 nm, which gives nm/8 counts per ms over a
         // dark level of 1000.
         for (int p : {0, 1000, 3647}) {
@@ -172,8 +170,7 @@ void TestFrmTimeLineSim::fiveFramesAreTakenSavedAndReplayed() {
         s.Click("BtnLoadNext");
         QCOMPARE(s.Window->Controller().LoadIndex(), n);
         QCOMPARE(s.Window->Controller().LoadedFrame().Time, times[static_cast<std::size_t>(n - 1)]);
-        QVERIFY(s.Find<QLineEdit>("EditLoadStatus")->text().endsWith(
-            QStringLiteral("Data_%1.dat loaded!").arg(n)));
+        QVERIFY(s.Find<QLineEdit>("EditLoadStatus")->text().endsWith(QStringLiteral("Data_%1.dat loaded!").arg(n)));
     }
     s.Click("BtnLoadNext");
     QVERIFY(!s.Find<QWidget>("BtnLoadNext")->isEnabled());

@@ -64,8 +64,7 @@ TEST_F(ParameterImportTest, FileOfTheConnectedDeviceIsAppliedWithoutAQuestion) {
     EXPECT_TRUE(Messages.Errors.empty());
     EXPECT_EQ(S->WavCalPara.A[2], -1.5e-5);
     EXPECT_EQ(S->WavCalPara.B[3], -3e-8);
-    EXPECT_EQ(Quellan.LastSavedWavCoefs,
-              (std::vector<double>{350.5, 0.25, -1.5e-5, 2.25e-9, -1402, 4, 0.0001, -3e-8}));
+    EXPECT_EQ(Quellan.LastSavedWavCoefs, (std::vector<double>{350.5, 0.25, -1.5e-5, 2.25e-9, -1402, 4, 0.0001, -3e-8}));
 }
 
 TEST_F(ParameterImportTest, FileOfAnotherDeviceIsAppliedOnlyWhenTheUserAgrees) {
@@ -85,7 +84,8 @@ TEST_F(ParameterImportTest, RefusedFilesChangeNothingAndNameTheValue) {
     };
     const std::string mod = Quellan.ModuleNo, ser = Quellan.SerialNo;
     const std::vector<Case> cases{
-        {"quadratic calibration", File(mod, ser, "A0=350.5\r\nA1=0.25\r\nA2=-1.5E-5\r\nA3=0\r\nB0=1\r\nB1=2\r\nB2=3\r\nB3=4\r\n"),
+        {"quadratic calibration",
+         File(mod, ser, "A0=350.5\r\nA1=0.25\r\nA2=-1.5E-5\r\nA3=0\r\nB0=1\r\nB1=2\r\nB2=3\r\nB3=4\r\n"),
          "The wavelength coefficients A0..A3 are not a cubic calibration."},
         {"no section", "[Other]\r\nModuleNo=" + mod + "\r\n", "\"ModuleNo\" is missing."},
         {"empty file", "", "\"ModuleNo\" is missing."},
@@ -109,8 +109,9 @@ TEST_F(ParameterImportTest, RefusedFilesChangeNothingAndNameTheValue) {
 }
 
 TEST_F(ParameterImportTest, CommaDecimalValuesAreRead) {
-    EXPECT_EQ(Import(File(Quellan.ModuleNo, Quellan.SerialNo,
-                          "A0=350,5\r\nA1=0,25\r\nA2=-1,5E-5\r\nA3=2,25E-9\r\nB0=-1402\r\nB1=4\r\nB2=0,0001\r\nB3=-3E-8\r\n")),
+    EXPECT_EQ(Import(File(
+                  Quellan.ModuleNo, Quellan.SerialNo,
+                  "A0=350,5\r\nA1=0,25\r\nA2=-1,5E-5\r\nA3=2,25E-9\r\nB0=-1402\r\nB1=4\r\nB2=0,0001\r\nB3=-3E-8\r\n")),
               ParameterImport::Applied);
     EXPECT_EQ(S->WavCalPara.A[0], 350.5);
     EXPECT_EQ(S->WavCalPara.B[2], 0.0001);

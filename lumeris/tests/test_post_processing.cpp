@@ -90,10 +90,7 @@ TEST_F(PostProcessingTest, RangeCutZeroesTheGridOutsideTheRangeAndItsBoundaries)
     struct Case {
         double Start, End;
         std::vector<int> Cut;
-    } cases[] = {{400, 700, cut400to700},
-                 {360, 830, {}},
-                 {399.5, 700.5, cut400to700},
-                 {500, 400, span(360, 830)}};
+    } cases[] = {{400, 700, cut400to700}, {360, 830, {}}, {399.5, 700.5, cut400to700}, {500, 400, span(360, 830)}};
     for (const auto &c : cases) {
         s->TvRRangeStart = c.Start;
         s->TvRRangeEnd = c.End;
@@ -157,8 +154,7 @@ TEST_F(PostProcessingTest, IrradianceSumsOverTheRangeAndKeepsSmallValuesReadable
     ASSERT_EQ(s->SetAbsRange(400, 410), 1);
     struct Case {
         double Sum, Stored;
-    } cases[] = {{22, 22}, {0.012345, 0.0123}, {12.3456, 12.35}, {1.0, 1.0},
-                 {0.00099999, 0.001}, {-0.012345, -0.0123}};
+    } cases[] = {{22, 22}, {0.012345, 0.0123}, {12.3456, 12.35}, {1.0, 1.0}, {0.00099999, 0.001}, {-0.012345, -0.0123}};
     for (const auto &c : cases) {
         s->Series[0].AbsIrrad.assign(500, c.Sum / 11); // 11 pixels of 1 nm
         s->CalcCIE(dkAbsIrradiance);

@@ -17,9 +17,7 @@ class RecordingList : public TRealRectList {
     std::vector<std::pair<kv::TRealRect, TListNotification>> Seen;
 
   protected:
-    void Notify(const kv::TRealRect &R, TListNotification Action) override {
-        Seen.emplace_back(R, Action);
-    }
+    void Notify(const kv::TRealRect &R, TListNotification Action) override { Seen.emplace_back(R, Action); }
 };
 
 class CapacityStack : public TRealRectStack {
@@ -32,8 +30,7 @@ TEST(RectStack, PushingNineGrowsTheCapacityZeroFourEightTwentyFour) {
     std::vector<std::int32_t> Capacities{S.List().Capacity()};
     for (int i = 1; i <= 9; ++i) {
         S.Push(kv::MakeRealRect(i, 0, 0, 0));
-        if (Capacities.back() != S.List().Capacity())
-            Capacities.push_back(S.List().Capacity());
+        if (Capacities.back() != S.List().Capacity()) Capacities.push_back(S.List().Capacity());
     }
     EXPECT_EQ(Capacities, (std::vector<std::int32_t>{0, 4, 8, 24}));
 }
@@ -43,8 +40,7 @@ TEST(RectList, GrowsByFourThenSixteenThenAQuarter) {
     std::vector<std::int32_t> Capacities{L.Capacity()};
     while (L.Count() < 80) {
         L.Add(kv::MakeRealRect(1, 1, 1, 1));
-        if (Capacities.back() != L.Capacity())
-            Capacities.push_back(L.Capacity());
+        if (Capacities.back() != L.Capacity()) Capacities.push_back(L.Capacity());
     }
     EXPECT_EQ(Capacities, (std::vector<std::int32_t>{0, 4, 8, 24, 40, 56, 72, 90}));
     L.Clear();
@@ -84,8 +80,8 @@ TEST(RectStack, PopsInReverseOrderAndAnEmptyPopIsAnIndexError) {
 
 TEST(RectStack, KeepsTheFourRealsBitForBit) {
     TRealRectStack S;
-    const kv::TRealRect In{-0.0, std::numeric_limits<double>::denorm_min(),
-                           std::numeric_limits<double>::quiet_NaN(), 1.0 / 3.0};
+    const kv::TRealRect In{-0.0, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::quiet_NaN(),
+                           1.0 / 3.0};
     S.Push(In);
     kv::TRealRect Out;
     S.Pop(Out);

@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 class RefDarkSetupTest : public SpectrometerTest {
   protected:
     RefDarkSetupTest() { Quellan.Property.PixelCount = 4; }
-    void WriteText(const fs::path &Name, const std::string &Text) {
-        std::ofstream(Name, std::ios::binary) << Text;
-    }
+    void WriteText(const fs::path &Name, const std::string &Text) { std::ofstream(Name, std::ios::binary) << Text; }
 };
 
 TEST_F(RefDarkSetupTest, CurrentSpectrumIsTheCalibratedOneOfSeries0) {
@@ -79,7 +77,8 @@ TEST_F(RefDarkSetupTest, FilesOfAnotherShapeAreRefusedWithTheReason) {
     const Case cases[] = {
         {"empty", "", "The file holds no values; 4 are needed, one per pixel."},
         {"short", "stamp\r\n1\r\n2\r\n", "The file holds 2 values; 4 are needed, one per pixel."},
-        {"long", "stamp\r\n1\r\n2\r\n3\r\n4\r\n5\r\n", "The file holds more than 4 values; 4 are needed, one per pixel."},
+        {"long", "stamp\r\n1\r\n2\r\n3\r\n4\r\n5\r\n",
+         "The file holds more than 4 values; 4 are needed, one per pixel."},
         {"not a number", "stamp\r\n1\r\nabc\r\n3\r\n4\r\n", "Line 3 holds \"abc\", which is not a finite number."},
     };
     auto s = Make();
@@ -95,8 +94,7 @@ TEST_F(RefDarkSetupTest, FilesOfAnotherShapeAreRefusedWithTheReason) {
             setup.LoadFromFile(TRefDarkKind::Reference, file);
             ADD_FAILURE() << c.Name << ": loaded";
         } catch (const std::runtime_error &e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "The reference file " + file.string() + " was not loaded:\r" + c.Reason)
+            EXPECT_EQ(std::string(e.what()), "The reference file " + file.string() + " was not loaded:\r" + c.Reason)
                 << c.Name;
         }
         EXPECT_EQ(s->Ref, (kv::T1DRealArray{5, 6, 7, 8})) << c.Name;

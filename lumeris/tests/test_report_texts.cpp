@@ -88,12 +88,12 @@ TEST_F(ReportTexts, ColourValuesForTheDarkSubtractedAndTvRKinds) {
     EXPECT_EQ(ColourReportLines(Values(), Ranges, dkDarkSubtracted, 0),
               (QStringList{"CIE 1931 Colorimetery Coordinates(x , y): ( 0.3127 , 0.329 )",
                            "CIE 1976 Colorimetery Coordinates(u' , v'): ( 0.1978 , 0.4683 )"}));
-    EXPECT_EQ(ColourReportLines(Values(), Ranges, dkTvR, 0),
-              (QStringList{"T/R: Wavelength Range( 400 , 700)",
-                           "CIE 1931 Colorimetery Coordinates(x , y): ( 0.31 , 0.32 )",
-                           "CIE 1976 Colorimetery Coordinates(u' , v'): ( 0.2 , 0.47 )", "",
-                           "CIE 1976 UCS Color Coordinates(L*,a*,b*) : ( 76.07 , -1.5 , 2.25 )", "",
-                           "CIE 1931 Coordinates of Standard Lightsource(x,y) : ( 0.4476 , 0.4074 )"}));
+    EXPECT_EQ(
+        ColourReportLines(Values(), Ranges, dkTvR, 0),
+        (QStringList{"T/R: Wavelength Range( 400 , 700)", "CIE 1931 Colorimetery Coordinates(x , y): ( 0.31 , 0.32 )",
+                     "CIE 1976 Colorimetery Coordinates(u' , v'): ( 0.2 , 0.47 )", "",
+                     "CIE 1976 UCS Color Coordinates(L*,a*,b*) : ( 76.07 , -1.5 , 2.25 )", "",
+                     "CIE 1931 Coordinates of Standard Lightsource(x,y) : ( 0.4476 , 0.4074 )"}));
 }
 
 TEST_F(ReportTexts, ColourValuesForTheAbsoluteKind) {

@@ -63,8 +63,7 @@ class SettingsFilesTest : public SpectrometerTest {
         if (WithSpectrometer)
             g->Spectrometer = std::make_unique<TSpectrometer>(
                 1, TDevice{0, 0, 0, Quellan.ModuleNo, Quellan.SerialNo},
-                TSpectrometerEnv{Quellan,
-                                 [this](unsigned M, std::intptr_t W) { Posted.emplace_back(M, W); },
+                TSpectrometerEnv{Quellan, [this](unsigned M, std::intptr_t W) { Posted.emplace_back(M, W); },
                                  g->RefDrkFileCtrl, g->AppDataPath});
         return g;
     }
@@ -83,9 +82,7 @@ class SettingsFilesTest : public SpectrometerTest {
     fs::path Base() const { return fs::path(Dir.path().toStdString()); }
     std::string Text(const char *Name) const { return kv::ReadFileBytes(AppData / Name); }
     std::string DataPath() const { return (Base() / "Data" / "").string(); }
-    std::string DeviceFile(const char *Name) const {
-        return (AppData / "LYN-2048E_13-0001" / Name).string();
-    }
+    std::string DeviceFile(const char *Name) const { return (AppData / "LYN-2048E_13-0001" / Name).string(); }
 };
 
 TEST_F(SettingsFilesTest, MissingFilesGiveTheDefaultsAndAreNotCreatedByLoading) {
@@ -149,30 +146,27 @@ TEST_F(SettingsFilesTest, FirstStartOnANewDeviceClampsTheExposureAndCreatesItsSe
     SaveSettings(*g);
     const std::string text = Text("para.ini");
     EXPECT_TRUE(text.starts_with(other)) << text;
-    EXPECT_THAT(text, HasSubstr(std::string(DeviceSection) +
-                                "\r\nWorkMode=0\r\nExposureTime=3000\r\navgNum=1\r\n"));
+    EXPECT_THAT(text, HasSubstr(std::string(DeviceSection) + "\r\nWorkMode=0\r\nExposureTime=3000\r\navgNum=1\r\n"));
     EXPECT_THAT(text, HasSubstr("\r\nTvRWRangeStart=360\r\nTvRWRangeEnd=2406\r\n"));
     EXPECT_THAT(text, HasSubstr("\r\nModule=LYN-2048E_13-0001\r\n"));
 }
 
 TEST_F(SettingsFilesTest, TheDeviceSectionReachesTheLibraryInItsOrder) {
     Quellan.RRCStatusResult = 1;
-    kv::test::write_bytes(AppData / "para.ini",
-                         std::string(DeviceSection) +
-                             "\r\nWorkMode=1\r\nExposureTime=20000\r\navgNum=4\r\n"
-                             "dark_compensate=1\r\nETC_Status_Flag=1\r\nRRC_Status_Flag=1\r\n"
-                             "CIE_Flag=1\r\nStandardObserver=1\r\nTvRLightSource=4\r\n"
-                             "TvRWRangeStart=400\r\nTvRWRangeEnd=700\r\n"
-                             "Abs_Start_Wavelength=450\r\nAbs_End_Wavelength=650\r\n"
-                             "Quasi_Spectral_Start=500\r\nQuasi_Spectral_End=600\r\n");
+    kv::test::write_bytes(AppData / "para.ini", std::string(DeviceSection) +
+                                                    "\r\nWorkMode=1\r\nExposureTime=20000\r\navgNum=4\r\n"
+                                                    "dark_compensate=1\r\nETC_Status_Flag=1\r\nRRC_Status_Flag=1\r\n"
+                                                    "CIE_Flag=1\r\nStandardObserver=1\r\nTvRLightSource=4\r\n"
+                                                    "TvRWRangeStart=400\r\nTvRWRangeEnd=700\r\n"
+                                                    "Abs_Start_Wavelength=450\r\nAbs_End_Wavelength=650\r\n"
+                                                    "Quasi_Spectral_Start=500\r\nQuasi_Spectral_End=600\r\n");
     auto g = NewGlobals();
     Quellan.Calls.clear();
     Quellan.ExposuresSent.clear();
     LoadSettings(*g);
-    EXPECT_THAT(Quellan.Calls,
-                ElementsAre("SetDeviceWorkMode", "SetDeviceExposureTime", "SetDeviceAverageFrameNum",
-                            "SetDeviceSpectrometerAutoDarkStatus", "SetDeviceSpectrometerETCStatus",
-                            "SetDeviceSpectrometerRRCStatus"));
+    EXPECT_THAT(Quellan.Calls, ElementsAre("SetDeviceWorkMode", "SetDeviceExposureTime", "SetDeviceAverageFrameNum",
+                                           "SetDeviceSpectrometerAutoDarkStatus", "SetDeviceSpectrometerETCStatus",
+                                           "SetDeviceSpectrometerRRCStatus"));
     EXPECT_THAT(Quellan.ExposuresSent, ElementsAre(20000));
     const TSpectrometer &d = *g->Spectrometer;
     EXPECT_EQ(d.WorkMode, 1);
@@ -192,8 +186,7 @@ TEST_F(SettingsFilesTest, TheDeviceSectionReachesTheLibraryInItsOrder) {
 
 TEST_F(SettingsFilesTest, DeviceSettingsTheLibraryRefusesKeepTheConstructorsValues) {
     Quellan.SetterResult = -1;
-    const auto g = LoadFrom("", std::string(DeviceSection) +
-                                    "\r\nWorkMode=1\r\nExposureTime=20000\r\navgNum=4\r\n");
+    const auto g = LoadFrom("", std::string(DeviceSection) + "\r\nWorkMode=1\r\nExposureTime=20000\r\navgNum=4\r\n");
     EXPECT_EQ(g->Spectrometer->WorkMode, 0);
     EXPECT_EQ(g->Spectrometer->Exposure, 100); // 10 x the minimum, set before it was refused
     EXPECT_EQ(g->Spectrometer->AverageCount, 1);
@@ -210,8 +203,7 @@ TEST_F(SettingsFilesTest, EveryParaFieldRoundTripsLocaleFree) {
     main.ChartTitle = "Halogen lamp, run 2";
     main.ColorSetNo = 3;
     main.ColorSet = &g->CustomColorSet;
-    g->CustomColorSet = {ColorButtonFace, MakeColor(1, 2, 3), ColorRed,  ColorWhite,
-                         ColorBlack,      ColorBlue,          ColorGray};
+    g->CustomColorSet = {ColorButtonFace, MakeColor(1, 2, 3), ColorRed, ColorWhite, ColorBlack, ColorBlue, ColorGray};
     main.XUnit = 1;
     main.XAxisMode = 1;
     main.XMin = 339.7;
@@ -327,8 +319,7 @@ TEST_F(SettingsFilesTest, EachPixelModeRoundTripsAndLeavesTheOtherSectionsAlone)
         p.Mode = M;
         return p;
     };
-    TPixelModeSetting p1 = mode(1), p2 = mode(2), p3 = mode(3), p4 = mode(4), p5 = mode(5),
-                      p6 = mode(6), p7 = mode(7);
+    TPixelModeSetting p1 = mode(1), p2 = mode(2), p3 = mode(3), p4 = mode(4), p5 = mode(5), p6 = mode(6), p7 = mode(7);
     p1.Interval = 10;
     p2.Interval = 16;
     p3.Interval = 4;
@@ -386,80 +377,78 @@ TEST_F(SettingsFilesTest, EachPixelModeRoundTripsAndLeavesTheOtherSectionsAlone)
 }
 
 // As the Windows program and a user's editor left them.
-const std::string WindowsPara =
-    "; Korvane settings\r\n"
-    "[common]\r\n"
-    "Module=LYN-2048E_13-0001\r\n"
-    "charttitle=Halogen lamp\r\n"
-    "xaxis_0=1\r\n"
-    "xaxis_0_min=339,7\r\n"
-    "xaxis_0_max=1020\r\n"
-    "xaxis_0_unit=1\r\n"
-    "yaxis_0=0\r\n"
-    "yaxis_0_min=12\r\n"
-    "yaxis_0_unit=0\r\n"
-    "Ref_File_Name=C:\\Korvane\\AppData\\LYN-2048E_13-0001\\ref.txt\r\n"
-    "Dark_File_Name=C:\\Korvane\\AppData\\LYN-2048E_13-0001\\drk.txt\r\n"
-    "load_ref_on_start=1\r\n"
-    "load_dark_on_start=0\r\n"
-    "trigger=1\r\n"
-    "pacer=1\r\n"
-    "frame_count=20\r\n"
-    "savename=lamp\r\n"
-    "save_path=C:\\Korvane\\Data\\\r\n"
-    "load_path=D:\\Spectra\\\r\n"
-    "smooth_type=2\r\n"
-    "BoxCarSize=5\r\n"
-    "SavitzkyGolayDataPoints=7\r\n"
-    "SavitzkyGolayLevel=2\r\n"
-    "FFTLevel=40\r\n"
-    "\r\n"
-    "[FOO]\r\n"
-    "bar = 1\r\n"
-    "; kept as it is\r\n"
-    "\r\n"
-    "[ChartSetting]\r\n"
-    "ChartColorSetNo=3\r\n"
-    "BackGround=-16777201\r\n"
-    "ForeGround=16777215\r\n"
-    "Title=255\r\n"
-    "Axis=0\r\n"
-    "AxisTitle=0\r\n"
-    "AxisGrid=8421504\r\n"
-    "AxisTick=8421504\r\n"
-    "\r\n"
-    "[ChartSetting_1]\r\n"
-    "ChartColorSetNo=2\r\n"
-    "\r\n"
-    "[LYN-2048E_13-0001]\r\n"
-    "WorkMode=0\r\n"
-    "ExposureTime=20000\r\n"
-    "avgNum=4\r\n"
-    "dark_compensate=1\r\n"
-    "ETC_Status_Flag=0\r\n"
-    "RRC_Status_Flag=0\r\n"
-    "CIE_Flag=1\r\n"
-    "StandardObserver=0\r\n"
-    "TvRLightSource=4\r\n"
-    "TvRWRangeStart=400,5\r\n"
-    "TvRWRangeEnd=700\r\n"
-    "Abs_Start_Wavelength=380\r\n"
-    "Abs_End_Wavelength=780\r\n"
-    "Quasi_Spectral_Start=380\r\n"
-    "Quasi_Spectral_End=780\r\n"
-    "coefs_a0=360\r\n";
+const std::string WindowsPara = "; Korvane settings\r\n"
+                                "[common]\r\n"
+                                "Module=LYN-2048E_13-0001\r\n"
+                                "charttitle=Halogen lamp\r\n"
+                                "xaxis_0=1\r\n"
+                                "xaxis_0_min=339,7\r\n"
+                                "xaxis_0_max=1020\r\n"
+                                "xaxis_0_unit=1\r\n"
+                                "yaxis_0=0\r\n"
+                                "yaxis_0_min=12\r\n"
+                                "yaxis_0_unit=0\r\n"
+                                "Ref_File_Name=C:\\Korvane\\AppData\\LYN-2048E_13-0001\\ref.txt\r\n"
+                                "Dark_File_Name=C:\\Korvane\\AppData\\LYN-2048E_13-0001\\drk.txt\r\n"
+                                "load_ref_on_start=1\r\n"
+                                "load_dark_on_start=0\r\n"
+                                "trigger=1\r\n"
+                                "pacer=1\r\n"
+                                "frame_count=20\r\n"
+                                "savename=lamp\r\n"
+                                "save_path=C:\\Korvane\\Data\\\r\n"
+                                "load_path=D:\\Spectra\\\r\n"
+                                "smooth_type=2\r\n"
+                                "BoxCarSize=5\r\n"
+                                "SavitzkyGolayDataPoints=7\r\n"
+                                "SavitzkyGolayLevel=2\r\n"
+                                "FFTLevel=40\r\n"
+                                "\r\n"
+                                "[FOO]\r\n"
+                                "bar = 1\r\n"
+                                "; kept as it is\r\n"
+                                "\r\n"
+                                "[ChartSetting]\r\n"
+                                "ChartColorSetNo=3\r\n"
+                                "BackGround=-16777201\r\n"
+                                "ForeGround=16777215\r\n"
+                                "Title=255\r\n"
+                                "Axis=0\r\n"
+                                "AxisTitle=0\r\n"
+                                "AxisGrid=8421504\r\n"
+                                "AxisTick=8421504\r\n"
+                                "\r\n"
+                                "[ChartSetting_1]\r\n"
+                                "ChartColorSetNo=2\r\n"
+                                "\r\n"
+                                "[LYN-2048E_13-0001]\r\n"
+                                "WorkMode=0\r\n"
+                                "ExposureTime=20000\r\n"
+                                "avgNum=4\r\n"
+                                "dark_compensate=1\r\n"
+                                "ETC_Status_Flag=0\r\n"
+                                "RRC_Status_Flag=0\r\n"
+                                "CIE_Flag=1\r\n"
+                                "StandardObserver=0\r\n"
+                                "TvRLightSource=4\r\n"
+                                "TvRWRangeStart=400,5\r\n"
+                                "TvRWRangeEnd=700\r\n"
+                                "Abs_Start_Wavelength=380\r\n"
+                                "Abs_End_Wavelength=780\r\n"
+                                "Quasi_Spectral_Start=380\r\n"
+                                "Quasi_Spectral_End=780\r\n"
+                                "coefs_a0=360\r\n";
 
-const std::string WindowsPixelMode =
-    "[PIXEL MODE]\r\n"
-    "PMODE=3\r\n"
-    "\r\n"
-    "[P1]\r\n"
-    "intvl=5\r\n"
-    "\r\n"
-    "[P3]\r\n"
-    "intvl=4\r\n"
-    "start=100\r\n"
-    "end=900\r\n";
+const std::string WindowsPixelMode = "[PIXEL MODE]\r\n"
+                                     "PMODE=3\r\n"
+                                     "\r\n"
+                                     "[P1]\r\n"
+                                     "intvl=5\r\n"
+                                     "\r\n"
+                                     "[P3]\r\n"
+                                     "intvl=4\r\n"
+                                     "start=100\r\n"
+                                     "end=900\r\n";
 
 TEST_F(SettingsFilesTest, FilesFromTheWindowsProgramAreReadAndKeptButForTheirChangedValues) {
     // Spelled as the library's legacy input: the same file.
@@ -522,10 +511,8 @@ TEST_F(SettingsFilesTest, FilesFromTheWindowsProgramAreReadAndKeptButForTheirCha
     std::vector<std::string> kept = Lines(WindowsPara);
     const std::pair<std::string, std::string> changed[] = {
         {"xaxis_0_min=339,7", "xaxis_0_min=339.7"},
-        {"Ref_File_Name=C:\\Korvane\\AppData\\LYN-2048E_13-0001\\ref.txt",
-         "Ref_File_Name=" + DeviceFile("ref.txt")},
-        {"Dark_File_Name=C:\\Korvane\\AppData\\LYN-2048E_13-0001\\drk.txt",
-         "Dark_File_Name=" + DeviceFile("drk.txt")},
+        {"Ref_File_Name=C:\\Korvane\\AppData\\LYN-2048E_13-0001\\ref.txt", "Ref_File_Name=" + DeviceFile("ref.txt")},
+        {"Dark_File_Name=C:\\Korvane\\AppData\\LYN-2048E_13-0001\\drk.txt", "Dark_File_Name=" + DeviceFile("drk.txt")},
         {"load_ref_on_start=1", "load_ref_on_start=0"},
         {"save_path=C:\\Korvane\\Data\\", "save_path=" + DataPath()},
         {"load_path=D:\\Spectra\\", "load_path=" + DataPath()},
@@ -585,10 +572,9 @@ TEST_F(SettingsFilesTest, ASystemColourRoundTripsUnchanged) {
     EXPECT_EQ(g->CustomColorSet1.ForeGround, DefaultColorSet.ForeGround);
     EXPECT_EQ(g->CustomColorSet1.AxisTick, DefaultColorSet.AxisTick);
     SaveSettings(*g);
-    EXPECT_THAT(Text("para.ini"),
-                HasSubstr("[ChartSetting_1]\r\nChartColorSetNo=3\r\nBackGround=-16777201\r\n"
-                          "ForeGround=16777215\r\nTitle=16711680\r\nAxis=0\r\nAxisTitle=0\r\n"
-                          "AxisGrid=8421504\r\nAxisTick=8421504\r\n"));
+    EXPECT_THAT(Text("para.ini"), HasSubstr("[ChartSetting_1]\r\nChartColorSetNo=3\r\nBackGround=-16777201\r\n"
+                                            "ForeGround=16777215\r\nTitle=16711680\r\nAxis=0\r\nAxisTitle=0\r\n"
+                                            "AxisGrid=8421504\r\nAxisTick=8421504\r\n"));
 }
 
 TEST_F(SettingsFilesTest, ColoursThatNameNoColourTakeTheDefaultSetsColour) {
@@ -612,8 +598,7 @@ TEST_F(SettingsFilesTest, ColoursThatNameNoColourTakeTheDefaultSetsColour) {
 TEST_F(SettingsFilesTest, ADeletedReferenceFileIsNotLoadedAndItsNameFallsBackToTheDeviceFolder) {
     const std::string gone = DeviceFile("old ref.txt");
     kv::test::write_bytes(gone, "1\r\n");
-    const std::string para =
-        "[COMMON]\r\nRef_File_Name=" + gone + "\r\nload_ref_on_start=1\r\n";
+    const std::string para = "[COMMON]\r\nRef_File_Name=" + gone + "\r\nload_ref_on_start=1\r\n";
     fs::remove(gone);
     auto g = LoadFrom("", para);
     EXPECT_EQ(g->RefDrkFileCtrl.RefFileName, DeviceFile("ref.txt"));
@@ -631,9 +616,7 @@ TEST_F(SettingsFilesTest, ValuesTheProgramCannotUseAreMended) {
         const char *Para;
         Check Expect;
     };
-    const auto pm = [](const AppGlobals &g) -> const TPixelModeSetting & {
-        return g.PixelModeSetting;
-    };
+    const auto pm = [](const AppGlobals &g) -> const TPixelModeSetting & { return g.PixelModeSetting; };
     const Case cases[] = {
         // Byte fields take the low 8 bits.
         {"[PIXEL MODE]\nPMODE=257\n[P1]\nintvl=9\n", "",
@@ -643,10 +626,8 @@ TEST_F(SettingsFilesTest, ValuesTheProgramCannotUseAreMended) {
          }},
         {"[PIXEL MODE]\nPMODE=8\n", "", [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Mode, 0); }},
         {"[PIXEL MODE]\nPMODE=-1\n", "", [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Mode, 0); }},
-        {"[PIXEL MODE]\nPMODE=1\n[P1]\nintvl=0\n", "",
-         [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Interval, 1); }},
-        {"[PIXEL MODE]\nPMODE=2\n[P2]\nintvl=-5\n", "",
-         [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Interval, 1); }},
+        {"[PIXEL MODE]\nPMODE=1\n[P1]\nintvl=0\n", "", [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Interval, 1); }},
+        {"[PIXEL MODE]\nPMODE=2\n[P2]\nintvl=-5\n", "", [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Interval, 1); }},
         // P3 needs 0 <= start < end <= last pixel; its defaults 1, 1 do not.
         {"[PIXEL MODE]\nPMODE=3\n", "", [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Mode, 0); }},
         {"[PIXEL MODE]\nPMODE=3\n[P3]\nintvl=2\nstart=10\nend=10\n", "",
@@ -656,10 +637,8 @@ TEST_F(SettingsFilesTest, ValuesTheProgramCannotUseAreMended) {
         {"[PIXEL MODE]\nPMODE=3\n[P3]\nintvl=0\nstart=-1\nend=20\n", "",
          [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Mode, 0); }},
         // P6 averages start..end: one pixel is enough.
-        {"[PIXEL MODE]\nPMODE=6\n[P6]\nstart=10\nend=10\n", "",
-         [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Mode, 6); }},
-        {"[PIXEL MODE]\nPMODE=6\n[P6]\nstart=20\nend=10\n", "",
-         [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Mode, 0); }},
+        {"[PIXEL MODE]\nPMODE=6\n[P6]\nstart=10\nend=10\n", "", [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Mode, 6); }},
+        {"[PIXEL MODE]\nPMODE=6\n[P6]\nstart=20\nend=10\n", "", [&](const AppGlobals &g) { EXPECT_EQ(pm(g).Mode, 0); }},
         {"[PIXEL MODE]\nPMODE=4\n[P4]\np1=5000\np2=-3\n", "",
          [&](const AppGlobals &g) {
              EXPECT_EQ(pm(g).Mode, 4);
@@ -674,8 +653,7 @@ TEST_F(SettingsFilesTest, ValuesTheProgramCannotUseAreMended) {
              EXPECT_EQ(pm(g).CalcMode, 0);
          }},
         // "COMMON": enumerations beyond their kinds take the default.
-        {"", "[COMMON]\nsmooth_type=abc\n",
-         [](const AppGlobals &g) { EXPECT_EQ(g.SmoothSetting.Method, 0); }},
+        {"", "[COMMON]\nsmooth_type=abc\n", [](const AppGlobals &g) { EXPECT_EQ(g.SmoothSetting.Method, 0); }},
         // Smoothing: odd windows of 3..15 (an even one acts as the next odd
         // size), a degree the window allows up to 5, a level of 1..99.
         {"", "[COMMON]\nsmooth_type=3\nBoxCarSize=-1\nSavitzkyGolayDataPoints=0\nFFTLevel=0\n",
@@ -686,8 +664,9 @@ TEST_F(SettingsFilesTest, ValuesTheProgramCannotUseAreMended) {
              EXPECT_EQ(g.SmoothSetting.SGPolyDegree, 2);
              EXPECT_EQ(g.SmoothSetting.FFTLevel, 1);
          }},
-        {"", "[COMMON]\nBoxCarSize=4\nSavitzkyGolayDataPoints=17\nSavitzkyGolayLevel=9\n"
-             "FFTLevel=150\n",
+        {"",
+         "[COMMON]\nBoxCarSize=4\nSavitzkyGolayDataPoints=17\nSavitzkyGolayLevel=9\n"
+         "FFTLevel=150\n",
          [](const AppGlobals &g) {
              EXPECT_EQ(g.SmoothSetting.BoxCarSize, 5);
              EXPECT_EQ(g.SmoothSetting.SGDataPoints, 15);
@@ -707,10 +686,10 @@ TEST_F(SettingsFilesTest, ValuesTheProgramCannotUseAreMended) {
              EXPECT_EQ(g.TimeLineCtrl.PacerKind, 0);
              EXPECT_EQ(g.TimeLineCtrl.TotalCount, 1);
          }},
-        {"", "[COMMON]\ntrigger=258\n",
-         [](const AppGlobals &g) { EXPECT_EQ(g.TimeLineCtrl.TriggerKind, 2); }},
-        {"", "[COMMON]\nxaxis_0=2\nxaxis_0_min=5\nxaxis_0_unit=2\nyaxis_0=1\nyaxis_0_min=INF\n"
-             "yaxis_0_max=-INF\nyaxis_0_unit=7\n",
+        {"", "[COMMON]\ntrigger=258\n", [](const AppGlobals &g) { EXPECT_EQ(g.TimeLineCtrl.TriggerKind, 2); }},
+        {"",
+         "[COMMON]\nxaxis_0=2\nxaxis_0_min=5\nxaxis_0_unit=2\nyaxis_0=1\nyaxis_0_min=INF\n"
+         "yaxis_0_max=-INF\nyaxis_0_unit=7\n",
          [](const AppGlobals &g) {
              const TChartSetting &c = g.ChartSetting;
              EXPECT_EQ(c.XAxisMode, 0);
@@ -772,9 +751,8 @@ TEST_F(SettingsFilesTest, AFileThatCannotBeReadIsReportedAndLeftAsItWas) {
 }
 
 TEST_F(SettingsFilesTest, WithoutASpectrometerNothingIsAppliedOrWritten) {
-    kv::test::write_bytes(AppData / "para.ini",
-                         "[COMMON]\r\nRef_File_Name=/nowhere/ref.txt\r\n"
-                         "[NO_DEVICE]\r\nExposureTime=5\r\n");
+    kv::test::write_bytes(AppData / "para.ini", "[COMMON]\r\nRef_File_Name=/nowhere/ref.txt\r\n"
+                                                "[NO_DEVICE]\r\nExposureTime=5\r\n");
     auto g = NewGlobals(false);
     LoadSettings(*g);
     EXPECT_EQ(g->RefDrkFileCtrl.RefFileName, "");

@@ -29,8 +29,12 @@ TEST(CIESettings, IlluminantItemsAndCodes) {
         std::int32_t Code;
         TIlluminantItem Item;
     };
-    for (const Case c : {Case{0, IlluminantE}, {1, IlluminantA}, {4, IlluminantD65}, {5000, IlluminantOtherD},
-                         {2, IlluminantOtherD}, {-1, IlluminantOtherD}})
+    for (const Case c : {Case{0, IlluminantE},
+                         {1, IlluminantA},
+                         {4, IlluminantD65},
+                         {5000, IlluminantOtherD},
+                         {2, IlluminantOtherD},
+                         {-1, IlluminantOtherD}})
         EXPECT_EQ(IlluminantItemOf(c.Code), c.Item) << c.Code;
 
     EXPECT_EQ(IlluminantCodeOf(IlluminantE, 9999), 0);

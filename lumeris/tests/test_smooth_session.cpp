@@ -28,9 +28,7 @@ struct ReplaceCall {
 
 class FakeReceiver : public ISmoothDataReceiver {
   public:
-    void ReplaceData(const kv::T1DRealArray &Data, int Kind) override {
-        Calls.push_back({Data, Kind});
-    }
+    void ReplaceData(const kv::T1DRealArray &Data, int Kind) override { Calls.push_back({Data, Kind}); }
     std::vector<ReplaceCall> Calls;
 };
 
@@ -90,11 +88,9 @@ TEST_F(SmoothSessionTest, StepTakesTheMethodAndOnlyItsParametersFromTheSetting) 
     EXPECT_EQ(SmoothLongText(h[0]), "Smooth Type:BoxCar; BoxSize: 5");
     EXPECT_EQ(SmoothLongText(h[1]), "Smooth Type:SavGolay; DataPoint: 7;PolyDegree: 3");
     EXPECT_EQ(SmoothLongText(h[2]), "Smooth Type:FFT;FFTLevel: 50");
-    EXPECT_EQ((std::vector{h[0].SGDataPoints, h[0].SGPolyDegree, h[0].FFTLevel}),
-              (std::vector{0, 0, 0}));
+    EXPECT_EQ((std::vector{h[0].SGDataPoints, h[0].SGPolyDegree, h[0].FFTLevel}), (std::vector{0, 0, 0}));
     EXPECT_EQ((std::vector{h[1].BoxSize, h[1].FFTLevel}), (std::vector{0, 0}));
-    EXPECT_EQ((std::vector{h[2].BoxSize, h[2].SGDataPoints, h[2].SGPolyDegree}),
-              (std::vector{0, 0, 0}));
+    EXPECT_EQ((std::vector{h[2].BoxSize, h[2].SGDataPoints, h[2].SGPolyDegree}), (std::vector{0, 0, 0}));
     Vec sg = h[0].Data;
     SavitzkyGolaySmooth(sg, 39, 7, 3);
     EXPECT_EQ(h[1].Data, sg);
@@ -202,10 +198,8 @@ TEST(SmoothSessionFiles, MatchTheGoldenFiles) {
     session.SaveAll(dir / "all.csv");
     session.SaveEntry(dir / "one.csv", 0);
     const std::string data = LUMERIS_TEST_DATA_DIR;
-    EXPECT_EQ(kv::ReadFileBytes(dir / "all.csv"),
-              kv::ReadFileBytes(data + "/smooth_history_all.csv"));
-    EXPECT_EQ(kv::ReadFileBytes(dir / "one.csv"),
-              kv::ReadFileBytes(data + "/smooth_history_entry.csv"));
+    EXPECT_EQ(kv::ReadFileBytes(dir / "all.csv"), kv::ReadFileBytes(data + "/smooth_history_all.csv"));
+    EXPECT_EQ(kv::ReadFileBytes(dir / "one.csv"), kv::ReadFileBytes(data + "/smooth_history_entry.csv"));
 }
 
 TEST(SmoothSessionFiles, ShorterColumnsGetBlankCells) {
@@ -217,8 +211,7 @@ TEST(SmoothSessionFiles, ShorterColumnsGetBlankCells) {
     source = {1.0, 2.0, 3.0, 4.0};
     ASSERT_TRUE(session.Smooth());
     // The second step went on from the first, padded with zeros.
-    EXPECT_EQ(session.AllEntriesCsv(),
-              "0,1,\r\nBC-3,BC-3,\r\n1,1,\r\n2,1,\r\n ,0.666666666666667,\r\n ,0,\r\n");
+    EXPECT_EQ(session.AllEntriesCsv(), "0,1,\r\nBC-3,BC-3,\r\n1,1,\r\n2,1,\r\n ,0.666666666666667,\r\n ,0,\r\n");
 }
 
 } // namespace

@@ -37,8 +37,7 @@ void ExpectNear(const Vec &Actual, const Vec &Expected, double Tol) {
     ASSERT_EQ(Actual.size(), Expected.size());
     double scale = 1.0;
     for (double x : Expected) scale = std::max(scale, std::fabs(x));
-    for (std::size_t i = 0; i < Actual.size(); ++i)
-        ASSERT_NEAR(Actual[i], Expected[i], Tol * scale) << "at " << i;
+    for (std::size_t i = 0; i < Actual.size(); ++i) ASSERT_NEAR(Actual[i], Expected[i], Tol * scale) << "at " << i;
 }
 
 // The reference smoother: each output in h..N-1-h is Weights (2h + 1 of
@@ -151,8 +150,7 @@ Vec GramWeights(int Points, int Degree) {
     for (int i = -m; i <= m; ++i) {
         long double s = 0;
         for (int k = 0; k <= Degree; ++k)
-            s += (2.0L * k + 1) * GenFact(2 * m, k) / GenFact(2 * m + k + 1, k + 1) *
-                 Gram(k, m, i) * Gram(k, m, 0);
+            s += (2.0L * k + 1) * GenFact(2 * m, k) / GenFact(2 * m + k + 1, k + 1) * Gram(k, m, i) * Gram(k, m, 0);
         w[static_cast<std::size_t>(i + m)] = static_cast<double>(s);
     }
     return w;
@@ -185,14 +183,11 @@ TEST(SavitzkyGolaySmooth, MatchesTheLeastSquaresWeights) {
         int Points, Degree;
     };
     // The settings' limits: 3..15 points, degree 2..min(points - 1, 5).
-    const Case cases[] = {{3, 2}, {5, 2}, {5, 3}, {5, 4}, {7, 4}, {9, 5},
-                          {11, 3}, {15, 2}, {15, 5}};
+    const Case cases[] = {{3, 2}, {5, 2}, {5, 3}, {5, 4}, {7, 4}, {9, 5}, {11, 3}, {15, 2}, {15, 5}};
     for (const Case &c : cases) {
         const auto window = static_cast<std::size_t>(c.Points);
-        for (std::size_t n : {std::size_t{0}, std::size_t{1}, window - 1, window, std::size_t{40},
-                              std::size_t{777}}) {
-            SCOPED_TRACE(testing::Message()
-                         << c.Points << " points, degree " << c.Degree << ", " << n << " values");
+        for (std::size_t n : {std::size_t{0}, std::size_t{1}, window - 1, window, std::size_t{40}, std::size_t{777}}) {
+            SCOPED_TRACE(testing::Message() << c.Points << " points, degree " << c.Degree << ", " << n << " values");
             const Vec in = RandomData(n, 31 * c.Points + c.Degree + n, 1000.0);
             Vec out = in;
             SavitzkyGolaySmooth(out, LastIndex(out), c.Points, c.Degree);
@@ -217,8 +212,7 @@ TEST(SavitzkyGolaySmooth, KeepsPolynomialsUpToItsDegree) {
         const Vec *Data;
         int Points, Degree;
     };
-    for (const Case &c : {Case{&square, 5, 2}, Case{&cubic, 7, 3}, Case{&quintic, 15, 5},
-                          Case{&square, 3, 2}}) {
+    for (const Case &c : {Case{&square, 5, 2}, Case{&cubic, 7, 3}, Case{&quintic, 15, 5}, Case{&square, 3, 2}}) {
         Vec out = *c.Data;
         SavitzkyGolaySmooth(out, n - 1, c.Points, c.Degree);
         ExpectNear(out, *c.Data, 1e-12);
@@ -245,8 +239,7 @@ std::vector<std::complex<double>> Dft(const Vec &X) {
         for (std::size_t j = 0; j < n; ++j) {
             const long double phase =
                 -2.0L * std::numbers::pi_v<long double> * static_cast<long double>((k * j) % n) / n;
-            s += static_cast<long double>(X[j]) *
-                 std::complex<long double>(std::cos(phase), std::sin(phase));
+            s += static_cast<long double>(X[j]) * std::complex<long double>(std::cos(phase), std::sin(phase));
         }
         c[k] = {static_cast<double>(s.real()), static_cast<double>(s.imag())};
     }
@@ -299,8 +292,7 @@ TEST(FFTSmooth, EveryLevelChangesAFullFrame) {
         Vec out;
         FFTSmooth(in, level, out);
         double change = 0;
-        for (std::size_t i = 0; i < in.size(); ++i)
-            change = std::max(change, std::fabs(out[i] - previous[i]));
+        for (std::size_t i = 0; i < in.size(); ++i) change = std::max(change, std::fabs(out[i] - previous[i]));
         EXPECT_GT(change, 1e-6) << "level " << level;
         previous = out;
     }
@@ -387,14 +379,28 @@ TEST(Smoothing, LineCentresStayWithinAFifthOfAPixel) {
         {"Savitzky-Golay 15/2", inPlace([](Vec &v) { SavitzkyGolaySmooth(v, LastIndex(v), 15, 2); })},
         {"Savitzky-Golay 15/5", inPlace([](Vec &v) { SavitzkyGolaySmooth(v, LastIndex(v), 15, 5); })},
         {"Savitzky-Golay 7/3", inPlace([](Vec &v) { SavitzkyGolaySmooth(v, LastIndex(v), 7, 3); })},
-        {"FFT 50", [](const Vec &In) { Vec r; FFTSmooth(In, 50, r); return r; }},
-        {"FFT 80", [](const Vec &In) { Vec r; FFTSmooth(In, 80, r); return r; }},
-        {"FFT 90", [](const Vec &In) { Vec r; FFTSmooth(In, 90, r); return r; }},
+        {"FFT 50",
+         [](const Vec &In) {
+             Vec r;
+             FFTSmooth(In, 50, r);
+             return r;
+         }},
+        {"FFT 80",
+         [](const Vec &In) {
+             Vec r;
+             FFTSmooth(In, 80, r);
+             return r;
+         }},
+        {"FFT 90",
+         [](const Vec &In) {
+             Vec r;
+             FFTSmooth(In, 90, r);
+             return r;
+         }},
     };
     for (const Method &m : methods) {
         const Vec out = m.Run(s.Data);
-        for (double c : s.Centres)
-            EXPECT_NEAR(LineCentre(out, c), c, 0.2) << m.Name << ", line at " << c;
+        for (double c : s.Centres) EXPECT_NEAR(LineCentre(out, c), c, 0.2) << m.Name << ", line at " << c;
     }
 }
 

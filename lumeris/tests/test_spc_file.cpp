@@ -313,7 +313,7 @@ TEST_F(SpcTest, IndependentReaderReadsOurFile) {
     kv::WriteFileAtomically(file, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
 
     const std::string json = RunCommand("NODE_PATH='" + std::string(KV_NPM_DIR) + "/node_modules' node '" +
-                                 KV_SPC_INTEROP_DIR + "/read_spc.cjs' '" + file.string() + "' 2>&1");
+                                        KV_SPC_INTEROP_DIR + "/read_spc.cjs' '" + file.string() + "' 2>&1");
     const QJsonObject r = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
     ASSERT_FALSE(r.isEmpty()) << json;
     EXPECT_EQ(r["fileVersion"].toInt(), 0x4B);
@@ -336,7 +336,8 @@ TEST_F(SpcTest, IndependentReaderReadsOurFile) {
         ASSERT_EQ(y.size(), 16);
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(x[i].toDouble(), i);
-            EXPECT_EQ(y[i].toDouble(), static_cast<float>((*arrays[static_cast<std::size_t>(k)])[static_cast<std::size_t>(i)]))
+            EXPECT_EQ(y[i].toDouble(),
+                      static_cast<float>((*arrays[static_cast<std::size_t>(k)])[static_cast<std::size_t>(i)]))
                 << "subfile " << k << " value " << i;
         }
     }

@@ -15,9 +15,8 @@ TEST_F(SpectrometerTest, CreateReadsTheDeviceAndPushesTheDefaults) {
     EXPECT_EQ(s->DeviceDir, AppData / "LYN-2048E_13-0001" / "");
     EXPECT_TRUE(std::filesystem::is_directory(s->DeviceDir));
     EXPECT_THAT(Quellan.Calls,
-                ElementsAre("GetDeviceProperty", "GetDeviceSpectrometerWavCalPara",
-                            "GetDeviceSpectrometerETCCalPara", "GetDeviceSpectrometerRRCCalPara",
-                            "GetDeviceSpectrometerAICCalPara", "SetDeviceWorkMode",
+                ElementsAre("GetDeviceProperty", "GetDeviceSpectrometerWavCalPara", "GetDeviceSpectrometerETCCalPara",
+                            "GetDeviceSpectrometerRRCCalPara", "GetDeviceSpectrometerAICCalPara", "SetDeviceWorkMode",
                             "SetDeviceExposureTime", "SetDeviceSpectrometerETCStatus",
                             "SetDeviceSpectrometerRRCStatus"));
     EXPECT_THAT(Quellan.ExposuresSent, ElementsAre(100)); // 10 x the minimum
@@ -70,10 +69,8 @@ TEST_F(SpectrometerTest, ColourRangesComeFromTheAxisRoundedHalfToEven) {
         Quellan.WavCoefs = {c.First, (c.Last - c.First) / 2047.0, 0, 0, 0, 1, 0, 0};
         auto s = Make();
         EXPECT_DOUBLE_EQ(s->Wavelengths[2047], c.Last);
-        for (double v : {s->TvRRangeStart, s->AbsRangeStart, s->QuasiRangeStart})
-            EXPECT_EQ(v, c.Start) << c.First;
-        for (double v : {s->TvRRangeEnd, s->AbsRangeEnd, s->QuasiRangeEnd})
-            EXPECT_EQ(v, c.End) << c.Last;
+        for (double v : {s->TvRRangeStart, s->AbsRangeStart, s->QuasiRangeStart}) EXPECT_EQ(v, c.Start) << c.First;
+        for (double v : {s->TvRRangeEnd, s->AbsRangeEnd, s->QuasiRangeEnd}) EXPECT_EQ(v, c.End) << c.Last;
     }
 }
 
@@ -121,8 +118,8 @@ TEST_F(SpectrometerTest, SettersStoreOnlyWhatTheLibraryAccepted) {
     s->SetWorkMode(1);
     EXPECT_EQ(s->SetAutoDarkStatus(true), 1);
     EXPECT_EQ(s->SetETCStatus(true), 1);
-    s->SetRRCStatus(true);     // the library never applies RRC
-    s->SetSoftBlackLevel(12);  // nor a soft black level
+    s->SetRRCStatus(true);    // the library never applies RRC
+    s->SetSoftBlackLevel(12); // nor a soft black level
     std::uint8_t in = 0;
     s->SetGPIOInOut(0x81, in);
     EXPECT_EQ(s->AverageCount, 8);
@@ -152,8 +149,7 @@ TEST_F(SpectrometerTest, ColourRangeSettersRefuseWhatTheAxisCannotShow) {
         int Result;
     } cases[] = {{500, 400, 1},  {500, 400, -1}, {500, 500, -1}, {350, 700, -1},
                  {400, 900, -1}, {NAN, 700, -1}, {400, 700, 1}};
-    for (const auto &c : cases)
-        EXPECT_EQ(s->SetTvRRange(c.Start, c.End), c.Result) << c.Start << " " << c.End;
+    for (const auto &c : cases) EXPECT_EQ(s->SetTvRRange(c.Start, c.End), c.Result) << c.Start << " " << c.End;
     EXPECT_EQ(s->TvRRangeStart, 400);
     EXPECT_TRUE(s->CIESettingChanged);
 

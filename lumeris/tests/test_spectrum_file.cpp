@@ -18,9 +18,7 @@
 namespace lumeris::test {
 namespace {
 
-std::string Golden(const std::string &Name) {
-    return kv::ReadFileBytes(std::filesystem::path(KV_GOLDEN_DIR) / Name);
-}
+std::string Golden(const std::string &Name) { return kv::ReadFileBytes(std::filesystem::path(KV_GOLDEN_DIR) / Name); }
 
 std::vector<std::string> Lines(const std::string &Text) {
     std::vector<std::string> out;
@@ -146,19 +144,20 @@ TEST_F(SpectrumFileTest, ColourBlockCases) {
     const std::vector<Case> cases{
         {"no wavelength calibration", [](TSpectrometer &S) { S.WavCalPara.Valid = 0; }, &kv::CsvFileDesc,
          "CIE Parameters Blank"},
-        {"no AIC calibration: line 17", [](TSpectrometer &S) { S.AICCalPara.Valid = false; },
-         &kv::SpectrumDataFileDesc, "-1"},
+        {"no AIC calibration: line 17", [](TSpectrometer &S) { S.AICCalPara.Valid = false; }, &kv::SpectrumDataFileDesc,
+         "-1"},
         {"no AIC calibration: the unit still named",
-         [](TSpectrometer &S) { S.AICCalPara = {false, 2, {}}; }, &kv::CsvFileDesc,
-         "Irradiance,1.23E-02(W/(m^2*nm))"},
+         [](TSpectrometer &S) {
+             S.AICCalPara = {false, 2, {}};
+         },
+         &kv::CsvFileDesc, "Irradiance,1.23E-02(W/(m^2*nm))"},
         {"light source 4", [](TSpectrometer &S) { S.TvRLightSource = 4; }, &kv::CsvFileDesc,
          " CCT of StandardLight Source,6500K"},
         {"light source 5000", [](TSpectrometer &S) { S.TvRLightSource = 5000; }, &kv::TxtFileDesc,
          " CCT of StandardLight Source,5000K"},
         {"equal energy", [](TSpectrometer &S) { S.TvRLightSource = 0; }, &kv::CsvFileDesc,
          " CCT of StandardLight Source,Equal Energy"},
-        {"illuminance 0.5", [](TSpectrometer &S) { S.Illuminance = 0.5; }, &kv::CsvFileDesc,
-         "Illuminance,5.0E-01(lx)"},
+        {"illuminance 0.5", [](TSpectrometer &S) { S.Illuminance = 0.5; }, &kv::CsvFileDesc, "Illuminance,5.0E-01(lx)"},
         {"irradiance above 1", [](TSpectrometer &S) { S.Irradiance = 1234.5; }, &kv::CsvFileDesc,
          "Irradiance,1234.5(mW/(cm^2*nm))"},
     };
@@ -180,8 +179,7 @@ TEST_F(SpectrumFileTest, CommentBlock) {
     const auto s = MakeMeasurement();
     EXPECT_EQ(Lines(BuildSpectrumFile(*s, std::vector<std::string>{}, kv::SpectrumDataFileDesc, WrittenAt)).back(),
               "User Comments");
-    EXPECT_EQ(Lines(BuildSpectrumFile(*s, std::nullopt, kv::SpectrumDataFileDesc, WrittenAt)).back(),
-              "Comments Blank");
+    EXPECT_EQ(Lines(BuildSpectrumFile(*s, std::nullopt, kv::SpectrumDataFileDesc, WrittenAt)).back(), "Comments Blank");
 }
 
 TEST_F(SpectrumFileTest, FailedSaveLeavesTheOldFileIntact) {
@@ -215,10 +213,10 @@ TEST(SaveFileNames, ExtensionRules) {
         const char *Written;
     };
     const Case cases[] = {
-        {"/d/x.csv", &kv::TxtFileDesc, true, "/d/x.txt"},    // text button, a .csv name
+        {"/d/x.csv", &kv::TxtFileDesc, true, "/d/x.txt"}, // text button, a .csv name
         {"/d/x", &kv::SpectrumDataFileDesc, true, "/d/x.kvd"},
         {"/d/x.KVD", &kv::SpectrumDataFileDesc, true, "/d/x.KVD"},
-        {"/d/y", &SaveAsDescriptor(2), false, "/d/y.csv"},   // Save As, filter 2
+        {"/d/y", &SaveAsDescriptor(2), false, "/d/y.csv"},     // Save As, filter 2
         {"/d/z.txt", &SaveAsDescriptor(1), false, "/d/z.txt"}, // kept; written as .kvd data
         {"/d/w", &SaveAsDescriptor(9), false, "/d/w.kvd"},
         {"/d.dir/v", &kv::CsvFileDesc, true, "/d.dir/v.csv"},
@@ -230,9 +228,9 @@ TEST(SaveFileNames, ExtensionRules) {
 }
 
 TEST(SaveFileNames, DialogFiltersListBothCases) {
-    EXPECT_EQ(DialogFilters("Korvane Spectro-Data Files(*.kvd)|*.kvd|CSV File(*.CSV)|*.csv"),
-              (std::vector<std::string>{"Korvane Spectro-Data Files(*.kvd) (*.kvd *.KVD)",
-                                        "CSV File(*.CSV) (*.csv *.CSV)"}));
+    EXPECT_EQ(
+        DialogFilters("Korvane Spectro-Data Files(*.kvd)|*.kvd|CSV File(*.CSV)|*.csv"),
+        (std::vector<std::string>{"Korvane Spectro-Data Files(*.kvd) (*.kvd *.KVD)", "CSV File(*.CSV) (*.csv *.CSV)"}));
 }
 
 TEST(ChartExport, HeaderRowsAndSeriesOfFewerPoints) {
@@ -255,10 +253,18 @@ TEST(NumberForms, Table) {
         const char *Text;
     };
     const Case general[] = {
-        {1.5e-6, 6, 2, "1.5E-06"},     {372.1584, 6, 2, "372.158"},   {-3.204783e-8, 6, 3, "-3.20478E-008"},
-        {0, 6, 2, "0"},                {1234567, 6, 2, "1.23457E06"}, {123456, 6, 2, "123456"},
-        {0.0001, 6, 2, "0.0001"},      {0.00001, 6, 2, "1E-05"},      {999999.7, 6, 2, "1E06"},
-        {0.5, 15, 0, "0.5"},           {2.5e20, 15, 0, "2.5E20"},     {-0.25, 6, 2, "-0.25"},
+        {1.5e-6, 6, 2, "1.5E-06"},
+        {372.1584, 6, 2, "372.158"},
+        {-3.204783e-8, 6, 3, "-3.20478E-008"},
+        {0, 6, 2, "0"},
+        {1234567, 6, 2, "1.23457E06"},
+        {123456, 6, 2, "123456"},
+        {0.0001, 6, 2, "0.0001"},
+        {0.00001, 6, 2, "1E-05"},
+        {999999.7, 6, 2, "1E06"},
+        {0.5, 15, 0, "0.5"},
+        {2.5e20, 15, 0, "2.5E20"},
+        {-0.25, 6, 2, "-0.25"},
         {std::numeric_limits<double>::quiet_NaN(), 6, 2, "NAN"},
         {-std::numeric_limits<double>::infinity(), 6, 2, "-INF"},
     };
@@ -266,7 +272,7 @@ TEST(NumberForms, Table) {
         EXPECT_EQ(FormatGeneral(c.Value, c.Precision, c.MinExp), c.Text) << c.Text;
     }
     const std::pair<double, const char *> sci[] = {
-        {0.5, "5.0E-01"},   {0.0123, "1.23E-02"}, {1, "1.0E+00"},       {0, "0.0E+00"},
+        {0.5, "5.0E-01"},   {0.0123, "1.23E-02"},  {1, "1.0E+00"},          {0, "0.0E+00"},
         {-0.5, "-5.0E-01"}, {0.009996, "1.0E-02"}, {1.234e-12, "1.23E-12"}, {2.5e120, "2.5E+120"},
     };
     for (const auto &[v, text] : sci) EXPECT_EQ(FormatScientific0_0(v), text) << text;

@@ -18,8 +18,7 @@ std::atomic<std::size_t> Largest{0};
 void *Allocate(std::size_t Size) {
     if (Watching.load(std::memory_order_relaxed)) {
         std::size_t seen = Largest.load(std::memory_order_relaxed);
-        while (Size > seen && !Largest.compare_exchange_weak(seen, Size)) {
-        }
+        while (Size > seen && !Largest.compare_exchange_weak(seen, Size)) {}
     }
     if (void *p = std::malloc(Size ? Size : 1)) return p;
     throw std::bad_alloc();

@@ -31,10 +31,10 @@ void ExpectRows(const TSpectrumFileContent &C, std::size_t Rows) {
         SCOPED_TRACE("pixel " + std::to_string(i));
         EXPECT_EQ(C.PixelIndex[i], static_cast<double>(i));
         EXPECT_EQ(C.Wavelengths[i], 400.0 + static_cast<double>(i));
-        const std::vector<double> got{s[0].Raw[i],     s[1].Raw[i],     s[2].Raw[i],     s[0].Calib[i],
-                                      s[1].Calib[i],   s[2].Calib[i],   s[0].DarkSub[i], s[1].DarkSub[i],
-                                      s[2].DarkSub[i], s[0].TvR[i],     s[1].TvR[i],     s[2].TvR[i],
-                                      C.Ref[i],        C.Dark[i],       s[0].Absorb[i],  s[1].Absorb[i],
+        const std::vector<double> got{s[0].Raw[i],     s[1].Raw[i],      s[2].Raw[i],      s[0].Calib[i],
+                                      s[1].Calib[i],   s[2].Calib[i],    s[0].DarkSub[i],  s[1].DarkSub[i],
+                                      s[2].DarkSub[i], s[0].TvR[i],      s[1].TvR[i],      s[2].TvR[i],
+                                      C.Ref[i],        C.Dark[i],        s[0].Absorb[i],   s[1].Absorb[i],
                                       s[2].Absorb[i],  s[0].AbsIrrad[i], s[1].AbsIrrad[i], s[2].AbsIrrad[i]};
         for (std::size_t col = 2; col < 22; ++col) EXPECT_EQ(got[col - 2], KvdCell(col, i)) << "column " << col;
     }
@@ -169,8 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TSpectrumFileContent &c) { EXPECT_FALSE(c.WavCalPara.Valid); }},
         VersionCase{"ExactA1OfZeroIsNoCalibration", [](KvdFile &f) { f.Lines[KvdFile::At(10)] = "0.0"; },
                     [](const TSpectrumFileContent &c) { EXPECT_FALSE(c.WavCalPara.Valid); }},
-        VersionCase{"OnlyTheFirstWordOfAHeaderLineCounts",
-                    [](KvdFile &f) { f.Lines[KvdFile::At(8)] = "2500 us"; },
+        VersionCase{"OnlyTheFirstWordOfAHeaderLineCounts", [](KvdFile &f) { f.Lines[KvdFile::At(8)] = "2500 us"; },
                     [](const TSpectrumFileContent &c) { EXPECT_EQ(c.Exposure, 2500); }},
         VersionCase{"BlankColourBlockThenComments",
                     [](KvdFile &f) {
@@ -183,8 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(c.Comments);
                         EXPECT_EQ(c.Comments->size(), 2u);
                     }},
-        VersionCase{"CommentsMarkerAsLastLine",
-                    [](KvdFile &f) { f.Lines.resize(f.Lines.size() - 2); },
+        VersionCase{"CommentsMarkerAsLastLine", [](KvdFile &f) { f.Lines.resize(f.Lines.size() - 2); },
                     [](const TSpectrumFileContent &c) {
                         ASSERT_TRUE(c.Comments);
                         EXPECT_TRUE(c.Comments->empty());
@@ -196,9 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](const TSpectrumFileContent &c) { EXPECT_FALSE(c.Comments); }},
         VersionCase{"WindowsCodePageComment",
-                    [](KvdFile &f) { f.Lines.back() = "Gr\xfc\xdf" "e 25\xb0" "C"; },
+                    [](KvdFile &f) {
+                        f.Lines.back() = "Gr\xfc\xdf"
+                                         "e 25\xb0"
+                                         "C";
+                    },
                     [](const TSpectrumFileContent &c) {
-                        EXPECT_EQ(c.Comments->back(), "Gr\xc3\xbc\xc3\x9f" "e 25\xc2\xb0" "C");
+                        EXPECT_EQ(c.Comments->back(), "Gr\xc3\xbc\xc3\x9f"
+                                                      "e 25\xc2\xb0"
+                                                      "C");
                     }},
         VersionCase{"ByteOrderMarkSkipped", [](KvdFile &f) { f.Lines[0].insert(0, "\xEF\xBB\xBF"); },
                     [](const TSpectrumFileContent &c) { EXPECT_EQ(c.FileVersion.Minor, 3); }}),
@@ -280,8 +284,8 @@ constexpr const char *HeaderError = "Reading DataHeader Error.";
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedSpectrumFiles,
     ::testing::Values(
-        RefusedCase{"TruncatedHeader", [] { return Changed([](KvdFile &f) { f.Lines.resize(10); }); }, 11,
-                    HeaderError, "ends where its A2 line should be"},
+        RefusedCase{"TruncatedHeader", [] { return Changed([](KvdFile &f) { f.Lines.resize(10); }); }, 11, HeaderError,
+                    "ends where its A2 line should be"},
         RefusedCase{"TruncatedRows",
                     [] { return Changed([](KvdFile &f) { f.Lines.resize(KvdFile::RowLine(2) - 1); }); }, 24,
                     "DataError on Index: 2", "ends after 2 of its 4 rows"},
@@ -299,10 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     23, "DataError on Index: 1", "\"x\" in column Calib_3 is not a number"},
         RefusedCase{"NumberWithTrailingText",
-                    [] {
-                        return Changed([](KvdFile &f) { f.Lines[KvdFile::At(KvdFile::RowLine(0))] += "x"; });
-                    },
-                    22, "DataError on Index: 0", "in column AbsIrrad_3 is not a number"},
+                    [] { return Changed([](KvdFile &f) { f.Lines[KvdFile::At(KvdFile::RowLine(0))] += "x"; }); }, 22,
+                    "DataError on Index: 0", "in column AbsIrrad_3 is not a number"},
         RefusedCase{"ShortRow",
                     [] {
                         return Changed([](KvdFile &f) {
@@ -311,8 +313,13 @@ INSTANTIATE_TEST_SUITE_P(
                         });
                     },
                     25, "DataError on Index: 3", "the row holds 21 of 22 numbers"},
-        RefusedCase{"BinaryFile", [] { return std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\0\x3e\0", 15); }, 1, "",
-                    "not a spectrum data file"},
+        RefusedCase{"BinaryFile",
+                    [] {
+                        return std::string("\x7f"
+                                           "ELF\x02\x01\x01\0\0\0\n\0\x3e\0",
+                                           15);
+                    },
+                    1, "", "not a spectrum data file"},
         RefusedCase{"BinaryDataAfterTheHeaderLine",
                     [] {
                         std::string bytes = KvdFile().Text();
@@ -325,8 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PixelCountBeyondTheFile", [] { return SetLine(7, "60000"); }, 22, "",
                     "too short for its pixel count 60000"},
         RefusedCase{"PixelCountZero", [] { return SetLine(7, "0"); }, 7, HeaderError, "pixel count 0 is outside"},
-        RefusedCase{"PixelCountNegative", [] { return SetLine(7, "-5"); }, 7, HeaderError,
-                    "pixel count -5 is outside"},
+        RefusedCase{"PixelCountNegative", [] { return SetLine(7, "-5"); }, 7, HeaderError, "pixel count -5 is outside"},
         RefusedCase{"PixelCountNotANumber", [] { return SetLine(7, "abc"); }, 7, HeaderError,
                     "pixel count: \"abc\" is not an integer"},
         RefusedCase{"EmptyHeaderLine", [] { return SetLine(5, ""); }, 5, HeaderError,
@@ -339,8 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "irradiance unit: \"mWcmnm\" is not an integer"},
         RefusedCase{"CommaSeparatedExport", [] { return std::string("@korvane_spectrum_save,2,3,0\r\n"); }, 1, "",
                     "comma-separated export"},
-        RefusedCase{"TrailingTabAfterTheVersion", [] { return SetLine(1, "@korvane_spectrum_save\t2\t3\t0\t"); },
-                    1, "", "not a spectrum data file"},
+        RefusedCase{"TrailingTabAfterTheVersion", [] { return SetLine(1, "@korvane_spectrum_save\t2\t3\t0\t"); }, 1, "",
+                    "not a spectrum data file"},
         RefusedCase{"NegativeMinorVersion", [] { return SetLine(1, "@korvane_spectrum_save\t2\t-1\t0"); }, 1, "",
                     "not a spectrum data file"},
         RefusedCase{"EmptyFile", [] { return std::string(); }, 1, "", "not a spectrum data file"}),
@@ -474,8 +480,7 @@ TEST_F(WrittenFilesOpen, WithoutCalibrationsOrComments) {
 }
 
 TEST_F(WrittenFilesOpen, TheGoldenFileItself) {
-    const TSpectrumFileContent c =
-        ReadSpectrumFile(std::filesystem::path(KV_GOLDEN_DIR) / "measurement.kvd").Content;
+    const TSpectrumFileContent c = ReadSpectrumFile(std::filesystem::path(KV_GOLDEN_DIR) / "measurement.kvd").Content;
     EXPECT_EQ(c.PixelCount, 4);
     EXPECT_EQ(c.IrradianceUnit, 1);
     EXPECT_TRUE(std::isinf(c.Series[0].Absorb[2]));

@@ -80,8 +80,7 @@ class FakeView final : public ITimeLineView {
     TimeLineLoadInputs LoadInputs() const override { return Load; }
     void SetLoadPath(std::string_view F) override { Load.LoadPath = F; }
     void SetLoadName(std::string_view N) override { Load.LoadName = N; }
-    void ShowLoadedFrame(const std::string &T, std::span<const double> X, std::span<const double> Y,
-                         bool) override {
+    void ShowLoadedFrame(const std::string &T, std::span<const double> X, std::span<const double> Y, bool) override {
         Title = T;
         ShownX.assign(X.begin(), X.end());
         ShownY.assign(Y.begin(), Y.end());
@@ -114,8 +113,7 @@ class FakeView final : public ITimeLineView {
 class FakeDisplay final : public ITimeLineDisplay {
   public:
     void ClearMainChart() override { ++Cleared; }
-    void ShowOnMainChart(const std::string &T, std::span<const double>, std::span<const double> Y,
-                         bool) override {
+    void ShowOnMainChart(const std::string &T, std::span<const double>, std::span<const double> Y, bool) override {
         Title = T;
         Y0 = Y.empty() ? -1 : Y[0];
     }
@@ -175,10 +173,10 @@ class TimeLineTest : public SpectrometerTest {
     FakeTimer Pacer, StartWait, AutoLoad;
     FakeWallClock Clock;
     kv::test::TaskQueue Owner;
-    std::unique_ptr<TimeLineController> Timeline = std::make_unique<TimeLineController>(
-        G, Grab, Ctrl,
-        TimeLineSurroundings{Quellan, Messages, Dialogs, View, &Display, Pacer, StartWait, AutoLoad,
-                             Clock, Owner.poster()});
+    std::unique_ptr<TimeLineController> Timeline =
+        std::make_unique<TimeLineController>(G, Grab, Ctrl,
+                                             TimeLineSurroundings{Quellan, Messages, Dialogs, View, &Display, Pacer,
+                                                                  StartWait, AutoLoad, Clock, Owner.poster()});
 };
 
 TEST(TimeLinePacer, MinimumIntervalFollowsExposureAndAverages) {
@@ -222,11 +220,7 @@ TEST_F(TimeLineTest, StartIsRefusedUntilTheSettingsHold) {
         {"empty count", [&] { View.Save.FrameCount = ""; }, "Please Set total No.!"},
         {"prefix leading elsewhere", [&] { View.Save.SaveName = "../x"; }, "Please Set a valid PreFix Name!"},
         {"no folder", [&] { Ctrl.SavePath.clear(); }, "Please Specify Save Path!"},
-        {"folder not to be made",
-         [&] {
-             Dialogs.Answers = {false};
-         },
-         nullptr},
+        {"folder not to be made", [&] { Dialogs.Answers = {false}; }, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -303,8 +297,7 @@ TEST_F(TimeLineTest, ASeriesWritesExactlyItsFramesOnePerTick) {
     ASSERT_TRUE(Written(5));
     EXPECT_EQ(View.Progress, std::make_pair(5, 5));
     const fs::path folder = Ctrl.SavePath;
-    EXPECT_THAT(Files(folder), ElementsAre("Data_1.dat", "Data_2.dat", "Data_3.dat", "Data_4.dat",
-                                           "Data_5.dat"));
+    EXPECT_THAT(Files(folder), ElementsAre("Data_1.dat", "Data_2.dat", "Data_3.dat", "Data_4.dat", "Data_5.dat"));
     const TTimeLineFrame third = ReadTimeLineFrame(folder / "Data_3.dat");
     EXPECT_THAT(third.Values, ElementsAre(300, 301, 302, 303)); // the first frame after the tick
     EXPECT_THAT(third.Wavelengths, ElementsAre(360, 361, 362, 363));

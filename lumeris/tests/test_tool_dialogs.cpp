@@ -149,7 +149,8 @@ void TestToolDialogs::gpioConfigAndPorts() {
     LogWatch log;
     {
         TGPIOForm form(s);
-        for (int line : outputs) Child<QCheckBox>(form, qPrintable(QString("CheckGroupOutputItem%1").arg(line - 1)))->setChecked(true);
+        for (int line : outputs)
+            Child<QCheckBox>(form, qPrintable(QString("CheckGroupOutputItem%1").arg(line - 1)))->setChecked(true);
         Click(form, "BtnSetGPIOConfig");
         QCOMPARE(int(d.S->GPIOConfig), direction);
         for (int line = 1; line <= 4; ++line) {
@@ -475,7 +476,8 @@ void TestToolDialogs::refDarkRefusesBadFiles_data() {
     QTest::newRow("empty") << QByteArray("") << "The file holds no values; 3 are needed, one per pixel.";
     QTest::newRow("time stamp only") << QByteArray("17.12.2024 14:05:09\r\n")
                                      << "The file holds no values; 3 are needed, one per pixel.";
-    QTest::newRow("short") << QByteArray("stamp\r\n1\r\n2\r\n") << "The file holds 2 values; 3 are needed, one per pixel.";
+    QTest::newRow("short") << QByteArray("stamp\r\n1\r\n2\r\n")
+                           << "The file holds 2 values; 3 are needed, one per pixel.";
     QTest::newRow("long") << QByteArray("stamp\r\n1\r\n2\r\n3\r\n4\r\n")
                           << "The file holds more than 3 values; 3 are needed, one per pixel.";
     QTest::newRow("not a number") << QByteArray("stamp\r\n1\r\nabc\r\n3\r\n")
@@ -535,8 +537,10 @@ void TestToolDialogs::formsAsTheUserSeesThem() {
     comment.ShowLines({"Sample: lamp 3", "Operator: J. Doe"}, true);
     TFrmCIESetting cie(d.Ctx, &s);
     TFormRefDarkSetup refDark(d.Ctx, d.Files, s, d.Settings);
-    const std::pair<QWidget *, const char *> forms[] = {
-        {&gpio, "gpio_form"}, {&comment, "comment_form"}, {&cie, "cie_setting_form"}, {&refDark, "ref_dark_setup_form"}};
+    const std::pair<QWidget *, const char *> forms[] = {{&gpio, "gpio_form"},
+                                                        {&comment, "comment_form"},
+                                                        {&cie, "cie_setting_form"},
+                                                        {&refDark, "ref_dark_setup_form"}};
     for (const auto &[form, name] : forms) {
         form->show();
         CheckAccessibleNames(*form);

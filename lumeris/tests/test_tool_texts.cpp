@@ -18,9 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::string Golden(const char *Name) {
-    return kv::ReadFileBytes(std::filesystem::path(LUMERIS_TEST_DATA_DIR) / Name);
-}
+std::string Golden(const char *Name) { return kv::ReadFileBytes(std::filesystem::path(LUMERIS_TEST_DATA_DIR) / Name); }
 
 // The pictures of the tools' grids; always ".", which the user's locale
 // does not change (PatternText swaps it for the views).
@@ -31,9 +29,14 @@ TEST(NumberPatterns, PicturesRoundHalvesToEvenAndDropTrailingZeros) {
         const char *Text;
     };
     const Case cases[] = {
-        {2345.6, "0.##", "2345.6"}, {12.3456, "0.###", "12.346"}, {3.0, "0.###", "3"},
-        {0.0625, "0.###", "0.062"}, {-0.0004, "0.###", "0"},       {-7.25, "0.#", "-7.2"},
-        {1e20, "0.##", "100000000000000000000"}, {std::numeric_limits<double>::quiet_NaN(), "0.##", "NAN"},
+        {2345.6, "0.##", "2345.6"},
+        {12.3456, "0.###", "12.346"},
+        {3.0, "0.###", "3"},
+        {0.0625, "0.###", "0.062"},
+        {-0.0004, "0.###", "0"},
+        {-7.25, "0.#", "-7.2"},
+        {1e20, "0.##", "100000000000000000000"},
+        {std::numeric_limits<double>::quiet_NaN(), "0.##", "NAN"},
         {-INFINITY, "0.###", "-INF"},
     };
     const QLocale previous;
@@ -68,13 +71,14 @@ TEST(NumberPatterns, CellsThatAreNoNumberGiveTheStandardMessage) {
 }
 
 TEST(EtcListFile, ExportHasTheHeadingAndNoLineEndAfterTheLastRow) {
-    EXPECT_EQ(EtcListText({{"12.5", "100"}, {"", "200"}}),
-              "No.,CCD Output,ExposureTime(us)\r\n1,12.5,100\r\n2,,200");
+    EXPECT_EQ(EtcListText({{"12.5", "100"}, {"", "200"}}), "No.,CCD Output,ExposureTime(us)\r\n1,12.5,100\r\n2,,200");
 }
 
 TEST(EtcListFile, ReadsRowsWithOrWithoutHeadingAndLineEnds) {
     for (const char *text : {"No.,CCD Output,ExposureTime(us)\r\n1,12.5,100\r\n2,25,200",
-                             "\xEF\xBB\xBF" "1,12.5,100\n\n  \n2 , 25 ,200\n", "x,a,b\r\n1,12.5,100\r\n9,25,$C8"}) {
+                             "\xEF\xBB\xBF"
+                             "1,12.5,100\n\n  \n2 , 25 ,200\n",
+                             "x,a,b\r\n1,12.5,100\r\n9,25,$C8"}) {
         const auto rows = ReadEtcList(text);
         ASSERT_EQ(rows.size(), 2u) << text;
         EXPECT_EQ(rows[0].Output, 12.5);
@@ -157,7 +161,8 @@ TEST_F(CoefficientViewTest, WavelengthTextsWithAndWithoutACalibration) {
 
 TEST(WavCoefficients, OnlyFiniteNumbersAreTaken) {
     EXPECT_EQ(WavCoefficientValue(" 0.25 "), 0.25);
-    for (const char *bad : {"", "abc", "NAN", "INF", "-inf", "1,5", "1e999"}) EXPECT_FALSE(WavCoefficientValue(bad)) << bad;
+    for (const char *bad : {"", "abc", "NAN", "INF", "-inf", "1,5", "1e999"})
+        EXPECT_FALSE(WavCoefficientValue(bad)) << bad;
     EXPECT_EQ(InvalidWavCoefficient("A2", "abc"), "The value \"abc\" of A2 is not a finite number.");
     std::array<std::string, 8> texts{"1", "2", "3", "4", "5", "6", "7", "8"};
     const auto para = WavCalibFromTexts(texts);

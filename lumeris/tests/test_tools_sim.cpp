@@ -74,9 +74,7 @@ class TestToolsSim : public QObject {
     PrivateRuntimeFolder Runtime_;
 };
 
-void TestToolsSim::initTestCase() {
-    QVERIFY(Runtime_.isValid());
-}
+void TestToolsSim::initTestCase() { QVERIFY(Runtime_.isValid()); }
 
 // Lines 1 and 3 as outputs: direction byte 0xFA; both driven high: output
 // byte 0x05; the inputs the camera reports come back in the input boxes.

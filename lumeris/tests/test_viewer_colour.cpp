@@ -24,8 +24,8 @@ namespace {
 
 // A file of a spectrometer whose pixel i lies at First + Step * i nm, with
 // every spectrum of series 0 set from one function of the wavelength.
-TSpectrumFileContent FileOf(const std::function<double(double)> &Spectrum, double First = 340,
-                            double Step = 0.25, int Pixels = 2401) {
+TSpectrumFileContent FileOf(const std::function<double(double)> &Spectrum, double First = 340, double Step = 0.25,
+                            int Pixels = 2401) {
     TSpectrumFileContent f;
     f.FileVersion = {2, 3, 0};
     f.PixelCount = Pixels;
@@ -33,8 +33,9 @@ TSpectrumFileContent FileOf(const std::function<double(double)> &Spectrum, doubl
     const auto n = static_cast<std::size_t>(Pixels);
     f.Wavelengths.resize(n);
     f.PixelIndex.resize(n);
-    for (auto &s : f.Series) s = {kv::T1DRealArray(n), kv::T1DRealArray(n), kv::T1DRealArray(n),
-                                  kv::T1DRealArray(n), kv::T1DRealArray(n), kv::T1DRealArray(n)};
+    for (auto &s : f.Series)
+        s = {kv::T1DRealArray(n), kv::T1DRealArray(n), kv::T1DRealArray(n),
+             kv::T1DRealArray(n), kv::T1DRealArray(n), kv::T1DRealArray(n)};
     for (std::size_t i = 0; i < n; ++i) {
         const double w = First + Step * static_cast<double>(i);
         f.PixelIndex[i] = static_cast<double>(i);
@@ -171,7 +172,7 @@ TEST(ViewerColour, TvRRangeCutsBothEndsInclusive) {
     f.TvRRangeStart = 400;
     f.TvRRangeEnd = 700;
     const TColourResults r = ComputeViewerColour(f);
-    EXPECT_EQ(r.TvRSpectrum[40], 0);  // 400 nm
+    EXPECT_EQ(r.TvRSpectrum[40], 0); // 400 nm
     EXPECT_EQ(r.TvRSpectrum[41], 0.5);
     EXPECT_EQ(r.TvRSpectrum[339], 0.5);
     EXPECT_EQ(r.TvRSpectrum[340], 0); // 700 nm
@@ -280,10 +281,10 @@ TEST_F(ViewerTexts, CIETabMemoForTheAbsoluteView) {
 }
 
 TEST_F(ViewerTexts, CIETabMemoForTheTvRAndDarkViews) {
-    EXPECT_EQ(CIEInfoLines(SampleValues(), cvTvR, 0).mid(4),
-              (QStringList{"CIE 1976 UCS(L*,a*,b*):", "    L* = 76.1;    a* = -0.5;    b* = 2",
-                           "Standard Illuminants 1931 Colorimetry Coordinates(x,y):",
-                           "    x = 0.4476;    y = 0.4074"}));
+    EXPECT_EQ(
+        CIEInfoLines(SampleValues(), cvTvR, 0).mid(4),
+        (QStringList{"CIE 1976 UCS(L*,a*,b*):", "    L* = 76.1;    a* = -0.5;    b* = 2",
+                     "Standard Illuminants 1931 Colorimetry Coordinates(x,y):", "    x = 0.4476;    y = 0.4074"}));
     EXPECT_EQ(CIEInfoLines(TColourResults{}, cvDarkSubtracted, 0),
               (QStringList{"CIE 1931 Colorimetry Coordinates (x,y): ", "    x = 0;    y = 0",
                            "CIE 1976 Colorimetry Coordinates (u',v'):", "    u'= 0;    v'= 0"}));

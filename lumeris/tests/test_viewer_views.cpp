@@ -26,14 +26,14 @@ TEST_F(ViewerViews, EachViewShowsItsArraysWithItsTitles) {
         bool Overlays;
     };
     const auto &s = File.Series;
-    for (const Row &r : {Row{0, "CCD Raw Data", "CCDRaw_Data_1", s[0].Raw, true},
-                         Row{1, "Calibrated Data", "Calib_Data_1", s[0].Calib, true},
-                         Row{2, "Dark Data", "Dark_Data", File.Dark, false},
-                         Row{3, "Ref Data", "Ref_Data", File.Ref, false},
-                         Row{4, "Dark Subtracted Data", "DarkSub_Data_1", s[0].DarkSub, true},
-                         Row{5, "%T/R Data", "%T/R_Data_1", s[0].TvR, true},
-                         Row{6, "Absorbance Data", "Absorb_Data_1", s[0].Absorb, true},
-                         Row{7, "Absolute Irradiance Data", "Absolute_irrad_1", s[0].AbsIrrad, true}}) {
+    for (const Row &r :
+         {Row{0, "CCD Raw Data", "CCDRaw_Data_1", s[0].Raw, true},
+          Row{1, "Calibrated Data", "Calib_Data_1", s[0].Calib, true},
+          Row{2, "Dark Data", "Dark_Data", File.Dark, false}, Row{3, "Ref Data", "Ref_Data", File.Ref, false},
+          Row{4, "Dark Subtracted Data", "DarkSub_Data_1", s[0].DarkSub, true},
+          Row{5, "%T/R Data", "%T/R_Data_1", s[0].TvR, true},
+          Row{6, "Absorbance Data", "Absorb_Data_1", s[0].Absorb, true},
+          Row{7, "Absolute Irradiance Data", "Absolute_irrad_1", s[0].AbsIrrad, true}}) {
         SCOPED_TRACE(r.View);
         EXPECT_STREQ(ViewerView(r.View).ChartTitle, r.Title);
         EXPECT_STREQ(ViewerView(r.View).SeriesTitles[0], r.Series1);

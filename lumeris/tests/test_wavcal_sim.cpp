@@ -103,9 +103,7 @@ class TestWavCalSim : public QObject {
     PrivateRuntimeFolder Runtime_;
 };
 
-void TestWavCalSim::initTestCase() {
-    QVERIFY(Runtime_.isValid());
-}
+void TestWavCalSim::initTestCase() { QVERIFY(Runtime_.isValid()); }
 
 void TestWavCalSim::CalibrateAndRestart(bool DropCalibrationFile, double Tolerance) {
     Session s;

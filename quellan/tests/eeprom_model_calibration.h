@@ -13,7 +13,8 @@ inline constexpr std::int32_t EepromModelPixels = 3648;
 
 inline kv::TSpectrometerProperty EepromModelCalibration() {
     kv::TSpectrometerProperty para;
-    para.WavCalPara = {1, {341.27, 0.1403, -6.9E-6, -1.2E-10}, {-2658.468, 9.026204, -0.005924976, 6.643225E-6}};
+    para.WavCalPara = {
+        1, {341.27, 0.1403, -6.9E-6, -1.2E-10}, {-2658.468, 9.026204, -0.005924976, 6.643225E-6}};
     para.ETCCalPara.Valid = 1;
     para.ETCCalPara.Slope = 1.02;
     para.ETCCalPara.Degree = 3;

@@ -24,7 +24,7 @@ namespace kvsim {
 using Clock = std::chrono::steady_clock;
 
 struct EndpointDesc {
-  std::uint8_t address = 0;        // 0x01 EP1 OUT, 0x81 EP1 IN, 0x82 EP2 IN, ...
+  std::uint8_t address = 0;  // 0x01 EP1 OUT, 0x81 EP1 IN, 0x82 EP2 IN, ...
   std::uint16_t maxPacketSize = 512;
   // Whether data queued in whole packets ends with a zero-length packet. The
   // camera streams frames on EP2 without one: the host reads exact multiples
@@ -36,7 +36,7 @@ struct DeviceDesc {
   std::uint16_t vendorId = 0x04B4;
   std::uint16_t productId = 0x0328;
   std::string product = "Korvane Line Camera";
-  std::string portPath;            // e.g. "1-2.3"; informational
+  std::string portPath;  // e.g. "1-2.3"; informational
   std::vector<EndpointDesc> endpoints{{0x01, 512}, {0x81, 512}, {0x82, 512, false}};
 };
 
@@ -50,8 +50,7 @@ class KVSIM_API DevicePort {
   // max-packet-size packets; the data ends with a short packet, or with a
   // zero-length packet when its length is a multiple of the packet size and
   // the endpoint ends its data that way (EndpointDesc::endsWithZlp).
-  virtual void queueIn(std::uint8_t endpoint, std::span<const std::uint8_t> data,
-                       Clock::time_point readyAt = {}) = 0;
+  virtual void queueIn(std::uint8_t endpoint, std::span<const std::uint8_t> data, Clock::time_point readyAt = {}) = 0;
   // Drops everything queued on an IN endpoint.
   virtual void clearIn(std::uint8_t endpoint) = 0;
   // The bus clock: real time, or simulated time when the bus runs on a virtual clock.
@@ -70,27 +69,27 @@ class KVSIM_API DeviceModel {
 
 enum class Fault {
   None,
-  Fail,          // every transfer on the endpoint fails at once
-  Stall,         // the endpoint halts: transfers fail until the host resets the device
-  Silence,       // IN transfers get no data and time out; OUT data is swallowed
-  Partial,       // IN transfers deliver only `param` bytes of what is queued, then end short
-  Babble,        // the device sends more than the host asked for: overflow error
-  Latency,       // every transfer takes `param` ms longer
-  Disconnect,    // the device leaves the bus: open and every transfer fail
-  OpenFailure,   // the device stays listed but cannot be opened
+  Fail,                // every transfer on the endpoint fails at once
+  Stall,               // the endpoint halts: transfers fail until the host resets the device
+  Silence,             // IN transfers get no data and time out; OUT data is swallowed
+  Partial,             // IN transfers deliver only `param` bytes of what is queued, then end short
+  Babble,              // the device sends more than the host asked for: overflow error
+  Latency,             // every transfer takes `param` ms longer
+  Disconnect,          // the device leaves the bus: open and every transfer fail
+  OpenFailure,         // the device stays listed but cannot be opened
   PartialThenSilence,  // IN transfers deliver `param` bytes, then nothing more: they time out
 };
 
 // Results of simulated transfers as the trace records them: bytes moved, or one of these.
 enum class Error : int {
-  Io = -1,         // the transfer failed (Fault::Fail, an endpoint the device lacks)
-  Access = -3,     // the device cannot be opened (Fault::OpenFailure)
-  NoDevice = -4,   // the device left the bus, or the handle predates its re-enumeration
-  Busy = -6,       // an IN transfer is already pending on the endpoint
+  Io = -1,        // the transfer failed (Fault::Fail, an endpoint the device lacks)
+  Access = -3,    // the device cannot be opened (Fault::OpenFailure)
+  NoDevice = -4,  // the device left the bus, or the handle predates its re-enumeration
+  Busy = -6,      // an IN transfer is already pending on the endpoint
   Timeout = -7,
-  Overflow = -8,   // the device sent more than the host asked for
+  Overflow = -8,  // the device sent more than the host asked for
   Stall = -9,
-  Cancelled = -10, // the host withdrew a pending IN transfer
+  Cancelled = -10,  // the host withdrew a pending IN transfer
 };
 
 // What the host set on one endpoint of an open device (0: never set).
@@ -100,7 +99,7 @@ struct EndpointSettings {
 };
 
 struct TraceEntry {
-  std::size_t device = 0;          // index on the bus
+  std::size_t device = 0;  // index on the bus
   std::uint8_t endpoint = 0;
   enum class Kind { Write, ReadQueued, ReadDone, Reset, Reconnect, Open, Close } kind = Kind::Write;
   std::vector<std::uint8_t> data;  // bytes written, or bytes read (ReadDone)
@@ -145,7 +144,7 @@ class KVSIM_API Bus {
   // The ordered record of every transfer, for tests.
   std::vector<TraceEntry> trace() const;
   void clearTrace();
-  void setTracing(bool on);        // off by default outside tests: the trace grows with every transfer
+  void setTracing(bool on);  // off by default outside tests: the trace grows with every transfer
 
  private:
   struct Impl;

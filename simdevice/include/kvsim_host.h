@@ -40,12 +40,11 @@ class KVSIM_API HostDevice {
   virtual int product(Handle handle, std::string& out) const = 0;
   virtual int reset(Handle handle) = 0;
   virtual int reenumerate(Handle handle) = 0;
-  virtual int bulkOut(Handle handle, std::uint8_t endpoint, std::span<const std::uint8_t> data,
-                      unsigned timeoutMs) = 0;
+  virtual int bulkOut(Handle handle, std::uint8_t endpoint, std::span<const std::uint8_t> data, unsigned timeoutMs) = 0;
   // Queues a read; it completes on a full buffer, a short or zero-length
   // packet, an error, or its time-out. Returns 0 and the read's id, or an error.
-  virtual int submitIn(Handle handle, std::uint8_t endpoint, std::span<std::uint8_t> buffer,
-                       unsigned timeoutMs, ReadId& read) = 0;
+  virtual int submitIn(Handle handle, std::uint8_t endpoint, std::span<std::uint8_t> buffer, unsigned timeoutMs,
+                       ReadId& read) = 0;
   // The read's result once it has completed, or nothing when `until` comes
   // first. The read is gone once its result has been returned.
   virtual std::optional<int> waitIn(ReadId read, Clock::time_point until) = 0;

@@ -75,8 +75,8 @@ struct CameraSettings {
   std::uint8_t rg = 0;
   std::uint8_t h1 = 0;
   std::uint8_t h3 = 0;
-  std::uint16_t calVoltage = 0;         // 0x60 (types 1, 2, 4); a calibration (0x61) measures it
-  std::uint16_t calVoltage2 = 0;        // 0x63 (type 4)
+  std::uint16_t calVoltage = 0;   // 0x60 (types 1, 2, 4); a calibration (0x61) measures it
+  std::uint16_t calVoltage2 = 0;  // 0x63 (type 4)
 
   friend bool operator==(const CameraSettings&, const CameraSettings&) = default;
 };
@@ -122,8 +122,7 @@ class KVSIM_API CameraModel final : public DeviceModel {
 
   // Scene control; safe from any thread while the bus runs.
   CameraSetup setup() const;
-  void setIdentity(const IdentityField& moduleNo, const IdentityField& serialNo,
-                   const IdentityField& userNo = {});
+  void setIdentity(const IdentityField& moduleNo, const IdentityField& serialNo, const IdentityField& userNo = {});
   void setFirmware(FirmwareField field, FirmwareVersion version);
   void setReplyFault(std::uint8_t opcode, ReplyFault fault);
 

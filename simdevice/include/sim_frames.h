@@ -38,7 +38,7 @@ struct FrameShape {
   std::size_t bytes = 0;
   std::size_t pixelValues = 0;  // values in FrameContent::pixels
   std::size_t opticalBlackValues = 0;
-  int valueBits = 16;       // bits of the camera's values
+  int valueBits = 16;        // bits of the camera's values
   int transmittedBits = 16;  // of which the high ones travel
 };
 
@@ -51,7 +51,6 @@ KVSIM_API FrameShape frameShape(int cameraType, int bitMode);
 // words that the layout defines are written; the others keep what `out` held.
 // Bits that do not travel are dropped. std::invalid_argument when the content
 // does not have the shape's sizes or `out` is too short.
-KVSIM_API void encodeFrame(int cameraType, int bitMode, const FrameContent& content,
-                           std::span<std::uint8_t> out);
+KVSIM_API void encodeFrame(int cameraType, int bitMode, const FrameContent& content, std::span<std::uint8_t> out);
 
 }  // namespace kvsim

@@ -13,8 +13,7 @@ namespace {
 constexpr std::uint8_t kEp1In = 0x81;
 
 // The part of [address, address + count) that lies inside the memory.
-std::span<std::uint8_t> within(std::vector<std::uint8_t>& memory, std::size_t address,
-                               std::size_t count) {
+std::span<std::uint8_t> within(std::vector<std::uint8_t>& memory, std::size_t address, std::size_t count) {
   const std::size_t from = std::min(address, memory.size());
   return std::span(memory).subspan(from, std::min(count, memory.size() - from));
 }

@@ -28,8 +28,7 @@ namespace {
 
 // [0x00] -> 3 header bytes, then module, serial and user number, 14 bytes each.
 Reply readIdentity(CameraState& state, DevicePort&, std::span<const std::uint8_t> data) {
-  if (data[0] != 0x00)
-    state.violation(hex(op::ReadIdentity) + ": data byte " + hex(data[0]) + " instead of 0x00");
+  if (data[0] != 0x00) state.violation(hex(op::ReadIdentity) + ": data byte " + hex(data[0]) + " instead of 0x00");
   Reply reply = replyWithHeader(op::ReadIdentity, 45, 3);
   auto out = reply.begin() + 3;
   for (const IdentityField* field : {&state.setup.moduleNo, &state.setup.serialNo, &state.setup.userNo})
@@ -100,8 +99,8 @@ Reply dispatchEp1(CameraState& state, DevicePort& port, std::span<const std::uin
     const std::string expected = most == handler->dataLength
                                      ? std::to_string(most)
                                      : std::to_string(handler->dataLength) + ".." + std::to_string(most);
-    state.violation(hex(opcode) + " (" + handler->name + "): " + std::to_string(length) +
-                    " data bytes instead of " + expected);
+    state.violation(hex(opcode) + " (" + handler->name + "): " + std::to_string(length) + " data bytes instead of " +
+                    expected);
     return {};
   }
   return handler->handle(state, port, transfer.subspan(2));

@@ -23,9 +23,7 @@ constexpr std::size_t kAddressSpace = 0x10000;  // flash addresses are 16 bits
 constexpr std::size_t kBootloaderPages = kApplicationStart / kFlashPageSize;
 constexpr std::array<std::uint8_t, 2> kEepromFirmwareMark{0x66, 0x88};
 
-unsigned be16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return unsigned{bytes[at]} << 8 | bytes[at + 1];
-}
+unsigned be16(std::span<const std::uint8_t> bytes, std::size_t at) { return unsigned{bytes[at]} << 8 | bytes[at + 1]; }
 
 void putBe16(std::span<std::uint8_t> bytes, std::size_t at, unsigned value) {
   bytes[at] = static_cast<std::uint8_t>(value >> 8);
@@ -49,8 +47,7 @@ bool typeIs(CameraState& state, std::uint8_t opcode, std::initializer_list<int> 
   return false;
 }
 
-bool dataIs(CameraState& state, std::uint8_t opcode, std::uint8_t value,
-            std::initializer_list<std::uint8_t> allowed) {
+bool dataIs(CameraState& state, std::uint8_t opcode, std::uint8_t value, std::initializer_list<std::uint8_t> allowed) {
   if (std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return true;
   state.violation(hex(opcode) + ": data byte " + hex(value) + " is not allowed");
   return false;
@@ -95,8 +92,7 @@ void startApplication(CameraState& state) {
 Reply firmwareVersion(CameraState& state, DevicePort&, Data data) {
   const unsigned field = data[0];
   if (field < 1 || field > state.setup.firmware.size()) {
-    state.violation(hex(op::FirmwareVersion) + ": firmware field " + std::to_string(field) +
-                    " does not exist");
+    state.violation(hex(op::FirmwareVersion) + ": firmware field " + std::to_string(field) + " does not exist");
     return {};
   }
   Reply reply = replyWithHeader(op::FirmwareVersion, 5, 2);
@@ -137,8 +133,8 @@ Reply flashWrite(CameraState& state, DevicePort&, Data data) {
 // a bootloader to stay in; every camera drops its frames.
 Reply softwareReset(CameraState& state, DevicePort& port, Data data) {
   const bool bootloader = state.setup.cameraType == 1;
-  if (!dataIs(state, op::SoftwareReset, data[0], bootloader ? std::initializer_list<std::uint8_t>{0x00, 0x01}
-                                                            : std::initializer_list<std::uint8_t>{0x00}))
+  if (!dataIs(state, op::SoftwareReset, data[0],
+              bootloader ? std::initializer_list<std::uint8_t>{0x00, 0x01} : std::initializer_list<std::uint8_t>{0x00}))
     return {};
   port.clearIn(0x82);
   state.frames.clear(port.now());
@@ -155,16 +151,14 @@ Reply calVoltage(CameraState& state, DevicePort&, Data data) {
 
 // The camera measures its calibration voltage; 0x62 reports it.
 Reply startCalibration(CameraState& state, DevicePort&, Data data) {
-  if (!typeIs(state, op::StartCalibration, {1}) || !dataIs(state, op::StartCalibration, data[0], {0x00}))
-    return {};
+  if (!typeIs(state, op::StartCalibration, {1}) || !dataIs(state, op::StartCalibration, data[0], {0x00})) return {};
   state.settings.calVoltage = state.setup.calibrationVoltage;
   return {};
 }
 
 // [0x00] -> [0x62, mark, voltage BE16].
 Reply readCalVoltage(CameraState& state, DevicePort&, Data data) {
-  if (!typeIs(state, op::ReadCalVoltage, {1}) || !dataIs(state, op::ReadCalVoltage, data[0], {0x00}))
-    return {};
+  if (!typeIs(state, op::ReadCalVoltage, {1}) || !dataIs(state, op::ReadCalVoltage, data[0], {0x00})) return {};
   Reply reply = replyWithHeader(op::ReadCalVoltage, 4, 2);
   putBe16(reply, 2, state.settings.calVoltage);
   return reply;

@@ -37,8 +37,7 @@ bool typeHas(CameraState& state, std::uint8_t opcode, std::initializer_list<int>
 }
 
 // A data byte that must be one of a few values; anything else is recorded.
-bool oneOf(CameraState& state, std::uint8_t opcode, std::uint8_t value,
-           std::initializer_list<std::uint8_t> allowed) {
+bool oneOf(CameraState& state, std::uint8_t opcode, std::uint8_t value, std::initializer_list<std::uint8_t> allowed) {
   if (std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return true;
   state.violation(hex(opcode) + ": data byte " + hex(value) + " is not allowed");
   return false;
@@ -61,8 +60,7 @@ Reply writeIdentity(CameraState& state, DevicePort&, Data data) {
   }
   IdentityField* targets[] = {&state.setup.moduleNo, &state.setup.serialNo, &state.setup.userNo};
   for (std::size_t i = 0; i < 3; ++i)
-    std::copy_n(fields.begin() + static_cast<std::ptrdiff_t>(i * kIdentityField), kIdentityField,
-                targets[i]->begin());
+    std::copy_n(fields.begin() + static_cast<std::ptrdiff_t>(i * kIdentityField), kIdentityField, targets[i]->begin());
   return {};
 }
 
@@ -109,8 +107,8 @@ Reply eepromRead(CameraState& state, DevicePort&, Data data) {
   Reply reply(count + 2, 0);
   reply[1] = data[2];
   if (count == 0 || count > kLargestEepromRead || crossesEepromEnd(address, count)) {
-    state.violation(hex(op::EepromRead) + ": cannot read " + std::to_string(count) +
-                    " bytes at " + std::to_string(address));
+    state.violation(hex(op::EepromRead) + ": cannot read " + std::to_string(count) + " bytes at " +
+                    std::to_string(address));
     return reply;
   }
   reply[0] = 0x01;
@@ -143,8 +141,8 @@ Reply bitMode(CameraState& state, DevicePort&, Data data) {
   if (!typeHas(state, op::BitMode, {3, 4, 5, 6})) return {};
   // Type 6 sends four samples per pixel and knows no 8-bit mode.
   const bool eightAllowed = state.setup.cameraType != 6;
-  if (!oneOf(state, op::BitMode, data[0], eightAllowed ? std::initializer_list<std::uint8_t>{8, 16}
-                                                       : std::initializer_list<std::uint8_t>{16}))
+  if (!oneOf(state, op::BitMode, data[0],
+             eightAllowed ? std::initializer_list<std::uint8_t>{8, 16} : std::initializer_list<std::uint8_t>{16}))
     return {};
   state.settings.bitMode = data[0];
   return {};
@@ -159,8 +157,7 @@ Reply gains(CameraState& state, DevicePort&, Data data) {
   constexpr Range kGreenRanges[] = {{4, 1, 4}, {5, 6, 42}, {6, 0, 63}};
   for (const Range& range : kGreenRanges) {
     if (range.type == state.setup.cameraType && (data[1] < range.lowest || data[1] > range.highest)) {
-      state.violation(hex(op::Gains) + ": green gain " + std::to_string(data[1]) +
-                      " outside the camera's range");
+      state.violation(hex(op::Gains) + ": green gain " + std::to_string(data[1]) + " outside the camera's range");
       return {};
     }
   }

@@ -14,8 +14,7 @@ bool wideCounts(const CameraState& state) { return state.setup.cameraType == 5; 
 
 // [0x00] -> [0x33, mark, count], type 5 [0x33, mark, count BE16].
 Reply readyCount(CameraState& state, DevicePort&, std::span<const std::uint8_t> data) {
-  if (data[0] != 0x00)
-    state.violation(hex(op::ReadyCount) + ": data byte " + hex(data[0]) + " instead of 0x00");
+  if (data[0] != 0x00) state.violation(hex(op::ReadyCount) + ": data byte " + hex(data[0]) + " instead of 0x00");
   const std::size_t ready = state.frames.readyCount();
   if (!wideCounts(state)) {
     Reply reply = replyWithHeader(op::ReadyCount, 3, 2);
@@ -32,8 +31,8 @@ Reply readyCount(CameraState& state, DevicePort&, std::span<const std::uint8_t> 
 Reply frameRequest(CameraState& state, DevicePort& port, std::span<const std::uint8_t> data) {
   const std::size_t width = wideCounts(state) ? 2 : 1;
   if (data.size() != width) {
-    state.violation(hex(op::FrameRequest) + ": a count of " + std::to_string(data.size()) +
-                    " bytes instead of " + std::to_string(width));
+    state.violation(hex(op::FrameRequest) + ": a count of " + std::to_string(data.size()) + " bytes instead of " +
+                    std::to_string(width));
     return {};
   }
   const std::size_t count = width == 2 ? std::size_t{data[0]} << 8 | data[1] : data[0];

@@ -10,11 +10,11 @@ namespace {
 
 // How values become the two bytes of a word (bytes in the order sent).
 enum class Wire {
-  Plain,       // [v & 0xFF, v >> 8]
-  HighBytes,   // two values a, b: [b >> 8, a >> 8]
-  Nibbles,     // a 12-bit value: [v >> 4, v & 0x0F]
-  NibbleBytes, // two 12-bit values a, b: [a >> 4, b >> 4]
-  BigEndian,   // [v >> 8, v & 0xFF]
+  Plain,        // [v & 0xFF, v >> 8]
+  HighBytes,    // two values a, b: [b >> 8, a >> 8]
+  Nibbles,      // a 12-bit value: [v >> 4, v & 0x0F]
+  NibbleBytes,  // two 12-bit values a, b: [a >> 4, b >> 4]
+  BigEndian,    // [v >> 8, v & 0xFF]
 };
 
 struct Run {
@@ -117,12 +117,11 @@ FrameShape frameShape(int cameraType, int bitMode) {
   return shape;
 }
 
-void encodeFrame(int cameraType, int bitMode, const FrameContent& content,
-                 std::span<std::uint8_t> out) {
+void encodeFrame(int cameraType, int bitMode, const FrameContent& content, std::span<std::uint8_t> out) {
   const Format& format = formatOf(cameraType, bitMode);
   const FrameShape shape = frameShape(cameraType, bitMode);
-  if (content.pixels.size() != shape.pixelValues ||
-      content.opticalBlack.size() != shape.opticalBlackValues || out.size() < shape.bytes)
+  if (content.pixels.size() != shape.pixelValues || content.opticalBlack.size() != shape.opticalBlackValues ||
+      out.size() < shape.bytes)
     throw std::invalid_argument("frame content does not fit camera type " + std::to_string(cameraType));
 
   std::span<const std::uint16_t> black(content.opticalBlack);

@@ -24,9 +24,7 @@ constexpr std::uint8_t kStrayByte = 0x5A;
 }  // namespace
 
 FrameStream::FrameStream(int cameraType)
-    : cameraType_(cameraType),
-      depth_(cameraType == 5 ? kType5BufferFrames : kBufferFrames),
-      light_(cameraType) {}
+    : cameraType_(cameraType), depth_(cameraType == 5 ? kType5BufferFrames : kBufferFrames), light_(cameraType) {}
 
 FrameStream::Timing FrameStream::timingOf(const CameraSettings& s) {
   return {s.exposureSteps, s.workMode, s.frameTimeUs, s.burstCount, s.burstFrameTimeUs, s.bitMode};
@@ -41,8 +39,7 @@ Clock::duration FrameStream::framePeriod(const CameraSettings& settings) const {
 
 FrameStream::Capture FrameStream::capture(const CameraSettings& settings, Clock::time_point start,
                                           bool triggered) const {
-  return {start,          start + framePeriod(settings), settings.exposureSteps, settings.gains,
-          triggered,      triggerCount_};
+  return {start, start + framePeriod(settings), settings.exposureSteps, settings.gains, triggered, triggerCount_};
 }
 
 void FrameStream::keep(const Capture& capture) {
@@ -89,8 +86,7 @@ void FrameStream::advance(const CameraSettings& settings, Clock::time_point now)
   nextStart_ += static_cast<Clock::rep>(finished) * period;
 }
 
-void FrameStream::settle(const CameraSettings& settings, std::uint32_t softTriggers,
-                         Clock::time_point now) {
+void FrameStream::settle(const CameraSettings& settings, std::uint32_t softTriggers, Clock::time_point now) {
   const Timing timing = timingOf(settings);
   if (timing != timing_) {
     // Frames of the old width would put the host out of step.
@@ -116,8 +112,7 @@ void FrameStream::clear(Clock::time_point now) {
   busyUntil_ = now;
 }
 
-FrameStream::Batch FrameStream::takeBatch(std::size_t count, const CameraSettings& settings,
-                                          Clock::time_point now) {
+FrameStream::Batch FrameStream::takeBatch(std::size_t count, const CameraSettings& settings, Clock::time_point now) {
   count = std::min(count, depth_);
   taking_.clear();
   for (; taking_.size() < count && !buffer_.empty(); buffer_.pop_front()) taking_.push_back(buffer_.front());

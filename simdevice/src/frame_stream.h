@@ -92,10 +92,10 @@ class FrameStream {
 
   std::optional<Clock::time_point> epoch_;  // the first moment the camera was asked
   Timing timing_{};
-  Clock::time_point nextStart_{};  // continuous mode
-  Clock::time_point busyUntil_{};  // trigger mode: the end of the last burst
-  std::deque<Capture> buffer_;     // exposed, waiting for a request
-  std::deque<Capture> underway_;   // triggered, not yet exposed
+  Clock::time_point nextStart_{};            // continuous mode
+  Clock::time_point busyUntil_{};            // trigger mode: the end of the last burst
+  std::deque<Capture> buffer_;               // exposed, waiting for a request
+  std::deque<Capture> underway_;             // triggered, not yet exposed
   std::vector<Clock::time_point> triggers_;  // not yet fired, in time order
   std::uint32_t softTriggersServed_ = 0;
   std::uint16_t triggerCount_ = 0;

@@ -13,13 +13,11 @@ namespace {
 // Hg and Ar lines (air wavelengths, nm; NIST Atomic Spectra Database) with
 // relative intensities as a low-pressure calibration lamp shows them.
 constexpr EmissionLine kMercuryArgon[] = {
-    {253.65, 0.60}, {296.73, 0.08}, {302.15, 0.05}, {313.16, 0.15}, {334.15, 0.03},
-    {365.02, 0.35}, {404.66, 0.45}, {407.78, 0.05}, {435.83, 1.00}, {546.07, 0.95},
-    {576.96, 0.25}, {579.07, 0.28}, {696.54, 0.20}, {706.72, 0.15}, {714.70, 0.04},
-    {727.29, 0.10}, {738.40, 0.15}, {750.39, 0.40}, {763.51, 0.70}, {772.38, 0.25},
-    {794.82, 0.25}, {800.62, 0.20}, {801.48, 0.15}, {810.37, 0.40}, {811.53, 0.65},
-    {826.45, 0.30}, {840.82, 0.25}, {842.46, 0.45}, {852.14, 0.20}, {866.79, 0.05},
-    {912.30, 0.45}, {922.45, 0.20},
+    {253.65, 0.60}, {296.73, 0.08}, {302.15, 0.05}, {313.16, 0.15}, {334.15, 0.03}, {365.02, 0.35}, {404.66, 0.45},
+    {407.78, 0.05}, {435.83, 1.00}, {546.07, 0.95}, {576.96, 0.25}, {579.07, 0.28}, {696.54, 0.20}, {706.72, 0.15},
+    {714.70, 0.04}, {727.29, 0.10}, {738.40, 0.15}, {750.39, 0.40}, {763.51, 0.70}, {772.38, 0.25}, {794.82, 0.25},
+    {800.62, 0.20}, {801.48, 0.15}, {810.37, 0.40}, {811.53, 0.65}, {826.45, 0.30}, {840.82, 0.25}, {842.46, 0.45},
+    {852.14, 0.20}, {866.79, 0.05}, {912.30, 0.45}, {922.45, 0.20},
 };
 
 // Second radiation constant hc/k in nm·K.
@@ -79,8 +77,8 @@ Scene tableScene(std::vector<SpectrumPoint> points) {
             "spectrum table: wavelengths must strictly increase (point " + std::to_string(i) + ")");
   }
   return spectrumScene([points = std::move(points)](double nm) {
-    auto above = std::upper_bound(points.begin(), points.end(), nm,
-                                  [](double x, const SpectrumPoint& p) { return x < p.nm; });
+    auto above =
+        std::upper_bound(points.begin(), points.end(), nm, [](double x, const SpectrumPoint& p) { return x < p.nm; });
     if (above == points.begin() || above == points.end()) {
       // Outside the table, except exactly at its last point.
       return !points.empty() && nm == points.back().nm ? points.back().countsPerMs : 0.0;
@@ -174,12 +172,10 @@ LightModel::LightModel(int cameraType)
       rates_(sceneRates(scene_, axis_)) {}
 
 std::vector<double> LightModel::sceneRates(const Scene& scene, const WavelengthAxis& axis) const {
-  require(finite(scene.peakCountsPerMs) && scene.peakCountsPerMs >= 0,
-          "scene: the peak rate must be finite and >= 0");
+  require(finite(scene.peakCountsPerMs) && scene.peakCountsPerMs >= 0, "scene: the peak rate must be finite and >= 0");
   std::vector<double> rates(static_cast<std::size_t>(pixels_), 0.0);
   switch (scene.source) {
-    case Scene::Source::Dark:
-      break;
+    case Scene::Source::Dark: break;
     case Scene::Source::MercuryArgon: {
       require(finite(scene.lineWidthPixels) && scene.lineWidthPixels > 0,
               "scene: the line width must be above 0 pixels");
@@ -269,8 +265,8 @@ void LightModel::prepare(double exposureUs) {
     const double signal = rates_[p] * exposureUs / 1000;
     const double mean = sensor_.darkLevel + signal * (1 - sensor_.nonLinearity * signal / largest);
     mean_[p] = static_cast<float>(mean);
-    sigma_[p] = static_cast<float>(std::sqrt(sensor_.readNoise * sensor_.readNoise +
-                                             signal / sensor_.electronsPerCount));
+    sigma_[p] =
+        static_cast<float>(std::sqrt(sensor_.readNoise * sensor_.readNoise + signal / sensor_.electronsPerCount));
     exact_[p] = static_cast<std::uint16_t>(std::clamp(mean, 0.0, largest) + 0.5);
   }
   preparedExposureUs_ = exposureUs;
@@ -282,7 +278,10 @@ void LightModel::prepare(double exposureUs) {
 class LightModel::Noise {
  public:
   explicit Noise(LightModel& model)
-      : model_(model), table_(noiseTable()), bits_(model.randomBits_), left_(model.randomBitsLeft_),
+      : model_(model),
+        table_(noiseTable()),
+        bits_(model.randomBits_),
+        left_(model.randomBitsLeft_),
         largest_(static_cast<float>(model.largestValue_)) {}
   ~Noise() {
     model_.randomBits_ = bits_;

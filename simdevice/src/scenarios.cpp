@@ -17,8 +17,7 @@ constexpr std::uint16_t kCameraProduct = 0x0328;
 
 std::string port(std::size_t index) { return "1-" + std::to_string(index + 1); }
 
-ScenarioDevice camera(int type, std::string_view moduleNo, std::string_view serialNo,
-                      Padding padding = Padding::Nul) {
+ScenarioDevice camera(int type, std::string_view moduleNo, std::string_view serialNo, Padding padding = Padding::Nul) {
   ScenarioDevice device;
   device.camera.cameraType = type;
   device.camera.moduleNo = identityField(moduleNo, padding);
@@ -28,8 +27,7 @@ ScenarioDevice camera(int type, std::string_view moduleNo, std::string_view seri
 
 // A device that enumeration must pass over; its identity names it, so a host
 // that opens it by mistake shows that in what it reads.
-ScenarioDevice decoy(std::uint16_t vendorId, std::uint16_t productId, std::string product,
-                     std::string_view moduleNo) {
+ScenarioDevice decoy(std::uint16_t vendorId, std::uint16_t productId, std::string product, std::string_view moduleNo) {
   ScenarioDevice device = camera(0, moduleNo, "DECOY");
   device.desc.vendorId = vendorId;
   device.desc.productId = productId;
@@ -73,8 +71,7 @@ Devices eightDevices() {
   Devices devices;
   for (int i = 1; i <= 8; ++i) {
     const bool small = i % 2 == 0;
-    devices.push_back(camera(small ? 5 : 1, small ? "LYN-1024" : "LYN-3648",
-                             "EIGHT-" + std::to_string(i)));
+    devices.push_back(camera(small ? 5 : 1, small ? "LYN-1024" : "LYN-3648", "EIGHT-" + std::to_string(i)));
   }
   return numbered(std::move(devices));
 }
@@ -103,8 +100,8 @@ Devices bus40() {
     if (slot != kCameraSlots.end())
       devices.push_back(camera(1, "LYN-3648", "BUS40-" + std::to_string(i)));
     else
-      devices.push_back(decoy(0x046D, static_cast<std::uint16_t>(0xC500 + i), "USB Receiver",
-                              "FOREIGN-" + std::to_string(i)));
+      devices.push_back(
+          decoy(0x046D, static_cast<std::uint16_t>(0xC500 + i), "USB Receiver", "FOREIGN-" + std::to_string(i)));
   }
   return numbered(std::move(devices));
 }
@@ -139,8 +136,7 @@ Devices knownLight() {
   Devices devices;
   for (int i = 1; i <= 3; ++i) {
     const bool small = i == 2;
-    ScenarioDevice device =
-        camera(small ? 5 : 1, small ? "LYN-1024" : "LYN-3648", "KNOWN-" + std::to_string(i));
+    ScenarioDevice device = camera(small ? 5 : 1, small ? "LYN-1024" : "LYN-3648", "KNOWN-" + std::to_string(i));
     LightSetup light{spectrumScene([](double nm) { return nm / 8; }), {{300, 0.25, 0, 0}}, {}, false};
     light.sensor.darkLevel = small ? 100 : 1000;
     device.light = std::move(light);
@@ -171,8 +167,7 @@ struct Scenario {
 };
 
 constexpr Scenario kScenarios[] = {
-    {{"default", "one spectrometer: type-1 camera \"LYN-3648\" (3648 pixels), serial \"24030017\""},
-     defaultBus},
+    {{"default", "one spectrometer: type-1 camera \"LYN-3648\" (3648 pixels), serial \"24030017\""}, defaultBus},
     {{"empty", "no device on the bus"}, [] { return Devices{}; }},
     {{"camera-types",
       "seven spectrometers, one of each camera type 0..6 in that order: \"ZOP-2048\", \"LYN-3648E\", "
@@ -209,8 +204,7 @@ constexpr Scenario kScenarios[] = {
      [] { return eepromModel(sim::eepromModelImage()); }},
     {{"eeprom-blank", "the spectrometer of \"eeprom-model\" with a blank EEPROM (every byte 0xFF)"},
      [] { return eepromModel({}); }},
-    {{"eeprom-bad-crc",
-      "the spectrometer of \"eeprom-model\" with one bit of its wavelength block's CRC flipped"},
+    {{"eeprom-bad-crc", "the spectrometer of \"eeprom-model\" with one bit of its wavelength block's CRC flipped"},
      [] { return eepromModel(sim::eepromBadCrcImage()); }},
     {{"eeprom-half-written",
       "the spectrometer of \"eeprom-model\" whose AIC block was written only up to its middle "

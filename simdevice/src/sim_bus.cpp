@@ -13,17 +13,13 @@ constexpr std::uint8_t kEp1Out = 0x01;
 
 bool isIn(std::uint8_t endpoint) { return (endpoint & kDirectionIn) != 0; }
 
-Clock::time_point after(Clock::time_point from, unsigned ms) {
-  return from + std::chrono::milliseconds(ms);
-}
+Clock::time_point after(Clock::time_point from, unsigned ms) { return from + std::chrono::milliseconds(ms); }
 
 }  // namespace
 
 // --- BusState ---------------------------------------------------------------
 
-Clock::time_point BusState::nowLocked() const {
-  return virtualClock ? virtualNow : Clock::now();
-}
+Clock::time_point BusState::nowLocked() const { return virtualClock ? virtualNow : Clock::now(); }
 
 void BusState::record(TraceEntry entry) {
   if (!tracing) return;
@@ -42,12 +38,10 @@ void BusState::waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point u
 
 // --- SimDevice: the model's end -----------------------------------------------
 
-SimDevice::SimDevice(BusState& bus, std::size_t index, DeviceDesc desc,
-                     std::shared_ptr<DeviceModel> model)
+SimDevice::SimDevice(BusState& bus, std::size_t index, DeviceDesc desc, std::shared_ptr<DeviceModel> model)
     : bus_(bus), index_(index), desc_(std::move(desc)), model_(std::move(model)) {}
 
-void SimDevice::queueIn(std::uint8_t address, std::span<const std::uint8_t> data,
-                        Clock::time_point readyAt) {
+void SimDevice::queueIn(std::uint8_t address, std::span<const std::uint8_t> data, Clock::time_point readyAt) {
   std::lock_guard lock(bus_.mutex);
   const EndpointDesc* ep = endpoint(address);
   // A device off the bus, or an endpoint it does not have, sends nothing.
@@ -71,9 +65,7 @@ Clock::time_point SimDevice::now() const {
 
 // --- SimDevice: helpers (bus mutex held) --------------------------------------
 
-bool SimDevice::alive(Handle handle) const {
-  return !removed_ && present_ && handle == generation_;
-}
+bool SimDevice::alive(Handle handle) const { return !removed_ && present_ && handle == generation_; }
 
 const EndpointDesc* SimDevice::endpoint(std::uint8_t address) const {
   for (const EndpointDesc& ep : desc_.endpoints)
@@ -89,12 +81,10 @@ SimDevice::FaultSetting SimDevice::faultFor(std::uint8_t address) const {
 
 Clock::duration SimDevice::latency(std::uint8_t address) const {
   const FaultSetting f = faultFor(address);
-  return f.fault == Fault::Latency ? std::chrono::milliseconds(std::max(f.param, 0))
-                                   : Clock::duration::zero();
+  return f.fault == Fault::Latency ? std::chrono::milliseconds(std::max(f.param, 0)) : Clock::duration::zero();
 }
 
-void SimDevice::trace(TraceEntry::Kind kind, std::uint8_t address,
-                      std::span<const std::uint8_t> data, int result) {
+void SimDevice::trace(TraceEntry::Kind kind, std::uint8_t address, std::span<const std::uint8_t> data, int result) {
   if (!bus_.tracing) return;
   TraceEntry entry;
   entry.device = index_;
@@ -169,10 +159,8 @@ void SimDevice::advance(Read& read, Clock::time_point now) {
   auto& fifo = in_[read.endpoint];
   const bool ready = now >= read.notBefore && !fifo.empty() && fifo.front().readyAt <= now;
   switch (f.fault) {
-    case Fault::Stall:
-      return finish(read, errorCode(Error::Stall));
-    case Fault::Fail:
-      return finish(read, errorCode(Error::Io));
+    case Fault::Stall: return finish(read, errorCode(Error::Stall));
+    case Fault::Fail: return finish(read, errorCode(Error::Io));
     case Fault::Babble:
       if (ready) {
         fifo.pop_front();
@@ -184,8 +172,7 @@ void SimDevice::advance(Read& read, Clock::time_point now) {
       if (ready && !read.silenced) {
         Chunk& chunk = fifo.front();
         const std::size_t bytes = std::min({static_cast<std::size_t>(std::max(f.param, 0)),
-                                            chunk.data.size() - chunk.offset,
-                                            read.buffer.size() - read.filled});
+                                            chunk.data.size() - chunk.offset, read.buffer.size() - read.filled});
         std::memcpy(read.buffer.data() + read.filled, chunk.data.data() + chunk.offset, bytes);
         read.filled += bytes;
         fifo.pop_front();  // the device cut its transfer short
@@ -193,8 +180,7 @@ void SimDevice::advance(Read& read, Clock::time_point now) {
         read.silenced = true;
       }
       break;
-    case Fault::Silence:
-      break;
+    case Fault::Silence: break;
     default:
       if (now >= read.notBefore) drain(read, fifo, now);
       break;
@@ -255,8 +241,7 @@ int SimDevice::reenumerate(Handle handle) {
   return 0;
 }
 
-int SimDevice::bulkOut(Handle handle, std::uint8_t address, std::span<const std::uint8_t> data,
-                       unsigned timeoutMs) {
+int SimDevice::bulkOut(Handle handle, std::uint8_t address, std::span<const std::uint8_t> data, unsigned timeoutMs) {
   bool deliver = false;
   {
     std::unique_lock lock(bus_.mutex);
@@ -285,8 +270,8 @@ int SimDevice::bulkOut(Handle handle, std::uint8_t address, std::span<const std:
   return static_cast<int>(data.size());
 }
 
-int SimDevice::submitIn(Handle handle, std::uint8_t address, std::span<std::uint8_t> buffer,
-                        unsigned timeoutMs, ReadId& id) {
+int SimDevice::submitIn(Handle handle, std::uint8_t address, std::span<std::uint8_t> buffer, unsigned timeoutMs,
+                        ReadId& id) {
   std::lock_guard lock(bus_.mutex);
   int result = static_cast<int>(buffer.size());
   if (!alive(handle))
@@ -359,9 +344,7 @@ void SimDevice::setFault(Fault fault, std::uint8_t address, int param) {
       ++generation_;
       in_.clear();
       break;
-    case Fault::OpenFailure:
-      openFailure_ = true;
-      break;
+    case Fault::OpenFailure: openFailure_ = true; break;
     case Fault::None:
       if (address == 0) {
         faults_.clear();
@@ -370,9 +353,7 @@ void SimDevice::setFault(Fault fault, std::uint8_t address, int param) {
         faults_.erase(address);
       }
       break;
-    default:
-      faults_[address] = FaultSetting{fault, param};
-      break;
+    default: faults_[address] = FaultSetting{fault, param}; break;
   }
   bus_.changed.notify_all();
 }
@@ -448,9 +429,7 @@ std::size_t Bus::size() const {
 
 const DeviceDesc& Bus::desc(std::size_t index) const { return impl_->device(index)->desc(); }
 
-std::shared_ptr<DeviceModel> Bus::model(std::size_t index) const {
-  return impl_->device(index)->model();
-}
+std::shared_ptr<DeviceModel> Bus::model(std::size_t index) const { return impl_->device(index)->model(); }
 
 void Bus::setFault(std::size_t index, Fault fault, std::uint8_t endpoint, int param) {
   impl_->device(index)->setFault(fault, endpoint, param);
@@ -521,16 +500,13 @@ class BusHost final : public HostBus {
     for (const auto& device : state->devices) {
       if (!device->present_) continue;
       // The device's host handles share the bus state: its mutex outlives them.
-      auto held = std::make_shared<std::pair<std::shared_ptr<BusState>, std::shared_ptr<SimDevice>>>(
-          state, device);
+      auto held = std::make_shared<std::pair<std::shared_ptr<BusState>, std::shared_ptr<SimDevice>>>(state, device);
       out.emplace_back(held, device.get());
     }
     return out;
   }
 
-  bool loadScenarioIfEmpty(std::string_view name) override {
-    return theBus.size() != 0 || loadScenario(name, theBus);
-  }
+  bool loadScenarioIfEmpty(std::string_view name) override { return theBus.size() != 0 || loadScenario(name, theBus); }
 
   std::vector<std::string> scenarioNames() const override { return kvsim::scenarioNames(); }
 

@@ -51,8 +51,7 @@ class SimDevice final : public DevicePort, public HostDevice {
   SimDevice(BusState& bus, std::size_t index, DeviceDesc desc, std::shared_ptr<DeviceModel> model);
 
   // DevicePort: the model's end.
-  void queueIn(std::uint8_t endpoint, std::span<const std::uint8_t> data,
-               Clock::time_point readyAt) override;
+  void queueIn(std::uint8_t endpoint, std::span<const std::uint8_t> data, Clock::time_point readyAt) override;
   void clearIn(std::uint8_t endpoint) override;
   Clock::time_point now() const override;
 
@@ -66,10 +65,9 @@ class SimDevice final : public DevicePort, public HostDevice {
   int product(Handle handle, std::string& out) const override;
   int reset(Handle handle) override;
   int reenumerate(Handle handle) override;
-  int bulkOut(Handle handle, std::uint8_t endpoint, std::span<const std::uint8_t> data,
-              unsigned timeoutMs) override;
-  int submitIn(Handle handle, std::uint8_t endpoint, std::span<std::uint8_t> buffer,
-               unsigned timeoutMs, ReadId& read) override;
+  int bulkOut(Handle handle, std::uint8_t endpoint, std::span<const std::uint8_t> data, unsigned timeoutMs) override;
+  int submitIn(Handle handle, std::uint8_t endpoint, std::span<std::uint8_t> buffer, unsigned timeoutMs,
+               ReadId& read) override;
   std::optional<int> waitIn(ReadId read, Clock::time_point until) override;
   int cancelIn(ReadId read) override;
   void configure(std::uint8_t endpoint, unsigned timeoutMs, std::size_t transferSize) override;
@@ -112,8 +110,7 @@ class SimDevice final : public DevicePort, public HostDevice {
   void finish(Read& read, int result);
   void forgetTransferState();  // after a reset, re-enumeration or replug
   void notifyModelReset();
-  void trace(TraceEntry::Kind kind, std::uint8_t endpoint, std::span<const std::uint8_t> data,
-             int result);
+  void trace(TraceEntry::Kind kind, std::uint8_t endpoint, std::span<const std::uint8_t> data, int result);
 
   friend class BusHost;
 

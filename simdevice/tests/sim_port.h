@@ -25,11 +25,12 @@ class ClockPort : public DevicePort {
   std::vector<Queued> queued;
   Clock::time_point time = Clock::time_point{} + std::chrono::hours(1);
 
-  void queueIn(std::uint8_t endpoint, std::span<const std::uint8_t> data,
-               Clock::time_point readyAt) override {
+  void queueIn(std::uint8_t endpoint, std::span<const std::uint8_t> data, Clock::time_point readyAt) override {
     queued.push_back({endpoint, Bytes(data.begin(), data.end()), readyAt});
   }
-  void clearIn(std::uint8_t endpoint) override { std::erase_if(queued, [&](auto& q) { return q.endpoint == endpoint; }); }
+  void clearIn(std::uint8_t endpoint) override {
+    std::erase_if(queued, [&](auto& q) { return q.endpoint == endpoint; });
+  }
   Clock::time_point now() const override { return time; }
 };
 

@@ -19,8 +19,7 @@ class FakePort : public kvsim::DevicePort {
   };
   std::vector<Queued> queued;
 
-  void queueIn(std::uint8_t endpoint, std::span<const std::uint8_t> data,
-               kvsim::Clock::time_point) override {
+  void queueIn(std::uint8_t endpoint, std::span<const std::uint8_t> data, kvsim::Clock::time_point) override {
     queued.push_back({endpoint, Bytes(data.begin(), data.end())});
   }
   void clearIn(std::uint8_t) override {}

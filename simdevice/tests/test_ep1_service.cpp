@@ -23,12 +23,13 @@ class FakePort : public kvsim::DevicePort {
 };
 
 struct Bench {
-  explicit Bench(int type) : camera([type] {
-      kvsim::CameraSetup setup;
-      setup.cameraType = type;
-      setup.firmware[1] = {3, 2, 7};
-      return setup;
-    }()) {}
+  explicit Bench(int type)
+      : camera([type] {
+          kvsim::CameraSetup setup;
+          setup.cameraType = type;
+          setup.firmware[1] = {3, 2, 7};
+          return setup;
+        }()) {}
   std::optional<Bytes> send(const Bytes& command) {
     port.replies.clear();
     camera.onEp1Out(port, command);
@@ -164,8 +165,7 @@ TEST(SimEepromFirmware, WornCellsAcknowledgeButKeepTheirBytes) {
   Bench bench(3);
   bench.camera.wearOutEeprom(0x40A1, 1);
   EXPECT_EQ(bench.send({0x25, 0x05, 0x40, 0xA0, 1, 2, 3}), (Bytes{0x25, 0xA5, 0x07}));
-  EXPECT_EQ(bench.send({0x26, 0x03, 0x40, 0xA0, 0x03}),
-            (Bytes{0x01, 0x03, 1, bench.camera.eeprom(0x40A1, 1)[0], 3}));
+  EXPECT_EQ(bench.send({0x26, 0x03, 0x40, 0xA0, 0x03}), (Bytes{0x01, 0x03, 1, bench.camera.eeprom(0x40A1, 1)[0], 3}));
   EXPECT_NE(bench.camera.eeprom(0x40A1, 1)[0], 2);
 }
 

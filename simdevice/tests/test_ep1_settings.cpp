@@ -214,7 +214,8 @@ TEST(SimSettings, CommandsTheCameraCannotTakeAreRecordedAndIgnored) {
       {"sensor timing on type 1", 1, {0x23, 0x01, 0x00}},
       {"EEPROM write of no bytes", 1, {0x25, 0x02, 0x40, 0x00}},
       {"EEPROM read of no bytes", 1, {0x26, 0x03, 0x40, 0x00, 0x00}},
-      {"identity without its first byte 1", 1, [] {
+      {"identity without its first byte 1", 1,
+       [] {
          Bytes write(45, 0x00);
          write[0] = 0x20;
          write[1] = 0x2B;

@@ -63,15 +63,16 @@ TEST(FrameEncoding, EveryTypeAndModeHasItsBytesWhereTheTablesPutThem) {
     content.opticalBlack.resize(shape.opticalBlackValues);
     // Distinct values with nothing in the bits that do not travel.
     const unsigned keep = 0xFFFFu << (shape.valueBits - shape.transmittedBits) & largest;
-    for (std::size_t i = 0; i < content.pixels.size(); ++i)
-      content.pixels[i] = std::uint16_t((i * 37 + 300) & keep);
+    for (std::size_t i = 0; i < content.pixels.size(); ++i) content.pixels[i] = std::uint16_t((i * 37 + 300) & keep);
     for (std::size_t i = 0; i < content.opticalBlack.size(); ++i)
       content.opticalBlack[i] = std::uint16_t((i * 53 + 200) & keep);
     content.trailer = {101, 202, 1, 303, 11, 22, 33};
     Bytes frame(row.bytes, 0);
     kvsim::encodeFrame(row.type, row.bits, content, frame);
 
-    const auto firstBytes = [&](std::size_t word) { return Bytes(frame.begin() + 2 * word, frame.begin() + 2 * word + 2); };
+    const auto firstBytes = [&](std::size_t word) {
+      return Bytes(frame.begin() + 2 * word, frame.begin() + 2 * word + 2);
+    };
     const auto& px = content.pixels;
     const auto& ob = content.opticalBlack;
     EXPECT_EQ(firstBytes(row.firstPixel), wireBytes(row.wire, px[0], px[1]));
@@ -155,7 +156,7 @@ TEST(Pacing, ContinuousFramesComeOneFramePeriodApartWithTheirExposure) {
 }
 
 TEST(Pacing, TheType5FrameTimeSetsThePeriodWhenLonger) {
-  CameraRig rig(5);  // 1 ms exposure
+  CameraRig rig(5);                    // 1 ms exposure
   rig.send({0x3A, 0x02, 0x01, 0xF4});  // 500 x 10 us = 5 ms
   rig.wait(milliseconds(50));
   EXPECT_EQ(rig.ready(), 10u);

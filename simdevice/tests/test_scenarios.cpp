@@ -21,8 +21,7 @@ std::string field(const kvsim::IdentityField& f) {
 // The rule the transport applies: vendor and product ID, and the maker's name
 // anywhere in the product string.
 bool isSpectrometer(const kvsim::DeviceDesc& desc) {
-  return desc.vendorId == 0x04B4 && desc.productId == 0x0328 &&
-         desc.product.find("Korvane") != std::string::npos;
+  return desc.vendorId == 0x04B4 && desc.productId == 0x0328 && desc.product.find("Korvane") != std::string::npos;
 }
 
 bool hasEndpoint(const kvsim::DeviceDesc& desc, std::uint8_t address) {
@@ -91,17 +90,14 @@ TEST(Scenarios, EightDevicesAreEightDistinctCameras) {
 TEST(Scenarios, DecoysLeaveFourDevicesToFind) {
   const auto devices = devicesOf("decoys");
   EXPECT_EQ(devices.size(), 7u);
-  EXPECT_EQ(serialsFound(devices),
-            (std::vector<std::string>{"DECOYS-A", "DECOYS-B", "DECOYS-NOEP2", "DECOYS-C"}));
-  for (const auto& d : devices)
-    EXPECT_EQ(hasEndpoint(d.desc, 0x82), field(d.camera.serialNo) != "DECOYS-NOEP2");
+  EXPECT_EQ(serialsFound(devices), (std::vector<std::string>{"DECOYS-A", "DECOYS-B", "DECOYS-NOEP2", "DECOYS-C"}));
+  for (const auto& d : devices) EXPECT_EQ(hasEndpoint(d.desc, 0x82), field(d.camera.serialNo) != "DECOYS-NOEP2");
 }
 
 TEST(Scenarios, Bus40HasCamerasPastTheThirtyFirstPosition) {
   const auto devices = devicesOf("bus-40");
   ASSERT_EQ(devices.size(), 40u);
-  EXPECT_EQ(serialsFound(devices),
-            (std::vector<std::string>{"BUS40-5", "BUS40-31", "BUS40-39"}));
+  EXPECT_EQ(serialsFound(devices), (std::vector<std::string>{"BUS40-5", "BUS40-31", "BUS40-39"}));
   std::set<std::string> ports;
   for (const auto& d : devices) ports.insert(d.desc.portPath);
   EXPECT_EQ(ports.size(), 40u);
@@ -128,9 +124,7 @@ TEST(Scenarios, EepromScenariosAreOneModelWithFourEepromStates) {
   EXPECT_TRUE(images["eeprom-blank"].empty());
   const auto& badCrc = images["eeprom-bad-crc"];
   ASSERT_EQ(badCrc.size(), image.size());
-  EXPECT_EQ(std::inner_product(image.begin(), image.end(), badCrc.begin(), 0, std::plus<>(),
-                               std::not_equal_to<>()),
-            1);
+  EXPECT_EQ(std::inner_product(image.begin(), image.end(), badCrc.begin(), 0, std::plus<>(), std::not_equal_to<>()), 1);
   const auto& halfWritten = images["eeprom-half-written"];
   ASSERT_EQ(halfWritten.size(), image.size());
   EXPECT_NE(halfWritten, image);

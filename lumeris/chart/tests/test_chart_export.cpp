@@ -29,8 +29,7 @@ void FillSpectra(Chart &C) {
     for (std::size_t i = 0; i < X.size(); ++i) {
         const double P = static_cast<double>(i);
         X[i] = P;
-        A[i] = 800 + 30000 * std::exp(-std::pow((P - 1200) / 40, 2)) +
-               12000 * std::exp(-std::pow((P - 2500) / 25, 2));
+        A[i] = 800 + 30000 * std::exp(-std::pow((P - 1200) / 40, 2)) + 12000 * std::exp(-std::pow((P - 2500) / 25, 2));
         B[i] = 1500 + 9000 * std::exp(-std::pow((P - 1800) / 300, 2));
     }
     C.AddSeries("S1");
@@ -117,8 +116,8 @@ class ChartExportTest : public QObject {
         QCOMPARE(File.read(5), QByteArray("%PDF-"));
 
         QProcess Render;
-        Render.start(Renderer, {"-png", "-r", QString::number(C.logicalDpiX()), "-singlefile", Name,
-                                Dir.filePath("page")});
+        Render.start(Renderer,
+                     {"-png", "-r", QString::number(C.logicalDpiX()), "-singlefile", Name, Dir.filePath("page")});
         QVERIFY(Render.waitForFinished(30000));
         QCOMPARE(Render.exitCode(), 0);
         const QImage Page(Dir.filePath("page.png"));
@@ -183,13 +182,12 @@ class ChartExportTest : public QObject {
     void chromaticityDiagramsRegisterWithTheirAxes_data() {
         QTest::addColumn<int>("System");
         QTest::addColumn<double>("AxisMax");
-        QTest::addColumn<QPointF>("Green");    // inside the locus, green
-        QTest::addColumn<QPointF>("Red");      // inside the locus, red
-        QTest::addColumn<QPointF>("Outside");  // beyond the locus
-        QTest::newRow("CIE 1931 on 0..0.8") << 0 << 0.8 << QPointF(0.2, 0.6) << QPointF(0.6, 0.35)
-                                            << QPointF(0.6, 0.6);
-        QTest::newRow("CIE 1976 on 0..0.64") << 2 << 0.64 << QPointF(0.1, 0.5) << QPointF(0.45, 0.5)
-                                             << QPointF(0.5, 0.1);
+        QTest::addColumn<QPointF>("Green");   // inside the locus, green
+        QTest::addColumn<QPointF>("Red");     // inside the locus, red
+        QTest::addColumn<QPointF>("Outside"); // beyond the locus
+        QTest::newRow("CIE 1931 on 0..0.8") << 0 << 0.8 << QPointF(0.2, 0.6) << QPointF(0.6, 0.35) << QPointF(0.6, 0.6);
+        QTest::newRow("CIE 1976 on 0..0.64")
+            << 2 << 0.64 << QPointF(0.1, 0.5) << QPointF(0.45, 0.5) << QPointF(0.5, 0.1);
     }
 
     void chromaticityDiagramsRegisterWithTheirAxes() {
@@ -243,8 +241,8 @@ class ChartExportTest : public QObject {
 
         for (int System : {0, 2}) {
             Chart Cie;
-            const int Marker = SetupChromaticityChart(Cie, System, System == 0 ? 0.8 : 0.64,
-                                                      System == 0 ? 1 : 2, "Coord");
+            const int Marker =
+                SetupChromaticityChart(Cie, System, System == 0 ? 0.8 : 0.64, System == 0 ? 1 : 2, "Coord");
             const double D65[2][2] = {{0.3127, 0.3290}, {0.1978, 0.4683}};
             const double *Point = D65[System == 0 ? 0 : 1];
             Cie.SetSeriesData(Marker, std::vector<double>{Point[0]}, std::vector<double>{Point[1]});

@@ -14,8 +14,7 @@ void ShowChart(Chart &Target, QSize Size) {
     Target.ReplotNow();
 }
 
-void SendMouse(Chart &Target, QEvent::Type Type, QPointF At, Qt::MouseButton Button,
-               Qt::MouseButtons Held) {
+void SendMouse(Chart &Target, QEvent::Type Type, QPointF At, Qt::MouseButton Button, Qt::MouseButtons Held) {
     QWidget *Plot = Target.findChild<QWidget *>();
     QMouseEvent Event(Type, At, Plot->mapToGlobal(At), Button, Held, Qt::NoModifier);
     QApplication::sendEvent(Plot, &Event);
@@ -34,9 +33,7 @@ void Click(Chart &Target, QPointF At, Qt::MouseButton Button) {
     SendMouse(Target, QEvent::MouseButtonRelease, At, Button, Qt::NoButton);
 }
 
-QPointF PixelOf(const Chart &Target, double X, double Y) {
-    return {Target.XToPixel(X), Target.YToPixel(Y)};
-}
+QPointF PixelOf(const Chart &Target, double X, double Y) { return {Target.XToPixel(X), Target.YToPixel(Y)}; }
 
 QString ArtefactPath(const QString &FileName) {
     const QString Dir = qEnvironmentVariable("KV_ARTEFACTS_DIR");

@@ -13,8 +13,7 @@ namespace lumeris::test {
 
 // Shows the chart at Size on the offscreen screen and draws it.
 void ShowChart(Chart &Target, QSize Size = {800, 500});
-void SendMouse(Chart &Target, QEvent::Type Type, QPointF At, Qt::MouseButton Button,
-               Qt::MouseButtons Held);
+void SendMouse(Chart &Target, QEvent::Type Type, QPointF At, Qt::MouseButton Button, Qt::MouseButtons Held);
 // Press at From, move in steps to To, release there.
 void Drag(Chart &Target, QPointF From, QPointF To, Qt::MouseButton Button = Qt::LeftButton);
 void Click(Chart &Target, QPointF At, Qt::MouseButton Button = Qt::LeftButton);

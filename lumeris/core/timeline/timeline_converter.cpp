@@ -23,8 +23,7 @@ struct TimeLineFolderConverter::Shared {
 
 TimeLineFolderConverter::TimeLineFolderConverter(fs::path Folder, PostToOwner Post, Events On)
     : Post_(std::move(Post)), Shared_(std::make_shared<Shared>(std::move(On))),
-      Thread_([this](std::stop_token Stop, fs::path F) { Run(std::move(Stop), std::move(F)); },
-              std::move(Folder)) {}
+      Thread_([this](std::stop_token Stop, fs::path F) { Run(std::move(Stop), std::move(F)); }, std::move(Folder)) {}
 
 TimeLineFolderConverter::~TimeLineFolderConverter() {
     Shared_->Alive = false;
@@ -34,8 +33,7 @@ TimeLineFolderConverter::~TimeLineFolderConverter() {
 
 void TimeLineFolderConverter::Stop() { Thread_.request_stop(); }
 
-void TimeLineFolderConverter::HandOver(const std::stop_token &Stop, std::string Line, int Done,
-                                       int Total) {
+void TimeLineFolderConverter::HandOver(const std::stop_token &Stop, std::string Line, int Done, int Total) {
     {
         std::lock_guard lock(Shared_->Mutex);
         Shared_->Pending = true;
@@ -73,8 +71,7 @@ void TimeLineFolderConverter::Run(std::stop_token Stop, fs::path Folder) {
             // A text that cannot be written fails this file only.
         }
         converted = converted || ok;
-        HandOver(Stop, file.string() + std::string(ok ? ConvertSucceeded : ConvertFailed), ++done,
-                 total);
+        HandOver(Stop, file.string() + std::string(ok ? ConvertSucceeded : ConvertFailed), ++done, total);
     }
     if (converted) {
         try {

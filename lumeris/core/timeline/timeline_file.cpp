@@ -18,8 +18,7 @@ using kv::IoError;
 
 namespace {
 
-constexpr std::string_view KindNames[] = {"Raw",    "Calib", "Drk",    "Ref",
-                                          "DrkSub", "TvR",   "Absorb", "AbsInten"};
+constexpr std::string_view KindNames[] = {"Raw", "Calib", "Drk", "Ref", "DrkSub", "TvR", "Absorb", "AbsInten"};
 
 // A text form holds at most 65535 pixel lines of about 75 bytes: anything
 // much larger is not one and is not read.
@@ -127,14 +126,12 @@ void ReplaceLinkAndWrite(const fs::path &FileName, std::string_view Bytes, kv::D
 } // namespace
 
 std::string_view TimeLineKindName(int DataKind) {
-    return DataKind >= 0 && DataKind < static_cast<int>(std::size(KindNames))
-               ? KindNames[DataKind]
-               : std::string_view("Unknown");
+    return DataKind >= 0 && DataKind < static_cast<int>(std::size(KindNames)) ? KindNames[DataKind]
+                                                                              : std::string_view("Unknown");
 }
 
-TimeLineFrameRecord MakeTimeLineHeader(std::int32_t PixelCount, std::int32_t Exposure,
-                                       std::int32_t Averages, std::int32_t DataKind,
-                                       std::span<const double> Wavelengths) {
+TimeLineFrameRecord MakeTimeLineHeader(std::int32_t PixelCount, std::int32_t Exposure, std::int32_t Averages,
+                                       std::int32_t DataKind, std::span<const double> Wavelengths) {
     const auto check = [](bool Ok, const char *What, std::int32_t Value) {
         if (!Ok)
             throw std::out_of_range(std::string(What) + " " + std::to_string(Value) +
@@ -162,10 +159,8 @@ fs::path TimeLineFileName(const fs::path &Folder, std::string_view Prefix, std::
     return Folder / name;
 }
 
-void WriteTimeLineRecord(const fs::path &FileName, const TimeLineFrameRecord &Record,
-                         kv::Durability Sync) {
-    ReplaceLinkAndWrite(
-        FileName, {reinterpret_cast<const char *>(&Record), sizeof Record}, Sync);
+void WriteTimeLineRecord(const fs::path &FileName, const TimeLineFrameRecord &Record, kv::Durability Sync) {
+    ReplaceLinkAndWrite(FileName, {reinterpret_cast<const char *>(&Record), sizeof Record}, Sync);
 }
 
 TTimeLineFrame DecodeTimeLineRecord(const TimeLineFrameRecord &Record) {
@@ -176,8 +171,7 @@ TTimeLineFrame DecodeTimeLineRecord(const TimeLineFrameRecord &Record) {
     f.AverageCount = Record.Averages;
     f.PixelCount = static_cast<std::int32_t>(n);
     f.Values.assign(Record.Values.begin(), Record.Values.begin() + static_cast<std::ptrdiff_t>(n));
-    f.Wavelengths.assign(Record.Wavelengths.begin(),
-                         Record.Wavelengths.begin() + static_cast<std::ptrdiff_t>(n));
+    f.Wavelengths.assign(Record.Wavelengths.begin(), Record.Wavelengths.begin() + static_cast<std::ptrdiff_t>(n));
     f.PixelIndexes.resize(n);
     for (std::size_t i = 0; i < n; ++i) f.PixelIndexes[i] = static_cast<double>(i);
     f.KindName = TimeLineKindName(Record.DataKind);
@@ -187,8 +181,7 @@ TTimeLineFrame DecodeTimeLineRecord(const TimeLineFrameRecord &Record) {
 TTimeLineFrame ReadTimeLineFrame(const fs::path &FileName) {
     RegularFile file(FileName);
     if (file.Size() != TimeLineFileSize)
-        Refuse(FileName, "is " + std::to_string(file.Size()) +
-                             " bytes long; a time-line frame file is " +
+        Refuse(FileName, "is " + std::to_string(file.Size()) + " bytes long; a time-line frame file is " +
                              std::to_string(TimeLineFileSize) + " bytes");
     auto record = std::make_unique<TimeLineFrameRecord>();
     const auto bytes = std::as_writable_bytes(std::span(record.get(), 1));
@@ -199,8 +192,7 @@ TTimeLineFrame ReadTimeLineFrame(const fs::path &FileName) {
         Refuse(FileName, "changed its size while it was read");
     if (record->PixelCount > TimeLineMaxPixels)
         Refuse(FileName, "names " + std::to_string(record->PixelCount) +
-                             " pixels; a time-line frame file holds at most " +
-                             std::to_string(TimeLineMaxPixels));
+                             " pixels; a time-line frame file holds at most " + std::to_string(TimeLineMaxPixels));
     if (record->Exposure < 0)
         Refuse(FileName, "has a negative exposure time (" + std::to_string(record->Exposure) + ")");
     return DecodeTimeLineRecord(*record);

@@ -78,19 +78,17 @@ std::string_view TimeLineKindName(int DataKind);
 // shorter than PixelCount). Throws std::out_of_range naming the value when
 // PixelCount is outside 0..TimeLineMaxPixels, Averages outside 0..65535,
 // Exposure negative or DataKind outside 0..65535.
-TimeLineFrameRecord MakeTimeLineHeader(std::int32_t PixelCount, std::int32_t Exposure,
-                                       std::int32_t Averages, std::int32_t DataKind,
-                                       std::span<const double> Wavelengths);
+TimeLineFrameRecord MakeTimeLineHeader(std::int32_t PixelCount, std::int32_t Exposure, std::int32_t Averages,
+                                       std::int32_t DataKind, std::span<const double> Wavelengths);
 
 // The file of frame Number (from 1) of a series: Folder /
 // "<Prefix>_<Number>.dat", or "<Number>.dat" without a prefix.
-std::filesystem::path TimeLineFileName(const std::filesystem::path &Folder,
-                                       std::string_view Prefix, std::int32_t Number);
+std::filesystem::path TimeLineFileName(const std::filesystem::path &Folder, std::string_view Prefix,
+                                       std::int32_t Number);
 
 // Writes one record whole or not at all. A symbolic link at FileName is
 // replaced, never written through. Throws kv::IoError naming the file.
-void WriteTimeLineRecord(const std::filesystem::path &FileName, const TimeLineFrameRecord &Record,
-                         kv::Durability Sync);
+void WriteTimeLineRecord(const std::filesystem::path &FileName, const TimeLineFrameRecord &Record, kv::Durability Sync);
 
 // Reads a frame file. Refused with kv::IoError naming the file and the
 // reason, before anything is read from it: a file that is not a regular
@@ -115,15 +113,13 @@ std::optional<TTimeLineFrame> LoadTimeLineText(const std::filesystem::path &File
 // Nothing for a missing file, another extension or a file that does not
 // read; for a refused ".dat" file Error (when given) gets the reason, which
 // names the file, and is empty otherwise.
-std::optional<TTimeLineFrame> LoadTimeLineFile(const std::filesystem::path &FileName,
-                                               std::string *Error = nullptr);
+std::optional<TTimeLineFrame> LoadTimeLineFile(const std::filesystem::path &FileName, std::string *Error = nullptr);
 
 // Writes the text form of a ".dat" file beside it, with the extension
 // ".txt". False when the file does not load, and for a ".txt" file, which
 // would come back without its date, exposure and averages; Error as for
 // LoadTimeLineFile. Throws kv::IoError when the text cannot be written.
-bool ConvertTimeLineFile(const std::filesystem::path &FileName,
-                         kv::Durability Sync = kv::Durability::Synced,
+bool ConvertTimeLineFile(const std::filesystem::path &FileName, kv::Durability Sync = kv::Durability::Synced,
                          std::string *Error = nullptr);
 
 // The names of the frame files in Folder: regular files (not links, pipes

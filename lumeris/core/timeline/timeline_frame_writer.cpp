@@ -15,8 +15,7 @@ struct TimeLineFrameWriter::Shared {
 };
 
 TimeLineFrameWriter::TimeLineFrameWriter(PostToOwner Post, Events On)
-    : Post_(std::move(Post)), Shared_(std::make_shared<Shared>(Shared{std::move(On)})),
-      Thread_([this] { Run(); }) {}
+    : Post_(std::move(Post)), Shared_(std::make_shared<Shared>(Shared{std::move(On)})), Thread_([this] { Run(); }) {}
 
 TimeLineFrameWriter::~TimeLineFrameWriter() {
     Shared_->Alive = false;

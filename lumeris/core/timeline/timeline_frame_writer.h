@@ -65,10 +65,10 @@ class TimeLineFrameWriter {
 
     PostToOwner Post_;
     std::shared_ptr<Shared> Shared_;
-    std::uint64_t Series_ = 0;     // owner's thread
-    bool Overflowed_ = false;      // owner's thread
+    std::uint64_t Series_ = 0; // owner's thread
+    bool Overflowed_ = false;  // owner's thread
 
-    mutable std::mutex Mutex_;     // guards the members below
+    mutable std::mutex Mutex_; // guards the members below
     std::condition_variable Wake_;
     std::deque<Job> Jobs_;
     std::size_t QueuedFrames_ = 0;

@@ -65,8 +65,8 @@ std::optional<QColor> AskColor(QWidget *Over, const QColor &Start) {
 
 } // namespace
 
-TFrmSettingChart::TFrmSettingChart(IUserMessages &Messages, IChartSettingsView *View,
-                                   TChartSettingRecords Records, QWidget *Parent)
+TFrmSettingChart::TFrmSettingChart(IUserMessages &Messages, IChartSettingsView *View, TChartSettingRecords Records,
+                                   QWidget *Parent)
     : QDialog(Parent), Messages_(Messages), Display_(View), Ui_(std::make_unique<Ui::TFrmSettingChart>()),
       Pick_(AskColor) {
     Ui_->setupUi(this);

@@ -25,8 +25,8 @@ class TCoefficientViewer : public QDialog {
 
     // Asks for a text file and writes Text() into it; nothing when cancelled.
     template <class MakeText> void SaveText(MakeText Text) {
-        const FileDialogRequest request{true, {QStringLiteral("Text files (*.txt *.TXT)")}, 1, QStringLiteral("txt"),
-                                        {}, {}};
+        const FileDialogRequest request{
+            true, {QStringLiteral("Text files (*.txt *.TXT)")}, 1, QStringLiteral("txt"), {}, {}};
         if (const auto file = AskFileName(Files_, request, SaveFolder_, DataPath_))
             kv::WriteFileAtomically(*file, Text());
     }

@@ -29,7 +29,7 @@ class TFrameEditable final : public QFrame {
     // (the check tells the user why).
     std::function<bool(const QString &)> Accepts;
 
-    QString PostedText; // the last posted text
+    QString PostedText;  // the last posted text
     bool Posted = false; // true after Post, false after Cancel
 
     void BtnOKClick();

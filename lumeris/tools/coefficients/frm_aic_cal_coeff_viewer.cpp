@@ -36,7 +36,8 @@ void TFrmAICCalCoeffViewer::showEvent(QShowEvent *Event) {
     grid.setRowCount(static_cast<int>(View_.Rows.size()) - 1);
     for (std::size_t r = 1; r < View_.Rows.size(); ++r)
         for (int c = 0; c < 2; ++c)
-            SetCellText(grid, static_cast<int>(r) - 1, c, QString::fromStdString(View_.Rows[r][static_cast<std::size_t>(c)]));
+            SetCellText(grid, static_cast<int>(r) - 1, c,
+                        QString::fromStdString(View_.Rows[r][static_cast<std::size_t>(c)]));
     Ui_->BtnSave->setEnabled(S_ && S_->AICCalPara.Valid);
 }
 

@@ -43,7 +43,8 @@ TFrmWavCalViewer::TFrmWavCalViewer(const AppContext &Ctx, TSpectrometer *Spectro
     connect(FrameEditable, &TFrameEditable::posted, this, &TFrmWavCalViewer::Posted);
     connect(FrameEditable, &TFrameEditable::cancelled, this, &TFrmWavCalViewer::Cancelled);
 
-    connect(Ui_->BitBtnOK, &QPushButton::clicked, this, [this] { RunGuarded(Ctx_.Messages, [&] { BitBtnOKClick(); }); });
+    connect(Ui_->BitBtnOK, &QPushButton::clicked, this,
+            [this] { RunGuarded(Ctx_.Messages, [&] { BitBtnOKClick(); }); });
     connect(Ui_->BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     AddEvent("Create TFrmWavCalViewr");
 }

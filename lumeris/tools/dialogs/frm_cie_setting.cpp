@@ -13,8 +13,7 @@
 namespace lumeris {
 
 TFrmCIESetting::TFrmCIESetting(const AppContext &Ctx, TSpectrometer *Spectrometer, QWidget *Parent)
-    : QDialog(Parent), Messages_(Ctx.Messages), S_(Spectrometer),
-      Ui_(std::make_unique<Ui::TFrmCIESetting>()) {
+    : QDialog(Parent), Messages_(Ctx.Messages), S_(Spectrometer), Ui_(std::make_unique<Ui::TFrmCIESetting>()) {
     Ui_->setupUi(this);
     AddEvent("Create TFrmCIESetting");
     Observer_ = new QButtonGroup(this);
@@ -30,9 +29,8 @@ TFrmCIESetting::TFrmCIESetting(const AppContext &Ctx, TSpectrometer *Spectromete
     connect(Illuminant_, &QButtonGroup::idClicked, this, &TFrmCIESetting::GroupIlluminantClick);
     connect(Ui_->ckbWavRangeTvR, &QCheckBox::clicked, this,
             [this] { FullRangeClick(Ui_->ckbWavRangeTvR, Ui_->EditStartWavTvR, Ui_->EditEndWavTvR); });
-    connect(Ui_->ckbWavRangeAbs, &QCheckBox::clicked, this, [this] {
-        FullRangeClick(Ui_->ckbWavRangeAbs, Ui_->EditAbsMeasureStartWav, Ui_->EditAbsMeasureEndWav);
-    });
+    connect(Ui_->ckbWavRangeAbs, &QCheckBox::clicked, this,
+            [this] { FullRangeClick(Ui_->ckbWavRangeAbs, Ui_->EditAbsMeasureStartWav, Ui_->EditAbsMeasureEndWav); });
     connect(Ui_->BtnOK, &QPushButton::clicked, this, &TFrmCIESetting::BtnOKClick);
     connect(Ui_->BtnCancel, &QPushButton::clicked, this, [this] { done(2); });
 }
@@ -57,8 +55,8 @@ void TFrmCIESetting::FormShow() {
 
     // The bounds first, so that the stored values are not cut to old ones.
     Bounds_ = CIEWavelengthBounds(s.Wavelengths);
-    const QString hint = QString::fromStdString(
-        CIERangeHint(Bounds_, QLocale::system().decimalPoint().at(0).toLatin1()));
+    const QString hint =
+        QString::fromStdString(CIERangeHint(Bounds_, QLocale::system().decimalPoint().at(0).toLatin1()));
     const std::pair<QDoubleSpinBox *, double> edits[] = {
         {Ui_->EditStartWavTvR, s.TvRRangeStart},
         {Ui_->EditEndWavTvR, s.TvRRangeEnd},
@@ -74,9 +72,7 @@ void TFrmCIESetting::FormShow() {
     }
 }
 
-void TFrmCIESetting::GroupIlluminantClick() {
-    Ui_->PanelCCT->setEnabled(Illuminant_->checkedId() == IlluminantOtherD);
-}
+void TFrmCIESetting::GroupIlluminantClick() { Ui_->PanelCCT->setEnabled(Illuminant_->checkedId() == IlluminantOtherD); }
 
 void TFrmCIESetting::FullRangeClick(QCheckBox *Box, QDoubleSpinBox *Start, QDoubleSpinBox *End) {
     const bool full = Box->isChecked();

@@ -36,7 +36,8 @@ void ShowCoefficientGrid(QTableWidget &Grid, int Terms, const std::vector<std::s
     Grid.setHorizontalHeaderLabels(headings);
     SetCellText(Grid, 0, 0, QStringLiteral("Coeff"));
     for (int k = 0; k < Terms; ++k)
-        SetCellText(Grid, 0, k + 1, k < static_cast<int>(Texts.size()) ? FromStd(Texts[static_cast<std::size_t>(k)]) : QString());
+        SetCellText(Grid, 0, k + 1,
+                    k < static_cast<int>(Texts.size()) ? FromStd(Texts[static_cast<std::size_t>(k)]) : QString());
 }
 
 } // namespace
@@ -110,8 +111,8 @@ void TFrmETC::SetupCharts() {
 void TFrmETC::SetupGrids() {
     QTableWidget &grid = *Ui_->GridETC;
     grid.setColumnCount(3);
-    grid.setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("CCD Output"),
-                                    QStringLiteral("ExposureTime(us)")});
+    grid.setHorizontalHeaderLabels(
+        {QStringLiteral("No."), QStringLiteral("CCD Output"), QStringLiteral("ExposureTime(us)")});
     grid.verticalHeader()->hide();
     grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
     grid.setColumnWidth(0, 44);
@@ -119,7 +120,8 @@ void TFrmETC::SetupGrids() {
     grid.horizontalHeader()->setStretchLastSection(true);
     for (QTableWidget *fit : {Ui_->GridPolyData, Ui_->GridPolyETC}) {
         fit->verticalHeader()->hide();
-        fit->horizontalHeader()->setDefaultSectionSize(fit->fontMetrics().horizontalAdvance(QStringLiteral("-0.00000000E-00")) + 16);
+        fit->horizontalHeader()->setDefaultSectionSize(
+            fit->fontMetrics().horizontalAdvance(QStringLiteral("-0.00000000E-00")) + 16);
         ShowCoefficientGrid(*fit, Wizard_.FitTerms(), {});
     }
 }
@@ -213,8 +215,8 @@ void TFrmETC::GridETCChanged(int Row, int Column) {
 }
 
 void TFrmETC::BtnStartETCClick() {
-    Wizard_.StartClick({Ui_->FrmETCEditStartPixel->value(), Ui_->FrmETCEditEndPixel->value(),
-                        Ui_->EditMaxCCDOutput->value()});
+    Wizard_.StartClick(
+        {Ui_->FrmETCEditStartPixel->value(), Ui_->FrmETCEditEndPixel->value(), Ui_->EditMaxCCDOutput->value()});
 }
 
 void TFrmETC::btnFrmETCSaveClick() { Wizard_.Save(); }

@@ -22,15 +22,14 @@ QString FromStd(const std::string &Text) { return QString::fromStdString(Text); 
 
 // The save dialog: bitmaps (filter 1), then text (2).
 FileDialogRequest SaveDialog(int Filter) {
-    return {true, {QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("Text File(*.txt)")}, Filter,
-            Filter == 1 ? QStringLiteral("bmp") : QStringLiteral("txt"), {}, {}};
+    return {true,   {QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("Text File(*.txt)")},
+            Filter, Filter == 1 ? QStringLiteral("bmp") : QStringLiteral("txt"),
+            {},     {}};
 }
 
 } // namespace
 
-template <class F> void TFrmETLinearTest::Guarded(F &&Command) {
-    RunGuarded(Ctx_.Messages, std::forward<F>(Command));
-}
+template <class F> void TFrmETLinearTest::Guarded(F &&Command) { RunGuarded(Ctx_.Messages, std::forward<F>(Command)); }
 
 TFrmETLinearTest::TFrmETLinearTest(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab,
                                    IFileDialogs &Files, fs::path DataPath, QWidget *Parent)
@@ -61,8 +60,7 @@ TFrmETLinearTest::TFrmETLinearTest(const AppContext &Ctx, TSpectrometer *Spectro
         m->setObjectName(QLatin1String(Name));
         return m;
     };
-    const auto item = [this](QMenu *Menu, const char *Name, const char *Caption,
-                             void (TFrmETLinearTest::*Command)()) {
+    const auto item = [this](QMenu *Menu, const char *Name, const char *Caption, void (TFrmETLinearTest::*Command)()) {
         QAction *action = Menu->addAction(QString::fromLatin1(Caption));
         action->setObjectName(QLatin1String(Name));
         connect(action, &QAction::triggered, this, [this, Command] { Guarded([&] { (this->*Command)(); }); });
@@ -100,7 +98,9 @@ void TFrmETLinearTest::closeEvent(QCloseEvent *Event) {
     QWidget::closeEvent(Event);
 }
 
-void TFrmETLinearTest::ProcessMeasurement() { Guarded([&] { Test_.ProcessMeasurement(); }); }
+void TFrmETLinearTest::ProcessMeasurement() {
+    Guarded([&] { Test_.ProcessMeasurement(); });
+}
 
 // ---- What the test shows ---------------------------------------------------------
 
@@ -131,9 +131,7 @@ void TFrmETLinearTest::GridChanged(int Row, int Column) {
     Test_.SetExposureText(Row + 1, Ui_->StrGridETLinearTest->item(Row, Column)->text().toStdString());
 }
 
-void TFrmETLinearTest::btnStartClick() {
-    Test_.StartClick(Ui_->edtStartPixel->value(), Ui_->edtEndPixel->value());
-}
+void TFrmETLinearTest::btnStartClick() { Test_.StartClick(Ui_->edtStartPixel->value(), Ui_->edtEndPixel->value()); }
 
 void TFrmETLinearTest::SetETMinMaxClick() { Test_.SetETMinMax(); }
 void TFrmETLinearTest::SetETMaxClick() { Test_.SetETMax(); }

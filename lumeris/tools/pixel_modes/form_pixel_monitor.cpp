@@ -43,13 +43,11 @@ QString PixelEditName(int Mode, std::size_t I) {
 }
 
 // The first edit of each page, which takes the focus when the page shows.
-constexpr std::array<const char *, PixelModeCount> FirstEdits{
-    "EditPixelNo", "EditP1", "EditP2", "EditP3StartPixel", "EditP4PixelOne", "EditP5PixelOne", "EditP6StartPixel",
-    "EditP7VarA"};
+constexpr std::array<const char *, PixelModeCount> FirstEdits{"EditPixelNo",      "EditP1",         "EditP2",
+                                                              "EditP3StartPixel", "EditP4PixelOne", "EditP5PixelOne",
+                                                              "EditP6StartPixel", "EditP7VarA"};
 
-QString FromView(std::string_view Text) {
-    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
-}
+QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 } // namespace
 

@@ -32,8 +32,7 @@ TFormRefDarkSetup::TFormRefDarkSetup(const AppContext &Ctx, IFileDialogs &Files,
 
 TFormRefDarkSetup::~TFormRefDarkSetup() { AddEvent("Destroy TFormRefDarkSetup"); }
 
-template <class F>
-void TFormRefDarkSetup::Guarded(F &&Command) {
+template <class F> void TFormRefDarkSetup::Guarded(F &&Command) {
     try {
         Command();
     } catch (const std::exception &e) {
@@ -61,7 +60,8 @@ QString TFormRefDarkSetup::ChooseFile(bool Save, TRefDarkKind Kind) {
     FileDialogRequest request;
     request.Save = Save;
     // Both letter cases: the files may come from a system that ignored them.
-    request.Filters = {Save ? QStringLiteral("Text files (*.txt *.TXT)") : QStringLiteral("Text File (*.txt *.Txt *.TXT)")};
+    request.Filters = {Save ? QStringLiteral("Text files (*.txt *.TXT)")
+                            : QStringLiteral("Text File (*.txt *.Txt *.TXT)")};
     if (Save) request.DefaultSuffix = QStringLiteral("txt");
     // The dialog starts in the folder of the file last used.
     const std::string &name = Setup_.FileName(Kind);

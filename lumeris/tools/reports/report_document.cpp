@@ -125,8 +125,7 @@ QPageLayout TReportDocument::PageLayout() {
 QSizeF TReportDocument::PaperSize() { return {PaperWidth, PaperHeight}; }
 
 std::shared_ptr<TReportDocument::TextBlock>
-TReportDocument::MakeText(const std::vector<RichLine> &Lines, double TextWidth, double PointSize,
-                          bool AllBold) const {
+TReportDocument::MakeText(const std::vector<RichLine> &Lines, double TextWidth, double PointSize, bool AllBold) const {
     auto block = std::make_shared<TextBlock>();
     block->Doc = std::make_unique<QTextDocument>();
     QTextDocument &doc = *block->Doc;

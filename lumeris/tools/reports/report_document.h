@@ -46,11 +46,11 @@ enum class ReportPicture { Chart, CIE1931, CIE1976, Spectrum };
 QSize ReportPictureSize(ReportPicture Which);
 
 struct TReportPictures {
-    QPicture Chart;    // the graph report's chart
-    QPicture CIE1931;  // the colour report's charts
+    QPicture Chart;   // the graph report's chart
+    QPicture CIE1931; // the colour report's charts
     QPicture CIE1976;
     QPicture Spectrum;
-    QImage Logo;       // at the right of the page header; none when null
+    QImage Logo; // at the right of the page header; none when null
 };
 
 class TReportDocument {

@@ -13,8 +13,8 @@ namespace lumeris {
 
 TReportPreview::TReportPreview(std::unique_ptr<TReportDocument> Document, const ReportServices &Services,
                                QWidget *Parent)
-    : QDialog(Parent), Ui_(std::make_unique<Ui::TReportPreview>()), Document_(std::move(Document)),
-      Services_(Services), Printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    : QDialog(Parent), Ui_(std::make_unique<Ui::TReportPreview>()), Document_(std::move(Document)), Services_(Services),
+      Printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     Ui_->setupUi(this);
     Printer_->setPageLayout(TReportDocument::PageLayout());
     Printer_->setDocName(QString::fromLatin1(ReportTitle));

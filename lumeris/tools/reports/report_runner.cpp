@@ -14,13 +14,11 @@ QImage ReportLogo() { return QImage(QStringLiteral(":/icons/korvane_logo.svg"));
 
 } // namespace
 
-void RunReport(const ReportServices &Services, QWidget *Parent, TReportContent Content,
-               TReportPictures Pictures) {
+void RunReport(const ReportServices &Services, QWidget *Parent, TReportContent Content, TReportPictures Pictures) {
     TReportBandDialog bands(Content.Kind, Parent);
     if (Services.Dialogs.Exec(bands) != 1) return;
-    TReportPreview preview(
-        std::make_unique<TReportDocument>(std::move(Content), std::move(Pictures), bands.Bands()), Services,
-        Parent);
+    TReportPreview preview(std::make_unique<TReportDocument>(std::move(Content), std::move(Pictures), bands.Bands()),
+                           Services, Parent);
     Services.Dialogs.Exec(preview);
 }
 

@@ -20,8 +20,7 @@ class TSpectrometer;
 
 // Shows the band page of Content's kind and, unless it is cancelled,
 // prepares the report and shows its preview until the user closes it.
-void RunReport(const ReportServices &Services, QWidget *Parent, TReportContent Content,
-               TReportPictures Pictures);
+void RunReport(const ReportServices &Services, QWidget *Parent, TReportContent Content, TReportPictures Pictures);
 
 // The charts drawn at their report sizes, and the program's logo.
 TReportPictures GraphReportPictures(Chart &Main);

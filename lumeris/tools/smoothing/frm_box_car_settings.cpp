@@ -10,8 +10,7 @@ TFrmBoxCarSettings::TFrmBoxCarSettings(TSmoothSetting &Setting, QWidget *Parent)
     : QFrame(Parent), Setting_(Setting), Ui_(std::make_unique<Ui::TFrmBoxCarSettings>()) {
     Ui_->setupUi(this);
     LoadFromSetting();
-    connect(Ui_->EditBoxCarLevel, &QSpinBox::valueChanged, this,
-            &TFrmBoxCarSettings::EditBoxCarLevelChange);
+    connect(Ui_->EditBoxCarLevel, &QSpinBox::valueChanged, this, &TFrmBoxCarSettings::EditBoxCarLevelChange);
 }
 
 TFrmBoxCarSettings::~TFrmBoxCarSettings() = default;

@@ -12,8 +12,8 @@ namespace lumeris {
 
 namespace {
 
-constexpr std::array<const char *, 3> FrameCaptions = {
-    "BoxCar(Moving Average) Settings", "Savitzky-Golay Settings", "FFT Settings"};
+constexpr std::array<const char *, 3> FrameCaptions = {"BoxCar(Moving Average) Settings", "Savitzky-Golay Settings",
+                                                       "FFT Settings"};
 
 } // namespace
 

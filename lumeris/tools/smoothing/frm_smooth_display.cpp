@@ -43,12 +43,10 @@ void DrawSeries(Chart &Target, int Series, std::span<const double> Data) {
 
 } // namespace
 
-TFrmSmoothDisplay::TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Setting,
-                                     fs::path DataPath, ISmoothDataReceiver *Receiver,
-                                     QWidget *Owner)
+TFrmSmoothDisplay::TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Setting, fs::path DataPath,
+                                     ISmoothDataReceiver *Receiver, QWidget *Owner)
     : QWidget(Owner, Qt::Window | Qt::WindowStaysOnTopHint), Ctx_(Ctx), Setting_(Setting),
-      DataPath_(std::move(DataPath)), Session_(Setting, Receiver),
-      Ui_(std::make_unique<Ui::TFrmSmoothDisplay>()) {
+      DataPath_(std::move(DataPath)), Session_(Setting, Receiver), Ui_(std::make_unique<Ui::TFrmSmoothDisplay>()) {
     Ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     Ui_->tbtnSmooth->setIcon(QIcon(QStringLiteral(":/smoothing/smooth.svg")));
@@ -92,14 +90,11 @@ TFrmSmoothDisplay::TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Sett
         return [this, Over](const QPoint &At) { popMenuGridHistory->popup(Over->mapToGlobal(At)); };
     };
     connect(&grid, &QWidget::customContextMenuRequested, this, popUp(grid.viewport()));
-    connect(grid.horizontalHeader(), &QWidget::customContextMenuRequested, this,
-            popUp(grid.horizontalHeader()));
-    connect(&grid, &QTableWidget::cellDoubleClicked, this,
-            [this](int Row, int) { GridHistoryDoubleClick(Row); });
+    connect(grid.horizontalHeader(), &QWidget::customContextMenuRequested, this, popUp(grid.horizontalHeader()));
+    connect(&grid, &QTableWidget::cellDoubleClicked, this, [this](int Row, int) { GridHistoryDoubleClick(Row); });
     connect(Ui_->tbtnSmooth, &QToolButton::clicked, this, &TFrmSmoothDisplay::TBtnSmoothClick);
     connect(Ui_->tbtnUndoSmooth, &QToolButton::clicked, this, &TFrmSmoothDisplay::TBtnUndoSmoothClick);
-    connect(Ui_->cmbSmoothType, &QComboBox::currentIndexChanged, this,
-            &TFrmSmoothDisplay::CmbSmoothTypeChange);
+    connect(Ui_->cmbSmoothType, &QComboBox::currentIndexChanged, this, &TFrmSmoothDisplay::CmbSmoothTypeChange);
 
     Session_.SetOnChanged([this] { RefreshHistory(); });
     RefreshHistory();
@@ -200,8 +195,7 @@ void TFrmSmoothDisplay::GridHistoryDoubleClick(int Row) {
 }
 
 void TFrmSmoothDisplay::DrawSmoothed(int Entry) {
-    DrawSeries(*Ui_->chartsmooth, SeriesSmooth_,
-               Session_.History()[static_cast<std::size_t>(Entry)].Data);
+    DrawSeries(*Ui_->chartsmooth, SeriesSmooth_, Session_.History()[static_cast<std::size_t>(Entry)].Data);
 }
 
 // ---- Commands --------------------------------------------------------------
@@ -216,8 +210,8 @@ void TFrmSmoothDisplay::MenuRollBackClick() {
 }
 
 void TFrmSmoothDisplay::MenuApplyClick() {
-    QMessageBox question(QMessageBox::Warning, QApplication::applicationName(),
-                         QString::fromLatin1(ApplyQuestion), QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox question(QMessageBox::Warning, QApplication::applicationName(), QString::fromLatin1(ApplyQuestion),
+                         QMessageBox::Yes | QMessageBox::No, this);
     question.setObjectName(QStringLiteral("ApplyQuestion"));
     if (Ctx_.Dialogs.Exec(question) != QMessageBox::Yes) return;
     const std::string message = Session_.Apply(SelectedEntry());
@@ -241,8 +235,7 @@ void TFrmSmoothDisplay::SaveWithDialog(const std::function<void(const fs::path &
     dialog.setNameFilter(QStringLiteral("CSV File (*.csv *.CSV)"));
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     QString &folder = SaveFolder();
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QString::fromStdString(DataPath_.string());
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QString::fromStdString(DataPath_.string());
     dialog.setDirectory(folder);
     if (Ctx_.Dialogs.Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const fs::path file = CsvFileName(dialog.selectedFiles().front().toStdString());

@@ -34,9 +34,8 @@ class TFrmSmoothDisplay final : public QWidget {
     // dialog's folder until a file has been saved. Owner is the display
     // frame: the window stays on top of the application, centred on it,
     // and is freed with it if still open.
-    TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Setting,
-                      std::filesystem::path DataPath, ISmoothDataReceiver *Receiver,
-                      QWidget *Owner);
+    TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Setting, std::filesystem::path DataPath,
+                      ISmoothDataReceiver *Receiver, QWidget *Owner);
     ~TFrmSmoothDisplay() override;
 
     // The spectrum to smooth (shared, not copied: it must outlive the

@@ -13,8 +13,7 @@ TOddSpinBox::TOddSpinBox(QWidget *Parent) : QSpinBox(Parent) {
 
 QValidator::State TOddSpinBox::validate(QString &Text, int &Pos) const {
     const QValidator::State state = QSpinBox::validate(Text, Pos);
-    if (state == QValidator::Acceptable && valueFromText(Text) % 2 == 0)
-        return QValidator::Intermediate;
+    if (state == QValidator::Acceptable && valueFromText(Text) % 2 == 0) return QValidator::Intermediate;
     return state;
 }
 

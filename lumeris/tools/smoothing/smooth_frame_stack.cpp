@@ -10,14 +10,13 @@
 namespace lumeris {
 
 TSmoothFrameStack::TSmoothFrameStack(TSmoothSetting &Setting, QGroupBox &Host)
-    : QStackedWidget(&Host), BoxCar_(new TFrmBoxCarSettings(Setting, this)),
-      SG_(new TFrmSGSettings(Setting, this)), FFT_(new TFrmFFTSettings(Setting, this)) {
+    : QStackedWidget(&Host), BoxCar_(new TFrmBoxCarSettings(Setting, this)), SG_(new TFrmSGSettings(Setting, this)),
+      FFT_(new TFrmFFTSettings(Setting, this)) {
     setObjectName(QStringLiteral("SmoothFrames"));
     addWidget(BoxCar_);
     addWidget(SG_);
     addWidget(FFT_);
-    for (QWidget *frame : {static_cast<QWidget *>(BoxCar_), static_cast<QWidget *>(SG_),
-                           static_cast<QWidget *>(FFT_)})
+    for (QWidget *frame : {static_cast<QWidget *>(BoxCar_), static_cast<QWidget *>(SG_), static_cast<QWidget *>(FFT_)})
         frame->layout()->setContentsMargins(2, 2, 2, 2);
     auto *layout = new QVBoxLayout(&Host);
     layout->setContentsMargins(2, 2, 2, 2);

@@ -21,9 +21,7 @@ namespace lumeris {
 
 namespace {
 
-QString FromView(std::string_view Text) {
-    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
-}
+QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 // A count or a number of seconds as it is typed: digits, with one "." or
 // "," and at most Decimals decimals when Decimals is not 0. Anything else,
@@ -60,8 +58,7 @@ class NumberValidator final : public QValidator {
 };
 
 QIcon ButtonIcon(const QWidget &W, TimeLineStartImage Image) {
-    return W.style()->standardIcon(Image == TimeLineStartImage::Pause ? QStyle::SP_MediaPause
-                                                                      : QStyle::SP_MediaPlay);
+    return W.style()->standardIcon(Image == TimeLineStartImage::Pause ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay);
 }
 
 // Value of Maximum; with nothing to count yet, an empty bar without text
@@ -81,8 +78,7 @@ void SetHint(QWidget &W, std::string_view Hint) {
 
 } // namespace
 
-TFrmTimeLine::TFrmTimeLine(AppGlobals &G, GrabController &Grab, const TimeLineFormContext &Ctx,
-                           QWidget *Parent)
+TFrmTimeLine::TFrmTimeLine(AppGlobals &G, GrabController &Grab, const TimeLineFormContext &Ctx, QWidget *Parent)
     : QDialog(Parent), Ui_(std::make_unique<Ui::TFrmTimeLine>()), Messages_(Ctx.Messages) {
     AddEvent("Create TFrmTimeLine");
     Ui_->setupUi(this);
@@ -108,10 +104,10 @@ TFrmTimeLine::TFrmTimeLine(AppGlobals &G, GrabController &Grab, const TimeLineFo
     const PostToOwner post = [this](std::function<void()> Task) {
         QMetaObject::invokeMethod(this, std::move(Task), Qt::QueuedConnection);
     };
-    Controller_ = std::make_unique<TimeLineController>(
-        G, Grab, G.TimeLineCtrl,
-        TimeLineSurroundings{Ctx.Quellan, Ctx.Messages, Ctx.Dialogs, *this, Ctx.Display,
-                             TimerTimeLine_, StartWait_, AutoLoad_, Clock_, post});
+    Controller_ = std::make_unique<TimeLineController>(G, Grab, G.TimeLineCtrl,
+                                                       TimeLineSurroundings{Ctx.Quellan, Ctx.Messages, Ctx.Dialogs,
+                                                                            *this, Ctx.Display, TimerTimeLine_,
+                                                                            StartWait_, AutoLoad_, Clock_, post});
     BindControls();
     connect(&ClockDisplay_, &QTimer::timeout, this, &TFrmTimeLine::ShowClock);
 }
@@ -122,8 +118,7 @@ TFrmTimeLine::~TFrmTimeLine() {
     AddEvent("Destroy TFrmTimeLine");
 }
 
-template <class F>
-void TFrmTimeLine::Guarded(F &&Action) {
+template <class F> void TFrmTimeLine::Guarded(F &&Action) {
     try {
         Action();
     } catch (const std::exception &e) {
@@ -148,10 +143,8 @@ void TFrmTimeLine::BindControls() {
     click(ui.TBtnxUnit, [&c] { c.XUnitClicked(); });
     click(ui.btnStartConvert, [this, &c] { c.StartConvertClicked(Ui_->RdSelectFolder->isChecked()); });
 
-    connect(ui.CheckBoxShowDataFlag, &QCheckBox::toggled, this,
-            [&c](bool On) { c.ShowDataFlagChanged(On); });
-    connect(ui.CheckBoxLoadDataOnChart, &QCheckBox::toggled, this,
-            [&c](bool On) { c.LoadOnChartChanged(On); });
+    connect(ui.CheckBoxShowDataFlag, &QCheckBox::toggled, this, [&c](bool On) { c.ShowDataFlagChanged(On); });
+    connect(ui.CheckBoxLoadDataOnChart, &QCheckBox::toggled, this, [&c](bool On) { c.LoadOnChartChanged(On); });
     for (QRadioButton *b : {ui.RadioTriggerImmediately, ui.RadioTriggerTimer, ui.RadioTriggerExternal})
         connect(b, &QRadioButton::toggled, this, [this, &c](bool On) {
             if (!On) return;
@@ -203,9 +196,12 @@ void TFrmTimeLine::done(int Result) {
 
 TimeLineSaveInputs TFrmTimeLine::SaveInputs() const {
     const auto &ui = *Ui_;
-    return {ui.EditFrameCount->text().toStdString(), ui.EditSaveName->text().toStdString(),
-            ui.EditInterPacer->text().toStdString(), ui.EditStartHour->value(),
-            ui.EditStartMinute->value(),            ui.EditStartSecond->value()};
+    return {ui.EditFrameCount->text().toStdString(),
+            ui.EditSaveName->text().toStdString(),
+            ui.EditInterPacer->text().toStdString(),
+            ui.EditStartHour->value(),
+            ui.EditStartMinute->value(),
+            ui.EditStartSecond->value()};
 }
 
 void TFrmTimeLine::ShowSettings(const TTimeLineFuncCtrl &Ctrl) {
@@ -232,9 +228,7 @@ void TFrmTimeLine::SetStartButton(TimeLineStartImage Image, std::string_view Hin
     SetHint(*Ui_->ToolBtnStart, Hint);
 }
 
-void TFrmTimeLine::SetProgress(int Value, int Maximum) {
-    ShowProgress(*Ui_->ProgressBarTimeline, Value, Maximum);
-}
+void TFrmTimeLine::SetProgress(int Value, int Maximum) { ShowProgress(*Ui_->ProgressBarTimeline, Value, Maximum); }
 
 void TFrmTimeLine::SetStatus(std::string_view Text) { Ui_->EditStatus->setText(FromView(Text)); }
 void TFrmTimeLine::SetSavePath(std::string_view Folder) { Ui_->EditSavePath->setText(FromView(Folder)); }
@@ -257,12 +251,11 @@ TimeLineLoadInputs TFrmTimeLine::LoadInputs() const {
 void TFrmTimeLine::SetLoadPath(std::string_view Folder) { Ui_->EditLoadPath->setText(FromView(Folder)); }
 void TFrmTimeLine::SetLoadName(std::string_view Name) { Ui_->EditLoadname->setText(FromView(Name)); }
 
-void TFrmTimeLine::ShowLoadedFrame(const std::string &Title, std::span<const double> X,
-                                   std::span<const double> Y, bool XIsWavelength) {
+void TFrmTimeLine::ShowLoadedFrame(const std::string &Title, std::span<const double> X, std::span<const double> Y,
+                                   bool XIsWavelength) {
     Chart &chart = *Ui_->Chart1;
     chart.SetTitle(QString::fromStdString(Title));
-    chart.SetAxisTitle(ChartAxis::Bottom, XIsWavelength ? QStringLiteral("Wavelength (nm)")
-                                                        : QStringLiteral("Pixel"));
+    chart.SetAxisTitle(ChartAxis::Bottom, XIsWavelength ? QStringLiteral("Wavelength (nm)") : QStringLiteral("Pixel"));
     chart.SetSeriesData(0, X, Y);
     Ui_->TBtnxUnit->setText(XIsWavelength ? QStringLiteral("X: nm") : QStringLiteral("X: Pixel"));
 }
@@ -270,8 +263,8 @@ void TFrmTimeLine::ShowLoadedFrame(const std::string &Title, std::span<const dou
 void TFrmTimeLine::SetLoadStatus(std::string_view Text) { Ui_->EditLoadStatus->setText(FromView(Text)); }
 
 void TFrmTimeLine::SetLoadButton(TimeLineLoadState State, std::string_view Hint) {
-    Ui_->BtnLoadContinuous->setIcon(ButtonIcon(
-        *this, State == TimeLineLoadState::Running ? TimeLineStartImage::Pause : TimeLineStartImage::Start));
+    Ui_->BtnLoadContinuous->setIcon(
+        ButtonIcon(*this, State == TimeLineLoadState::Running ? TimeLineStartImage::Pause : TimeLineStartImage::Start));
     SetHint(*Ui_->BtnLoadContinuous, Hint);
 }
 
@@ -288,9 +281,7 @@ void TFrmTimeLine::AddConvertLine(const std::string &Line) {
     Ui_->MemoConvert->appendPlainText(QString::fromStdString(Line));
 }
 
-void TFrmTimeLine::SetConvertProgress(int Done, int Total) {
-    ShowProgress(*Ui_->ProgressBarConvert, Done, Total);
-}
+void TFrmTimeLine::SetConvertProgress(int Done, int Total) { ShowProgress(*Ui_->ProgressBarConvert, Done, Total); }
 
 // ---- Dialogs ------------------------------------------------------------------------
 
@@ -301,21 +292,19 @@ bool QtTimeLineDialogs::Confirm(std::string_view Text) {
 }
 
 std::optional<std::string> QtTimeLineDialogs::ChooseFolder(const std::string &Start) {
-    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(),
-                                                             QString::fromStdString(Start));
+    const QString folder =
+        QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), QString::fromStdString(Start));
     if (folder.isEmpty()) return std::nullopt;
     return folder.toStdString();
 }
 
-std::optional<std::string> QtTimeLineDialogs::ChooseFile(const std::string &Start,
-                                                         std::string_view Filter) {
+std::optional<std::string> QtTimeLineDialogs::ChooseFile(const std::string &Start, std::string_view Filter) {
     // "Description|*.ext" becomes Qt's "Description (*.ext)".
     const QString filter = FromView(Filter);
     const auto bar = filter.indexOf(u'|');
-    const QString qtFilter =
-        bar < 0 ? filter : filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + u')';
-    const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(),
-                                                      QString::fromStdString(Start), qtFilter);
+    const QString qtFilter = bar < 0 ? filter : filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + u')';
+    const QString file =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString::fromStdString(Start), qtFilter);
     if (file.isEmpty()) return std::nullopt;
     return file.toStdString();
 }

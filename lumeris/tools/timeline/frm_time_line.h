@@ -31,8 +31,7 @@ class TFrmTimeLine final : public QDialog, private ITimeLineView {
 
   public:
     // Fills Grab's time-line hook for its lifetime; Ctx must outlive it.
-    TFrmTimeLine(AppGlobals &G, GrabController &Grab, const TimeLineFormContext &Ctx,
-                 QWidget *Parent = nullptr);
+    TFrmTimeLine(AppGlobals &G, GrabController &Grab, const TimeLineFormContext &Ctx, QWidget *Parent = nullptr);
     ~TFrmTimeLine() override;
 
     TimeLineController &Controller() { return *Controller_; }
@@ -69,8 +68,8 @@ class TFrmTimeLine final : public QDialog, private ITimeLineView {
     TimeLineLoadInputs LoadInputs() const override;
     void SetLoadPath(std::string_view Folder) override;
     void SetLoadName(std::string_view Name) override;
-    void ShowLoadedFrame(const std::string &Title, std::span<const double> X,
-                         std::span<const double> Y, bool XIsWavelength) override;
+    void ShowLoadedFrame(const std::string &Title, std::span<const double> X, std::span<const double> Y,
+                         bool XIsWavelength) override;
     void SetLoadStatus(std::string_view Text) override;
     void SetLoadButton(TimeLineLoadState State, std::string_view Hint) override;
     void SetLoadPreviousEnabled(bool Enabled) override;
@@ -86,7 +85,7 @@ class TFrmTimeLine final : public QDialog, private ITimeLineView {
     QtTimer TimerTimeLine_; // the series' pacer
     QtTimer StartWait_;
     QtTimer AutoLoad_;
-    QTimer ClockDisplay_; // the clock beside the start time
+    QTimer ClockDisplay_;                            // the clock beside the start time
     std::unique_ptr<TimeLineController> Controller_; // last: it uses all the above
 };
 

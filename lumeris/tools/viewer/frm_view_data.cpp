@@ -42,8 +42,7 @@ void SetIcon(QToolButton &Button, const char *Resource) {
 
 QButtonGroup *RadioGroup(QWidget &Box, const QString &Prefix, int Count) {
     auto *group = new QButtonGroup(&Box);
-    for (int i = 0; i < Count; ++i)
-        group->addButton(Box.findChild<QRadioButton *>(Prefix + QString::number(i)), i);
+    for (int i = 0; i < Count; ++i) group->addButton(Box.findChild<QRadioButton *>(Prefix + QString::number(i)), i);
     return group;
 }
 
@@ -182,7 +181,8 @@ void TFrmViewData::LoadSpectrumDataFile(const QString &FileName) {
 
 void TFrmViewData::ShowCaptions(const QString &FileName) {
     Ui_->LabelFileName->setText(FileName);
-    Ui_->LabelModule->setText(QString::fromStdString(File_.ModuleNo + "_" + File_.SerialNo + " @" + File_.SaveTimeText));
+    Ui_->LabelModule->setText(
+        QString::fromStdString(File_.ModuleNo + "_" + File_.SerialNo + " @" + File_.SaveTimeText));
     Ui_->lblExpTime->setText(QString::number(File_.Exposure));
     Ui_->lblAvgNum->setText(QString::number(File_.AverageCount));
     const bool status = File_.HasStatusLines();

@@ -78,10 +78,10 @@ class TFrmViewData final : public QWidget {
 
     TDataViewers &Viewers_;
     std::unique_ptr<Ui::TFrmViewData> Ui_;
-    QButtonGroup *GroupView_;         // child
-    QButtonGroup *CIEOptions_;        // child
-    QMenu *CursorMenu_;               // child
-    TSpectrumGridModel *GridModel_;   // child
+    QButtonGroup *GroupView_;       // child
+    QButtonGroup *CIEOptions_;      // child
+    QMenu *CursorMenu_;             // child
+    TSpectrumGridModel *GridModel_; // child
     bool Centred_ = false;
 
     TSpectrumFileContent File_;

@@ -17,8 +17,7 @@ int main(int argc, char **argv) {
     lumeris::QtUserMessages messages;
     lumeris::QtDialogRunner dialogs;
     lumeris::QtFileDialogs files(nullptr, dialogs);
-    lumeris::TDataViewers viewers(
-        {messages, dialogs, files, lumeris::FrmCommentViewer(dialogs)});
+    lumeris::TDataViewers viewers({messages, dialogs, files, lumeris::FrmCommentViewer(dialogs)});
 
     QStringList names = QApplication::arguments().mid(1);
     if (names.isEmpty()) {

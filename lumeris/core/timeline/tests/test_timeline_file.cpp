@@ -18,9 +18,7 @@ using kv::test::write_bytes;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::string Bytes(const TimeLineFrameRecord &R) {
-    return {reinterpret_cast<const char *>(&R), sizeof R};
-}
+std::string Bytes(const TimeLineFrameRecord &R) { return {reinterpret_cast<const char *>(&R), sizeof R}; }
 
 TimeLineFrameRecord SampleRecord() {
     const double wavelengths[] = {400.0, 400.5, 401.0};
@@ -42,15 +40,12 @@ TEST(TimeLineRecord, HeaderHasTheFileLayout) {
 
     const std::string file = kv::ReadFileBytes(dir / "data_1.dat");
     ASSERT_EQ(file.size(), 58400u);
-    const unsigned char golden[32] = {0x4C, 0x54, 0x56, 0x4B, 0xDC, 0x00, 0x00, 0x00,
-                                      0x00, 0x00, 0x00, 0x00, 0xD0, 0xD5, 0xE1, 0x40,
-                                      0x00, 0x08, 0x01, 0x00, 0xE8, 0x03, 0x00, 0x00,
-                                      0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const unsigned char golden[32] = {0x4C, 0x54, 0x56, 0x4B, 0xDC, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                      0x00, 0xD0, 0xD5, 0xE1, 0x40, 0x00, 0x08, 0x01, 0x00, 0xE8, 0x03,
+                                      0x00, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
     EXPECT_EQ(std::memcmp(file.data(), golden, sizeof golden), 0);
     // Wavelengths and values past the pixel count are zero.
-    const auto zeros = [&](std::size_t From, std::size_t To) {
-        return file.find_first_not_of('\0', From) >= To;
-    };
+    const auto zeros = [&](std::size_t From, std::size_t To) { return file.find_first_not_of('\0', From) >= To; };
     EXPECT_FALSE(zeros(32, 32 + 2048 * 8));
     EXPECT_TRUE(zeros(32 + 2048 * 8, 29216));
     EXPECT_FALSE(zeros(29216 + 2047 * 8, 29216 + 2048 * 8));
@@ -64,8 +59,7 @@ TEST(TimeLineRecord, HeaderRefusesWhatTheFileCannotHold) {
     // A short axis leaves zeros.
     const double one[] = {300.0};
     const TimeLineFrameRecord r = MakeTimeLineHeader(3, 0, 1, 0, one);
-    EXPECT_THAT(std::vector<double>(r.Wavelengths.begin(), r.Wavelengths.begin() + 3),
-                ElementsAre(300.0, 0.0, 0.0));
+    EXPECT_THAT(std::vector<double>(r.Wavelengths.begin(), r.Wavelengths.begin() + 3), ElementsAre(300.0, 0.0, 0.0));
 }
 
 TEST(TimeLineRecord, FileNamesCountFromOneWithOrWithoutPrefix) {
@@ -111,8 +105,7 @@ TEST(TimeLineRecord, DamagedFilesAreRefusedWithTheFileNamed) {
         {"long", [](std::string B) { return B + '\0'; }, "is 58401 bytes long"},
         {"empty", [](std::string) { return std::string(); }, "is 0 bytes long"},
         {"too many pixels", [&](std::string B) { return put(B, 16, std::uint16_t{3649}); }, "names 3649 pixels"},
-        {"negative exposure", [&](std::string B) { return put(B, 20, std::int32_t{-1}); },
-         "negative exposure"},
+        {"negative exposure", [&](std::string B) { return put(B, 20, std::int32_t{-1}); }, "negative exposure"},
         {"wrong magic", [](std::string B) { return "XXXX" + B.substr(4); }, nullptr},
         {"other version", [&](std::string B) { return put(B, 4, std::uint16_t{210}); }, nullptr},
         {"no pixels", [&](std::string B) { return put(B, 16, std::uint16_t{0}); }, nullptr},
@@ -205,10 +198,8 @@ TEST(TimeLineText, ReaderCases) {
         bool Reads;
     } cases[] = {
         {"LF line ends", head + "210\nd\n2\n5\n1\nPixelNo\tWavelength\tRaw\n" + pixels, true},
-        {"other version: no exposure and averages", head + "211\nd\n2\nPixelNo\tWavelength\tRaw\n" + pixels,
-         true},
-        {"header in other letters", "KORVANE Spectrometre Spectrum Time Data\n210\nd\n0\n0\n0\na\tb\tc\n",
-         false},
+        {"other version: no exposure and averages", head + "211\nd\n2\nPixelNo\tWavelength\tRaw\n" + pixels, true},
+        {"header in other letters", "KORVANE Spectrometre Spectrum Time Data\n210\nd\n0\n0\n0\na\tb\tc\n", false},
         {"count is not a number", head + "210\nd\nabc\n0\n0\na\tb\tc\n", false},
         {"count too large", head + "210\nd\n1000000000\n0\n0\na\tb\tc\n", false},
         {"negative count", head + "210\nd\n-1\n0\n0\na\tb\tc\n", false},
@@ -265,8 +256,8 @@ TEST(TimeLineText, ALinkWhereTheTextGoesIsReplacedNotFollowed) {
 
 TEST(TimeLineFolder, ListsPlainFrameFilesInNaturalOrder) {
     TempFolder dir;
-    for (const char *name : {"data_10.dat", "data_2.dat", "data_1.dat", "x.DAT", ".hidden.dat",
-                             "notes.txt", "data_02.dat"})
+    for (const char *name :
+         {"data_10.dat", "data_2.dat", "data_1.dat", "x.DAT", ".hidden.dat", "notes.txt", "data_02.dat"})
         write_bytes(dir / name, "");
     fs::create_directory(dir / "sub.dat");
     ASSERT_EQ(::mkfifo((dir / "f.dat").c_str(), 0600), 0);

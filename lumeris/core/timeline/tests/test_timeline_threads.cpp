@@ -61,8 +61,7 @@ struct WriterLog {
     std::vector<std::string> Failed;
     std::vector<std::int32_t> Finished;
     TimeLineFrameWriter::Events Events() {
-        return {[this](std::int32_t N) { Written.push_back(N); },
-                [this](const std::string &R) { Failed.push_back(R); },
+        return {[this](std::int32_t N) { Written.push_back(N); }, [this](const std::string &R) { Failed.push_back(R); },
                 [this](std::int32_t N) { Finished.push_back(N); }};
     }
 };
@@ -212,8 +211,7 @@ TEST(TimeLineFolderConverter, ClosingTheWindowMidWayStopsAndJoinsAtOnce) {
         TimeLineFolderConverter converter(dir.path(), owner.poster(), log.Events());
         // The worker waits for its first line to be taken; the owner closes
         // instead of taking it.
-        ASSERT_TRUE(kv::test::wait_until([&] { return owner.queued() > 0; }, 20s,
-                                         "the first line to be handed over"));
+        ASSERT_TRUE(kv::test::wait_until([&] { return owner.queued() > 0; }, 20s, "the first line to be handed over"));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     owner.run_pending();

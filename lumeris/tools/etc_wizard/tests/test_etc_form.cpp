@@ -184,7 +184,8 @@ void TestEtcForm::exportThenImportThroughTheFileDialogs() {
     QVERIFY(written.starts_with("No.,CCD Output,ExposureTime(us)\r\n1,,500\r\n"));
     QVERIFY(written.ends_with("30,,15000"));
 
-    kv::WriteFileAtomically(file, "No.,CCD Output,ExposureTime(us)\r\n1,10.5,100\r\n2,21,200\r\n3,30.25,300\r\n4,41,400");
+    kv::WriteFileAtomically(file,
+                            "No.,CCD Output,ExposureTime(us)\r\n1,10.5,100\r\n2,21,200\r\n3,30.25,300\r\n4,41,400");
     Child<QAction>(w.Form, "ImportData")->trigger();
     QVERIFY(!s.Files.Requests.back().Save);
     QCOMPARE(s.Files.Requests.back().Folder, QString::fromStdString(s.G.DataPath.string()));

@@ -85,7 +85,8 @@ class TestPixelModeForms : public QObject {
         QCOMPARE(e.Get<QSpinBox>("EditP4PixelSix")->value(), 2047);
         QCOMPARE(e.Get<QSpinBox>("EditP5PixelTwo")->value(), 20); // another page: the form's own
         QCOMPARE(e.Form.windowTitle(), QStringLiteral("PixelMonitoring Mode"));
-        QCOMPARE(e.Get<QRadioButton>("RadioGroupPixelModeItem7")->text(), QStringLiteral("P7:Variable A,B calculation "));
+        QCOMPARE(e.Get<QRadioButton>("RadioGroupPixelModeItem7")->text(),
+                 QStringLiteral("P7:Variable A,B calculation "));
         QVERIFY(e.Form.windowFlags() & Qt::WindowStaysOnTopHint);
     }
 
@@ -117,7 +118,8 @@ class TestPixelModeForms : public QObject {
         e.Set("EditP3EndPixel", 50);
         e.Leave("EditP3StartPixel");
         e.Ok();
-        QCOMPARE(e.Warnings, (std::vector<std::string>{std::string(text::P3StartEnd), std::string(text::StartEndAtOK)}));
+        QCOMPARE(e.Warnings,
+                 (std::vector<std::string>{std::string(text::P3StartEnd), std::string(text::StartEndAtOK)}));
         QCOMPARE(e.Setting.Mode, std::uint8_t(0));
         QVERIFY(e.Form.isVisible());
     }

@@ -119,8 +119,7 @@ class ReportTest : public QObject {
         const QStringList pages = PdfPages(file);
         QCOMPARE(pages.size(), 1);
         for (const char *text : {"Korvane Spectrometer", "LYN-3648E_21-0042", "Working Parameters:",
-                                 "ExpTime: 1.5 ms ; Avg Num: ; Comp Flag:", "Notes:", "first comment",
-                                 "p1",
+                                 "ExpTime: 1.5 ms ; Avg Num: ; Comp Flag:", "Notes:", "first comment", "p1",
                                  // The chart picture: its title, axis titles and legend.
                                  "Calibrated Data", "PixelNo", "Rel.", "Calib_Data_1"})
             QVERIFY2(pages[0].contains(QLatin1String(text)), qPrintable(text + (" in: " + pages[0])));
@@ -134,7 +133,8 @@ class ReportTest : public QObject {
     void commentsPrintAsTyped() {
         Chart chart;
         FillChart(chart, "Calibrated Data");
-        const QString pages = PdfPages(Pdf(TReportDocument(GraphContent(), TReportPictures(), TReportBands{}), "typed.pdf")).join(" ");
+        const QString pages =
+            PdfPages(Pdf(TReportDocument(GraphContent(), TReportPictures(), TReportBands{}), "typed.pdf")).join(" ");
         QVERIFY2(pages.contains("second <b>& comment"), qPrintable(pages));
     }
 
@@ -247,7 +247,8 @@ class ReportTest : public QObject {
             QVERIFY(pages[p].contains("p" + QString::number(p + 1)));
         }
         const QString png = ArtefactPath("report_long_page2");
-        if (!png.isEmpty()) Run("pdftoppm", {"-png", "-r", "60", "-f", "2", "-singlefile", Dir.filePath("long.pdf"), png});
+        if (!png.isEmpty())
+            Run("pdftoppm", {"-png", "-r", "60", "-f", "2", "-singlefile", Dir.filePath("long.pdf"), png});
     }
 
     void chartPicturesAreDrawn() {
@@ -307,8 +308,8 @@ class ReportTest : public QObject {
         QCOMPARE(graph.result(), 2);
 
         TReportBandDialog colour(ReportKind::Colour);
-        for (const char *name : {"CheckWorkPara", "CheckColorChart", "CheckSpectrum", "CheckCIEPara",
-                                 "CheckComment", "BtnOK"})
+        for (const char *name :
+             {"CheckWorkPara", "CheckColorChart", "CheckSpectrum", "CheckCIEPara", "CheckComment", "BtnOK"})
             QVERIFY2(!colour.findChild<QWidget *>(name)->isHidden(), name);
         QVERIFY(colour.findChild<QWidget *>("BtnCancel")->isHidden());
         QVERIFY(colour.findChild<QWidget *>("CheckChart")->isHidden());
@@ -326,9 +327,9 @@ class ReportTest : public QObject {
         NoFiles files;
         Chart chart;
         FillChart(chart, "Calibrated Data");
-        TReportPreview preview(std::make_unique<TReportDocument>(GraphContent(), GraphReportPictures(chart),
-                                                                  TReportBands{}),
-                               {dialogs, messages, files});
+        TReportPreview preview(
+            std::make_unique<TReportDocument>(GraphContent(), GraphReportPictures(chart), TReportBands{}),
+            {dialogs, messages, files});
         preview.resize(700, 900);
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));

@@ -100,13 +100,10 @@ class TestSmoothingForms : public QObject {
     QStringList GridTexts(const TFrmSmoothDisplay &W) {
         const auto *grid = Child<QTableWidget>(W, "gridHistory");
         QStringList texts;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            texts << grid->item(r, 0)->text() + u' ' + grid->item(r, 1)->text();
+        for (int r = 0; r < grid->rowCount(); ++r) texts << grid->item(r, 0)->text() + u' ' + grid->item(r, 1)->text();
         return texts;
     }
-    std::vector<double> SmoothedCurve(const TFrmSmoothDisplay &W) {
-        return Child<Chart>(W, "chartsmooth")->SeriesY(1);
-    }
+    std::vector<double> SmoothedCurve(const TFrmSmoothDisplay &W) { return Child<Chart>(W, "chartsmooth")->SeriesY(1); }
     bool MenuEnabled(const TFrmSmoothDisplay &W) {
         bool all = true, none = true;
         for (const char *name : {"MenuRollBack", "MenuSaveAs", "MenuSaveAll", "MenuApply"}) {
@@ -117,9 +114,7 @@ class TestSmoothingForms : public QObject {
         if (all == none) qFatal("menu items half enabled");
         return all;
     }
-    void Select(TFrmSmoothDisplay &W, int Row) {
-        Child<QTableWidget>(W, "gridHistory")->setCurrentCell(Row, 0);
-    }
+    void Select(TFrmSmoothDisplay &W, int Row) { Child<QTableWidget>(W, "gridHistory")->setCurrentCell(Row, 0); }
 
     test::WorkFolder Folder;
     FakeQuellan Quellan;
@@ -254,10 +249,8 @@ class TestSmoothingForms : public QObject {
         Select(*w, 1);
         emit menu->aboutToShow();
         QCOMPARE(Child<QAction>(*w, "MenuSaveAs")->text(), QStringLiteral("Save Smooth Data (1) As..."));
-        QCOMPARE(Child<QAction>(*w, "MenuRollBack")->text(),
-                 QStringLiteral("Roll back to Smooth History at Index: 1"));
-        QCOMPARE(Child<QAction>(*w, "MenuApply")->text(),
-                 QStringLiteral("Apply Smooth Data (1) To Source Data"));
+        QCOMPARE(Child<QAction>(*w, "MenuRollBack")->text(), QStringLiteral("Roll back to Smooth History at Index: 1"));
+        QCOMPARE(Child<QAction>(*w, "MenuApply")->text(), QStringLiteral("Apply Smooth Data (1) To Source Data"));
         grid->setCurrentCell(-1, -1);
         emit menu->aboutToShow();
         QCOMPARE(Child<QAction>(*w, "MenuRollBack")->text(), QStringLiteral("Roll Back To..."));

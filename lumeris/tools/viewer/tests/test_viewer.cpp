@@ -121,7 +121,8 @@ class ViewerTest : public QObject {
 
     TFrmViewData &Open(const std::string &Name, const KvdFile &F = KvdFile()) {
         TFrmViewData *v = Viewers->OpenDataFile(Write(Name, F.Text()));
-        if (!v) qFatal("%s was refused: %s", Name.c_str(), Messages.Errors.empty() ? "" : Messages.Errors.back().c_str());
+        if (!v)
+            qFatal("%s was refused: %s", Name.c_str(), Messages.Errors.empty() ? "" : Messages.Errors.back().c_str());
         return *v;
     }
 
@@ -200,8 +201,7 @@ class ViewerTest : public QObject {
         QTest::newRow("truncated header") << file([](KvdFile &f) { f.Lines.resize(12); }) << "line 13:";
         QTest::newRow("wrong pixel count") << file([](KvdFile &f) { f.Lines[KvdFile::At(7)] = "6"; }) << "line 26:";
         QTest::newRow("non-numeric value")
-            << file([](KvdFile &f) { f.Lines[KvdFile::At(KvdFile::RowLine(2))].replace(30, 4, "x.yz"); })
-            << "line 24:";
+            << file([](KvdFile &f) { f.Lines[KvdFile::At(KvdFile::RowLine(2))].replace(30, 4, "x.yz"); }) << "line 24:";
         QTest::newRow("binary data") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "line 1:";
         QTest::newRow("a pixel count of 10^9")
             << file([](KvdFile &f) { f.Lines[KvdFile::At(7)] = "1000000000"; }) << "line 7:";
@@ -229,8 +229,7 @@ class ViewerTest : public QObject {
         Viewers->ChooseAndOpen();
         Viewers->ChooseAndOpen();
         QVERIFY(!Files.Requests.back().Save);
-        QCOMPARE(Files.Requests.back().Filters,
-                 QStringList{"Korvane Spectro-Data Files(*.kvd) (*.kvd *.KVD)"});
+        QCOMPARE(Files.Requests.back().Filters, QStringList{"Korvane Spectro-Data Files(*.kvd) (*.kvd *.KVD)"});
         const auto windows = Viewers->Windows();
         QCOMPARE(windows.size(), 2);
         QCOMPARE(windows[0]->File().PixelCount, 4);
@@ -247,8 +246,8 @@ class ViewerTest : public QObject {
     void droppedDataFilesOpenOthersAreIgnored() {
         TFrmViewData &v = Open("a.kvd");
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(Write("b.kvd", KvdFile().Text())),
-                      QUrl::fromLocalFile(Write("c.csv", "x")), QUrl::fromLocalFile(Write("D.KVD", KvdFile().Text()))});
+        data.setUrls({QUrl::fromLocalFile(Write("b.kvd", KvdFile().Text())), QUrl::fromLocalFile(Write("c.csv", "x")),
+                      QUrl::fromLocalFile(Write("D.KVD", KvdFile().Text()))});
         QCOMPARE(TDataViewers::DroppedDataFiles(data).size(), 2);
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&v, &enter);
@@ -290,9 +289,9 @@ class ViewerTest : public QObject {
     }
 
     void filesWithoutOverlaysShowOneSeries() {
-        TFrmViewData &v = Open("single.kvd", KvdFile(4, [](std::size_t C, std::size_t P) {
-                                   return C == 3 || C == 4 ? 0.0 : KvdCell(C, P);
-                               }));
+        TFrmViewData &v =
+            Open("single.kvd",
+                 KvdFile(4, [](std::size_t C, std::size_t P) { return C == 3 || C == 4 ? 0.0 : KvdCell(C, P); }));
         Chart &chart = *Child<Chart>(v, "Chart1");
         for (int item = 0; item < ViewerViewCount; ++item) {
             Child<QRadioButton>(v, qPrintable(QString("GroupViewItem%1").arg(item)))->click();
@@ -381,7 +380,8 @@ class ViewerTest : public QObject {
         // A 2856 K spectrum on 200 pixels over 400..599 nm.
         TFrmViewData &v = Open("lamp.kvd", KvdFile(200, [](std::size_t C, std::size_t P) {
                                    const double l = (400.0 + static_cast<double>(P)) * 1e-9;
-                                   const double planck = 1e-14 / (std::pow(l, 5) * (std::exp(1.4388e-2 / (l * 2856)) - 1));
+                                   const double planck =
+                                       1e-14 / (std::pow(l, 5) * (std::exp(1.4388e-2 / (l * 2856)) - 1));
                                    return C >= 19 ? planck : KvdCell(C, P);
                                }));
         const TColourResults expected = ComputeViewerColour(v.File());
