@@ -397,8 +397,7 @@ template <class F> void TFrmMain::BindCommand(QAction *Item, F Command) {
     connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
 }
 
-// The file commands of the device state. The main chart's values, picture
-// and print-out follow with their forms.
+// The file commands of the device state.
 void TFrmMain::BindFileCommands() {
     TFileCommands &c = *FileCommands_;
     const auto bind = [this](QAction *Item, auto Command) { BindCommand(Item, Command); };
@@ -411,6 +410,11 @@ void TFrmMain::BindFileCommands() {
     bind(Ui_->TBtnSave, [&c] { c.TBtnSaveClick(kv::SpectrumDataFileDesc); });
     bind(Ui_->TBtnSaveAsTxt, [&c] { c.TBtnSaveClick(kv::TxtFileDesc); });
     bind(Ui_->TBtnSaveAsCsv, [&c] { c.TBtnSaveClick(kv::CsvFileDesc); });
+    bind(dm.Item("MainMenuFileSaveMainChartAsText"), [&c] { c.MainMenuFileSaveMainChartAsTextClick(); });
+    bind(dm.Item("MainMenuFileSaveMainChartAsCSV"), [&c] { c.MainMenuFileSaveMainChartAsCSVClick(); });
+    bind(dm.Item("MainMenuFileSaveMainChartAspdf"), [&c] { c.MainMenuFileSaveMainChartAspdfClick(); });
+    bind(dm.Item("MainMenuFileSaveMainChartAsbmp"), [&c] { c.MainMenuFileSaveMainChartAsbmpClick(); });
+    bind(dm.Item("MainMenuFileSaveMainChartPrint"), [&c] { c.MainMenuFileSaveMainChartPrintClick(); });
     Bind(dm.Item("MainMenuFilePrint"), &TFrmMain::MainMenuFilePrintClick);
     Bind(dm.Item("MainMenuFilePrintCIE"), &TFrmMain::MainMenuFilePrintCIEClick);
     Bind(Ui_->TBtnPrint, &TFrmMain::TBtnPrintClick);

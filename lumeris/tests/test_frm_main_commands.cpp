@@ -176,11 +176,12 @@ void TestFrmMainCommands::deviceMenu_data() {
     row("MainMenuFileExportTo", "Export To", Submenu);
     row("MainMenuFileExportToSPC", "SPC File", 0, "dialog:DialogSaveData");
     row("MainMenuFileSaveMainChart", "Save MainChart As", Submenu);
-    row("MainMenuFileSaveMainChartAsText", "Text Data File", Later);
-    row("MainMenuFileSaveMainChartAsCSV", "CSV Data File", Later);
-    row("MainMenuFileSaveMainChartAspdf", "PDF File", Hidden | Later);
-    row("MainMenuFileSaveMainChartAsbmp", "BMP File", Later);
-    row("MainMenuFileSaveMainChartPrint", "Print", Later);
+    // The chart holds no spectrum yet: no values to save, so no question.
+    row("MainMenuFileSaveMainChartAsText", "Text Data File", 0);
+    row("MainMenuFileSaveMainChartAsCSV", "CSV Data File", 0);
+    row("MainMenuFileSaveMainChartAspdf", "PDF File", Hidden);
+    row("MainMenuFileSaveMainChartAsbmp", "BMP File", 0, "dialog:DialogSaveData");
+    row("MainMenuFileSaveMainChartPrint", "Print", 0, "dialog:ChartPreviewer");
     // The graph report's band page comes first.
     row("MainMenuFilePrint", "Print Current Chart", 0, "dialog:DialogComment");
     // Only the CIE page prints its view.
