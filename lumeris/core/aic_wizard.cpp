@@ -356,24 +356,32 @@ void TAicWizard::StartTimer() {
         Timer_, TickInterval, Messages_, [this] { Tick(); }, [this] { EndStep(std::string(Idle)); });
 }
 
-void TAicWizard::StartRaw(int Lamp, int DelayMinutes) {
-    if (Running(Lamp, TCapture::Raw)) {
+// A click on a capture's button: a second click stops the capture running;
+// otherwise the lamp's exposure must be set. The lamp to capture, or null.
+TStandardLamp *TAicWizard::BeginCapture(int Lamp, TCapture Capture) {
+    if (Running(Lamp, Capture)) {
         Request.MeasureRequested = 0;
         EndStep(std::string(Idle));
-        return;
+        return nullptr;
     }
-    if (!S_ || Busy()) return;
+    if (!S_ || Busy()) return nullptr;
     TStandardLamp &lamp = Lamps_[At(Lamp)];
     if (lamp.Exposure <= 0) {
         Messages_.Error("Set the exposure time of " + LampName(Lamp) + " first (Step 4).");
-        return;
+        return nullptr;
     }
-    std::fill(lamp.Raw.begin(), lamp.Raw.end(), 0.0);
-    std::fill(lamp.Net.begin(), lamp.Net.end(), 0.0);
-    lamp.RawTaken = lamp.DarkTaken = false;
     SetRequestedExposure(lamp.Exposure);
     StepLamp_ = Lamp;
-    StepCapture_ = TCapture::Raw;
+    StepCapture_ = Capture;
+    return &lamp;
+}
+
+void TAicWizard::StartRaw(int Lamp, int DelayMinutes) {
+    TStandardLamp *lamp = BeginCapture(Lamp, TCapture::Raw);
+    if (!lamp) return;
+    std::fill(lamp->Raw.begin(), lamp->Raw.end(), 0.0);
+    std::fill(lamp->Net.begin(), lamp->Net.end(), 0.0);
+    lamp->RawTaken = lamp->DarkTaken = false;
     DelaySeconds_ = std::clamp(DelayMinutes, 0, 60) * 60;
     if (DelaySeconds_ > 0) {
         Phase_ = TPhase::Delay;
@@ -387,22 +395,10 @@ void TAicWizard::StartRaw(int Lamp, int DelayMinutes) {
 }
 
 void TAicWizard::StartDark(int Lamp) {
-    if (Running(Lamp, TCapture::Dark)) {
-        Request.MeasureRequested = 0;
-        EndStep(std::string(Idle));
-        return;
-    }
-    if (!S_ || Busy()) return;
-    TStandardLamp &lamp = Lamps_[At(Lamp)];
-    if (lamp.Exposure <= 0) {
-        Messages_.Error("Set the exposure time of " + LampName(Lamp) + " first (Step 4).");
-        return;
-    }
-    std::fill(lamp.Dark.begin(), lamp.Dark.end(), 0.0);
-    lamp.DarkTaken = false;
-    SetRequestedExposure(lamp.Exposure);
-    StepLamp_ = Lamp;
-    StepCapture_ = TCapture::Dark;
+    TStandardLamp *lamp = BeginCapture(Lamp, TCapture::Dark);
+    if (!lamp) return;
+    std::fill(lamp->Dark.begin(), lamp->Dark.end(), 0.0);
+    lamp->DarkTaken = false;
     BeginWait();
     View_.WizardChanged();
 }

@@ -170,6 +170,7 @@ class TAicWizard {
     };
 
     std::string LampName(int Lamp) const;
+    TStandardLamp *BeginCapture(int Lamp, TCapture Capture);
     void SetRequestedExposure(std::int32_t Value);
     void RequestMeasurement();
     void StartTimer();
