@@ -312,13 +312,17 @@ TEST_F(FactoryPanelTest, ADownloadToDeviceTwoReachesOnlyItWhileDeviceOneKeepsDel
       10s, "frames before"));
   // Each pause of the download waits until the host has had another frame.
   std::atomic<std::size_t> framesDuring{0};
+  std::atomic<int> pauses{0};
   std::atomic<bool> starved{false};
   panel().setDownloadPauseHook([&](std::chrono::milliseconds) {
+    ++pauses;
     const std::size_t before = frameCount();
     if (!wait_until([&] { return frameCount() > before; }, 5s, "a frame during the download")) starved = true;
     framesDuring += frameCount() - before;
   });
-  const Bytes image = ldrFile(200);
+  // Three blocks: the header's invalidation, three writes and the header make
+  // five pauses, each of which waits for a frame of device one.
+  const Bytes image = ldrFile(70);
   const framegate::panel::DownloadPlan plan = panel().prepareDownload(file("fw.ldr", image).string());
   ASSERT_TRUE(plan.ready);
   EXPECT_NE(plan.confirmation.find("LYN-1024"), std::string::npos);
@@ -332,12 +336,13 @@ TEST_F(FactoryPanelTest, ADownloadToDeviceTwoReachesOnlyItWhileDeviceOneKeepsDel
         if (const auto status = panel().downloadStatus(); status.finishedMessage) message = status.finishedMessage;
         return message.has_value();
       },
-      // Each pause waits for a frame: under the thread sanitizer on a busy
-      // machine the whole download takes about half a minute.
+      // Each pause waits for a frame, which under the thread sanitizer can
+      // take several seconds of the virtual clock's small steps.
       120s, "the download's end"));
   EXPECT_EQ(message, texts::kDownloadComplete);
   EXPECT_FALSE(starved);
-  EXPECT_GE(framesDuring.load(), 8u);
+  EXPECT_EQ(pauses.load(), 5);
+  EXPECT_GE(framesDuring.load(), 5u);
   CCDUSB_StopFrameGrab();
 
   std::size_t eepromCommands = 0;
@@ -348,7 +353,7 @@ TEST_F(FactoryPanelTest, ADownloadToDeviceTwoReachesOnlyItWhileDeviceOneKeepsDel
       ++eepromCommands;
     }
   }
-  EXPECT_EQ(eepromCommands, 1u + 2u * 7u + 1u);
+  EXPECT_EQ(eepromCommands, 1u + 2u * 3u + 1u);
   EXPECT_EQ(cam(1).eepromFirmware(), image);
   EXPECT_FALSE(cam(0).eepromFirmware());
   EXPECT_TRUE(cam(0).violations().empty());
