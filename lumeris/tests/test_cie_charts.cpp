@@ -2,6 +2,7 @@
 // for the D65 white point and the 520 nm locus point land on the diagram
 // under either chart's axes, and the table shows thousands of pixels and
 // copies its selection. Pictures go to the artefacts folder.
+#include "artefacts.h"
 #include "chart.h"
 #include "chromaticity_chart.h"
 #include "cx_colorchart.h"
@@ -82,11 +83,6 @@ void ExpectRegistered(const QImage &Picture, const Chart &C, const QImage &Diagr
     }
 }
 
-QString Artefact(const char *Name) {
-    const QByteArray dir = qgetenv("KV_ARTEFACTS_DIR");
-    return dir.isEmpty() ? QString() : QString::fromLocal8Bit(dir) + u'/' + QLatin1String(Name);
-}
-
 } // namespace
 
 class TestCIECharts : public QObject {
@@ -139,7 +135,7 @@ void TestCIECharts::markersLandOnTheDiagram() {
     const QImage marked1931 = chart1931->grab().toImage(), marked1976 = chart1976->grab().toImage();
     QVERIFY2(qGray(ChartColour(marked1931, *chart1931, D65)) < 80, "no marker at the D65 pixel (1931)");
     QVERIFY2(qGray(ChartColour(marked1976, *chart1976, ToUV(Locus520))) < 80, "no marker at 520 nm (1976)");
-    if (const QString file = Artefact("cie_page_charts.png"); !file.isEmpty()) {
+    if (const QString file = test::ArtefactPath(QStringLiteral("cie_page_charts.png")); !file.isEmpty()) {
         QVERIFY(page.grab().save(file));
     }
 }
@@ -170,7 +166,7 @@ void TestCIECharts::tableOfAFullSensorCopiesItsSelection() {
                                   QItemSelectionModel::ClearAndSelect);
     QGuiApplication::clipboard()->setText(model.CopyText(view.selectionModel()->selectedIndexes()));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1\t1001.5\t0\r\n2\t1002.5\t0"));
-    if (const QString file = Artefact("data_table.png"); !file.isEmpty()) {
+    if (const QString file = test::ArtefactPath(QStringLiteral("data_table.png")); !file.isEmpty()) {
         QVERIFY(view.grab().save(file));
     }
 }

@@ -4,6 +4,7 @@
 // lines of P7; and the main window's pixel-mode and chart-settings commands
 // around them. On the recording fake library with a 2048-pixel device whose
 // pixel i looks at 350 + i nm.
+#include "artefacts.h"
 #include "app_globals.h"
 #include "chart.h"
 #include "dm_invisual.h"
@@ -103,12 +104,6 @@ int Choose(QDialog &Editor, int Mode, const char *Button = "BtnOK") {
 QColor Corner(QWidget &W) {
     QCoreApplication::processEvents(); // the queued redraw
     return W.grab().toImage().pixelColor(2, 2);
-}
-
-void Keep(QWidget &W, const QString &Name) {
-    QCoreApplication::processEvents();
-    const QByteArray dir = qgetenv("KV_ARTEFACTS_DIR");
-    if (!dir.isEmpty()) QVERIFY(W.grab().save(QString::fromLocal8Bit(dir) + u'/' + Name));
 }
 
 // What the user does in the chart settings dialog: a title, a fixed pixel
@@ -416,7 +411,7 @@ class TestDisplayNavigation : public QObject {
         check(s);
         QCOMPARE(s.G.CustomColorSet.Title, MakeColor(0, 100, 0));
         QVERIFY(s.Messages.Errors.empty());
-        Keep(*s.W, QStringLiteral("chart_settings_applied.png"));
+        QVERIFY(KeepPicture(*s.W, QStringLiteral("chart_settings_applied.png")));
         s.W->close();
 
         Session again(&s);

@@ -2,6 +2,7 @@
 // platform: its controls, what the edits accept, a series run by the
 // window's own timers, the folder conversion stopped and closed mid-way,
 // and pictures of its pages for people to look at.
+#include "artefacts.h"
 #include "delivered_frame.h"
 #include "fake_quellan.h"
 #include "frm_time_line.h"
@@ -80,10 +81,8 @@ void WriteFrames(const fs::path &Folder, int Count) {
 }
 
 void SavePicture(QWidget &W, const QString &Name) {
-    const QByteArray dir = qgetenv("KV_ARTEFACTS_DIR");
-    if (dir.isEmpty()) return;
     QTest::qWait(50); // layouts and charts settle on the next passes of the event loop
-    QVERIFY(W.grab().save(QString::fromLocal8Bit(dir) + u'/' + Name));
+    QVERIFY(KeepPicture(W, Name));
 }
 
 } // namespace

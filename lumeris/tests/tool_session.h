@@ -3,6 +3,7 @@
 // FrameSource, messages recorded, modal dialogs answered by a script.
 #pragma once
 
+#include "artefacts.h"
 #include "gui_fakes.h"
 #include "fake_quellan.h"
 #include "tool_fakes.h"
@@ -92,14 +93,6 @@ inline QStringList UnnamedControls(const QWidget &Form) {
         if (w->accessibleName().isEmpty() && !(button && !button->text().isEmpty())) unnamed << w->objectName();
     }
     return unnamed;
-}
-
-// Keeps a picture of Form in the artefacts folder for people to look at.
-inline void SaveArtefact(QWidget &Form, const char *Name) {
-    const QByteArray dir = qgetenv("KV_ARTEFACTS_DIR");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents(); // charts redraw on the next pass of the event loop
-    Form.grab().save(QString::fromUtf8(dir) + u'/' + QLatin1String(Name));
 }
 
 } // namespace lumeris::test

@@ -141,7 +141,7 @@ void TestAicForm::controlsCaptionsAndAccessibleNames() {
                                   "SecondFit"}));
     QVERIFY(!chart.IsSeriesActive(3));
     QCOMPARE(UnnamedControls(w.Form), QStringList());
-    SaveArtefact(w.Form, "aic_wizard.png");
+    KeepPicture(w.Form, QStringLiteral("aic_wizard.png"));
 
     w.C<QRadioButton>("RadioCombined")->click();
     QVERIFY(w.Form.Wizard().Combined());
@@ -199,7 +199,7 @@ void TestAicForm::calibratesAndSavesThroughTheSteps() {
     QVERIFY(w.Form.Wizard().AICPara().Valid);
     QCOMPARE(w.Form.Wizard().AICPara().Coefs[50], 30000.0);
     QCOMPARE(w.C<Chart>("Chart")->PointCount(1), 100);
-    SaveArtefact(w.Form, "aic_wizard_calculated.png");
+    KeepPicture(w.Form, QStringLiteral("aic_wizard_calculated.png"));
     w.Click("BtnSave");
     QCOMPARE(s.Messages.Informations, std::vector<std::string>{"AIC Calibration Coefficients saved to the device."});
     QVERIFY(s.S().AICCalPara.Valid);

@@ -1,5 +1,6 @@
 // The chart settings dialog as the user works it, on the offscreen
 // platform, against a display that records what it is asked to re-apply.
+#include "artefacts.h"
 #include "chart.h"
 #include "chart_settings_view.h"
 #include "event_log.h"
@@ -71,12 +72,6 @@ struct Dialog {
     std::optional<QColor> Answer;
     std::vector<QColor> Asked;
 };
-
-void Keep(QWidget &W, const QString &Name) {
-    QCoreApplication::processEvents(); // the charts' queued redraws
-    const QByteArray dir = qgetenv("KV_ARTEFACTS_DIR");
-    if (!dir.isEmpty()) W.grab().save(QString::fromLocal8Bit(dir) + u'/' + Name);
-}
 
 } // namespace
 
@@ -255,10 +250,10 @@ class TestChartSettingsForm : public QObject {
         Dialog d;
         d.Upper.XAxisMode = 1;
         d.Form.show();
-        Keep(d.Form, QStringLiteral("chart_settings_x_axis.png"));
+        QVERIFY(test::KeepPicture(d.Form, QStringLiteral("chart_settings_x_axis.png")));
         d.Get<QTabWidget>("PgCtrlUpperChart")->setCurrentIndex(2);
         d.Get<QComboBox>("ComboBoxSpeedColor")->setCurrentIndex(ThemeTwilight);
-        Keep(d.Form, QStringLiteral("chart_settings_color.png"));
+        QVERIFY(test::KeepPicture(d.Form, QStringLiteral("chart_settings_color.png")));
         QVERIFY(d.Form.width() > 0);
     }
 };

@@ -59,7 +59,7 @@ void TestCoefficientViewers::aicViewerShowsAndExportsTheCoefficients() {
     QCOMPARE(grid.rowCount(), 4);
     QCOMPARE(grid.item(1, 1)->text(), QStringLiteral("1.25E-6"));
     QCOMPARE(UnnamedControls(w), QStringList());
-    SaveArtefact(w, "aic_coefficient_viewer.png");
+    KeepPicture(w, QStringLiteral("aic_coefficient_viewer.png"));
     const fs::path file = s.Folder.Work / "aic.txt";
     s.Files.Answer = file;
     QTest::mouseClick(Child<QPushButton>(w, "BtnSave"), Qt::LeftButton);
@@ -101,7 +101,7 @@ void TestCoefficientViewers::etcViewerShowsAndExportsTheCoefficients() {
     QCOMPARE(grid.item(0, 3)->text(), QStringLiteral("C2"));
     QCOMPARE(grid.item(1, 3)->text(), QStringLiteral("-0.000992"));
     QCOMPARE(UnnamedControls(w), QStringList());
-    SaveArtefact(w, "etc_coefficient_viewer.png");
+    KeepPicture(w, QStringLiteral("etc_coefficient_viewer.png"));
     const fs::path file = s.Folder.Work / "etc.txt";
     s.Files.Answer = file;
     QTest::mouseClick(Child<QPushButton>(w, "BtnSaveToText"), Qt::LeftButton);
@@ -119,7 +119,7 @@ void TestCoefficientViewers::wavelengthViewerWithoutACalibration() {
     QCOMPARE(values, (QStringList{"1", "0", "0", "0", "1", "0", "0", "0"}));
     QVERIFY(!Child<TFrameEditable>(w, "FrameEditable")->isVisible());
     QCOMPARE(UnnamedControls(w), QStringList());
-    SaveArtefact(w, "wavelength_viewer.png");
+    KeepPicture(w, QStringLiteral("wavelength_viewer.png"));
 }
 
 void TestCoefficientViewers::anEditThatIsNoFiniteNumberIsRefused() {
@@ -132,7 +132,7 @@ void TestCoefficientViewers::anEditThatIsNoFiniteNumberIsRefused() {
     QVERIFY(Child<TFrameEditable>(w, "FrameEditable")->isVisible()); // still editing
     QCOMPARE(Child<QLabel>(w, "LabelA2")->text(), QStringLiteral("0"));
     QVERIFY(!w.Changed());
-    SaveArtefact(w, "wavelength_viewer_editing.png");
+    KeepPicture(w, QStringLiteral("wavelength_viewer_editing.png"));
     QTest::mouseClick(Child<QToolButton>(w, "BtnCancel"), Qt::LeftButton);
     QVERIFY(!Child<TFrameEditable>(w, "FrameEditable")->isVisible());
     QVERIFY(Child<QLineEdit>(w, "Edit")->text().isEmpty());

@@ -97,7 +97,7 @@ void TestEtcForm::controlsCaptionsAndAccessibleNames() {
     Child<QRadioButton>(w.Form, "RadioSetETAuto")->click();
     QVERIFY(Child<QWidget>(w.Form, "PanelMaxCCD")->isEnabled());
     QVERIFY(!(grid->item(0, 2)->flags() & Qt::ItemIsEditable));
-    SaveArtefact(w.Form, "etc_wizard.png");
+    KeepPicture(w.Form, QStringLiteral("etc_wizard.png"));
 }
 
 void TestEtcForm::withoutSpectrometerItClosesItself() {
@@ -130,7 +130,7 @@ void TestEtcForm::manualRunOnTheTimerFitsAndSaves() {
     Child<QSpinBox>(w.Form, "EditPolyDegreeData")->setValue(4);
     QCOMPARE(Child<QTableWidget>(w.Form, "GridPolyData")->columnCount(), 5);
     QVERIFY(!Child<QTableWidget>(w.Form, "GridPolyData")->item(0, 4)->text().isEmpty());
-    SaveArtefact(w.Form, "etc_wizard_finished.png");
+    KeepPicture(w.Form, QStringLiteral("etc_wizard_finished.png"));
     QTest::mouseClick(Child<QPushButton>(w.Form, "btnFrmETCSave"), Qt::LeftButton);
     QCOMPARE(s.Messages.Informations,
              std::vector<std::string>{"ETC Calibration Coefficients and Data saved to the device."});

@@ -102,7 +102,7 @@ void TestLinearityForm::fifteenRowsRunWithoutBlockingAndSaveTheTable() {
     QTRY_COMPARE_WITH_TIMEOUT(t.Caption(), QStringLiteral("Start Test"), 10000);
     QCOMPARE(t.Cell(15, 1), QStringLiteral("1500"));
     QCOMPARE(Child<Chart>(t.Form, "ChartETLinear")->PointCount(0), 15);
-    SaveArtefact(t.Form, "linearity_test.png");
+    KeepPicture(t.Form, QStringLiteral("linearity_test.png"));
 
     const fs::path file = s.Folder.Work / "table.txt";
     s.Files.Answer = file;

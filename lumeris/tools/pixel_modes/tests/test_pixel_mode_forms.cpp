@@ -1,6 +1,7 @@
 // The pixel-mode editor and the P7 companion as the user works them, on
 // the offscreen platform, with a 2048-pixel spectrometer whose wavelength
 // axis runs from 350 to 1000 nm.
+#include "artefacts.h"
 #include "event_log.h"
 #include "fake_quellan.h"
 #include "form_pixel_monitor.h"
@@ -61,12 +62,6 @@ struct Editor {
     TFormPixelMonitor Form;
     std::vector<std::string> Warnings;
 };
-
-void Keep(QWidget &W, const QString &Name) {
-    QCoreApplication::processEvents(); // the charts' queued redraws
-    const QByteArray dir = qgetenv("KV_ARTEFACTS_DIR");
-    if (!dir.isEmpty()) W.grab().save(QString::fromLocal8Bit(dir) + u'/' + Name);
-}
 
 } // namespace
 
@@ -243,13 +238,13 @@ class TestPixelModeForms : public QObject {
         Editor e(d.S.get());
         e.Setting.Mode = 7;
         e.Form.show();
-        Keep(e.Form, QStringLiteral("pixel_monitor_p7.png"));
+        QVERIFY(test::KeepPicture(e.Form, QStringLiteral("pixel_monitor_p7.png")));
         e.Choose(4);
-        Keep(e.Form, QStringLiteral("pixel_monitor_p4.png"));
+        QVERIFY(test::KeepPicture(e.Form, QStringLiteral("pixel_monitor_p4.png")));
         TPixelModeSetting setting;
         TFrmPixelP7 p7(d.S.get(), setting);
         p7.show();
-        Keep(p7, QStringLiteral("pixel_p7.png"));
+        QVERIFY(test::KeepPicture(p7, QStringLiteral("pixel_p7.png")));
         QVERIFY(e.Form.width() > 0);
     }
 };

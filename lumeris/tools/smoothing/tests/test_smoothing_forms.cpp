@@ -1,6 +1,7 @@
 // The smoothing forms as the user works them, on the offscreen platform:
 // the parameter frames, the settings dialog and the smoothing window with
 // its history, menu, apply and save.
+#include "artefacts.h"
 #include "chart.h"
 #include "fake_quellan.h"
 #include "frm_data_smooth.h"
@@ -64,13 +65,6 @@ template <class W> W *Child(const QObject &Parent, const char *Name) {
     W *w = Parent.findChild<W *>(QLatin1String(Name));
     if (!w) qFatal("no child %s", Name);
     return w;
-}
-
-void SaveArtefact(QWidget &W, const char *Name) {
-    const QByteArray dir = qgetenv("KV_ARTEFACTS_DIR");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents(); // charts redraw on the next pass of the event loop
-    W.grab().save(QString::fromUtf8(dir) + u'/' + QLatin1String(Name));
 }
 
 // A source of Gaussian lines on a dark level with a little noise.
@@ -187,7 +181,7 @@ class TestSmoothingForms : public QObject {
         QCOMPARE(settings->title(), QStringLiteral("FFT Settings"));
         QCOMPARE(frames->currentWidget()->objectName(), QStringLiteral("FrmFFTSettings"));
         QCOMPARE(s.Method, 0);
-        SaveArtefact(dialog, "smoothing_settings_dialog.png");
+        test::KeepPicture(dialog, QStringLiteral("smoothing_settings_dialog.png"));
         QTest::mouseClick(Child<QPushButton>(dialog, "BtnCancel"), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(s.Method, 0);
@@ -217,7 +211,7 @@ class TestSmoothingForms : public QObject {
         QCOMPARE(SmoothedCurve(*w), thrice);
         QCOMPARE(Child<QTableWidget>(*w, "gridHistory")->item(1, 1)->toolTip(),
                  QStringLiteral("Smooth Type:BoxCar; BoxSize: 5"));
-        SaveArtefact(*w, "smoothing_window.png");
+        test::KeepPicture(*w, QStringLiteral("smoothing_window.png"));
 
         Select(*w, 0);
         Child<QAction>(*w, "MenuRollBack")->trigger();
@@ -271,7 +265,7 @@ class TestSmoothingForms : public QObject {
         QTest::mouseClick(Child<QToolButton>(*w, "tbtnSmooth"), Qt::LeftButton);
         QCOMPARE(GridTexts(*w), QStringList{"0 FFT-75"});
         type->setCurrentIndex(1);
-        SaveArtefact(*w, "smoothing_window_sg.png");
+        test::KeepPicture(*w, QStringLiteral("smoothing_window_sg.png"));
     }
 
     void applyAsksThenWritesTheSelectedStepBack() {

@@ -1,6 +1,7 @@
 // The wavelength-calibration tab as the user works it, on the offscreen
 // platform, over a main chart that shows lines at known pixels and a
 // spectrometer object on the recording fake library.
+#include "artefacts.h"
 #include "frame_wav_calib.h"
 
 #include "app_globals.h"
@@ -47,13 +48,6 @@ template <class W> W *Child(const QObject &Parent, const char *Name) {
     W *w = Parent.findChild<W *>(QLatin1String(Name));
     if (!w) qFatal("no child %s", Name);
     return w;
-}
-
-void SaveArtefact(QWidget &W, const char *Name) {
-    const QByteArray dir = qgetenv("KV_ARTEFACTS_DIR");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    W.grab().save(QString::fromUtf8(dir) + u'/' + QLatin1String(Name));
 }
 
 // Answers each modal dialog with Answer (cancel without one); records their
@@ -322,7 +316,7 @@ class TestFrameWavCalib : public QObject {
             caption = D.windowTitle();
             for (int i = 1; i <= 10; ++i)
                 lines << Child<QLabel>(D, QStringLiteral("RzLabel%1").arg(i).toLatin1())->text();
-            SaveArtefact(D, "wavcal_report_box.png");
+            test::KeepPicture(D, QStringLiteral("wavcal_report_box.png"));
             return 1;
         };
         Click(*tab, "ToolBarCalibCurveFit");
@@ -343,7 +337,7 @@ class TestFrameWavCalib : public QObject {
         QCOMPARE(plot.CurveX.size(), std::size_t{Pixels});
         QCOMPARE(plot.PixelCount, Pixels);
         QVERIFY(std::fabs(plot.CurveY[1000] - 570) < 0.2);
-        SaveArtefact(*tab, "wavcal_tab.png");
+        test::KeepPicture(*tab, QStringLiteral("wavcal_tab.png"));
     }
 
     void tooFewRowsAreRefusedWithTheReason() {

@@ -2,6 +2,7 @@
 // platform: the list and its fixed sets, adding lamp lines, saving new and
 // overwritten sets, deleting with renumbering, refusals, and the file it
 // leaves behind.
+#include "artefacts.h"
 #include "frm_wav_calib_setup.h"
 
 #include "gui_fakes.h"
@@ -29,13 +30,6 @@ template <class W> W *Child(const QObject &Parent, const char *Name) {
     W *w = Parent.findChild<W *>(QLatin1String(Name));
     if (!w) qFatal("no child %s", Name);
     return w;
-}
-
-void SaveArtefact(QWidget &W, const char *Name) {
-    const QByteArray dir = qgetenv("KV_ARTEFACTS_DIR");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    W.grab().save(QString::fromUtf8(dir) + u'/' + QLatin1String(Name));
 }
 
 QStringList Column(const QTableWidget &Grid, int Column) {
@@ -146,7 +140,7 @@ class TestWavCalibSetup : public QObject {
         QVERIFY(!Enabled(*form, "ToolBarBtnAddSet"));
         Child<QLineEdit>(*form, "EditSetName")->setText(QStringLiteral("Mercury lines"));
         AddLampLines(*form, 0, {9, 6});
-        SaveArtefact(*form, "wavelength_set_editor_edit.png");
+        test::KeepPicture(*form, QStringLiteral("wavelength_set_editor_edit.png"));
         QTest::mouseClick(Child<QPushButton>(*form, "BitBtnSave"), Qt::LeftButton);
 
         QVERIFY(Messages.Errors.empty());
@@ -154,7 +148,7 @@ class TestWavCalibSetup : public QObject {
         QVERIFY(list->isEnabled());
         const TWavelengthSetFile sets(File());
         QCOMPARE(sets.Wavelengths(1), (std::vector<double>{404.656, 546.074}));
-        SaveArtefact(*form, "wavelength_set_editor.png");
+        test::KeepPicture(*form, QStringLiteral("wavelength_set_editor.png"));
     }
 
     void theSameLampLineIsAddedOnce() {
