@@ -7,16 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <fstream>
 #include <limits>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileSizeLimit;
 using test::TempFolder;
 using test::write_bytes;
 
@@ -348,25 +347,6 @@ TEST(AtomicFile, WritesThroughASymbolicLink) {
 
 // A write that runs out of room (here: the file-size limit, as a full disk
 // would) fails loudly and leaves the old file as it was.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t Bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &Old_);
-        OldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = Old_;
-        limit.rlim_cur = Bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &Old_);
-        std::signal(SIGXFSZ, OldHandler_);
-    }
-
-  private:
-    rlimit Old_{};
-    void (*OldHandler_)(int);
-};
-
 TEST(AtomicFile, KeepsTheOldFileWhenTheDiskIsFull) {
     TempFolder dir;
     const fs::path file = dir / "drk.txt";

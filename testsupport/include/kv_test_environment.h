@@ -1,6 +1,8 @@
-// Test support: environment variables and the C locale, set for a test and
-// put back when it ends.
+// Test support: environment variables, the C locale and the file-size limit,
+// set for a test and put back when it ends.
 #pragma once
+
+#include <sys/resource.h>
 
 #include <optional>
 #include <string>
@@ -41,6 +43,20 @@ class CommaLocale {
 
  private:
   bool active_;
+};
+
+// A full disk as a writer sees it: files may not grow past `bytes` (a write
+// beyond fails with EFBIG instead of raising SIGXFSZ).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int);
 };
 
 }  // namespace kv::test

@@ -1,6 +1,7 @@
 #include "kv_test_environment.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 
 namespace kv::test {
@@ -28,5 +29,18 @@ void EnvGuard::set(const std::string& name, std::optional<std::string> value) {
 CommaLocale::CommaLocale() : active_(std::setlocale(LC_ALL, comma_locale_name) != nullptr) {}
 
 CommaLocale::~CommaLocale() { std::setlocale(LC_ALL, "C"); }
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  ::getrlimit(RLIMIT_FSIZE, &old_);
+  oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old_;
+  limit.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &old_);
+  std::signal(SIGXFSZ, oldHandler_);
+}
 
 }  // namespace kv::test

@@ -5,6 +5,7 @@
 #include "timeline_file.h"
 #include "timeline_frame_writer.h"
 
+#include "kv_test_environment.h"
 #include "kv_test_folders.h"
 #include "kv_test_task_queue.h"
 #include "kv_test_wait.h"
@@ -13,14 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace lumeris {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using kv::test::FileSizeLimit;
 using kv::test::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -33,26 +33,6 @@ std::unique_ptr<TimeLineFrameRecord> Frame(int Number, int Pixels = 16) {
     for (int i = 0; i < Pixels; ++i) r->Values[static_cast<std::size_t>(i)] = Number * 100 + i;
     return r;
 }
-
-// A full disk as the writer sees it: files may not grow past Bytes.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t Bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &Old_);
-        OldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = Old_;
-        limit.rlim_cur = Bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &Old_);
-        std::signal(SIGXFSZ, OldHandler_);
-    }
-
-  private:
-    rlimit Old_{};
-    void (*OldHandler_)(int);
-};
 
 // ---- Frame writer -----------------------------------------------------------------
 
