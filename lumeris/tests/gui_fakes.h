@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -46,6 +47,18 @@ class FakeDialogRunner final : public IDialogRunner {
     int Result = 1;
     std::function<int(QDialog &)> Play;
     std::vector<std::string> Shown;
+};
+
+// Answers each modal dialog with Answer (rejected without one) and
+// records the object names.
+class ScriptedDialogs final : public IDialogRunner {
+  public:
+    int Exec(QDialog &Dialog) override {
+        Shown.push_back(Dialog.objectName());
+        return Answer ? Answer(Dialog) : QDialog::Rejected;
+    }
+    std::function<int(QDialog &)> Answer;
+    QStringList Shown;
 };
 
 class FakeShell final : public IShell {

@@ -39,13 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers each modal dialog with Answer (cancel without one).
-class ScriptedDialogs final : public IDialogRunner {
-  public:
-    int Exec(QDialog &Dialog) override { return Answer ? Answer(Dialog) : QDialog::Rejected; }
-    std::function<int(QDialog &)> Answer;
-};
-
 using Session = SimSession<ScriptedDialogs>;
 
 // The main window at a size where the calibration tab has room, shown.

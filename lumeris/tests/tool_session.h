@@ -21,18 +21,6 @@
 
 namespace lumeris::test {
 
-// Answers each modal dialog with Answer (rejected without one) and
-// records the object names.
-class ScriptedDialogs final : public IDialogRunner {
-  public:
-    int Exec(QDialog &Dialog) override {
-        Shown.push_back(Dialog.objectName());
-        return Answer ? Answer(Dialog) : QDialog::Rejected;
-    }
-    std::function<int(QDialog &)> Answer;
-    QStringList Shown;
-};
-
 // Answers every file dialog with Answer (cancelled when empty) and keeps
 // what each was asked.
 class FakeFileDialogs final : public IFileDialogs {

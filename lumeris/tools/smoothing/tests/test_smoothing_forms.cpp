@@ -37,17 +37,7 @@ namespace fs = std::filesystem;
 using test::FakeQuellan;
 using test::FakeShell;
 using test::FakeUserMessages;
-
-// Answers each modal dialog with Answer; records their object names.
-class ScriptedDialogs final : public IDialogRunner {
-  public:
-    int Exec(QDialog &Dialog) override {
-        Shown.push_back(Dialog.objectName());
-        return Answer ? Answer(Dialog) : QDialog::Rejected;
-    }
-    std::function<int(QDialog &)> Answer;
-    QStringList Shown;
-};
+using test::ScriptedDialogs;
 
 class FakeReceiver final : public ISmoothDataReceiver {
   public:

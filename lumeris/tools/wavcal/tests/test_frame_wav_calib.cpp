@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 using test::FakeQuellan;
 using test::FakeShell;
 using test::FakeUserMessages;
+using test::ScriptedDialogs;
 
 constexpr int Pixels = 2048;
 // Where the lines of the test's lamp appear (pixel p looks at 370 + p / 5 nm),
@@ -49,18 +50,6 @@ template <class W> W *Child(const QObject &Parent, const char *Name) {
     if (!w) qFatal("no child %s", Name);
     return w;
 }
-
-// Answers each modal dialog with Answer (cancel without one); records their
-// object names.
-class ScriptedDialogs final : public IDialogRunner {
-  public:
-    int Exec(QDialog &Dialog) override {
-        Shown.push_back(Dialog.objectName());
-        return Answer ? Answer(Dialog) : QDialog::Rejected;
-    }
-    std::function<int(QDialog &)> Answer;
-    QStringList Shown;
-};
 
 // A dark level with Gaussian lines at LinePixels.
 std::vector<double> LampSpectrum() {
