@@ -110,14 +110,7 @@ void TFrmETC::SetupCharts() {
 
 void TFrmETC::SetupGrids() {
     QTableWidget &grid = *Ui_->GridETC;
-    grid.setColumnCount(3);
-    grid.setHorizontalHeaderLabels(
-        {QStringLiteral("No."), QStringLiteral("CCD Output"), QStringLiteral("ExposureTime(us)")});
-    grid.verticalHeader()->hide();
-    grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
-    grid.setColumnWidth(0, 44);
-    grid.setColumnWidth(1, 120);
-    grid.horizontalHeader()->setStretchLastSection(true);
+    SetupExposureGrid(grid, 120);
     for (QTableWidget *fit : {Ui_->GridPolyData, Ui_->GridPolyETC}) {
         fit->verticalHeader()->hide();
         fit->horizontalHeader()->setDefaultSectionSize(

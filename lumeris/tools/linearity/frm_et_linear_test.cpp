@@ -45,14 +45,7 @@ TFrmETLinearTest::TFrmETLinearTest(const AppContext &Ctx, TSpectrometer *Spectro
     chart.SetLegendVisible(false);
 
     QTableWidget &grid = *Ui_->StrGridETLinearTest;
-    grid.setColumnCount(3);
-    grid.setHorizontalHeaderLabels(
-        {QStringLiteral("No."), QStringLiteral("CCD Output"), QStringLiteral("ExposureTime(us)")});
-    grid.verticalHeader()->hide();
-    grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
-    grid.setColumnWidth(0, 44);
-    grid.setColumnWidth(1, 110);
-    grid.horizontalHeader()->setStretchLastSection(true);
+    SetupExposureGrid(grid, 110);
     connect(&grid, &QTableWidget::cellChanged, this, &TFrmETLinearTest::GridChanged);
 
     const auto menu = [this](const char *Name) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QHeaderView>
 #include <QTableWidget>
 
 namespace lumeris {
@@ -48,6 +49,17 @@ void DrawPoints(Chart &Target, int Series, const TChartPoints &Points) {
         y.push_back(p.Y);
     }
     Target.SetSeriesData(Series, x, y);
+}
+
+void SetupExposureGrid(QTableWidget &Grid, int OutputWidth) {
+    Grid.setColumnCount(3);
+    Grid.setHorizontalHeaderLabels(
+        {QStringLiteral("No."), QStringLiteral("CCD Output"), QStringLiteral("ExposureTime(us)")});
+    Grid.verticalHeader()->hide();
+    Grid.verticalHeader()->setDefaultSectionSize(Grid.fontMetrics().height() + 6);
+    Grid.setColumnWidth(0, 44);
+    Grid.setColumnWidth(1, OutputWidth);
+    Grid.horizontalHeader()->setStretchLastSection(true);
 }
 
 } // namespace lumeris

@@ -46,6 +46,10 @@ void NameTableCorners(QWidget &Form);
 // and whether the user may edit it.
 void SetCellText(QTableWidget &Grid, int Row, int Column, const QString &Text, bool Editable = false);
 
+// The exposure tools' grid of measurements: "No.", "CCD Output" (OutputWidth
+// pixels wide) and "ExposureTime(us)" columns, compact rows.
+void SetupExposureGrid(QTableWidget &Grid, int OutputWidth);
+
 // Replaces the points of a chart series.
 void DrawPoints(Chart &Target, int Series, const TChartPoints &Points);
 
