@@ -9,6 +9,7 @@
 #include "frm_etc.h"
 #include "spectrometer.h"
 #include "tool_fakes.h"
+#include "tool_session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,33 +27,18 @@
 namespace {
 
 using namespace lumeris;
+using lumeris::test::FakeDialogRunner;
+using lumeris::test::FakeFileDialogs;
 using lumeris::test::FakeQuellan;
+using lumeris::test::FakeShell;
+using lumeris::test::FakeUserMessages;
 using lumeris::test::FrameSource;
-
-class QuietMessages final : public IUserMessages {
-  public:
-    void Error(std::string_view) override { ++Count; }
-    void Information(std::string_view) override {}
-    int Count = 0;
-};
-class NoDialogs final : public IDialogRunner {
-  public:
-    int Exec(QDialog &) override { return 0; }
-};
-class NoFiles final : public IFileDialogs {
-  public:
-    std::optional<FileDialogAnswer> Run(const FileDialogRequest &) override { return std::nullopt; }
-};
-class NoShell final : public IShell {
-  public:
-    bool OpenDocument(const std::string &) override { return false; }
-    bool OpenUrl(const std::string &) override { return false; }
-};
 
 // A 3648-pixel spectrometer on the fake library whose frames come from the
 // event loop, 2 ms after each grab.
 struct Bench {
     Bench() {
+        Dialogs.Result = 0;
         Quellan.Property.PixelCount = 3648;
         Quellan.Property.MinExposureTime = 100;
         Quellan.Property.ExposureTimeStep = 100;
@@ -79,16 +65,16 @@ struct Bench {
         while (!Done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         LongestStall = std::max(LongestStall, longest);
         TotalMs += static_cast<double>(clock.elapsed());
-        if (Messages.Count > 0) State.SkipWithError("the tool reported an error");
+        if (!Messages.Errors.empty()) State.SkipWithError("the tool reported an error");
     }
 
     FakeQuellan Quellan;
     AppGlobals G;
     FrameSource Source{G, Quellan};
-    QuietMessages Messages;
-    NoDialogs Dialogs;
-    NoFiles Files;
-    NoShell Shell;
+    FakeUserMessages Messages;
+    FakeDialogRunner Dialogs; // rejects (set in the constructor)
+    FakeFileDialogs Files;    // cancels
+    FakeShell Shell;
     SystemClock Clock;
     AppContext Ctx{Quellan, Messages, Dialogs, Shell, Clock};
     QTimer Frames;

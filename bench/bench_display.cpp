@@ -7,6 +7,7 @@
 #include "fake_quellan.h"
 #include "frame_display.h"
 #include "frm_main.h"
+#include "gui_fakes.h"
 #include "spectrometer.h"
 
 #include <benchmark/benchmark.h>
@@ -31,26 +32,11 @@ using namespace lumeris;
 
 constexpr int Pixels = 3648;
 
-class QuietMessages final : public IUserMessages {
-  public:
-    void Error(std::string_view) override { ++Count; }
-    void Information(std::string_view) override {}
-    int Count = 0;
-};
-class NoDialogs final : public IDialogRunner {
-  public:
-    int Exec(QDialog &) override { return 2; }
-};
-class NoShell final : public IShell {
-  public:
-    bool OpenDocument(const std::string &) override { return false; }
-    bool OpenUrl(const std::string &) override { return false; }
-};
-
 // A working folder of its own with AppData/ and Data/, current while it lives.
 struct Surroundings {
     explicit Surroundings(IQuellan &Quellan)
         : Previous(QDir::currentPath()), Ctx{Quellan, Messages, Dialogs, Shell, Clock} {
+        Dialogs.Result = 2;
         QDir::setCurrent(Folder.path());
         G.SetPaths(Folder.path().toStdString());
         QDir().mkpath(QString::fromStdString(G.AppDataPath.string()));
@@ -59,9 +45,9 @@ struct Surroundings {
     ~Surroundings() { QDir::setCurrent(Previous); }
     QTemporaryDir Folder;
     QString Previous;
-    QuietMessages Messages;
-    NoDialogs Dialogs;
-    NoShell Shell;
+    test::FakeUserMessages Messages;
+    test::FakeDialogRunner Dialogs; // answers 2 (cancel; set in the constructor)
+    test::FakeShell Shell;
     SystemClock Clock;
     AppGlobals G;
     AppContext Ctx;
