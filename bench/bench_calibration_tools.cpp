@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
@@ -121,12 +121,3 @@ void EtcListRunOf30RowsWithFit(benchmark::State &State) {
 BENCHMARK(EtcListRunOf30RowsWithFit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int Argc, char **Argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(Argc, Argv);
-    benchmark::Initialize(&Argc, Argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

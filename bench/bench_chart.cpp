@@ -101,14 +101,3 @@ void BM_CursorFollowsMouse(benchmark::State &State) {
 BENCHMARK(BM_CursorFollowsMouse)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int Argc, char **Argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication App(Argc, Argv);
-    benchmark::Initialize(&Argc, Argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

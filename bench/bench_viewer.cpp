@@ -99,12 +99,3 @@ void BM_OpenViewerWindow(benchmark::State &State) {
 BENCHMARK(BM_OpenViewerWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int Argc, char **Argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(Argc, Argv);
-    benchmark::Initialize(&Argc, Argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
