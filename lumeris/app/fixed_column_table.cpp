@@ -1,12 +1,47 @@
 #include "fixed_column_table.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace lumeris {
 
-TFixedColumnTableView::TFixedColumnTableView(QWidget *Parent) : QTableView(Parent), Fixed_(new QTableView(this)) {
+void TShownCellsTableView::dataChanged(const QModelIndex &TopLeft, const QModelIndex &BottomRight,
+                                       const QList<int> &Roles) {
+    if (TopLeft == BottomRight || !TopLeft.isValid() || !BottomRight.isValid()) {
+        QTableView::dataChanged(TopLeft, BottomRight, Roles);
+        return;
+    }
+    // The base view would paint its whole viewport again for any range.
+    if (isVisible()) {
+        const QRect shown = viewport()->rect();
+        const int top = std::max(TopLeft.row(), std::max(rowAt(shown.top()), 0));
+        const int lastShown = rowAt(shown.bottom());
+        const int bottom = std::min(BottomRight.row(), lastShown < 0 ? model()->rowCount() - 1 : lastShown);
+        for (int column = TopLeft.column(); column <= BottomRight.column() && top <= bottom; ++column) {
+            if (isColumnHidden(column)) continue;
+            const QRect cells(columnViewportPosition(column), rowViewportPosition(top), columnWidth(column),
+                              rowViewportPosition(bottom) + rowHeight(bottom) - rowViewportPosition(top));
+            if (cells.intersects(shown)) viewport()->update(cells);
+        }
+    }
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(TopLeft.row());
+        event.setFirstColumn(TopLeft.column());
+        event.setLastRow(BottomRight.row());
+        event.setLastColumn(BottomRight.column());
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
+}
+
+TFixedColumnTableView::TFixedColumnTableView(QWidget *Parent)
+    : TShownCellsTableView(Parent), Fixed_(new TShownCellsTableView(this)) {
     Fixed_->setObjectName(QStringLiteral("FixedColumn"));
     Fixed_->setFocusPolicy(Qt::NoFocus);
     Fixed_->setFrameShape(QFrame::NoFrame);
@@ -75,12 +110,12 @@ void TFixedColumnTableView::PlaceFixedColumn() {
 }
 
 void TFixedColumnTableView::resizeEvent(QResizeEvent *Event) {
-    QTableView::resizeEvent(Event);
+    TShownCellsTableView::resizeEvent(Event);
     PlaceFixedColumn();
 }
 
 void TFixedColumnTableView::updateGeometries() {
-    QTableView::updateGeometries();
+    TShownCellsTableView::updateGeometries();
     PlaceFixedColumn();
 }
 
