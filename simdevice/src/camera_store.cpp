@@ -60,8 +60,7 @@ std::variant<KeptState, std::string> decodeState(std::span<const std::uint8_t> b
   if (bytes[10] != cameraType)
     return "it belongs to a camera of type " + std::to_string(bytes[10]) + ", not " + std::to_string(cameraType);
   if (bytes.size() != expected)
-    return "it holds " + std::to_string(bytes.size()) + " bytes instead of " + std::to_string(expected) +
-           " (cut short or grown)";
+    return "it does not hold the " + std::to_string(expected) + " bytes of this camera's state (cut short or grown)";
   const std::size_t crcAt = expected - 2;
   if (kv::Crc16CcittFalse(bytes.first(crcAt)) != le(bytes, crcAt, 2))
     return std::string("its check sum does not match its contents (the file is damaged)");
