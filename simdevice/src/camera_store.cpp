@@ -72,8 +72,8 @@ std::variant<KeptState, std::string> decodeState(std::span<const std::uint8_t> b
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), field->size(), field->begin());
     at += field->size();
   }
-  for (auto [memory, size, what] : {std::tuple{&state.eeprom, eepromSize, "EEPROM"},
-                                    std::tuple{&state.flash, flashSize, "flash"}}) {
+  for (auto [memory, size, what] :
+       {std::tuple{&state.eeprom, eepromSize, "EEPROM"}, std::tuple{&state.flash, flashSize, "flash"}}) {
     if (le(bytes, at, 4) != size)
       return std::string("its ") + what + " length is " + std::to_string(le(bytes, at, 4)) + " instead of " +
              std::to_string(size);

@@ -52,7 +52,7 @@ std::string writeStateFile(const std::filesystem::path& file, const KeptState& s
 
 // What readStateFile found.
 struct StateFileRead {
-  bool present = false;             // false: no such file, a first start
+  bool present = false;                                        // false: no such file, a first start
   std::variant<KeptState, std::string> state = std::string();  // the state or why it is refused
 };
 

@@ -36,8 +36,8 @@ Bytes fileBytes(const std::filesystem::path& file) {
 }
 
 void writeBytes(const std::filesystem::path& file, const Bytes& bytes) {
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The CRC-16/CCITT-FALSE at the end, made to fit the bytes before it.
@@ -111,8 +111,8 @@ TEST(SimStateFile, RefusesDamagedFilesAndSaysWhy) {
       {"lengths moved",
        [&] {
          Bytes b = good;
-         b[54] = 60;                          // EEPROM length 60 ...
-         b[54 + 4 + 60] = 68;                 // ... and the bytes shifted by four
+         b[54] = 60;           // EEPROM length 60 ...
+         b[54 + 4 + 60] = 68;  // ... and the bytes shifted by four
          fixCheckSum(b);
          return b;
        }(),
