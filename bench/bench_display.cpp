@@ -6,6 +6,7 @@
 #include "chart.h"
 #include "delivered_frame.h"
 #include "fake_quellan.h"
+#include "frame_camera_ctrl.h"
 #include "frame_display.h"
 #include "frm_main.h"
 #include "gui_fakes.h"
@@ -209,7 +210,7 @@ void BM_DispatchAt500Hz(benchmark::State &State) {
     QApplication::processEvents();
     TSpectrometer &sp = *s.G.Spectrometer;
     sp.SetCIEFlag(true);
-    window.FrameDisplay()->LoadCameraControls();
+    window.FrameDisplay()->CameraCtrl().LoadCameraControls();
     window.FrameDisplay()->SelectView(dkAbsIrradiance);
     std::vector<std::unique_ptr<test::Frame>> frames;
     for (int f = 0; f < 8; ++f) {

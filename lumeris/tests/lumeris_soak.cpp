@@ -10,6 +10,7 @@
 // The end of standard input closes the window too. Messages go to stderr,
 // so nothing waits for a user.
 #include "app_globals.h"
+#include "frame_camera_ctrl.h"
 #include "frame_display.h"
 #include "frm_main.h"
 #include "gui_fakes.h"
@@ -100,7 +101,7 @@ int main(int argc, char *argv[]) {
         s->SetAverageFrameNum(1);
         s->SetExposureTime(s->MinExposureTime);
         if (page == "cie") s->SetCIEFlag(true);
-        w.FrameDisplay()->LoadCameraControls();
+        w.FrameDisplay()->CameraCtrl().LoadCameraControls();
         w.findChild<QAction *>(QLatin1String(PageAction(page)))->trigger();
         w.findChild<QAction *>(QStringLiteral("TBtnGrabContinue"))->trigger();
         commands = std::make_unique<CommandReader>(w, frames, drawn);
