@@ -50,6 +50,7 @@ TFrameWavCalib::TFrameWavCalib(const AppContext &Ctx, AppGlobals &G, Chart &Main
     };
     bind(Ui_->ToolBarCalibSet, &TFrameWavCalib::ToolBarCalibSetClick);
     bind(Ui_->ToolBarCoeffSet, &TFrameWavCalib::ToolBarCoeffSetClick);
+    SetCoefficientViewer(nullptr);
     bind(Ui_->ToolBarCalibAdd, &TFrameWavCalib::ToolBarCalibAddClick);
     bind(Ui_->ToolbarCalibDel, &TFrameWavCalib::ToolbarCalibDelClick);
     bind(Ui_->ToolBarCalibClear, &TFrameWavCalib::ToolBarCalibClearClick);
@@ -118,6 +119,11 @@ void TFrameWavCalib::CheckBoxEnableDataSetClick(bool Checked) {
 void TFrameWavCalib::ToolBarCalibSetClick() {
     if (SetEditor_) Ctx_.Dialogs.Exec(*SetEditor_);
     LoadCalibrationSets();
+}
+
+void TFrameWavCalib::SetCoefficientViewer(QDialog *Viewer) {
+    CoefficientViewer_ = Viewer;
+    Ui_->ToolBarCoeffSet->setEnabled(Viewer != nullptr);
 }
 
 void TFrameWavCalib::ToolBarCoeffSetClick() {

@@ -46,8 +46,8 @@ class TFrameWavCalib final : public QWidget {
     // does nothing.
     void SetSetEditor(QDialog *Editor) { SetEditor_ = Editor; }
     // The coefficient viewer that "Coeff" shows modally; until it is given
-    // the button does nothing.
-    void SetCoefficientViewer(QDialog *Viewer) { CoefficientViewer_ = Viewer; }
+    // the button is disabled.
+    void SetCoefficientViewer(QDialog *Viewer);
 
     bool AutoFill() const { return AutoFill_; }
     bool PeakFinder() const { return PeakFinder_; }

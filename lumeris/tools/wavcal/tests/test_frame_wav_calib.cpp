@@ -213,13 +213,12 @@ class TestFrameWavCalib : public QObject {
     void theCoefficientViewerIsShown() {
         auto tab = Open();
         auto *coeff = Child<QAbstractButton>(*tab, "ToolBarCoeffSet");
-        QVERIFY(coeff->isEnabled());
+        QVERIFY(!coeff->isEnabled()); // none given yet
         QVERIFY(!coeff->toolTip().contains(QStringLiteral("Not available")));
-        Click(*tab, "ToolBarCoeffSet"); // none given yet: nothing happens
-        QVERIFY(Dialogs.Shown.isEmpty());
         QDialog viewer;
         viewer.setObjectName(QStringLiteral("FrmWavCalViewer"));
         tab->SetCoefficientViewer(&viewer);
+        QVERIFY(coeff->isEnabled());
         Click(*tab, "ToolBarCoeffSet");
         QCOMPARE(Dialogs.Shown, QStringList{"FrmWavCalViewer"});
     }
