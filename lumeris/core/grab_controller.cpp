@@ -34,7 +34,13 @@ void GrabController::StartGrab() {
     }
     switch (G_.GrabMode) {
     case 0:
-    case 1: Quellan_.StartFrameGrab(KVLYN_SINGLE_GRAB); break;
+    case 1:
+        // A capture (one frame, an overlay, a dark, a reference, a tool's
+        // measurement) shows what is in front of the device now: no frame
+        // exposed before the click, such as one of a grab still running,
+        // may reach it.
+        Quellan_.StartFreshFrameGrab(KVLYN_SINGLE_GRAB);
+        break;
     case 2: Quellan_.StartFrameGrab(KVLYN_CONTINUOUS_GRAB); break;
     case 3:
         if (!TimedPixelMode(G_.PixelModeSetting)) break;
@@ -328,6 +334,7 @@ void GrabController::CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecor
     copy(F.Raw, series.Raw);
     copy(F.Calib, series.Calib);
     copy(F.AbsIrrad, series.AbsIrrad);
+    s.SeriesHeld[static_cast<std::size_t>(index)] = true;
     s.CalcDarkSubtracted(index);
     s.CalcTransmittance(index);
     s.CalcAbsorbance(index);
