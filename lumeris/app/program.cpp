@@ -32,11 +32,13 @@ bool CreateAppFolders(const AppGlobals &G, IUserMessages &Messages) {
         std::error_code made, found;
         std::filesystem::create_directory(folder, made);
         if (std::filesystem::is_directory(folder, found)) continue;
-        // The folder and why, so that the user can mend it.
-        const std::string why = made && made != std::errc::file_exists ? made.message()
-                                : found                                ? found.message()
-                                                                       : "a file of that name is in the way";
+        // The folder and why, so that the user can mend it. (A name with a
+        // trailing separator names no file.)
         const std::filesystem::path shown = folder.has_filename() ? folder : folder.parent_path();
+        std::error_code other;
+        const std::string why = std::filesystem::exists(shown, other) ? "a file of that name is in the way"
+                                : made                                ? made.message()
+                                                                      : found.message();
         Messages.Error(std::string(failure) + " \"" + shown.string() + "\": " + why + ".");
         return false;
     }

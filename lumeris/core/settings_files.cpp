@@ -61,6 +61,8 @@ constexpr std::uint8_t CustomColorSetNo = 3;
 // zeros after a crash, binary junk) or text without a single section. A
 // file that is partly readable is used as it is.
 bool IsDamaged(const fs::path &File, const kv::IniFile &Ini) {
+    std::error_code ec;
+    if (!fs::is_regular_file(File, ec)) return false; // missing: nothing to keep
     const std::string bytes = kv::ReadFileBytes(File);
     const bool binary = std::any_of(bytes.begin(), bytes.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
