@@ -478,6 +478,9 @@ void TFrmMain::HandleAppMessage(unsigned Msg, std::intptr_t WParam) {
         break;
     case WM_ETCPARA_CHANGED: display->CameraCtrl().UpdateETCCheckBox(); break;
     case WM_AICPARA_CHANGED: display->UpdateAbsIrradOption(); break;
+    // The spectrometer object has derived its spectra from the new one.
+    case WM_REFDATA_CHANGED:
+    case WM_DARKDATA_CHANGED: display->RefreshDisplay(nullptr); break;
     default: break;
     }
 }

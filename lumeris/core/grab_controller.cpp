@@ -34,7 +34,13 @@ void GrabController::StartGrab() {
     }
     switch (G_.GrabMode) {
     case TGrabMode::Single:
-    case TGrabMode::Overlay: Quellan_.StartFrameGrab(KVLYN_SINGLE_GRAB); break;
+    case TGrabMode::Overlay:
+        // A capture (one frame, an overlay, a dark, a reference, a tool's
+        // measurement) shows what is in front of the device now: no frame
+        // exposed before the click, such as one of a grab still running,
+        // may reach it.
+        Quellan_.StartFreshFrameGrab(KVLYN_SINGLE_GRAB);
+        break;
     case TGrabMode::Continuous: Quellan_.StartFrameGrab(KVLYN_CONTINUOUS_GRAB); break;
     case TGrabMode::PixelModeTime:
         if (!TimedPixelMode(G_.PixelModeSetting)) break;
@@ -383,6 +389,7 @@ void GrabController::TakeHeldFrame() {
 
 void GrabController::PostProcess(int Index, std::int32_t Kind) {
     auto &s = *G_.Spectrometer;
+    s.SeriesHeld[static_cast<std::size_t>(Index)] = true;
     s.CalcDarkSubtracted(Index);
     s.CalcTransmittance(Index);
     s.CalcAbsorbance(Index);

@@ -15,11 +15,13 @@ class IQuellan {
 
     virtual std::int32_t InitDevice(std::int32_t ParentHandle) = 0;
     virtual std::int32_t UnInitDevice() = 0;
+    virtual std::int32_t DeviceInUse() = 0;
     virtual std::int32_t InstallDeviceFrameHooker(std::int32_t Dev, TSpectrometerFrameHooker Hooker) = 0;
     virtual std::int32_t InstallUSBDeviceHooker(TSpectrometerUSBDeviceHooker Hooker) = 0;
     virtual std::int32_t InstallMsgHooker(TSpectrometerMsgHooker Hooker) = 0;
 
     virtual std::int32_t StartFrameGrab(std::int32_t Mode) = 0;
+    virtual std::int32_t StartFreshFrameGrab(std::int32_t Mode) = 0;
     virtual std::int32_t StopFrameGrab() = 0;
 
     virtual std::int32_t GetDeviceModuleNoSerialNo(std::int32_t Dev, char *ModuleNo, char *SerialNo) = 0;

@@ -371,10 +371,12 @@ void TSpectrometer::SetRefData(std::span<const double> Data, bool SaveToFile) {
     if (Data.size() < n) {
         std::fill(Ref.begin(), Ref.end(), 65535.0);
         RefValid = false;
+        RecalcDerivedSpectra();
         throw DeviceFailure("Set reference data for spectromter ", DeviceIndex, " failed");
     }
     std::copy_n(Data.begin(), n, Ref.begin());
     RefValid = true;
+    RecalcDerivedSpectra();
     Env_.Post(WM_REFDATA_CHANGED, 1);
     const auto &file = Env_.RefDrkFileCtrl.RefFileName;
     if (SaveToFile && !file.empty()) kv::SaveRealArrayToText(file, static_cast<int>(n), Ref);
@@ -384,10 +386,12 @@ void TSpectrometer::SetDarkData(std::span<const double> Data, bool SaveToFile) {
     const auto n = Dark.size();
     if (Data.size() < n) {
         DarkValid = false;
+        RecalcDerivedSpectra();
         throw DeviceFailure("Set dark data for spectromter ", DeviceIndex, " failed");
     }
     std::copy_n(Data.begin(), n, Dark.begin());
     DarkValid = Env_.Quellan.SetDeviceSpectrometerDarkData(DeviceIndex, Slice1, Dark.data()) == 1;
+    RecalcDerivedSpectra();
     Env_.Post(WM_DARKDATA_CHANGED, DarkValid ? 1 : 0);
     const auto &file = Env_.RefDrkFileCtrl.DarkFileName;
     if (SaveToFile && !file.empty()) kv::SaveRealArrayToText(file, static_cast<int>(n), Dark);

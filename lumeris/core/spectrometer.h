@@ -96,6 +96,9 @@ class TSpectrometer {
     void SetAbsIrradData(std::span<const double> Data);
 
     // ---- Derived spectra of series S (0..2) and colour values of series 0.
+    // After the reference or dark changed: the derived spectra of every
+    // series that holds a frame, and the colour values of series 0.
+    void RecalcDerivedSpectra();
     void CalcDarkSubtracted(int S);
     void CalcTransmittance(int S);
     void CalcAbsorbance(int S);
@@ -158,6 +161,8 @@ class TSpectrometer {
     kv::T1DRealArray Wavelengths;
     kv::T1DRealArray WavelengthSteps;
     std::array<kv::TDisplayData, 3> Series;
+    // Whether each series holds a grabbed frame.
+    std::array<bool, 3> SeriesHeld{};
 
     // ---- Colour results of series 0.
     kv::TColorGrid DarkSubSpectrum{};

@@ -30,6 +30,10 @@ std::int32_t FakeQuellan::UnInitDevice() {
     Calls.push_back("UnInitDevice");
     return 1;
 }
+std::int32_t FakeQuellan::DeviceInUse() {
+    Calls.push_back("DeviceInUse");
+    return InUse;
+}
 std::int32_t FakeQuellan::InstallDeviceFrameHooker(std::int32_t, TSpectrometerFrameHooker) {
     Calls.push_back("InstallDeviceFrameHooker");
     return 1;
@@ -44,6 +48,10 @@ std::int32_t FakeQuellan::InstallMsgHooker(TSpectrometerMsgHooker) {
 }
 std::int32_t FakeQuellan::StartFrameGrab(std::int32_t) {
     Calls.push_back("StartFrameGrab");
+    return StartGrabResult;
+}
+std::int32_t FakeQuellan::StartFreshFrameGrab(std::int32_t) {
+    Calls.push_back("StartFreshFrameGrab");
     return StartGrabResult;
 }
 std::int32_t FakeQuellan::StopFrameGrab() {

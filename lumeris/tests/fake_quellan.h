@@ -17,6 +17,8 @@ class FakeQuellan : public IQuellan {
 
     // What the fake device reports.
     std::int32_t DeviceCount = 1;
+    // 1: another program holds the spectrometers (DeviceCount 0 then).
+    std::int32_t InUse = 0;
     std::string ModuleNo = "LYN-2048E";
     std::string SerialNo = "13-0001";
     TDeviceProperty Property{};
@@ -48,10 +50,12 @@ class FakeQuellan : public IQuellan {
 
     std::int32_t InitDevice(std::int32_t) override;
     std::int32_t UnInitDevice() override;
+    std::int32_t DeviceInUse() override;
     std::int32_t InstallDeviceFrameHooker(std::int32_t, TSpectrometerFrameHooker) override;
     std::int32_t InstallUSBDeviceHooker(TSpectrometerUSBDeviceHooker) override;
     std::int32_t InstallMsgHooker(TSpectrometerMsgHooker) override;
     std::int32_t StartFrameGrab(std::int32_t) override;
+    std::int32_t StartFreshFrameGrab(std::int32_t) override;
     std::int32_t StopFrameGrab() override;
     std::int32_t GetDeviceModuleNoSerialNo(std::int32_t, char *, char *) override;
     std::int32_t GetDeviceProperty(std::int32_t, TDeviceProperty *) override;

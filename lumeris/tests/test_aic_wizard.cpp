@@ -348,7 +348,7 @@ TEST_F(AicWizardTest, StandaloneCalibrationGivesTheResponseAndSavesIt) {
     std::vector<std::string> grabs;
     std::ranges::copy_if(Quellan.Calls, std::back_inserter(grabs),
                          [](const std::string &Call) { return Call.ends_with("FrameGrab"); });
-    EXPECT_THAT(grabs, ElementsAre("StopFrameGrab", "StartFrameGrab", "StopFrameGrab", "StartFrameGrab"));
+    EXPECT_THAT(grabs, ElementsAre("StopFrameGrab", "StartFreshFrameGrab", "StopFrameGrab", "StartFreshFrameGrab"));
     EXPECT_NEAR(W->Lamp(First).Net[10], Response(370) * LampIrradiance(370) * 12.5, 1e-9);
     EXPECT_EQ(W->MeasuredSeries(First).size(), 100u);
     W->Calculate(First);

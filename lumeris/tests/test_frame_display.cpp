@@ -151,6 +151,7 @@ class TestFrameDisplay : public QObject {
     void throttledFrameDrawnAtTheNextTick();
     void continuousButtonsStartAndStop();
     void darkThenReferenceThenSample();
+    void aNewReferenceOrDarkRedrawsWhatDerivesFromIt();
     void viewsRefusedWithoutTheirData();
     void indicatorsFollowTheSpectra();
     void timedPixelModeDrawsGapsAndStopsItself();
@@ -214,7 +215,7 @@ void TestFrameDisplay::oneFrameDrawsSeriesZeroAndThePanes() {
     auto w = s.Open();
     TFrameDisplay &d = *w->FrameDisplay();
     Button(*w, "TBtnGrabOnce")->trigger();
-    QCOMPARE(s.Quellan.CallCount("StartFrameGrab"), std::size_t(1));
+    QCOMPARE(s.Quellan.CallCount("StartFreshFrameGrab"), std::size_t(1));
     w->AllowGuiUpdate();
     QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
     Frame f({1, 2, 3, 4, 5, 6, 7, 8}, {10, 20, 30, 40, 50, 60, 70, 80}, 1200, 42);
@@ -321,6 +322,27 @@ void TestFrameDisplay::darkThenReferenceThenSample() {
     d.SelectView(dkAbsorbance);
     for (double a : d.MainChart().SeriesY(0)) QVERIFY(std::abs(a - 0.30103) < 1e-5);
     QVERIFY(s.Messages.Informations.empty());
+}
+
+// The setup dialog's new reference or dark shows at once, not with the next frame.
+void TestFrameDisplay::aNewReferenceOrDarkRedrawsWhatDerivesFromIt() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    Button(*w, "TBtnGrabRef")->trigger();
+    Frame(Flat(8, 2000)).Deliver();
+    Button(*w, "TBtnGrabOnce")->trigger();
+    w->AllowGuiUpdate();
+    Frame(Flat(8, 1000)).Deliver();
+    d.SelectView(dkTvR);
+    QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 0.5));
+    s.G.Spectrometer->SetRefData(Flat(8, 4000), false);
+    QCoreApplication::processEvents();
+    QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 0.25));
+    s.G.Spectrometer->SetDarkData(Flat(8, 200), false);
+    QCoreApplication::processEvents();
+    QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 0.2));
+    QVERIFY(s.Messages.Errors.empty());
 }
 
 void TestFrameDisplay::viewsRefusedWithoutTheirData() {

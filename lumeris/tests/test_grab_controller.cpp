@@ -68,7 +68,9 @@ TEST_F(GrabTest, OverlayFillsTheThreeSeriesInTurn) {
     Grab.GrabOnce();
     EXPECT_EQ(G.SeriesIndex, 0);
     EXPECT_EQ(View.Cleared, 1);
-    EXPECT_EQ(Quellan.CallCount("StartFrameGrab"), 5u);
+    // Each capture holds only frames exposed after its click.
+    EXPECT_EQ(Quellan.CallCount("StartFreshFrameGrab"), 5u);
+    EXPECT_EQ(Quellan.CallCount("StartFrameGrab"), 0u);
 }
 
 TEST_F(GrabTest, DarkThenReferenceThenSampleGiveTransmittanceAndAbsorbance) {
@@ -127,7 +129,7 @@ TEST_F(GrabTest, AMeasureGrabIsOneFrameOfModeZeroWhateverCameBefore) {
     EXPECT_EQ(G.GrabMode, TGrabMode::Single);
     EXPECT_EQ(G.GrabSubMode, TGrabSubMode::Calibration);
     EXPECT_EQ(G.SeriesIndex, 0);
-    EXPECT_EQ(Quellan.CallCount("StartFrameGrab"), 1u);
+    EXPECT_EQ(Quellan.CallCount("StartFreshFrameGrab"), 1u);
     Grab.StartMeasureGrab(TGrabSubMode::Normal);
     EXPECT_EQ(G.GrabSubMode, TGrabSubMode::Normal);
 }

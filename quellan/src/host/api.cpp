@@ -107,6 +107,10 @@ std::int32_t KVLYN_InitDevice(std::int32_t ParentHandle) {
     });
 }
 
+std::int32_t KVLYN_DeviceInUse(void) {
+    return GuardedValue(0, [] { return CameraManager().InUseElsewhere() ? 1 : 0; });
+}
+
 std::int32_t KVLYN_UnInitDevice(void) {
     return Guarded(Failure, [] { return CameraManager().UnInitDevice(); });
 }
@@ -138,6 +142,10 @@ std::int32_t KVLYN_InstallMsgHooker(TSpectrometerMsgHooker Hooker) {
 
 std::int32_t KVLYN_StartFrameGrab(std::int32_t Mode) {
     return Guarded(Failure, [&] { return CameraManager().StartFrameGrab(Mode); });
+}
+
+std::int32_t KVLYN_StartFreshFrameGrab(std::int32_t Mode) {
+    return Guarded(Failure, [&] { return CameraManager().StartFrameGrab(Mode, true); });
 }
 
 std::int32_t KVLYN_StopFrameGrab(void) {
