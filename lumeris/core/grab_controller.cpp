@@ -89,6 +89,16 @@ void GrabController::StopRunningGrab() {
     Buttons_.TimeLine = true;
 }
 
+void GrabController::EndGrabOnDeviceFault() {
+    Quellan_.StopFrameGrab();
+    if (G_.GrabMode == 2) G_.GrabMode = 0;
+    // A capture that asked for a frame gets none.
+    if (G_.GrabSubMode == 1 || G_.GrabSubMode == 2) G_.GrabSubMode = 0;
+    G_.SeriesIndex = 0;
+    Buttons_.PixelModeImage = ImagePixelModeStart;
+    UpdateGrabButtons();
+}
+
 void GrabController::GrabOnce() {
     G_.GrabMode = 0;
     G_.GrabSubMode = 0;

@@ -11,7 +11,8 @@ bool loadScenario(std::string_view name, Bus& bus) {
     auto camera = std::make_shared<CameraModel>(std::move(device.camera));
     camera->setEeprom(device.eepromAddress, device.eeprom);
     if (device.light) camera->setLight(std::move(*device.light));
-    bus.add(std::move(device.desc), std::move(camera));
+    const std::size_t index = bus.add(std::move(device.desc), std::move(camera));
+    if (!device.events.empty()) bus.schedule(index, std::move(device.events));
   }
   return true;
 }
