@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "kv_fixture.h"
+#include "kv_test_folders.h"
+#include "sim_camera.h"
 #include "kv_test_wait.h"
 
 namespace kvtest {
@@ -42,6 +45,16 @@ TEST_P(SimBackend, LoadsTheScenarioOnAnEmptyBus) {
   EXPECT_EQ(KVUSBInit(0), 1);
   EXPECT_GT(bus().size(), 0u);
   EXPECT_EQ(KVCypressDevices(), static_cast<std::int32_t>(bus().size()));
+}
+
+TEST_P(SimBackend, CamerasKeepTheirStateInTheFolderTheEnvironmentNames) {
+  kv::test::TempFolder folder;
+  env.set("KVUSB_SIM_SCENARIO", "eeprom-model");
+  env.set("KVUSB_SIM_STATE", folder.path().string());
+  ASSERT_EQ(KVUSBInit(0), 1);
+  ASSERT_EQ(bus().size(), 1u);
+  kvsim::cameraAt(bus(), 0)->setEeprom(0x300, std::vector<std::uint8_t>{0x5A});
+  EXPECT_TRUE(std::filesystem::exists(folder / "eeprom-model-0.kvsim"));
 }
 
 TEST_P(SimBackend, ABusWithDevicesIsLeftAsItIs) {

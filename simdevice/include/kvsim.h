@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -174,8 +175,12 @@ KVSIM_API Bus& bus();
 
 // Fills the bus with one of the built-in scenarios; false for an unknown name.
 // The simulated backend asks for $KVUSB_SIM_SCENARIO (or "default") when it
-// starts on an empty bus.
+// starts on an empty bus, with $KVUSB_SIM_STATE as the state folder when set.
 KVSIM_API bool loadScenario(std::string_view name, Bus& bus);
+// As above, each camera keeping its EEPROM, flash and identity in the folder
+// (CameraModel::keepStateIn), in the file "<scenario>-<n>.kvsim" for the
+// scenario's n-th device (from 0). An empty folder keeps nothing.
+KVSIM_API bool loadScenario(std::string_view name, Bus& bus, const std::filesystem::path& stateFolder);
 KVSIM_API std::vector<std::string> scenarioNames();
 
 }  // namespace kvsim

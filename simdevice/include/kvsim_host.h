@@ -65,6 +65,7 @@ class KVSIM_API HostBus {
   virtual std::vector<std::shared_ptr<HostDevice>> attached() = 0;
   // Puts the named built-in scenario on the bus when it is empty; a bus that
   // holds devices stays as it is. False for an empty bus and an unknown name.
+  // With $KVUSB_SIM_STATE set, its cameras keep their state in that folder.
   virtual bool loadScenarioIfEmpty(std::string_view name) = 0;
   virtual std::vector<std::string> scenarioNames() const = 0;
   // The bus clock (see Bus::now).

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -145,6 +146,13 @@ class KVSIM_API CameraModel final : public DeviceModel {
   // (0x66 0x88 and the length at 0x4000, the image from 0x4080); nothing when
   // the header is not valid. A camera of these types comes with one.
   std::optional<std::vector<std::uint8_t>> eepromFirmware() const;
+  // Keeps the EEPROM, the flash and the identity in `file` across power
+  // cycles, as a real camera keeps them: takes what the file holds (a type-1
+  // camera then starts the application image of its flash), and from now on
+  // writes the file whole at every change. Returns "" when the file was taken
+  // or does not exist yet; otherwise the file name and why it was refused
+  // (also said on stderr), and the camera keeps its factory image.
+  std::string keepStateIn(const std::filesystem::path& file);
   // From now on the EEPROM cells [address, address + count) acknowledge
   // writes but keep what they held, as worn-out cells do.
   void wearOutEeprom(std::size_t address, std::size_t count);

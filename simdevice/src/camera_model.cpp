@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
 #include "camera_state.h"
+#include "camera_store.h"
 #include "ep1_dispatch.h"
+#include "ep1_opcodes.h"
 #include "ep1_service.h"
 #include "sim_camera.h"
 
@@ -25,7 +28,34 @@ struct CameraModel::Impl {
   sim::CameraState state;
   std::map<std::uint8_t, ReplyFault> replyFaults;
   std::map<std::uint8_t, std::size_t> received;
+  // Where the camera keeps its EEPROM, flash and identity; empty: nowhere.
+  std::filesystem::path stateFile;
+  bool stateWriteFailed = false;  // said once, not at every change
+  // Written commands wait for the next command of another kind (a host
+  // writes a calibration block in hundreds of pages, then reads it back),
+  // or for the camera's end.
+  bool stateChanged = false;
+
+  // Writes the kept state after a change; mutex held.
+  void keep() {
+    stateChanged = false;
+    if (stateFile.empty()) return;
+    const sim::KeptState kept{state.setup.cameraType, state.setup.moduleNo, state.setup.serialNo,
+                              state.setup.userNo,     state.eeprom,         state.flash};
+    const std::string problem = sim::writeStateFile(stateFile, kept);
+    if (!problem.empty() && !stateWriteFailed)
+      std::fprintf(stderr, "kvsim: the camera's state is not kept: %s\n", problem.c_str());
+    stateWriteFailed = !problem.empty();
+  }
 };
+
+namespace {
+// The commands that change what the camera keeps across power cycles.
+bool changesKeptState(std::uint8_t opcode) {
+  return opcode == sim::op::WriteIdentity || opcode == sim::op::EepromWrite || opcode == sim::op::FlashErase ||
+         opcode == sim::op::FlashWrite;
+}
+}  // namespace
 
 IdentityField identityField(std::string_view text, Padding padding) {
   IdentityField field;
@@ -42,7 +72,9 @@ CameraModel::CameraModel(CameraSetup setup) : impl_(std::make_unique<Impl>()) {
   sim::installFactoryFirmware(impl_->state);
 }
 
-CameraModel::~CameraModel() = default;
+CameraModel::~CameraModel() {
+  if (impl_->stateChanged) impl_->keep();
+}
 
 void CameraModel::onEp1Out(DevicePort& port, std::span<const std::uint8_t> data) {
   std::lock_guard lock(impl_->mutex);
@@ -53,6 +85,10 @@ void CameraModel::onEp1Out(DevicePort& port, std::span<const std::uint8_t> data)
   state.frames.advance(state.settings, now);
   sim::Reply reply = sim::dispatchEp1(state, port, data);
   state.frames.settle(state.settings, state.softTriggers, now);
+  if (!data.empty() && changesKeptState(data[0]))
+    impl_->stateChanged = true;
+  else if (impl_->stateChanged)
+    impl_->keep();
   if (reply.empty()) return;
   auto fault = impl_->replyFaults.find(data[0]);
   if (fault != impl_->replyFaults.end()) {
@@ -77,6 +113,7 @@ void CameraModel::setIdentity(const IdentityField& moduleNo, const IdentityField
   impl_->state.setup.moduleNo = moduleNo;
   impl_->state.setup.serialNo = serialNo;
   impl_->state.setup.userNo = userNo;
+  impl_->keep();
 }
 
 void CameraModel::setFirmware(FirmwareField field, FirmwareVersion version) {
@@ -124,6 +161,29 @@ void CameraModel::setEeprom(std::size_t address, std::span<const std::uint8_t> b
   std::lock_guard lock(impl_->mutex);
   const auto target = within(impl_->state.eeprom, address, bytes.size());
   std::copy_n(bytes.begin(), target.size(), target.begin());
+  impl_->keep();
+}
+
+std::string CameraModel::keepStateIn(const std::filesystem::path& file) {
+  std::lock_guard lock(impl_->mutex);
+  sim::CameraState& state = impl_->state;
+  impl_->stateFile = file;
+  const sim::StateFileRead read =
+      sim::readStateFile(file, state.setup.cameraType, state.eeprom.size(), state.flash.size());
+  if (!read.present) return {};
+  if (const auto* problem = std::get_if<std::string>(&read.state)) {
+    const std::string text = file.string() + ": " + *problem;
+    std::fprintf(stderr, "kvsim: %s; the camera starts from its factory image\n", text.c_str());
+    return text;
+  }
+  const auto& kept = std::get<sim::KeptState>(read.state);
+  state.setup.moduleNo = kept.moduleNo;
+  state.setup.serialNo = kept.serialNo;
+  state.setup.userNo = kept.userNo;
+  state.eeprom = kept.eeprom;
+  state.flash = kept.flash;
+  sim::powerUp(state);
+  return {};
 }
 
 std::vector<std::uint8_t> CameraModel::flash(std::size_t address, std::size_t count) const {

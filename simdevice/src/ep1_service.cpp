@@ -207,6 +207,12 @@ void installFactoryFirmware(CameraState& state) {
   }
 }
 
+void powerUp(CameraState& state) {
+  if (state.setup.cameraType != 1) return;
+  state.inBootloader = true;
+  startApplication(state);
+}
+
 std::optional<std::vector<std::uint8_t>> eepromFirmware(const CameraState& state) {
   const auto header = std::span<const std::uint8_t>(state.eeprom).subspan(kEepromFirmwareHeader, 4);
   if (!std::equal(kEepromFirmwareMark.begin(), kEepromFirmwareMark.end(), header.begin())) return std::nullopt;

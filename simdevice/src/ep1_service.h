@@ -28,6 +28,9 @@ Reply sensorTimingRg(CameraState& state, DevicePort& port, Data data);
 // setup's application version behind the bootloader, or for types 2..6 a
 // firmware header and image in the EEPROM.
 void installFactoryFirmware(CameraState& state);
+// What a camera does when it powers up: a type-1 bootloader starts the
+// application image in the flash when it is valid and stays otherwise.
+void powerUp(CameraState& state);
 // The image behind a valid EEPROM firmware header (types 2..6).
 std::optional<std::vector<std::uint8_t>> eepromFirmware(const CameraState& state);
 

@@ -1,6 +1,7 @@
 #include "sim_bus.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -567,7 +568,10 @@ class BusHost final : public HostBus {
     return out;
   }
 
-  bool loadScenarioIfEmpty(std::string_view name) override { return theBus.size() != 0 || loadScenario(name, theBus); }
+  bool loadScenarioIfEmpty(std::string_view name) override {
+    const char* stateFolder = std::getenv("KVUSB_SIM_STATE");
+    return theBus.size() != 0 || loadScenario(name, theBus, stateFolder ? stateFolder : "");
+  }
 
   std::vector<std::string> scenarioNames() const override { return kvsim::scenarioNames(); }
 
