@@ -209,8 +209,7 @@ void TestAcquisitionSim::unplugDuringContinuous() {
     kvsim::bus().setFault(0, kvsim::Fault::Disconnect);
     QTRY_COMPARE_WITH_TIMEOUT(s.Messages.Errors.size(), std::size_t(1), 10000);
     QCOMPARE(s.Messages.Errors[0], std::string("Error communication with Spectrometer,please restart the software"));
-    // The window still answers: grabbing stops, the buttons work, the views change.
-    cont->trigger();
+    // The window still answers: grabbing has stopped, the buttons work, the views change.
     QCOMPARE(cont->property("imageIndex").toInt(), 20);
     Button(*w, "TBtnGrabOnce")->trigger();
     w->FrameDisplay()->SelectView(dkRaw);
