@@ -93,6 +93,8 @@ class GrabController final : public IMeasureGrab {
     // keep what they hold, and the buttons show nothing running.
     void EndGrabOnDeviceFault();
     const TGrabButtons &Buttons() const { return Buttons_; }
+    // The acquisition's monotonic clock, which the time line's pacer keeps its schedule by.
+    const IClock &Clock() const { return Clock_; }
 
     // The grab toolbar.
     void GrabOnce();
