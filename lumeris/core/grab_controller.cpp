@@ -95,9 +95,10 @@ void GrabController::StopRunningGrab() {
 
 void GrabController::EndGrabOnDeviceFault() {
     Quellan_.StopFrameGrab();
-    if (G_.GrabMode == 2) G_.GrabMode = 0;
+    if (G_.GrabMode == TGrabMode::Continuous) G_.GrabMode = TGrabMode::Single;
     // A capture that asked for a frame gets none.
-    if (G_.GrabSubMode == 1 || G_.GrabSubMode == 2) G_.GrabSubMode = 0;
+    if (G_.GrabSubMode == TGrabSubMode::Dark || G_.GrabSubMode == TGrabSubMode::Reference)
+        G_.GrabSubMode = TGrabSubMode::Normal;
     G_.SeriesIndex = 0;
     Buttons_.PixelModeImage = ImagePixelModeStart;
     UpdateGrabButtons();

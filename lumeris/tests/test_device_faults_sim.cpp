@@ -101,7 +101,7 @@ void TestDeviceFaultsSim::GrabUntilTheDeviceFails() {
     QCOMPARE(s.Messages.Errors[0], std::string(DeviceErrorText));
     // Grabbing has stopped: the buttons offer a new grab.
     QCOMPARE(cont->property("imageIndex").toInt(), ImageGrabStart);
-    QCOMPARE(s.G().GrabMode, std::uint8_t(0));
+    QVERIFY(s.G().GrabMode == TGrabMode::Single);
     for (const char *name : {"TBtnGrabOnce", "TBtnGrabOverLay", "TBtnGrabRef", "TBtnGrabDrk"})
         QVERIFY2(Button(*w, name)->isEnabled(), name);
 
