@@ -282,11 +282,13 @@ void TestFrameDisplay::continuousButtonsStartAndStop() {
     QVERIFY(cont->isEnabled());
     for (const char *name : {"TBtnGrabOnce", "TBtnGrabOverLay", "TBtnGrabRef", "TBtnGrabDrk", "TBtnGrabPixelModeTime"})
         QVERIFY2(!Button(*w, name)->isEnabled(), name);
-    // Only the shown kind gets colour values; every frame is copied.
+    // Every frame is counted; the last one stays in the series once the
+    // grab stops (frames between redraws are post-processed only then).
     for (int i = 0; i < 50; ++i) Frame(Flat(8, i)).Deliver();
-    QCOMPARE(s.G.Spectrometer->Series[0].Raw[0], 49.0);
     QVERIFY(!Control<QLabel>(*w, "StatusPaneTest2")->text().isEmpty()); // the frame rate
     cont->trigger();
+    QCOMPARE(s.G.Spectrometer->Series[0].Raw[0], 49.0);
+    QCOMPARE(s.G.Spectrometer->Series[0].DarkSub[0], 49.0);
     QCOMPARE(s.Quellan.CallCount("StopFrameGrab"), std::size_t(1));
     QCOMPARE(s.G.GrabMode, TGrabMode::Single);
     QCOMPARE(cont->property("imageIndex").toInt(), 20);
