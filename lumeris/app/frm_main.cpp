@@ -510,7 +510,17 @@ void TFrmMain::DeviceFrame(std::int32_t FrameType, std::int32_t PixelCount, cons
     if (Prop) emit frameDispatched(Prop->TimeStamp, Prop->ExposureTime);
 }
 
-void TFrmMain::USBDeviceError(std::int32_t) { QueueError(std::string(msg::DeviceCommunicationError)); }
+// The engine serves the device no more: the grab ends once the callback has
+// returned, before the message shows.
+void TFrmMain::USBDeviceError(std::int32_t) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!Closed_) Guarded([&] { Grab_.EndGrabOnDeviceFault(); });
+        },
+        Qt::QueuedConnection);
+    QueueError(std::string(msg::DeviceCommunicationError));
+}
 
 // ---- Acquisition ---------------------------------------------------------------
 

@@ -100,6 +100,17 @@ void GrabController::StopRunningGrab() {
     Buttons_.TimeLine = true;
 }
 
+void GrabController::EndGrabOnDeviceFault() {
+    Quellan_.StopFrameGrab();
+    if (G_.GrabMode == TGrabMode::Continuous) G_.GrabMode = TGrabMode::Single;
+    // A capture that asked for a frame gets none.
+    if (G_.GrabSubMode == TGrabSubMode::Dark || G_.GrabSubMode == TGrabSubMode::Reference)
+        G_.GrabSubMode = TGrabSubMode::Normal;
+    G_.SeriesIndex = 0;
+    Buttons_.PixelModeImage = ImagePixelModeStart;
+    UpdateGrabButtons();
+}
+
 void GrabController::GrabOnce() {
     G_.GrabMode = TGrabMode::Single;
     G_.GrabSubMode = TGrabSubMode::Normal;

@@ -89,6 +89,9 @@ class GrabController final : public IMeasureGrab {
     // Stops a continuous or timed grab that is running, so that a grab mode
     // chosen now never runs under it; the buttons follow at the next update.
     void StopRunningGrab();
+    // The library lost the device: the grab that runs ends here, the series
+    // keep what they hold, and the buttons show nothing running.
+    void EndGrabOnDeviceFault();
     const TGrabButtons &Buttons() const { return Buttons_; }
     // The acquisition's monotonic clock, which the time line's pacer keeps its schedule by.
     const IClock &Clock() const { return Clock_; }

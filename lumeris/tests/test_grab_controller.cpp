@@ -5,6 +5,7 @@
 #include "timeline_fakes.h"
 
 #include <cmath>
+#include <functional>
 
 namespace lumeris::test {
 namespace {
@@ -255,6 +256,36 @@ TEST_F(GrabTest, ContinuousButtonsAndStop) {
     EXPECT_EQ(View.Buttons.ContinueImage, ImageGrabStart);
     EXPECT_TRUE(View.Buttons.Once);
     EXPECT_EQ(Quellan.CallCount("StopFrameGrab"), 1u);
+}
+
+// A lost device ends whatever grab runs; what the series hold stays.
+TEST_F(GrabTest, ADeviceFaultEndsTheRunningGrabAndKeepsTheSeries) {
+    struct Case {
+        const char *Name;
+        std::function<void(GrabController &)> Start;
+        TGrabMode Mode;
+    };
+    const Case cases[] = {
+        {"continuous", [](GrabController &g) { g.GrabContinue(); }, TGrabMode::Single},
+        {"timed pixel mode", [](GrabController &g) { g.GrabPixelModeTime(); }, TGrabMode::PixelModeTime},
+        {"reference capture", [](GrabController &g) { g.GrabRef(); }, TGrabMode::Single},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Grab.GrabContinue();
+        Deliver({5, 6, 7, 8});
+        Grab.GrabContinue();
+        G.PixelModeSetting.Mode = c.Mode == TGrabMode::PixelModeTime ? 4 : 0;
+        c.Start(Grab);
+        const auto stops = Quellan.CallCount("StopFrameGrab");
+        Grab.EndGrabOnDeviceFault();
+        EXPECT_EQ(Quellan.CallCount("StopFrameGrab"), stops + 1);
+        EXPECT_EQ(G.GrabMode, c.Mode);
+        EXPECT_EQ(G.GrabSubMode, TGrabSubMode::Normal);
+        EXPECT_EQ(View.Buttons.ContinueImage, ImageGrabStart);
+        EXPECT_EQ(View.Buttons.PixelModeImage, ImagePixelModeStart);
+        EXPECT_THAT(G.Spectrometer->Series[0].Raw, ElementsAre(5, 6, 7, 8));
+    }
 }
 
 TEST_F(GrabTest, TimedPixelModeFourStopsItselfAfter256Redraws) {

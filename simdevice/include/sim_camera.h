@@ -207,6 +207,8 @@ struct ScenarioDevice {
   std::size_t eepromAddress = 0;
   std::span<const std::uint8_t> eeprom;
   std::optional<LightSetup> light;
+  // What happens to the device by itself once a host grabs (Bus::schedule).
+  std::vector<TimedEvent> events;
 };
 
 struct ScenarioInfo {

@@ -89,8 +89,10 @@ void FrameStream::advance(const CameraSettings& settings, Clock::time_point now)
 void FrameStream::settle(const CameraSettings& settings, std::uint32_t softTriggers, Clock::time_point now) {
   const Timing timing = timingOf(settings);
   if (timing != timing_) {
-    // Frames of the old width would put the host out of step.
-    if (timing.bitMode != timing_.bitMode) {
+    // Frames of the old width would put the host out of step, and frames of
+    // the other work mode would pass for frames of this one (in trigger mode
+    // the camera sends only what a trigger exposed).
+    if (timing.bitMode != timing_.bitMode || timing.workMode != timing_.workMode) {
       buffer_.clear();
       underway_.clear();
     }

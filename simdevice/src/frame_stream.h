@@ -36,8 +36,8 @@ class FrameStream {
   // that they keep the settings they were exposed with.
   void advance(const CameraSettings& settings, Clock::time_point now);
   // Called after every command: a changed exposure, frame time, work mode or
-  // burst restarts the exposures at `now`, a changed bit mode also empties the
-  // buffer, and soft triggers not yet served fire at `now`.
+  // burst restarts the exposures at `now`, a changed bit mode or work mode
+  // also empties the buffer, and soft triggers not yet served fire at `now`.
   void settle(const CameraSettings& settings, std::uint32_t softTriggers, Clock::time_point now);
   // The external trigger input.
   void trigger(Clock::time_point at);
