@@ -252,6 +252,7 @@ void TFrmMain::InitSpectrometerDevice() {
         return;
     }
 
+    if (!G.Spectrometer->CalibrationMessage.empty()) QueueError(G.Spectrometer->CalibrationMessage);
     quellan.SetDeviceActiveStatus(1, 1);
     quellan.InstallDeviceFrameHooker(1, OnDeviceFrame);
     quellan.InstallUSBDeviceHooker(OnUSBDeviceError);

@@ -37,6 +37,7 @@ const std::pair<const char *, const void *> Declared[] = {
     EXPORT(KVLYN_SetDeviceExposureTime),
     EXPORT(KVLYN_SetDeviceGPIOConfig),
     EXPORT(KVLYN_SetDeviceGPIOInOut),
+    EXPORT(KVLYN_GetDeviceCalibrationReport),
     EXPORT(KVLYN_GetDeviceSpectrometerWavCalPara),
     EXPORT(KVLYN_GetDeviceSpectrometerETCCalPara),
     EXPORT(KVLYN_GetDeviceSpectrometerRRCCalPara),
@@ -86,7 +87,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string &Library) {
     return Names;
 }
 
-TEST(Exports, ExactlyTheFortyFourFunctions) {
+TEST(Exports, ExactlyTheFortyFiveFunctions) {
     std::set<std::string> Expected;
     for (const auto &[Name, Address] : Declared) {
         // The host's call lands in the library itself.
@@ -95,7 +96,7 @@ TEST(Exports, ExactlyTheFortyFourFunctions) {
             << Name << " lies in " << LoadedFileOf(Address);
         Expected.insert(Name);
     }
-    ASSERT_EQ(Expected.size(), 44u);
+    ASSERT_EQ(Expected.size(), 45u);
     EXPECT_EQ(DefinedDynamicSymbols(QUELLAN_LIBRARY), Expected);
 }
 
