@@ -7,13 +7,15 @@
  * file dialog (the host must be a Qt Widgets application), or calls the
  * chooser a host has installed with CX_SetTxtFileChooser.
  *
- * The table: one row per line, the two numbers separated by tabs, blanks, a
- * comma or a semicolon; "." as decimal separator, or "," where the line's
- * other separator leaves no doubt ("400,5<TAB>1,25"). Lines before the first
- * row that are not two numbers are headings; lines starting with "#", ";" or
- * "//" and blank lines are skipped anywhere. Any other line after the first
- * row makes the table invalid. LF and CR LF line ends; UTF-8 with or
- * without a byte-order mark. Further columns are not allowed.
+ * The table: one row per line, the two numbers separated by tabs, blanks,
+ * commas or semicolons in any mix ("400.5, 1.25"); "." as decimal separator,
+ * or "," where the line's other separator leaves no doubt ("400,5<TAB>1,25").
+ * Lines before the first row that do not start with a number are headings;
+ * lines starting with "#", ";" or "//" and blank lines are skipped anywhere.
+ * Any other line that is not two finite numbers makes the table invalid,
+ * and the error names the line and what is wrong with it (a first row
+ * "400<TAB>nan" is such a line, not a heading). LF and CR LF line ends;
+ * UTF-8 with or without a byte-order mark. Further columns are not allowed.
  *
  * Results: 1 a table was read; 0 the user chose no file; -1 the file could
  * not be read or is not such a table (CX_GetTxtImportError says why). A

@@ -23,6 +23,11 @@ using kv::test::wait_until;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// A wait set to this never ends by itself while a test runs; the test waits
+// this long for what must happen.
+constexpr std::chrono::milliseconds kNever = std::chrono::hours(1);
+constexpr std::chrono::seconds kGenerous{60};
+
 // Runs `wait` on a thread of its own, for waits without a time limit of their
 // own: the test gives up on the future after a bounded time. What the thread
 // waits on must be shared with it, so that a wait that never ends can be left
@@ -55,17 +60,18 @@ TEST(EngineEvents, AWaiterWakesOnItsSignalAndOnStop) {
   // is kept, so the checks hold either way.
   std::this_thread::sleep_for(20ms);
   events->signal(EngineEvent::PelvarCommandQueueEvent);
-  ASSERT_EQ(woken.wait_for(5s), std::future_status::ready) << "the signal did not wake the waiter";
+  ASSERT_EQ(woken.wait_for(kGenerous), std::future_status::ready) << "the signal did not wake the waiter";
   EXPECT_EQ(woken.get(), EngineEvent::PelvarCommandQueueEvent);
 
-  const auto start = Clock::now();
   auto stopped = onThread([events] { return events->waitAny({EngineEvent::PelvarCommandQueueEvent}); });
   std::this_thread::sleep_for(20ms);
   events->stop();
-  ASSERT_EQ(stopped.wait_for(5s), std::future_status::ready) << "the stop did not wake the waiter";
+  ASSERT_EQ(stopped.wait_for(kGenerous), std::future_status::ready) << "the stop did not wake the waiter";
   EXPECT_EQ(stopped.get(), std::nullopt);
-  EXPECT_FALSE(events->nap(10s));
-  EXPECT_LT(Clock::now() - start, 5s);
+  // A nap longer than any test ends at once once stopped.
+  auto napped = onThread([events] { return events->nap(kNever); });
+  ASSERT_EQ(napped.wait_for(kGenerous), std::future_status::ready) << "a nap outlasted the stop";
+  EXPECT_FALSE(napped.get());
   EXPECT_TRUE(events->stopped());
 }
 
@@ -93,13 +99,13 @@ TEST(PauseGate, TheGrabThreadPausesUntilReleased) {
   EngineEvents events;
   PauseGate gate(events);
   GrabStandIn grab(gate, events);
-  const PauseGate::Ticket ticket = gate.pause(1s);
+  const PauseGate::Ticket ticket = gate.pause(kGenerous);
   ASSERT_NE(ticket, 0u);
   const int pausedAt = grab.passes;
   std::this_thread::sleep_for(30ms);
   EXPECT_EQ(grab.passes, pausedAt);  // no pass while paused
   gate.release(ticket);
-  EXPECT_TRUE(wait_until([&] { return grab.passes > pausedAt; }, 2s, "a pass after the release"));
+  EXPECT_TRUE(wait_until([&] { return grab.passes > pausedAt; }, kGenerous, "a pass after the release"));
   events.stop();
   gate.stop();
 }
@@ -115,9 +121,9 @@ TEST(PauseGate, ARequestThatTimesOutIsWithdrawnAndLeavesNothingBehind) {
   grab.hold = false;
   // The withdrawn request must not pause the thread once it looks again.
   const int before = grab.passes;
-  EXPECT_TRUE(wait_until([&] { return grab.passes >= before + 3; }, 2s, "three passes after the withdrawal"));
+  EXPECT_TRUE(wait_until([&] { return grab.passes >= before + 3; }, kGenerous, "three passes after the withdrawal"));
   // The next request gets a real pause, not a stale acknowledgement.
-  const PauseGate::Ticket ticket = gate.pause(1s);
+  const PauseGate::Ticket ticket = gate.pause(kGenerous);
   ASSERT_NE(ticket, 0u);
   const int pausedAt = grab.passes;
   std::this_thread::sleep_for(30ms);
@@ -128,17 +134,17 @@ TEST(PauseGate, ARequestThatTimesOutIsWithdrawnAndLeavesNothingBehind) {
 }
 
 TEST(PauseGate, AFaultedOrStoppedEngineRefusesAtOnce) {
-  EngineEvents events;
-  PauseGate gate(events);
-  std::thread faulter([&] {
-    std::this_thread::sleep_for(20ms);
-    gate.fault();
-  });
-  const auto start = Clock::now();
-  EXPECT_EQ(gate.pause(10s), 0u);  // nobody serves; the fault ends the wait
-  EXPECT_LT(Clock::now() - start, 5s);
-  faulter.join();
-  EXPECT_EQ(gate.pause(10s), 0u);
+  const auto events = std::make_shared<EngineEvents>();
+  const auto gate = std::make_shared<PauseGate>(*events);
+  // Nobody serves and the wait outlasts any test: only the fault ends it.
+  auto paused = onThread([events, gate] { return gate->pause(kNever); });
+  std::this_thread::sleep_for(20ms);
+  gate->fault();
+  ASSERT_EQ(paused.wait_for(kGenerous), std::future_status::ready) << "the fault did not end the wait";
+  EXPECT_EQ(paused.get(), 0u);
+  auto again = onThread([events, gate] { return gate->pause(kNever); });
+  ASSERT_EQ(again.wait_for(kGenerous), std::future_status::ready) << "a faulted gate made a request wait";
+  EXPECT_EQ(again.get(), 0u);
 }
 
 TEST(PauseGate, StopReleasesAPausedGrabThread) {
@@ -153,11 +159,11 @@ TEST(PauseGate, StopReleasesAPausedGrabThread) {
     }
     return taken;
   });
-  ASSERT_NE(gate->pause(1s), 0u);
+  ASSERT_NE(gate->pause(kGenerous), 0u);
   // Never released: only the stop lets the thread end.
   events->stop();
   gate->stop();
-  ASSERT_EQ(pauses.wait_for(5s), std::future_status::ready) << "the stop did not release the grab thread";
+  ASSERT_EQ(pauses.wait_for(kGenerous), std::future_status::ready) << "the stop did not release the grab thread";
   EXPECT_EQ(pauses.get(), 1);
 }
 
@@ -168,22 +174,19 @@ TEST(GpioReads, AWaiterTakesOnlyTheAnswerToItsOwnRead) {
     std::this_thread::sleep_for(20ms);
     reads.publish(2, 2, 0x22);
   });
-  EXPECT_EQ(reads.wait(2, 2, 5s), 0x22);
+  EXPECT_EQ(reads.wait(2, 2, kGenerous), 0x22);
   grab.join();
   EXPECT_EQ(reads.wait(2, 3, 10ms), std::nullopt);
   EXPECT_EQ(reads.wait(1, 1, 0ms), std::nullopt);  // devices are apart
 }
 
 TEST(GpioReads, AnInterruptEndsEveryWait) {
-  GpioReads reads;
-  std::thread faulter([&] {
-    std::this_thread::sleep_for(20ms);
-    reads.interrupt();
-  });
-  const auto start = Clock::now();
-  EXPECT_EQ(reads.wait(1, 1, 10s), std::nullopt);
-  EXPECT_LT(Clock::now() - start, 5s);
-  faulter.join();
+  const auto reads = std::make_shared<GpioReads>();
+  auto waited = onThread([reads] { return reads->wait(1, 1, kNever); });
+  std::this_thread::sleep_for(20ms);
+  reads->interrupt();
+  ASSERT_EQ(waited.wait_for(kGenerous), std::future_status::ready) << "the interrupt did not end the wait";
+  EXPECT_EQ(waited.get(), std::nullopt);
 }
 
 }  // namespace

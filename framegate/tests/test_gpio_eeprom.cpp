@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <numeric>
+#include <optional>
 
 #include "kv_test_wait.h"
 #include "running_fixture.h"
@@ -18,6 +20,21 @@ using framegate::test::RunningEngineTest;
 using kv::test::wait_until;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// A wait set to this never ends by itself while a test runs: when it ends,
+// the event the test is about has ended it.
+constexpr std::chrono::milliseconds kNever = std::chrono::hours(1);
+
+// Runs a host call on a thread of its own and gives its result once it has
+// returned. A call still waiting after a generous bound fails the test; the
+// engine stop then ends its wait.
+std::optional<std::int32_t> resultOf(std::function<std::int32_t()> call) {
+  auto result = std::async(std::launch::async, std::move(call));
+  if (result.wait_for(60s) == std::future_status::ready) return result.get();
+  ADD_FAILURE() << "the call still waits";
+  engine().stopEngine();
+  return std::nullopt;
+}
 
 using GpioTest = RunningEngineTest;
 
@@ -54,10 +71,13 @@ TEST_F(GpioTest, AReadWithoutAReplyFaultsTheEngine) {
   start("type-1");
   startDrainThread();
   camera(0)->setReplyFault(0x41, kvsim::ReplyFault::Silent);
-  std::uint8_t inputs = 0;
-  const auto begin = Clock::now();
-  EXPECT_EQ(CCDUSB_SetGPIOInOut(1, 0x05, &inputs), -2);
-  EXPECT_LT(Clock::now() - begin, 1500ms);  // not the two seconds of a read never sent
+  // The read goes out and its reply never comes: the fault, not the wait's end, answers.
+  running->hostWaits.gpioReadPerDevice = kNever;
+  EXPECT_EQ(resultOf([] {
+              std::uint8_t inputs = 0;
+              return CCDUSB_SetGPIOInOut(1, 0x05, &inputs);
+            }),
+            -2);
   EXPECT_TRUE(running->faulted());
 }
 
@@ -85,12 +105,11 @@ TEST_F(GpioTest, ATimedOutReadNeverAnswersTheNextCall) {
   // A pass that began before the hold could still send the read below.
   ASSERT_TRUE(drainThread->settle());
 
+  running->hostWaits.gpioReadPerDevice = 300ms;
   std::uint8_t first = 0;
   const auto begin = Clock::now();
   EXPECT_EQ(CCDUSB_SetGPIOInOut(1, 0x11, &first), -2);
-  const auto waited = Clock::now() - begin;
-  EXPECT_GE(waited, 1800ms);  // two seconds for the one device served
-  EXPECT_LT(waited, 3500ms);
+  EXPECT_GE(Clock::now() - begin, 300ms);  // the wait for the one device served
 
   // The second call's commands queue behind the first call's read; the
   // first read is answered first and must not be taken for the second.
@@ -99,7 +118,7 @@ TEST_F(GpioTest, ATimedOutReadNeverAnswersTheNextCall) {
     const std::int32_t result = CCDUSB_SetGPIOInOut(1, 0x22, &inputs);
     return std::pair{result, inputs};
   });
-  ASSERT_TRUE(wait_until([&] { return running->commandQueues[0].GetElementUsedCount() >= 4; }, 5s,
+  ASSERT_TRUE(wait_until([&] { return running->commandQueues[0].GetElementUsedCount() >= 4; }, 60s,
                          "the second call's commands in the queue"));
   drainThread->hold = false;
   const auto [result, inputs] = second.get();
@@ -241,18 +260,18 @@ TEST_F(EepromTest, APauseThatIsNotReachedGivesUpAndIsForgotten) {
   drainThread->hold = true;  // a long frame read
   sent();
 
+  // Each page function gives up after its own wait: the other one would never end.
   std::uint8_t back = 0;
+  running->hostWaits = {.pauseForEepromWrite = kNever, .pauseForEepromRead = 200ms};
   auto begin = Clock::now();
-  EXPECT_EQ(CCDUSB_ReadPhysicalEeprom(1, 0x5000, 1, &back), -2);
-  auto waited = Clock::now() - begin;
-  EXPECT_GE(waited, 1000ms);
-  EXPECT_LT(waited, 2000ms);
+  EXPECT_EQ(resultOf([&] { return CCDUSB_ReadPhysicalEeprom(1, 0x5000, 1, &back); }), -2);
+  EXPECT_GE(Clock::now() - begin, 200ms);
+  running->hostWaits = {.pauseForEepromWrite = 100ms, .pauseForEepromRead = kNever};
   begin = Clock::now();
-  EXPECT_EQ(CCDUSB_WritePhysicalEeprom(1, 0x5000, 1, page), -2);
-  waited = Clock::now() - begin;
-  EXPECT_GE(waited, 200ms);
-  EXPECT_LT(waited, 1000ms);
+  EXPECT_EQ(resultOf([&] { return CCDUSB_WritePhysicalEeprom(1, 0x5000, 1, page); }), -2);
+  EXPECT_GE(Clock::now() - begin, 100ms);
   EXPECT_TRUE(sent().empty());
+  running->hostWaits = {};
 
   // Back at work, the grab thread does not pause for the withdrawn requests...
   drainThread->hold = false;
@@ -266,7 +285,9 @@ TEST_F(EepromTest, APauseThatIsNotReachedGivesUpAndIsForgotten) {
 }
 
 TEST_F(EepromTest, AFaultedOrStoppingEngineEndsTheWaitAtOnce) {
+  // The pause is never reached and never given up: only the stop and the fault end the wait.
   start("type-5");
+  running->hostWaits.pauseForEepromRead = kNever;
   startDrainThread();
   drainThread->hold = true;
   ASSERT_TRUE(drainThread->settle());  // nothing left to wake it but the reader
@@ -276,21 +297,23 @@ TEST_F(EepromTest, AFaultedOrStoppingEngineEndsTheWaitAtOnce) {
     return CCDUSB_ReadPhysicalEeprom(1, 0x4000, 1, &byte);
   });
   // The reader's pause request has woken the grab thread: it waits for the pause.
-  ASSERT_TRUE(wait_until([&] { return drainThread->wakeUps > wakeUps; }, 5s, "the reader's pause request"));
-  const auto begin = Clock::now();
+  ASSERT_TRUE(wait_until([&] { return drainThread->wakeUps > wakeUps; }, 60s, "the reader's pause request"));
   engine().stopEngine();
+  ASSERT_EQ(reader.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(reader.get(), -2);
-  EXPECT_LT(Clock::now() - begin, 500ms);  // well before the read's 1001 ms
   TearDown();
   SetUp();
 
   start("type-5");
+  running->hostWaits.pauseForEepromRead = kNever;
   startDrainThread();
+  drainThread->hold = true;
   running->raiseFault();
-  std::uint8_t byte = 0;
-  const auto faultedAt = Clock::now();
-  EXPECT_EQ(CCDUSB_ReadPhysicalEeprom(1, 0x4000, 1, &byte), -2);
-  EXPECT_LT(Clock::now() - faultedAt, 500ms);
+  EXPECT_EQ(resultOf([] {
+              std::uint8_t byte = 0;
+              return CCDUSB_ReadPhysicalEeprom(1, 0x4000, 1, &byte);
+            }),
+            -2);
   EXPECT_TRUE(sent().empty());
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <future>
 #include <numeric>
+#include <thread>
 
 #include "ccdusb.h"
 #include "factory_form.h"
@@ -127,6 +129,8 @@ class TestPanelWindow : public QObject {
   void shownThroughTheEngineItTalksToItsCamera();
   void aDownloadIsConfirmedShowsProgressAndEnds();
   void onlyTheApplicationsThreadMayShowIt();
+  void theEngineStopClosesEveryBoxAndDialogOfTheWindow_data();
+  void theEngineStopClosesEveryBoxAndDialogOfTheWindow();
   void theWindowLibraryShowsOnlyItsEntryPoints();
 
  private:
@@ -296,6 +300,106 @@ void TestPanelWindow::onlyTheApplicationsThreadMayShowIt() {
   QCOMPARE(CCDUSB_StopCameraEngine(), 1);
   QTRY_VERIFY(engineWindow() == nullptr);
   QCOMPARE(CCDUSB_ShowFactoryControlPanel(2, ""), -1);
+}
+
+// The host stops the engine (from a timer, or a device-removal hook on
+// another thread) while the window waits in one of its boxes or its file
+// dialog: the box closes, the window goes, and the host goes on.
+void TestPanelWindow::theEngineStopClosesEveryBoxAndDialogOfTheWindow_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("edit");          // a text edit filled first
+  QTest::addColumn<QString>("text");          // what it is filled with
+  QTest::addColumn<QString>("chosenFile");    // chosen in the file dialog; empty: the stop comes there
+  QTest::addColumn<bool>("confirmed");        // the download's question answered "Yes"
+  QTest::addColumn<bool>("fromOtherThread");  // the stop comes from another thread
+
+  const QString good = QString::fromStdString((folder_ / "good.ldr").string());
+  const QString empty = QString::fromStdString((folder_ / "empty.ldr").string());
+  QTest::newRow("a refused value") << "SetVoltageButton"
+                                   << "InputVoltageEdit"
+                                   << "volts"
+                                   << "" << false << false;
+  QTest::newRow("Open Error!") << "StartBitBtn"
+                               << "FileNameEdit"
+                               << "/nowhere/fw.ldr"
+                               << "" << false << false;
+  QTest::newRow("the download's question") << "StartBitBtn"
+                                           << "FileNameEdit" << good << "" << false << false;
+  QTest::newRow("the question, stopped elsewhere") << "StartBitBtn"
+                                                   << "FileNameEdit" << good << "" << false << true;
+  QTest::newRow("the file dialog") << "FileOpenButton"
+                                   << ""
+                                   << ""
+                                   << "" << false << false;
+  QTest::newRow("a refused file") << "FileOpenButton"
+                                  << ""
+                                  << "" << empty << false << false;
+  QTest::newRow("the download's end") << "StartBitBtn"
+                                      << "FileNameEdit" << good << "" << true << false;
+}
+
+void TestPanelWindow::theEngineStopClosesEveryBoxAndDialogOfTheWindow() {
+  QFETCH(QString, button);
+  QFETCH(QString, edit);
+  QFETCH(QString, text);
+  QFETCH(QString, chosenFile);
+  QFETCH(bool, confirmed);
+  QFETCH(bool, fromOtherThread);
+  kv::test::write_bytes(folder_ / "good.ldr", std::string(64, '\x5A'));
+  kv::test::write_bytes(folder_ / "empty.ldr", std::string());
+
+  CCDUSB_StopCameraEngine();  // running when the case runs alone
+  QTRY_VERIFY(engineWindow() == nullptr);
+  QCOMPARE(CCDUSB_StartCameraEngine(0), 1);
+  QCOMPARE(CCDUSB_ShowFactoryControlPanel(4, ""), 1);  // type 3
+  QWidget* window = engineWindow();
+  QVERIFY(window != nullptr);
+  if (!edit.isEmpty()) window->findChild<QLineEdit*>(edit)->setText(text);
+
+  // Each box or dialog that opens is answered as the row says until the one
+  // the engine stop finds open.
+  std::int32_t stopped = 0;
+  QString stoppedIn;
+  QList<QPointer<QWidget>> seenBefore;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || seenBefore.contains(modal)) return;
+    seenBefore << modal;
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog != nullptr && !chosenFile.isEmpty()) {
+      dialog->selectFile(chosenFile);
+      static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+      return;
+    }
+    if (box != nullptr && confirmed && box->button(QMessageBox::Yes) != nullptr) {
+      box->button(QMessageBox::Yes)->click();
+      return;
+    }
+    watch.stop();
+    stoppedIn = box != nullptr ? box->text() : modal->metaObject()->className();
+    if (fromOtherThread)
+      std::thread([&stopped] { stopped = CCDUSB_StopCameraEngine(); }).join();
+    else
+      stopped = CCDUSB_StopCameraEngine();
+  });
+  watch.start();
+  window->findChild<QAbstractButton*>(button)->click();
+  // The download runs on after the question; its end comes from the window's timer.
+  QTRY_VERIFY_WITH_TIMEOUT(stopped != 0, 20000);
+  QCOMPARE(stopped, 1);
+  qInfo("stopped in: %s", qPrintable(stoppedIn));
+  QTRY_VERIFY(engineWindow() == nullptr);
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    QVERIFY2(!widget->isVisible(), widget->metaObject()->className());
+
+  // The host goes on: the engine starts again and shows a new window.
+  QCOMPARE(CCDUSB_StartCameraEngine(0), 1);
+  QCOMPARE(CCDUSB_ShowFactoryControlPanel(4, ""), 1);
+  QVERIFY(engineWindow() != nullptr && engineWindow()->isVisible());
+  QCOMPARE(CCDUSB_StopCameraEngine(), 1);
 }
 
 void TestPanelWindow::theWindowLibraryShowsOnlyItsEntryPoints() {

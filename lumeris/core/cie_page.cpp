@@ -1,6 +1,7 @@
 #include "cie_page.h"
 
 #include "app_records.h"
+#include "colour_results.h"
 #include "number_forms.h"
 #include "spectrometer.h"
 
@@ -13,7 +14,10 @@ namespace lumeris {
 TCIEPageContent BuildCIEPage(const TSpectrometer &S, int DisplayKind, char DecimalSeparator) {
     TCIEPageContent c;
     auto &m = c.MemoLines;
-    const auto num = [&](double V) { return WithDecimalSeparator(kv::FormatGeneral15(V), DecimalSeparator); };
+    const auto num = [&](double V) {
+        return std::isnan(V) ? std::string(NotAvailableText)
+                             : WithDecimalSeparator(kv::FormatGeneral15(V), DecimalSeparator);
+    };
     const auto coordinates = [&](const char *Heading1931, const char *Heading1976, double X, double Y, double U,
                                  double V) {
         m.push_back(Heading1931);

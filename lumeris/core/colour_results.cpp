@@ -1,9 +1,17 @@
 #include "colour_results.h"
 
+#include "event_log.h"
+#include "number_texts.h"
 #include "spectrometer.h"
 
 #include "cx_colorimetry.h"
 #include "kv_rounding.h"
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace lumeris {
 
@@ -47,14 +55,81 @@ TColourRanges ColourRangesOf(const TSpectrometer &S) {
     return {S.TvRRangeStart, S.TvRRangeEnd, S.AbsRangeStart, S.AbsRangeEnd, S.QuasiRangeStart, S.QuasiRangeEnd};
 }
 
-void Chromaticity(const kv::TColorGrid &Grid, int Observer, double &X, double &Y, double &U, double &V) {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Logs a value that fails, once until it is computed again, so that a
+// failure repeated on every frame of continuous grabbing is logged once.
+bool Checked(std::int32_t Result, std::string_view Value, std::string_view Spectrum) {
+    static std::mutex lock;
+    static std::set<std::string, std::less<>> failing;
+    std::string key = std::string(Value) + " of the " + std::string(Spectrum);
+    const bool ok = Result == CX_OK;
+    std::lock_guard guard(lock);
+    if (ok) {
+        failing.erase(key);
+    } else if (failing.insert(key).second) {
+        AddEvent("Colour value not available: the colour library could not compute the " + key);
+    }
+    return ok;
+}
+
+double Decimals(double X, int N) { return kv::RoundTo(X, -N); }
+
+} // namespace
+
+QString ColourText(double Value) { return std::isnan(Value) ? QString(NotAvailableText) : GeneralText(Value); }
+
+void Chromaticity(std::string_view Spectrum, const kv::TColorGrid &Grid, int Observer, double &X, double &Y, double &U,
+                  double &V) {
     double x = 0, y = 0, u = 0, v = 0;
-    CX_CIEChromaticityCoords(Grid.data(), CX_SYSTEM_CIE1931_XY, Observer, &x, &y);
-    CX_CIEChromaticityCoords(Grid.data(), CX_SYSTEM_CIE1976_UV, Observer, &u, &v);
-    X = kv::RoundTo(x, -4);
-    Y = kv::RoundTo(y, -4);
-    U = kv::RoundTo(u, -4);
-    V = kv::RoundTo(v, -4);
+    const bool xy = Checked(CX_CIEChromaticityCoords(Grid.data(), CX_SYSTEM_CIE1931_XY, Observer, &x, &y),
+                            "chromaticity x, y", Spectrum);
+    const bool uv = Checked(CX_CIEChromaticityCoords(Grid.data(), CX_SYSTEM_CIE1976_UV, Observer, &u, &v),
+                            "chromaticity u', v'", Spectrum);
+    X = xy ? Decimals(x, 4) : NaN;
+    Y = xy ? Decimals(y, 4) : NaN;
+    U = uv ? Decimals(u, 4) : NaN;
+    V = uv ? Decimals(v, 4) : NaN;
+}
+
+void Lab(std::string_view Spectrum, const kv::TColorGrid &Grid, std::int32_t Illuminant, int Observer, double &L,
+         double &A, double &B, double &SourceX, double &SourceY) {
+    std::int32_t l = 0, a = 0, b = 0, sx = 0, sy = 0;
+    const bool ok = Checked(CX_CIE1976Lab(Grid.data(), Illuminant, Observer, &l, &a, &b, &sx, &sy), "L*a*b*", Spectrum);
+    L = ok ? l / 10000.0 : NaN;
+    A = ok ? a / 10000.0 : NaN;
+    B = ok ? b / 10000.0 : NaN;
+    SourceX = ok ? sx / 10000.0 : NaN;
+    SourceY = ok ? sy / 10000.0 : NaN;
+}
+
+TLightColour LightColour(std::string_view Spectrum, const kv::TColorGrid &Grid, int Observer, double X, double Y) {
+    TLightColour c;
+    // CCT and colour rendering belong to the 2° observer: the x, y shown for
+    // another observer would put the light off the 2° Planckian locus.
+    double x2 = X, y2 = Y, u = 0, v = 0;
+    if (Observer != CX_OBSERVER_CIE1931_2DEG) Chromaticity(Spectrum, Grid, CX_OBSERVER_CIE1931_2DEG, x2, y2, u, v);
+    double cct = 0;
+    const double den = -2 * x2 + 12 * y2 + 3;
+    const bool cctOk = std::isfinite(x2) && std::isfinite(y2) &&
+                       Checked(CX_CIECCT2(4 * x2 / den, 6 * y2 / den, &cct, CX_CCT_OHNO2013), "CCT", Spectrum);
+    c.CCT = cctOk ? Decimals(cct, 1) : NaN;
+
+    double ra = 0;
+    std::array<double, CX_SPECIAL_CRI_COUNT> ri{};
+    const bool criOk = cctOk && Checked(CX_CIECRIwCCT(Grid.data(), c.CCT, &ra, ri.data(), CX_CRI_CIE13_3),
+                                        "colour rendering index", Spectrum);
+    c.Ra = criOk ? Decimals(ra, 1) : NaN;
+    for (std::size_t i = 0; i < c.Ri.size(); ++i) c.Ri[i] = criOk ? Decimals(ri[i], 1) : NaN;
+
+    double dominant = 0, purity = 0;
+    const bool dwOk = std::isfinite(X) && std::isfinite(Y) &&
+                      Checked(CX_CIE1931DominantWavelength(X, Y, &dominant, &purity), "dominant wavelength", Spectrum);
+    c.DominantWavelength = dwOk ? Decimals(dominant, 3) : NaN;
+    c.Purity = dwOk ? Decimals(purity, 3) : NaN;
+    return c;
 }
 
 } // namespace lumeris

@@ -1,10 +1,18 @@
 // The colour values of one spectrum set, as the spectrometer object and the
 // data viewer compute them and the CIE views and colour reports show them.
+//
+// A value the colour library could not compute is NaN: screens and reports
+// show it as NotAvailableText, files write "NAN", and it is never 0, which
+// is a real chromaticity, CCT or index.
 #pragma once
 
 #include "kv_dataops.h"
 
+#include <QString>
+
 #include <array>
+#include <cstdint>
+#include <string_view>
 
 namespace lumeris {
 
@@ -37,9 +45,43 @@ struct TColourRanges {
 
 TColourResults ColourResultsOf(const TSpectrometer &S);
 
-// CIE 1931 x, y and CIE 1976 u', v' of a spectrum on the colour grid, each
-// rounded to 4 decimals; zeros where the colour library finds no colour.
-void Chromaticity(const kv::TColorGrid &Grid, int Observer, double &X, double &Y, double &U, double &V);
 TColourRanges ColourRangesOf(const TSpectrometer &S);
+
+inline constexpr const char *NotAvailableText = "n/a";
+
+// A colour value as windows and reports show it: GeneralText, or
+// NotAvailableText for a value that could not be computed.
+QString ColourText(double Value);
+
+// The one colour computation of the main window and the data viewer, on a
+// spectrum on the colour grid. Each logs a failure of the colour library
+// with the name of the spectrum (once while the same value keeps failing)
+// and leaves NaN in its place.
+
+// The spectra, as a failure names them.
+inline constexpr std::string_view DarkSubName = "dark-subtracted spectrum";
+inline constexpr std::string_view TvRName = "%T/R spectrum";
+inline constexpr std::string_view AbsIrradName = "absolute irradiance";
+
+// CIE 1931 x, y and CIE 1976 u', v' for the chosen observer, each rounded to
+// 4 decimals.
+void Chromaticity(std::string_view Spectrum, const kv::TColorGrid &Grid, int Observer, double &X, double &Y, double &U,
+                  double &V);
+
+// CIE 1976 L*, a*, b* of a %T/R spectrum under Illuminant for the chosen
+// observer, and the illuminant's CIE 1931 x, y.
+void Lab(std::string_view Spectrum, const kv::TColorGrid &Grid, std::int32_t Illuminant, int Observer, double &L,
+         double &A, double &B, double &SourceX, double &SourceY);
+
+// The colour of a light source. CCT (1 decimal) and the colour rendering
+// indices (1 decimal, the reference chosen from that CCT) are defined on the
+// CIE 1931 2° observer whatever Observer is; the dominant wavelength and
+// purity (3 decimals) come from X, Y, the chromaticity shown for Observer.
+struct TLightColour {
+    double CCT = 0, Ra = 0;
+    std::array<double, 14> Ri{};
+    double DominantWavelength = 0, Purity = 0;
+};
+TLightColour LightColour(std::string_view Spectrum, const kv::TColorGrid &Grid, int Observer, double X, double Y);
 
 } // namespace lumeris

@@ -90,6 +90,8 @@ class GrabController final : public IMeasureGrab {
     // chosen now never runs under it; the buttons follow at the next update.
     void StopRunningGrab();
     const TGrabButtons &Buttons() const { return Buttons_; }
+    // The acquisition's monotonic clock, which the time line's pacer keeps its schedule by.
+    const IClock &Clock() const { return Clock_; }
 
     // The grab toolbar.
     void GrabOnce();

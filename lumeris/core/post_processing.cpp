@@ -21,6 +21,8 @@ constexpr int GridLast = GridFirst + static_cast<int>(kv::ColorGridSize) - 1;
 
 double Decimals(double x, int n) { return kv::RoundTo(x, -n); }
 
+constexpr std::string_view AbsIrradiance = AbsIrradName;
+
 // Values above 1 keep two decimals; smaller ones keep two or three
 // significant digits (the "0.0#E+00" form), so small irradiances stay
 // readable. A value that is not finite is stored as 0.
@@ -120,7 +122,7 @@ void TSpectrometer::CalcDarkSubCIE() {
     const auto &d = Series[0].DarkSub;
     if (d.empty()) return;
     kv::ResampleSpectrum(d, PixelCount, WavCalPara, DarkSubSpectrum);
-    Chromaticity(DarkSubSpectrum, StandardObserver, DarkSubX, DarkSubY, DarkSubU, DarkSubV);
+    Chromaticity(DarkSubName, DarkSubSpectrum, StandardObserver, DarkSubX, DarkSubY, DarkSubU, DarkSubV);
 }
 
 void TSpectrometer::CalcTvRCIE() {
@@ -128,14 +130,8 @@ void TSpectrometer::CalcTvRCIE() {
     if (t.empty() || !RefValid || TvRRangeStart == TvRRangeEnd) return;
     kv::ResampleSpectrum(t, PixelCount, WavCalPara, TvRSpectrum);
     CutToRange(TvRSpectrum, TvRRangeStart, TvRRangeEnd);
-    Chromaticity(TvRSpectrum, StandardObserver, TvRX, TvRY, TvRU, TvRV);
-    std::int32_t l = 0, a = 0, b = 0, sx = 0, sy = 0;
-    CX_CIE1976Lab(TvRSpectrum.data(), TvRLightSource, StandardObserver, &l, &a, &b, &sx, &sy);
-    TvRL = l / 10000.0;
-    TvRA = a / 10000.0;
-    TvRB = b / 10000.0;
-    SourceX = sx / 10000.0;
-    SourceY = sy / 10000.0;
+    Chromaticity(TvRName, TvRSpectrum, StandardObserver, TvRX, TvRY, TvRU, TvRV);
+    Lab(TvRName, TvRSpectrum, TvRLightSource, StandardObserver, TvRL, TvRA, TvRB, SourceX, SourceY);
 }
 
 void TSpectrometer::CalcAbsorbanceCIE() {}
@@ -145,25 +141,13 @@ void TSpectrometer::CalcAbsIrradCIE() {
     if (e.empty()) return;
     kv::ResampleSpectrum(e, PixelCount, WavCalPara, AbsIrradSpectrum);
     CutToRange(AbsIrradSpectrum, AbsRangeStart, AbsRangeEnd);
-    Chromaticity(AbsIrradSpectrum, StandardObserver, AbsIrradX, AbsIrradY, AbsIrradU, AbsIrradV);
-
-    // CIE 1960 u, v of the rounded x, y.
-    const double x = AbsIrradX, y = AbsIrradY;
-    const double den = -2 * x + 12 * y + 3;
-    double cct = 0;
-    CX_CIECCT2(4 * x / den, 6 * y / den, &cct, CX_CCT_OHNO2013);
-    CCT = Decimals(cct, 1);
-
-    double ra = 0;
-    std::array<double, CX_SPECIAL_CRI_COUNT> ri{};
-    CX_CIECRIwCCT(AbsIrradSpectrum.data(), CCT, &ra, ri.data(), CX_CRI_CIE13_3);
-    Ra = Decimals(ra, 1);
-    for (std::size_t i = 0; i < Ri.size(); ++i) Ri[i] = Decimals(ri[i], 1);
-
-    double dominant = 0, purity = 0;
-    CX_CIE1931DominantWavelength(x, y, &dominant, &purity);
-    DominantWavelength = Decimals(dominant, 3);
-    Purity = Decimals(purity, 3);
+    Chromaticity(AbsIrradName, AbsIrradSpectrum, StandardObserver, AbsIrradX, AbsIrradY, AbsIrradU, AbsIrradV);
+    const TLightColour c = LightColour(AbsIrradName, AbsIrradSpectrum, StandardObserver, AbsIrradX, AbsIrradY);
+    CCT = c.CCT;
+    Ra = c.Ra;
+    Ri = c.Ri;
+    DominantWavelength = c.DominantWavelength;
+    Purity = c.Purity;
 
     if (QuasiRangeStart != QuasiRangeEnd) {
         const auto [p1, p2] = PixelRange(QuasiRangeStart, QuasiRangeEnd);

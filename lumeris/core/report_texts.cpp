@@ -18,7 +18,7 @@ QString ModuleText(const std::string &ModuleNo, const std::string &SerialNo) {
     return QString::fromStdString(ModuleNo + "_" + SerialNo);
 }
 
-QString Pair(double A, double B) { return "( " + GeneralText(A) + " , " + GeneralText(B) + " )"; }
+QString Pair(double A, double B) { return "( " + ColourText(A) + " , " + ColourText(B) + " )"; }
 
 void AddCoordinates(QStringList &Lines, double X, double Y, double U, double V, const char *UVLabel) {
     Lines << "CIE 1931 Colorimetery Coordinates(x , y): " + Pair(X, Y) << QString(UVLabel) + Pair(U, V);
@@ -32,7 +32,8 @@ void AddRenderingGrid(QStringList &Lines, const TColourResults &V) {
         QStringList cells;
         for (std::size_t n = k; n <= k + 10; n += 5) {
             const QString label = n == 0 ? QStringLiteral("CRIa") : "CRI" + QString::number(n);
-            cells << label + " : " + PatternText(index(n), "0.0");
+            const double value = index(n);
+            cells << label + " : " + (std::isnan(value) ? QString(NotAvailableText) : PatternText(value, "0.0"));
         }
         Lines << cells.join(QStringLiteral("\t     "));
     }
@@ -102,7 +103,7 @@ QString DisplayOptionText(std::int32_t DisplayKind) {
 
 QStringList ColourReportLines(const TColourResults &V, const TColourRanges &R, std::int32_t DisplayKind,
                               int UnitIndex) {
-    const auto g = [](double x) { return GeneralText(x); };
+    const auto g = [](double x) { return ColourText(x); };
     QStringList lines;
     switch (DisplayKind) {
     case dkDarkSubtracted:

@@ -6,6 +6,7 @@
 #include "kv_text_files.h"
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 
 namespace lumeris {
@@ -113,7 +114,9 @@ void DumpLog(const SpcLog &log, const std::filesystem::path &Folder) {
 
     if (const auto k = ReadSpcColourBlock(log)) {
         DumpText c;
-        const auto scaled = [&](std::string_view Name, std::int32_t V, double Scale) { c.Real(Name, V / Scale); };
+        const auto scaled = [&](std::string_view Name, std::int32_t V, double Scale) {
+            c.Real(Name, V == SpcNotAvailable ? std::numeric_limits<double>::quiet_NaN() : V / Scale);
+        };
         c.Integer("CIEStandardObserver", k->CIEStandardObserver);
         scaled("DrkSubX", k->DrkSubX, 10000);
         scaled("drkSuby", k->drkSuby, 10000);

@@ -80,11 +80,12 @@ float ToFloat(double Value) {
     return static_cast<float>(Value);
 }
 
-// Value * Scale as the nearest int32 (ties to even), or SpcError.
+// Value * Scale as the nearest int32 (ties to even), SpcNotAvailable for
+// NaN, or SpcError.
 std::int32_t Scaled(std::string_view Name, double Value, double Scale) {
+    if (std::isnan(Value)) return SpcNotAvailable;
     const double v = std::nearbyint(Value * Scale);
-    if (!std::isfinite(v) || v < std::numeric_limits<std::int32_t>::min() ||
-        v > std::numeric_limits<std::int32_t>::max()) {
+    if (!std::isfinite(v) || v <= SpcNotAvailable || v > std::numeric_limits<std::int32_t>::max()) {
         throw SpcError("The colour value " + std::string(Name) + " (" + kv::FormatGeneral15(Value) +
                        ") does not fit its field of the SPC file");
     }

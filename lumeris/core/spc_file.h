@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -69,9 +70,11 @@ SpcBytes BuildSpcSubHeader(std::uint32_t Subfile);
 // TextSize: the comment text's bytes.
 SpcBytes BuildSpcLogHeader(std::uint32_t LogBins, std::uint32_t TextSize);
 SpcBytes BuildSpcParameterBlock(const TSpectrometer &S);
-// Throws SpcError naming the value when a scaled colour value is not
-// finite or does not fit its int32 field.
+// Throws SpcError naming the value when a scaled colour value is infinite
+// or does not fit its int32 field. A value that could not be computed (NaN)
+// is stored as SpcNotAvailable.
 SpcBytes BuildSpcColourBlock(const TSpectrometer &S);
+inline constexpr std::int32_t SpcNotAvailable = std::numeric_limits<std::int32_t>::min();
 
 // The whole file; the colour block only when S.CIEFlag is set. Throws
 // SpcError (a colour value), std::out_of_range (an array shorter than the

@@ -279,19 +279,29 @@ void TimeLineController::EnterRunning() {
 }
 
 void TimeLineController::StartPacer() {
-    S_.Pacer.Start(PacerIntervalMs_, [this] { PacerTimer(); });
+    PacerStart_ = Grab_.Clock().Now();
+    PacerTicks_ = 0;
+    ScheduleNextTick();
+}
+
+// A tick that comes late does not move the ones after it: the next waits
+// only for what is left of its interval, none when it is due already.
+void TimeLineController::ScheduleNextTick() {
+    using std::chrono::milliseconds;
+    const auto due = PacerStart_ + milliseconds(PacerIntervalMs_) * (PacerTicks_ + 1);
+    const auto left = std::chrono::ceil<milliseconds>(due - Grab_.Clock().Now()).count();
+    S_.Pacer.Start(static_cast<int>(std::clamp<std::int64_t>(left, 0, PacerIntervalMs_)), [this] { PacerTimer(); });
 }
 
 void TimeLineController::PacerTimer() {
     S_.Pacer.Stop();
+    ++PacerTicks_;
     if (Ctrl_.FrameCounter >= Ctrl_.TotalCount) {
         ChangeState(TimeLineState::Idle);
         return;
     }
     if (Ctrl_.PacerKind == 0) Ctrl_.TakeNext = true;
-    // Counted from this tick: a tick that comes late never brings the next
-    // one closer than the interval.
-    StartPacer();
+    ScheduleNextTick();
 }
 
 int TimeLineController::SecondsOfDay() const {
@@ -338,17 +348,21 @@ void TimeLineController::StopTimeLineGrab() {
 }
 
 void TimeLineController::SaveFrameToFile() {
-    // The interval runs from the first frame, which may have waited for a
+    // The frame's time is read before the pacer starts from it: no later
+    // frame is stamped less than its intervals after the first.
+    const kv::CivilDateTime arrived = S_.Clock.LocalNow();
+    // The schedule runs from the first frame, which may have waited for a
     // trigger since the start.
     if (++Ctrl_.FrameCounter == 1 && Ctrl_.PacerKind == 0 && State_ == TimeLineState::Running) StartPacer();
-    SaveTimeLineFrame(TimeLineFileName(WithTrailingSeparator(Ctrl_.SavePath), Ctrl_.SaveName, Ctrl_.FrameCounter));
+    SaveTimeLineFrame(TimeLineFileName(WithTrailingSeparator(Ctrl_.SavePath), Ctrl_.SaveName, Ctrl_.FrameCounter),
+                      arrived);
 }
 
-void TimeLineController::SaveTimeLineFrame(const fs::path &FileName) {
+void TimeLineController::SaveTimeLineFrame(const fs::path &FileName, const kv::CivilDateTime &Arrived) {
     const TSpectrometer *s = G_.Spectrometer.get();
     if (!s || !Header_ || s->Series[0].Raw.empty()) return;
     auto record = std::make_unique<TimeLineFrameRecord>(*Header_);
-    record->Time = kv::CivilToOleDate(S_.Clock.LocalNow());
+    record->Time = kv::CivilToOleDate(Arrived);
     const kv::TDisplayData &d = s->Series[0];
     const kv::T1DRealArray *values = nullptr;
     switch (Ctrl_.DataKind) {

@@ -223,11 +223,13 @@ class TimeLineController {
     void EnterIdle();
     void EnterRunning();
     void EnterWaiting();
+    // The pacer's schedule starts now: tick n comes at the start + n intervals.
     void StartPacer();
+    void ScheduleNextTick();
     void PacerTimer();
     void WaitTimer();
     int SecondsOfDay() const;
-    void SaveTimeLineFrame(const std::filesystem::path &FileName);
+    void SaveTimeLineFrame(const std::filesystem::path &FileName, const kv::CivilDateTime &Arrived);
     void OnWriteFailed(const std::string &Reason);
 
     std::filesystem::path LoadFileName(int Index) const;
@@ -249,7 +251,9 @@ class TimeLineController {
     std::int64_t MinPacerInterval_ = 0;
     std::int32_t StartSeconds_ = 0;
     int PacerIntervalMs_ = 1000;
-    bool Grabbing_ = false; // this window started a grab not stopped since
+    std::chrono::steady_clock::time_point PacerStart_{};
+    std::int64_t PacerTicks_ = 0; // ticks since PacerStart_
+    bool Grabbing_ = false;       // this window started a grab not stopped since
 
     std::unique_ptr<TimeLineFrameRecord> Header_; // null: nothing can be recorded
     TimeLineFrameWriter Writer_;

@@ -44,7 +44,7 @@ double RoundIrradiance(double x) { return x > 1 ? Decimals(x, 2) : ThreeSignific
 
 void DarkSubBlock(const TSpectrumFileContent &F, TColourResults &R) {
     if (!Resample(F, F.Series[0].DarkSub, R.DarkSubSpectrum)) return;
-    Chromaticity(R.DarkSubSpectrum, F.StandardObserver, R.DarkSubX, R.DarkSubY, R.DarkSubU, R.DarkSubV);
+    Chromaticity(DarkSubName, R.DarkSubSpectrum, F.StandardObserver, R.DarkSubX, R.DarkSubY, R.DarkSubU, R.DarkSubV);
 }
 
 void TvRBlock(const TSpectrumFileContent &F, TColourResults &R) {
@@ -59,14 +59,8 @@ void TvRBlock(const TSpectrumFileContent &F, TColourResults &R) {
         if (e <= GridLast)
             for (std::int64_t w = e; w <= GridLast; ++w) grid[GridIndex(w)] = 0;
     }
-    Chromaticity(grid, F.StandardObserver, R.TvRX, R.TvRY, R.TvRU, R.TvRV);
-    std::int32_t l = 0, a = 0, b = 0, sx = 0, sy = 0;
-    CX_CIE1976Lab(grid.data(), F.TvRLightSource, F.StandardObserver, &l, &a, &b, &sx, &sy);
-    R.TvRL = l / 10000.0;
-    R.TvRA = a / 10000.0;
-    R.TvRB = b / 10000.0;
-    R.SourceX = sx / 10000.0;
-    R.SourceY = sy / 10000.0;
+    Chromaticity(TvRName, grid, F.StandardObserver, R.TvRX, R.TvRY, R.TvRU, R.TvRV);
+    Lab(TvRName, grid, F.TvRLightSource, F.StandardObserver, R.TvRL, R.TvRA, R.TvRB, R.SourceX, R.SourceY);
 }
 
 // Both pixels of a wavelength range, ascending; not clamped to the sensor.
@@ -108,25 +102,13 @@ double Illuminance(const TSpectrumFileContent &F, const kv::TColorGrid &Spectrum
 void AbsIrradBlock(const TSpectrumFileContent &F, TColourResults &R) {
     const auto &spectrum = R.AbsIrradSpectrum;
     if (!Resample(F, F.Series[0].AbsIrrad, R.AbsIrradSpectrum)) return;
-    Chromaticity(spectrum, F.StandardObserver, R.AbsIrradX, R.AbsIrradY, R.AbsIrradU, R.AbsIrradV);
-
-    // CIE 1960 u, v of the rounded x, y.
-    const double x = R.AbsIrradX, y = R.AbsIrradY;
-    const double den = -2 * x + 12 * y + 3;
-    double cct = 0;
-    CX_CIECCT2(4 * x / den, 6 * y / den, &cct, CX_CCT_OHNO2013);
-    R.CCT = Decimals(cct, 1);
-
-    double ra = 0;
-    std::array<double, CX_SPECIAL_CRI_COUNT> ri{};
-    CX_CIECRI(spectrum.data(), &ra, ri.data(), CX_CRI_CIE13_3);
-    R.Ra = Decimals(ra, 1);
-    for (std::size_t i = 0; i < R.Ri.size(); ++i) R.Ri[i] = Decimals(ri[i], 1);
-
-    double dominant = 0, purity = 0;
-    CX_CIE1931DominantWavelength(x, y, &dominant, &purity);
-    R.DominantWavelength = Decimals(dominant, 3);
-    R.Purity = Decimals(purity, 3);
+    Chromaticity(AbsIrradName, spectrum, F.StandardObserver, R.AbsIrradX, R.AbsIrradY, R.AbsIrradU, R.AbsIrradV);
+    const TLightColour c = LightColour(AbsIrradName, spectrum, F.StandardObserver, R.AbsIrradX, R.AbsIrradY);
+    R.CCT = c.CCT;
+    R.Ra = c.Ra;
+    R.Ri = c.Ri;
+    R.DominantWavelength = c.DominantWavelength;
+    R.Purity = c.Purity;
 
     if (F.QuasiRangeStart != F.QuasiRangeEnd) {
         const auto [p1, p2] = PixelRange(F, F.QuasiRangeStart, F.QuasiRangeEnd);
@@ -191,7 +173,7 @@ TViewChromaticity ViewChromaticity(const TColourResults &V, int View) {
 }
 
 QStringList CIEInfoLines(const TColourResults &V, int View, int UnitIndex) {
-    const auto g = [](double x) { return GeneralText(x); };
+    const auto g = [](double x) { return ColourText(x); };
     const TViewChromaticity c = ViewChromaticity(V, View);
     QStringList lines{
         "CIE 1931 Colorimetry Coordinates (x,y): ",

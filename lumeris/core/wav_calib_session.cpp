@@ -14,8 +14,11 @@ std::vector<std::string> TWavCalibSession::SetNames(const std::filesystem::path 
     return names;
 }
 
-void TWavCalibSession::LoadSet(const std::filesystem::path &SetFile, int Number) {
-    Table_.LoadWavelengths(TWavelengthSetFile(SetFile).Wavelengths(Number));
+std::optional<std::string> TWavCalibSession::LoadSet(const std::filesystem::path &SetFile, int Number) {
+    const TWavelengthSetFile::TLines lines = TWavelengthSetFile(SetFile).CalibrationLines(Number);
+    Table_.LoadWavelengths(lines.Wavelengths);
+    if (lines.Problem.empty()) return std::nullopt;
+    return lines.Problem;
 }
 
 void TWavCalibSession::SaveTable(const std::filesystem::path &FileName) const {

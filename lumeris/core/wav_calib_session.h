@@ -29,8 +29,10 @@ class TWavCalibSession {
     // The names of the sets in SetFile, set 1 first ("Set_" + i for a set
     // without a name); none when the file is missing.
     static std::vector<std::string> SetNames(const std::filesystem::path &SetFile);
-    // Fills the table from set Number (from 1) of SetFile.
-    void LoadSet(const std::filesystem::path &SetFile, int Number);
+    // Fills the table from set Number (from 1) of SetFile. A set without
+    // lines to offer (a damaged one) leaves the table empty and gives the
+    // message that names the set and its fault; nothing when the set loads.
+    std::optional<std::string> LoadSet(const std::filesystem::path &SetFile, int Number);
 
     // The table to a .cal file, written whole; a cell that is not a number
     // throws naming its row and writes nothing.

@@ -93,6 +93,7 @@ void TWavCalibTable::AllChanged() { emit dataChanged(index(0, 0), index(Rows() -
 
 void TWavCalibTable::LoadWavelengths(std::span<const double> Wavelengths) {
     Resize(static_cast<int>(Wavelengths.size()));
+    if (Wavelengths.empty()) Rows_.front() = {};
     for (std::size_t j = 0; j < Wavelengths.size(); ++j) Rows_[j].Wavelength = RealCellText(Wavelengths[j]);
     AllChanged();
 }

@@ -43,8 +43,9 @@ class TWavCalibTable final : public QAbstractTableModel {
     QString Cell(int Row, int Column) const;
     void SetCell(int Row, int Column, const QString &Text);
 
-    // A wavelength set chosen: Wavelengths.size() rows (one when empty),
-    // column 0 of row j the j-th wavelength; the pixels stay where they are.
+    // A wavelength set chosen: Wavelengths.size() rows, column 0 of row j
+    // the j-th wavelength, the pixels staying where they are; no wavelengths
+    // leave one empty row, so nothing of an earlier set stays.
     void LoadWavelengths(std::span<const double> Wavelengths);
     // An empty row at Current; the rows from there on move down. Current
     // past the end appends.

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace lumeris {
@@ -73,6 +76,36 @@ std::vector<double> TWavelengthSetFile::Wavelengths(int Number) const {
     std::vector<double> lines(static_cast<std::size_t>(count));
     for (int j = 1; j <= count; ++j)
         lines[static_cast<std::size_t>(j - 1)] = Ini_.ReadFloat(section, "W" + std::to_string(j), 0);
+    return lines;
+}
+
+TWavelengthSetFile::TLines TWavelengthSetFile::CalibrationLines(int Number) const {
+    const std::string section = SetSectionName(Number);
+    const auto damaged = [&](const std::string &Fault) {
+        return TLines{{},
+                      "The wavelength set \"" + Name(Number, "Set_" + std::to_string(Number)) + "\" (" + section +
+                          ") has no lines to show: " + Fault + "."};
+    };
+    const auto shown = [&](const std::string &Key) {
+        constexpr std::size_t MaxShown = 40;
+        const std::string value = Ini_.ReadString(section, Key, "");
+        return "\"" + value.substr(0, MaxShown) + (value.size() > MaxShown ? "...\"" : "\"");
+    };
+    if (!Ini_.ValueExists(section, LinesKey)) return damaged("it has no count");
+    constexpr std::int32_t NotAnInteger = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t count = Ini_.ReadInteger(section, LinesKey, NotAnInteger);
+    if (count == NotAnInteger) return damaged("its count " + shown(LinesKey) + " is not a whole number");
+    if (count < 1) return damaged("its count is " + std::to_string(count));
+    if (count > MaxSetWavelengths)
+        return damaged("its count " + std::to_string(count) + " is more than " + std::to_string(MaxSetWavelengths));
+    TLines lines;
+    for (int j = 1; j <= count; ++j) {
+        const std::string key = LineKey(j);
+        if (!Ini_.ValueExists(section, key)) return damaged("line " + key + " is missing");
+        const double w = Ini_.ReadFloat(section, key, std::numeric_limits<double>::quiet_NaN());
+        if (!(std::isfinite(w) && w > 0)) return damaged("line " + key + " " + shown(key) + " is not a wavelength");
+        lines.Wavelengths.push_back(w);
+    }
     return lines;
 }
 

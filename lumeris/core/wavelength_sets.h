@@ -64,6 +64,16 @@ class TWavelengthSetFile {
     // "w1".."w" + count, count cut to 0..MaxSetWavelengths; a missing value
     // or one that is not a number reads as 0.
     std::vector<double> Wavelengths(int Number) const;
+    // Set Number's lines for the calibration table, or, with no lines, why
+    // it has none to offer: its "count" is missing, not a whole number, below
+    // 1 or above MaxSetWavelengths, or one of its lines is missing or not a
+    // number above 0. Problem names the set (its name, "Set_" + Number
+    // without one) and is empty when Wavelengths are the set's lines.
+    struct TLines {
+        std::vector<double> Wavelengths;
+        std::string Problem;
+    };
+    TLines CalibrationLines(int Number) const;
     // The last set (1..Count) whose name, or section name when it has none,
     // equals Name without regard to case in the user's locale; 0 when none.
     int Find(std::string_view Name) const;

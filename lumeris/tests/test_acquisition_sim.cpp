@@ -41,6 +41,10 @@ std::shared_ptr<kvsim::CameraModel> QuietCamera() {
 
 QAction *Button(const TFrmMain &W, const char *Name) { return W.findChild<QAction *>(QLatin1String(Name)); }
 
+// A single grab stops itself at the camera's next frame; stopped now, no
+// frame read before the scene changes can reach the next grab.
+void StopSingleGrab() { QuellanLibrary().StopFrameGrab(); }
+
 // Light of Rate counts per ms at every wavelength.
 kvsim::Scene Flat(double Rate) {
     return kvsim::spectrumScene([Rate](double) { return Rate; });
@@ -98,7 +102,7 @@ void TestAcquisitionSim::overlayOfThreeScenes() {
         const int before = s.Dispatched->count();
         Button(*w, "TBtnGrabOverLay")->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), before + 1, 10000);
-        QTest::qWait(100); // the single grab's stop
+        StopSingleGrab();
     }
     const TSpectrometer &sp = *s.G().Spectrometer;
     const double dark = 1500; // the 16-bit sensor's dark level
@@ -135,8 +139,9 @@ void TestAcquisitionSim::continuousStartAndStop() {
     const int stopped = s.Dispatched->count();
     // A slow build can take every frame between two permits; the last one is
     // still drawn at the next tick.
-    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() > 0, 1000);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() > 0, 10000);
+    // The stop returned once the engine had dropped what it still held.
+    QCoreApplication::processEvents();
     QCOMPARE(s.Dispatched->count(), stopped);
     QVERIFY(s.Messages.Errors.empty());
 }
@@ -151,7 +156,7 @@ void TestAcquisitionSim::darkReferenceSample() {
         const int before = s.Dispatched->count();
         Button(*w, ButtonName)->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), before + 1, 10000);
-        QTest::qWait(100);
+        StopSingleGrab();
     };
     take("TBtnGrabDrk", kvsim::darkScene());
     QVERIFY(s.G().Spectrometer->DarkValid);
@@ -191,8 +196,9 @@ void TestAcquisitionSim::timedPixelModeStopsItself() {
     QTRY_COMPARE_WITH_TIMEOUT(pixel->property("imageIndex").toInt(), 24, 30000);
     permit.stop();
     QCOMPARE(w->FrameDisplay()->MainChart().PointCount(0), 256);
+    // The redraw that ended the mode stopped the grab before it returned.
     const int stopped = s.Dispatched->count();
-    QTest::qWait(300);
+    QCoreApplication::processEvents();
     QCOMPARE(s.Dispatched->count(), stopped);
     QVERIFY(s.Messages.Errors.empty());
 }

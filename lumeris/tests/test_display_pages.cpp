@@ -240,7 +240,7 @@ void TestDisplayPages::tableOfTheWholeSensor() {
     QCOMPARE(fixed.columnWidth(0), grid.columnWidth(0));
     // The last cell is not hidden under the pixel column.
     QVERIFY(grid.visualRect(model.index(Pixels - 1, 21)).left() >= grid.columnWidth(0));
-    QTest::qWait(20);
+    QCoreApplication::processEvents(); // the layouts and the queued redraws
     QVERIFY(p.w->grab().save(Artefact(QStringLiteral("display_table_page.png"))));
     QVERIFY(p.s.Messages.Errors.empty());
 }
@@ -377,13 +377,13 @@ void TestDisplayPages::ciePageAsTheUserSeesIt() {
     QCOMPARE(spectrum.Title(), QStringLiteral("Relative Spectrum"));
     QCOMPARE(spectrum.PointCount(0), 471);
     QCOMPARE(chart1976.AxisRange(ChartAxis::Left).Max, 0.64);
-    QTest::qWait(20);
+    QCoreApplication::processEvents(); // the layouts and the queued redraws
     QVERIFY(p.w->grab().save(Artefact(QStringLiteral("display_cie_page_d65.png"))));
 
     p.Display().SelectView(dkAbsIrradiance);
     p.Grab(D65Spectrum());
     QVERIFY(memo.toPlainText().contains(QStringLiteral("CCT: ")));
-    QTest::qWait(20);
+    QCoreApplication::processEvents(); // the layouts and the queued redraws
     QVERIFY(p.w->grab().save(Artefact(QStringLiteral("display_cie_page_irradiance.png"))));
     // In a lower window the list scrolls; the next frame leaves it where the user read.
     p.w->resize(p.w->width(), 450);

@@ -401,7 +401,7 @@ void TestFrameDisplay::refreshFailureReportedOnce() {
         w->AllowGuiUpdate();
         Frame(Flat(8, i)).Deliver();
     }
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(); // the reports were queued as the redraws failed
     QCOMPARE(s.Messages.Errors.size(), std::size_t(1));
     // A new pixel mode may report again.
     w->FrameDisplay()->ApplyPixelMode();
@@ -727,7 +727,7 @@ void TestFrameDisplay::picture() {
         w->AllowGuiUpdate();
         Frame(v, v).Deliver();
     }
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // the layouts and the queued redraws
     const QString folder = qEnvironmentVariable("KV_ARTEFACTS_DIR", QStringLiteral("."));
     QVERIFY(w->grab().save(folder + QStringLiteral("/frame_display_overlay.png")));
 }

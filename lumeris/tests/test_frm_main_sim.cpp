@@ -91,7 +91,7 @@ void TestFrmMainSim::oneDevice() {
         QCOMPARE(s.G().Spectrometer->PixelCount, 3648);
         QCOMPARE(MenuTitles(*w), QStringLiteral("File,View,Tools,Setup,Help"));
         w->show();
-        QTest::qWait(200); // the engine runs under the window's event loop
+        QVERIFY(QTest::qWaitForWindowExposed(w.get())); // the engine runs under the window's event loop
         w->close();
         QVERIFY(fs::exists(s.G().AppDataPath / "para.ini"));
         QVERIFY(s.Messages.Errors.empty());

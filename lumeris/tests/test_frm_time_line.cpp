@@ -80,10 +80,7 @@ void WriteFrames(const fs::path &Folder, int Count) {
     }
 }
 
-void SavePicture(QWidget &W, const QString &Name) {
-    QTest::qWait(50); // layouts and charts settle on the next passes of the event loop
-    QVERIFY(KeepPicture(W, Name));
-}
+void SavePicture(QWidget &W, const QString &Name) { QVERIFY(KeepPicture(W, Name)); }
 
 } // namespace
 
@@ -241,14 +238,13 @@ void TestFrmTimeLine::seriesRunsOnTheWindowsTimers() {
     QVERIFY(s.Find<QWidget>("PanelMoreSetting")->isEnabled());
     const fs::path folder = s.G.TimeLineCtrl.SavePath;
     QCOMPARE(ListTimeLineFiles(folder), (std::vector<std::string>{"Data_1.dat", "Data_2.dat", "Data_3.dat"}));
-    // Frames a pacer interval apart (give or take the 5 ms between frames
-    // and a loaded machine's delays), not one after the other.
+    // Paced, not one after the other: frame n no earlier than its tick,
+    // n - 1 intervals after the first (the stamps are whole milliseconds).
+    const auto taken = [&](int N) { return ReadTimeLineFrame(folder / ("Data_" + std::to_string(N) + ".dat")).Time; };
     for (int n = 2; n <= 3; ++n) {
-        const auto taken = [&](int N) {
-            return ReadTimeLineFrame(folder / ("Data_" + std::to_string(N) + ".dat")).Time;
-        };
-        const double gapMs = (taken(n) - taken(n - 1)) * 86400000.0;
-        QVERIFY2(gapMs >= 30, qPrintable(QStringLiteral("frame %1 came %2 ms after the one before").arg(n).arg(gapMs)));
+        const double afterFirstMs = (taken(n) - taken(1)) * 86400000.0;
+        QVERIFY2(afterFirstMs >= (n - 1) * 50 - 2,
+                 qPrintable(QStringLiteral("frame %1 came %2 ms after the first").arg(n).arg(afterFirstMs)));
     }
     QVERIFY(s.Messages.Errors.empty());
     s.Window->reject();
@@ -297,7 +293,8 @@ void TestFrmTimeLine::conversionStopsOnRequestAndOnClose() {
     QCOMPARE(button->text(), QStringLiteral("Select and Start"));
     const auto closed = lines();
     QVERIFY2(closed == stopped + 5 || closed == stopped + 6, qPrintable(QString::number(closed)));
-    QTest::qWait(100);
+    // Whatever the joined worker posted before it ended is handled now.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(lines(), closed);
 }
 

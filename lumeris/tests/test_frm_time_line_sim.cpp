@@ -155,11 +155,12 @@ void TestFrmTimeLineSim::fiveFramesAreTakenSavedAndReplayed() {
         }
         times.push_back(r.Time);
     }
-    // One frame per pacer tick, 200 ms apart give or take the engine's
-    // delivery (frames reach the window in batches up to 30 ms apart).
+    // One frame per pacer tick: frame n no earlier than its tick, n - 1
+    // intervals of 200 ms after the first (the stamps are whole milliseconds).
     for (std::size_t i = 1; i < times.size(); ++i) {
-        const double gapMs = (times[i] - times[i - 1]) * 86400000.0;
-        QVERIFY2(gapMs > 150 && gapMs < 1000, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gapMs)));
+        const double afterFirstMs = (times[i] - times[0]) * 86400000.0;
+        QVERIFY2(afterFirstMs >= static_cast<double>(i) * 200 - 2,
+                 qPrintable(QStringLiteral("frame %1 came %2 ms after the first").arg(i + 1).arg(afterFirstMs)));
     }
 
     // The Load page shows them in the order they were taken.

@@ -2,6 +2,7 @@
 
 #include "delivered_frame.h"
 #include "spectrometer_fixture.h"
+#include "timeline_fakes.h"
 
 #include <cmath>
 
@@ -30,12 +31,6 @@ class FakeView : public IGrabView {
     std::vector<bool> DarkShown, RefShown;
     TGrabButtons Buttons;
     std::string Rate, RTInfo = "unset";
-};
-
-class ManualClock : public IClock {
-  public:
-    std::chrono::steady_clock::time_point Now() const override { return T; }
-    std::chrono::steady_clock::time_point T{};
 };
 
 class GrabTest : public SpectrometerTest {

@@ -110,8 +110,8 @@ void GrabAndCheck(Run &R) {
         QVERIFY(timed->isEnabled());
         timed->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(R.Main().PointCount(0) >= 3, 10000);
-        timed->trigger(); // stop
-        QTest::qWait(250);
+        timed->trigger();                  // stops the grab before it returns
+        QCoreApplication::processEvents(); // what the frames before the stop reported
     }
     QVERIFY2(R.Messages.Errors.empty(), R.Messages.Errors.empty() ? "" : R.Messages.Errors.front().c_str());
 }

@@ -97,13 +97,14 @@ TEST_F(PostProcessingTest, RangeCutZeroesTheGridOutsideTheRangeAndItsBoundaries)
         s->CalcTvRCIE();
         EXPECT_EQ(CutWavelengths(s->TvRSpectrum), c.Cut) << c.Start << ".." << c.End;
     }
-    // A cut beyond the grid zeroes everything; the colour of nothing is 0.
+    // A cut beyond the grid zeroes everything; nothing has no colour, which
+    // is not the colour 0.
     s->TvRRangeStart = 900;
     s->TvRRangeEnd = 950;
     s->CalcTvRCIE();
     EXPECT_EQ(CutWavelengths(s->TvRSpectrum), span(360, 830));
-    EXPECT_EQ(s->TvRX, 0);
-    EXPECT_FALSE(std::isnan(s->TvRL));
+    EXPECT_TRUE(std::isnan(s->TvRX));
+    EXPECT_TRUE(std::isnan(s->TvRL));
 }
 
 TEST_F(PostProcessingTest, ColourResultsAreClearedWithoutTheFlagAndForNonColourKinds) {

@@ -166,7 +166,7 @@ TEST_F(SpcTest, ColourValueThatDoesNotFitIsRefusedAndTheOldFileStays) {
     const auto s = MakeMeasurement(4);
     const auto file = Folder / "kept.spc";
     kv::WriteFileAtomically(file, "old");
-    for (double bad : {1e9, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+    for (double bad : {1e9, -std::numeric_limits<double>::infinity()}) {
         s->Purity = bad;
         try {
             SaveSPC(file, *s, TwoComments);
@@ -176,6 +176,10 @@ TEST_F(SpcTest, ColourValueThatDoesNotFitIsRefusedAndTheOldFileStays) {
         }
         EXPECT_EQ(kv::ReadFileBytes(file), "old");
     }
+    // A value that could not be computed is kept as not available.
+    s->Purity = std::numeric_limits<double>::quiet_NaN();
+    SaveSPC(file, *s, TwoComments);
+    EXPECT_EQ(ReadSpcColourBlock(*ReadSpcFile(file).Log)->Purity, SpcNotAvailable);
     s->Purity = 1e9;
     s->CIEFlag = false; // no colour block, nothing to refuse
     SaveSPC(file, *s, TwoComments);

@@ -164,7 +164,7 @@ class TimeLineTest : public SpectrometerTest {
     AppGlobals G;
     TTimeLineFuncCtrl &Ctrl = G.TimeLineCtrl;
     NullGrabView GrabView;
-    SystemClock SteadyClock;
+    ManualClock SteadyClock;
     GrabController Grab{G, Quellan, GrabView, SteadyClock};
     FakeMessages Messages;
     FakeTimeLineDialogs Dialogs;
@@ -305,6 +305,43 @@ TEST_F(TimeLineTest, ASeriesWritesExactlyItsFramesOnePerTick) {
     EXPECT_EQ(third.ExposureTime, 5000);
     EXPECT_EQ(third.AverageCount, 4);
     EXPECT_NEAR(third.Time, kv::CivilToOleDate(Clock.Now), 1e-9);
+}
+
+// Tick n comes at the first frame + n intervals, however late the ticks
+// before it were handled; one that is due already comes at once.
+TEST_F(TimeLineTest, ThePacerKeepsItsScheduleWhenATickComesLate) {
+    Timeline->FormShow();
+    View.Save.FrameCount = "9";
+    View.Save.InterPacer = "0.1";
+    Timeline->StartClicked();
+    SteadyClock.T += 37ms; // the first frame comes a while after the start
+    Deliver(1);
+    EXPECT_EQ(Pacer.Interval, 100);
+    const struct {
+        int HandledAtMs; // after the first frame
+        int NextIntervalMs;
+    } ticks[] = {
+        {100, 100},            // on time
+        {260, 40},             // late: the next still comes at 300
+        {300, 100}, {650, 0},  // two intervals late: the ticks due at 500 and 600 come at once
+        {650, 0},   {650, 50}, // and the next at 700
+    };
+    const auto first = SteadyClock.T;
+    for (const auto &t : ticks) {
+        SteadyClock.T = first + std::chrono::milliseconds(t.HandledAtMs);
+        Pacer.Fire();
+        EXPECT_EQ(Pacer.Interval, t.NextIntervalMs) << "tick handled at " << t.HandledAtMs << " ms";
+        EXPECT_TRUE(Ctrl.TakeNext);
+        Deliver(t.HandledAtMs);
+    }
+    // Resumed after a pause, the schedule starts afresh from the resume.
+    Timeline->StartClicked();
+    SteadyClock.T += 1234ms;
+    Timeline->StartClicked();
+    EXPECT_EQ(Pacer.Interval, 100);
+    SteadyClock.T += 130ms;
+    Pacer.Fire();
+    EXPECT_EQ(Pacer.Interval, 70);
 }
 
 TEST_F(TimeLineTest, PauseAndResumeContinueTheNumbering) {

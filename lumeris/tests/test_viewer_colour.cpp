@@ -3,8 +3,14 @@
 #include "viewer_colour.h"
 
 #include "app_records.h"
+#include "cie_page.h"
+#include "event_log.h"
 #include "number_texts.h"
 #include "qstring_print.h"
+#include "report_texts.h"
+#include "spectrometer_fixture.h"
+#include "spectrum_file.h"
+#include "spc_file.h"
 
 #include "cx_colorimetry.h"
 #include "kv_rounding.h"
@@ -14,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -61,8 +68,9 @@ double Planck(double Kelvin, double Nm) {
     return 1e-14 / (std::pow(l, 5) * (std::exp(1.4388e-2 / (l * Kelvin)) - 1));
 }
 
-// A CIE table (wavelength,value per line), interpolated linearly.
-std::function<double(double)> CieTable(const std::string &Name) {
+// Column Column (1 the first after the wavelength) of a CIE table
+// (wavelength,value,... per line), interpolated linearly; 0 outside it.
+std::function<double(double)> CieTable(const std::string &Name, int Column = 1, std::size_t MinRows = 400) {
     std::ifstream in(std::string(KV_CIE_DATA_DIR) + "/" + Name);
     std::map<double, double> table;
     std::string line;
@@ -70,9 +78,11 @@ std::function<double(double)> CieTable(const std::string &Name) {
         std::istringstream s(line);
         double w = 0, v = 0;
         char comma = 0;
-        if (s >> w >> comma >> v) table[w] = v;
+        if (!(s >> w)) continue;
+        for (int c = 0; c < Column && s >> comma >> v;) ++c;
+        if (s) table[w] = v;
     }
-    EXPECT_GT(table.size(), 400u) << Name;
+    EXPECT_GE(table.size(), MinRows) << Name;
     return [table](double W) {
         const auto hi = table.lower_bound(W);
         if (hi == table.end()) return 0.0;
@@ -212,6 +222,132 @@ TEST(ViewerColour, NothingWithoutAColourBlockOrACalibration) {
     EXPECT_EQ(r.AbsIrradX, 0);
     EXPECT_EQ(r.DarkSubX, 0);
     EXPECT_EQ(r.Illuminance, 0);
+}
+
+// The main window and the viewer on one spectrum: the main window's pixel i
+// at 360 + i nm, and the file it would save.
+class SameSpectrum : public SpectrometerTest {
+  protected:
+    struct Both {
+        TColourResults Main, Viewer;
+    };
+
+    Both Compute(const std::function<double(double)> &Spectrum, int Observer) {
+        UseNanometrePixels(471);
+        Main_ = Make();
+        Main_->SetCIEFlag(true);
+        Main_->StandardObserver = static_cast<std::uint8_t>(Observer);
+        Main_->AbsRangeStart = 360;
+        Main_->AbsRangeEnd = 830;
+        for (std::size_t i = 0; i < 471; ++i) Main_->Series[0].AbsIrrad[i] = Spectrum(360.0 + static_cast<double>(i));
+        Main_->CalcCIE(dkAbsIrradiance);
+        TSpectrumFileContent f = FileOf(Spectrum, 360, 1, 471);
+        f.StandardObserver = Observer;
+        return {ColourResultsOf(*Main_), ComputeViewerColour(f)};
+    }
+
+    std::unique_ptr<TSpectrometer> Main_;
+};
+
+// CIE 15:2004 Tables T.3 and T.8.1: chromaticity under each observer where
+// published (0 where not), CCT (to 10 K for the F lamps) and Ra.
+struct Published {
+    const char *Name;
+    std::function<double(double)> Spectrum;
+    double X2, Y2, X10, Y10, CCT, CCTTolerance, Ra;
+};
+
+std::vector<Published> PublishedLights() {
+    std::vector<Published> lights{
+        {"A", [](double w) { return Planck(2856, w); }, 0.44757, 0.40745, 0.45117, 0.40594, 2856, 2, 100},
+        {"D65", CieTable("CIE_std_illum_D65.csv"), 0.31271, 0.32902, 0.31382, 0.33100, 6504, 5, 100},
+    };
+    constexpr double fCCT[] = {6430, 4230, 3450, 2940, 6350, 4150, 6500, 5000, 4150, 5000, 4000, 3000};
+    constexpr double fRa[] = {76, 64, 57, 51, 72, 59, 90, 95, 90, 81, 83, 83};
+    for (int j = 0; j < 12; ++j)
+        lights.push_back({"F", CieTable("cie_illuminants_F1_F12_5nm.csv", j + 1, 81), 0, 0, 0, 0, fCCT[j], 15, fRa[j]});
+    return lights;
+}
+
+TEST_F(SameSpectrum, CctAndRenderingBelongToThe2DegreeObserverWhicheverIsShown) {
+    for (const Published &p : PublishedLights()) {
+        const Both two = Compute(p.Spectrum, 0);
+        const Both ten = Compute(p.Spectrum, 1);
+        for (const TColourResults *r : {&two.Main, &two.Viewer, &ten.Main, &ten.Viewer}) {
+            EXPECT_NEAR(r->CCT, p.CCT, p.CCTTolerance) << p.Name << " CCT " << p.CCT;
+            EXPECT_NEAR(r->Ra, p.Ra, 1) << p.Name << " CCT " << p.CCT;
+            EXPECT_EQ(r->CCT, two.Main.CCT) << p.Name << " CCT " << p.CCT;
+            EXPECT_EQ(r->Ra, two.Main.Ra) << p.Name << " CCT " << p.CCT;
+            EXPECT_EQ(r->Ri, two.Main.Ri) << p.Name << " CCT " << p.CCT;
+        }
+        // The chromaticity shown follows the observer.
+        for (const TColourResults *r : {&two.Main, &two.Viewer}) {
+            if (p.X2 == 0) continue;
+            EXPECT_NEAR(r->AbsIrradX, p.X2, 2e-4) << p.Name;
+            EXPECT_NEAR(r->AbsIrradY, p.Y2, 2e-4) << p.Name;
+        }
+        for (const TColourResults *r : {&ten.Main, &ten.Viewer}) {
+            if (p.X10 == 0) continue;
+            EXPECT_NEAR(r->AbsIrradX, p.X10, 2e-4) << p.Name;
+            EXPECT_NEAR(r->AbsIrradY, p.Y10, 2e-4) << p.Name;
+        }
+        EXPECT_EQ(ten.Main.AbsIrradX, ten.Viewer.AbsIrradX) << p.Name;
+        EXPECT_EQ(ten.Main.DominantWavelength, ten.Viewer.DominantWavelength) << p.Name;
+    }
+}
+
+bool Logged(std::string_view Text) {
+    const auto &records = AppEventLog().Records();
+    return std::any_of(records.begin(), records.end(),
+                       [&](const tEvntRecord &R) { return R.Msg.find(Text) != std::string::npos; });
+}
+
+TEST_F(SameSpectrum, ValuesTheColourLibraryCannotGiveAreNotAvailableNeverZero) {
+    QLocale::setDefault(QLocale::c());
+    // A single line lies far from the Planckian locus: it has a chromaticity
+    // and a dominant wavelength, but no CCT and so no colour rendering.
+    Compute([](double w) { return Planck(2856, w); }, 0); // the CCT succeeds first
+    const auto line = [](double w) { return std::abs(w - 550) < 2 ? 1.0 : 0.0; };
+    const Both b = Compute(line, 0);
+    for (const TColourResults *r : {&b.Main, &b.Viewer}) {
+        EXPECT_GT(r->AbsIrradX, 0.2);
+        EXPECT_NEAR(r->DominantWavelength, 550, 1);
+        EXPECT_TRUE(std::isnan(r->CCT));
+        EXPECT_TRUE(std::isnan(r->Ra));
+        EXPECT_TRUE(std::isnan(r->Ri[13]));
+    }
+    EXPECT_TRUE(Logged("CCT of the absolute irradiance"));
+
+    // On screen and in reports: not available.
+    const QStringList memo = CIEInfoLines(b.Viewer, cvAbsIrradiance, 0);
+    EXPECT_TRUE(memo.contains("CCT = n/a"));
+    EXPECT_TRUE(memo.contains("    CRIa = n/a"));
+    const std::vector<std::string> page = BuildCIEPage(*Main_, dkAbsIrradiance, '.').MemoLines;
+    EXPECT_THAT(page, ::testing::Contains("CCT: n/a"));
+    EXPECT_THAT(page, ::testing::Contains("    CRIa: n/a"));
+    const QStringList report = ColourReportLines(b.Main, ColourRangesOf(*Main_), dkAbsIrradiance, 0);
+    EXPECT_TRUE(report.contains("CCT :n/a"));
+    EXPECT_TRUE(report.filter("CRIa : n/a").size() == 1) << report.join('\n').toStdString();
+
+    // In the text and data files: NAN; in the SPC file its marker.
+    for (const kv::tKV_FT_Descriptor *d : {&kv::CsvFileDesc, &kv::TxtFileDesc}) {
+        const std::string text = BuildSpectrumFile(*Main_, std::nullopt, *d, {2026, 1, 2, 3, 4, 5});
+        EXPECT_NE(text.find("\r\nCCT,NAN\r\nCRIa,NAN\r\n"), std::string::npos) << d->Ext;
+    }
+    const auto spc = ReadSpc(BuildSpcFile(*Main_, std::nullopt, {2026, 1, 2, 3, 4, 5}));
+    ASSERT_TRUE(spc.Log);
+    const auto block = ReadSpcColourBlock(*spc.Log);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->CCT, SpcNotAvailable);
+    EXPECT_EQ(block->CRIa, SpcNotAvailable);
+    EXPECT_NE(block->AbsIntenX, SpcNotAvailable);
+
+    // Nothing to measure: no chromaticity either.
+    const Both none = Compute([](double) { return 0.0; }, 0);
+    EXPECT_TRUE(std::isnan(none.Main.AbsIrradX));
+    EXPECT_TRUE(std::isnan(none.Main.CCT));
+    EXPECT_TRUE(std::isnan(none.Main.DominantWavelength));
+    EXPECT_TRUE(Logged("chromaticity x, y of the absolute irradiance"));
 }
 
 class ViewerTexts : public ::testing::Test {

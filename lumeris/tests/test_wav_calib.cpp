@@ -90,9 +90,9 @@ TEST_F(CalibTable, ASetFillsTheWavelengthsAndKeepsThePixels) {
     const std::vector<double> four{1, 2, 3, 4.5};
     Table.LoadWavelengths(four);
     EXPECT_EQ(Contents(), (Rows{{"1", "100"}, {"2", "200"}, {"3", ""}, {"4.5", ""}}));
-    // An empty set leaves one row as it was.
+    // An empty set leaves one empty row: nothing of the set before stays.
     Table.LoadWavelengths({});
-    EXPECT_EQ(Contents(), (Rows{{"1", "100"}}));
+    EXPECT_EQ(Contents(), (Rows{{"", ""}}));
 }
 
 TEST_F(CalibTable, InsertDeleteAndClear) {
@@ -487,6 +487,23 @@ TEST_F(WavCalibSessionTest, SetNamesAndASetInTheTable) {
     Session.LoadSet(file, 1);
     EXPECT_EQ(Session.Table().Rows(), 2);
     EXPECT_EQ(Session.Table().Cell(1, 0), "546.074");
+}
+
+TEST_F(WavCalibSessionTest, ADamagedSetLeavesNothingOfTheSetBefore) {
+    const auto file = AppData / WavelengthSetsFileName;
+    kv::test::write_bytes(file, "[SettingCount]\r\nTotalCount=2\r\n[Calibration Setting_1]\r\n"
+                                "name=Neon\r\ncount=1\r\nw1=700\r\n"
+                                "[Calibration Setting_2]\r\nname=Argon\r\ncount=7x\r\nw1=696.543\r\n");
+    EXPECT_EQ(Session.LoadSet(file, 1), std::nullopt);
+    Session.FillPixel(0, 812);
+    ASSERT_EQ(Session.Table().Cell(0, 0), "700");
+    const auto problem = Session.LoadSet(file, 2);
+    ASSERT_TRUE(problem);
+    EXPECT_THAT(*problem, HasSubstr("\"Argon\""));
+    EXPECT_EQ(Session.Table().Rows(), 1);
+    EXPECT_EQ(Session.Table().Cell(0, 0), "");
+    EXPECT_EQ(Session.Table().Cell(0, 1), "");
+    EXPECT_TRUE(Session.Table().FitPoints().empty());
 }
 
 TEST_F(WavCalibSessionTest, FillingAPixelMovesDownToTheLastRow) {

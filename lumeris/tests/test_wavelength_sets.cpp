@@ -207,6 +207,44 @@ TEST_F(WavelengthSetsTest, AFileWrittenOnWindowsIsReadAndKeptAroundAnEdit) {
     EXPECT_EQ(TWavelengthSetFile(File()).Count(), 3);
 }
 
+TEST_F(WavelengthSetsTest, TheCalibrationTableGetsASetsOwnLinesOrWhyItHasNone) {
+    struct Case {
+        const char *Section; // the set's keys after "name=Lamp"
+        std::vector<double> Lines;
+        const char *Problem; // "" for none
+    } cases[] = {
+        {"count=2\nw1=404.656\nW2=546,074\n", {404.656, 546.074}, ""},
+        {"count= 1 \nw1=700\n", {700}, ""},
+        {"count=7x\nw1=700\n", {}, "its count \"7x\" is not a whole number"},
+        {"w1=700\n", {}, "it has no count"},
+        {"count=\n", {}, "its count \"\" is not a whole number"},
+        {"count=0\n", {}, "its count is 0"},
+        {"count=-5\nw1=700\n", {}, "its count is -5"},
+        {"count=1000000000\nw1=700\n", {}, "its count 1000000000 is more than 10000"},
+        {"count=2\nw1=700\n", {}, "line w2 is missing"},
+        {"count=2\nw1=abc\nw2=800\n", {}, "line w1 \"abc\" is not a wavelength"},
+        {"count=1\nw1=-700\n", {}, "line w1 \"-700\" is not a wavelength"},
+        {"count=1\nw1=0\n", {}, "line w1 \"0\" is not a wavelength"},
+        {"count=1\nw1=nan\n", {}, "line w1 \"nan\" is not a wavelength"},
+    };
+    for (const Case &c : cases) {
+        kv::test::write_bytes(File(), std::string("[SettingCount]\nTotalCount=2\n[Calibration Setting_1]\nname=Hg\n"
+                                                  "count=1\nw1=500\n[Calibration Setting_2]\nname=Lamp\n") +
+                                          c.Section);
+        const auto lines = TWavelengthSetFile(File()).CalibrationLines(2);
+        EXPECT_EQ(lines.Wavelengths, c.Lines) << c.Section;
+        if (*c.Problem == 0) {
+            EXPECT_EQ(lines.Problem, "") << c.Section;
+        } else {
+            EXPECT_THAT(lines.Problem, HasSubstr("\"Lamp\" (Calibration Setting_2) has no lines to show: " +
+                                                 std::string(c.Problem) + "."))
+                << c.Section;
+        }
+    }
+    kv::test::write_bytes(File(), "[SettingCount]\nTotalCount=1\n[Calibration Setting_1]\ncount=x\n");
+    EXPECT_THAT(TWavelengthSetFile(File()).CalibrationLines(1).Problem, HasSubstr("\"Set_1\""));
+}
+
 TEST_F(WavelengthSetsTest, DamagedCountsAreCutAndBadValuesReadAsZero) {
     kv::test::write_bytes(File(), "[SettingCount]\nTotalCount=2000000000\n"
                                   "[Calibration Setting_1]\ncount=1000000000\nw1=abc\nw2=2\n"

@@ -1,5 +1,6 @@
 // Stand-ins for the time-line window's surroundings: dialogs that answer
-// as the test says, and a main window whose display does nothing.
+// as the test says, a main window whose display does nothing, and a
+// monotonic clock that moves only when the test moves it.
 #pragma once
 
 #include "grab_controller.h"
@@ -45,6 +46,12 @@ class NullGrabView final : public IGrabView {
     void ShowFrameRate(const std::string &) override {}
     void ShowRTInfo(const std::string &) override {}
     int Refreshes = 0;
+};
+
+class ManualClock final : public IClock {
+  public:
+    std::chrono::steady_clock::time_point Now() const override { return T; }
+    std::chrono::steady_clock::time_point T{};
 };
 
 } // namespace lumeris::test

@@ -9,13 +9,13 @@
 namespace framegate {
 
 template <class Exchange>
-Result Engine::directExchange(std::chrono::milliseconds pauseTimeout, Exchange exchange) {
+Result Engine::directExchange(PauseWait pauseWait, Exchange exchange) {
   std::lock_guard guard(mutex_);
   const std::shared_ptr<RunningEngine> running = runningEngine();
   if (!running) return exchange();
   // A faulted grab thread never pauses; waiting for it would only cost time.
   if (running->faulted()) return Result::NotPossible;
-  const PauseGate::Ticket pause = running->pause.pause(pauseTimeout);
+  const PauseGate::Ticket pause = running->pause.pause(running->hostWaits.*pauseWait);
   if (pause == 0) return Result::NotPossible;
   // The grab thread selects its own camera again for each of its transfers.
   const Result result = exchange();
@@ -24,7 +24,7 @@ Result Engine::directExchange(std::chrono::milliseconds pauseTimeout, Exchange e
 }
 
 Result Engine::writeEeprom(std::int32_t dev, std::int32_t address, std::span<const std::uint8_t> data) {
-  return directExchange(timeouts::kPauseForEepromWrite, [&] {
+  return directExchange(&timeouts::HostWaits::pauseForEepromWrite, [&] {
     std::this_thread::sleep_for(timeouts::kBeforeEepromWrite);
     const auto reply =
         usb_.exchange(dev, ep1::eepromWrite(static_cast<std::uint16_t>(address), data), ReplyExpected::Yes);
@@ -35,7 +35,7 @@ Result Engine::writeEeprom(std::int32_t dev, std::int32_t address, std::span<con
 }
 
 Result Engine::readEeprom(std::int32_t dev, std::int32_t address, std::span<std::uint8_t> data) {
-  return directExchange(timeouts::kPauseForEepromRead, [&] {
+  return directExchange(&timeouts::HostWaits::pauseForEepromRead, [&] {
     const auto reply =
         usb_.exchange(dev, ep1::eepromRead(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(data.size())),
                       ReplyExpected::Yes);

@@ -94,8 +94,9 @@ class Engine {
 
   // Runs a direct exchange, the grab thread paused around it while the engine
   // runs: its result, or NotPossible when the pause is not reached.
+  using PauseWait = std::chrono::milliseconds timeouts::HostWaits::*;
   template <class Exchange>
-  Result directExchange(std::chrono::milliseconds pauseTimeout, Exchange exchange);
+  Result directExchange(PauseWait pauseWait, Exchange exchange);
 
   // Engine start: reads each working-set camera's module number, sets its EP2
   // transfers and classifies it.

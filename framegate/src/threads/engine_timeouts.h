@@ -8,13 +8,19 @@ namespace framegate::timeouts {
 
 using std::chrono::milliseconds;
 
-// Until the grab thread has paused for a direct EEPROM exchange.
-inline constexpr milliseconds kPauseForEepromWrite{201};
-inline constexpr milliseconds kPauseForEepromRead{1001};
+// How long a host call waits for the grab thread: a member of the running
+// engine, so that a test can make the wait that must not end by itself
+// longer than the test and the one that must end shorter.
+struct HostWaits {
+  // Until the grab thread has paused for a direct EEPROM exchange.
+  milliseconds pauseForEepromWrite{201};
+  milliseconds pauseForEepromRead{1001};
+  // For a GPIO read's answer, per device the grab thread visits.
+  milliseconds gpioReadPerDevice{2000};
+};
+
 // Before each EEPROM write, so that the camera has finished the previous one.
 inline constexpr milliseconds kBeforeEepromWrite{10};
-// For a GPIO read's answer, per device the grab thread visits.
-inline constexpr milliseconds kGpioReadPerDevice{2000};
 
 // EP2 transfers: each waits at most this long and moves at most this many bytes.
 inline constexpr int kEp2TimeoutMs = 500;

@@ -124,7 +124,7 @@ std::optional<std::uint8_t> RunningEngine::setGpioInOut(std::int32_t dev, std::u
   const int served = devicesServed();
   const auto ticket = imageCtl.SetGpioByteAndRead(dev, outputs);
   if (!ticket) return std::nullopt;
-  return gpio.wait(dev, *ticket, timeouts::kGpioReadPerDevice * served);
+  return gpio.wait(dev, *ticket, hostWaits.gpioReadPerDevice * served);
 }
 
 bool RunningEngine::setBitMode(std::int32_t dev, std::int32_t bits) {

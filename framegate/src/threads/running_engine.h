@@ -20,6 +20,7 @@
 #include "command_queue.h"
 #include "current_frame.h"
 #include "engine_events.h"
+#include "engine_timeouts.h"
 #include "frame_queues.h"
 #include "gpio_reads.h"
 #include "grab_control.h"
@@ -113,6 +114,7 @@ class RunningEngine {
   Activity conversion;  // the processing thread is converting a frame
   CurrentFrameRequest currentFrame;
   QueueCounters queueCounters;
+  timeouts::HostWaits hostWaits;
 
  private:
   UsbOwner& usb_;

@@ -98,6 +98,37 @@ void TFactoryForm::FormShow() {
   activateWindow();
 }
 
+void TFactoryForm::closeForGood() {
+  closing_ = true;
+  SHPTimer.stop();
+  hide();
+  // Descendants first: a box that a dialog of the form opened ends before the dialog.
+  const QList<QDialog*> open = findChildren<QDialog*>();
+  for (auto dialog = open.crbegin(); dialog != open.crend(); ++dialog)
+    if ((*dialog)->isVisible()) (*dialog)->reject();
+  // A handler waiting in a box still uses the form when the box returns.
+  if (modalDepth_ == 0) deleteLater();
+}
+
+int TFactoryForm::runModal(QDialog& dialog) {
+  if (closing_) return QDialog::Rejected;
+  ++modalDepth_;
+  const int result = dialog.exec();
+  // Posted from the handler's own level: the form goes once that handler has returned.
+  if (--modalDepth_ == 0 && closing_) deleteLater();
+  return closing_ ? QDialog::Rejected : result;
+}
+
+QMessageBox::StandardButton TFactoryForm::showBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, caption, text, buttons, this);
+  box.setDefaultButton(defaultButton);
+  runModal(box);
+  if (closing_) return QMessageBox::NoButton;
+  return box.standardButton(box.clickedButton());
+}
+
 bool TFactoryForm::hideUnlessBusy() {
   if (downloading_) return false;
   SHPTimer.stop();
@@ -145,7 +176,7 @@ void TFactoryForm::CalibrationButtonClick() {
 }
 
 void TFactoryForm::showRefusal(const std::string& refusal) {
-  if (!refusal.empty()) QMessageBox::warning(this, windowTitle(), QString::fromStdString(refusal));
+  if (!refusal.empty()) showBox(QMessageBox::Warning, windowTitle(), QString::fromStdString(refusal));
 }
 
 void TFactoryForm::SetVoltageButtonClick() { showRefusal(backend_.setVoltage(std8(ui->InputVoltageEdit->text()))); }
@@ -193,9 +224,9 @@ void TFactoryForm::showDownloadEnd(const DownloadStatus& status) {
   const QString message = QString::fromStdString(*status.finishedMessage);
   if (message.isEmpty()) return;
   if (status.completed || *status.finishedMessage == texts::kNotInBootloader)
-    QMessageBox::information(this, windowTitle(), message);
+    showBox(QMessageBox::Information, windowTitle(), message);
   else
-    QMessageBox::critical(this, qt(texts::kErrorCaption), message);
+    showBox(QMessageBox::Critical, qt(texts::kErrorCaption), message);
 }
 
 void TFactoryForm::FileOpenButtonClick() {
@@ -206,7 +237,7 @@ void TFactoryForm::FileOpenButtonClick() {
   FileOpenDialog.setNameFilter(QString::fromStdString(layout.fileFilter));
   FileOpenDialog.setDefaultSuffix(QString::fromStdString(layout.fileExtension));
   // The dialog stays open until it is cancelled or a file passes the check.
-  while (FileOpenDialog.exec() == QDialog::Accepted && !FileOpenDialog.selectedFiles().isEmpty()) {
+  while (runModal(FileOpenDialog) == QDialog::Accepted && !FileOpenDialog.selectedFiles().isEmpty()) {
     const QString path = FileOpenDialog.selectedFiles().constFirst();
     const ChosenFile chosen = backend_.checkChosenFile(std8(path));
     if (chosen.closeDialog) {
@@ -214,18 +245,18 @@ void TFactoryForm::FileOpenButtonClick() {
       if (!chosen.version.empty()) ui->NewVersionEdit->setText(QString::fromStdString(chosen.version));
       return;
     }
-    if (!chosen.message.empty()) QMessageBox::warning(this, windowTitle(), QString::fromStdString(chosen.message));
+    if (!chosen.message.empty()) showBox(QMessageBox::Warning, windowTitle(), QString::fromStdString(chosen.message));
   }
 }
 
 void TFactoryForm::StartBitBtnClick() {
   const DownloadPlan plan = backend_.prepareDownload(std8(ui->FileNameEdit->text()));
   if (!plan.ready) {
-    QMessageBox::critical(this, qt(texts::kErrorCaption), QString::fromStdString(plan.error));
+    showBox(QMessageBox::Critical, qt(texts::kErrorCaption), QString::fromStdString(plan.error));
     return;
   }
-  if (QMessageBox::question(this, qt(texts::kConfirmCaption), QString::fromStdString(plan.confirmation),
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+  if (showBox(QMessageBox::Question, qt(texts::kConfirmCaption), QString::fromStdString(plan.confirmation),
+              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
   ui->FileLoadProgressBar->setValue(0);
   if (backend_.startDownload()) setBusy(true);

@@ -3,6 +3,7 @@
 // would need a display for; it shows what the backend decides and reads.
 #pragma once
 
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "panel_backend.h"
 
 class QAbstractButton;
+class QDialog;
 class QLabel;
 class QSlider;
 
@@ -31,6 +33,9 @@ class TFactoryForm : public QWidget {
   void FormShow();
   // Hides the form unless a download runs; false then.
   bool hideUnlessBusy();
+  // The engine stopped: every box and dialog of the form closes, then the
+  // form deletes itself once no handler of it is running any more.
+  void closeForGood();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -50,6 +55,12 @@ class TFactoryForm : public QWidget {
   void FileOpenButtonClick();
   void StartBitBtnClick();
 
+  // Every modal box and dialog of the form runs through here, so that
+  // closeForGood() can end it and wait for the handler that opened it.
+  int runModal(QDialog& dialog);
+  QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                                      QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                      QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
   // A numeric edit's refusal, shown; nothing when the value was sent.
   void showRefusal(const std::string& refusal);
   void showDownloadEnd(const DownloadStatus& status);
@@ -65,6 +76,8 @@ class TFactoryForm : public QWidget {
   std::vector<QLabel*> phaseLabels_;
   std::vector<QAbstractButton*> disabledForDownload_;
   bool downloading_ = false;
+  int modalDepth_ = 0;
+  bool closing_ = false;
 };
 
 }  // namespace framegate::panel

@@ -60,9 +60,7 @@ FRAMEGATE_PANEL_ENTRY void framegate_panel_close(void) {
   onApplication([] {
     if (TFactoryForm* form = window().data()) {
       window().clear();
-      form->hide();
-      // Later, so that no slot of the window that is still running loses it.
-      form->deleteLater();
+      form->closeForGood();
     }
   });
 }

@@ -97,7 +97,10 @@ void TFrameWavCalib::LoadCalibrationSets() {
 
 void TFrameWavCalib::ComBoBoxCalibSetChange(int Index) {
     if (Index < 0) return;
-    Session_.LoadSet(G_.AppDataPath / WavelengthSetsFileName, Index + 1);
+    Guarded([&] {
+        if (const auto problem = Session_.LoadSet(G_.AppDataPath / WavelengthSetsFileName, Index + 1))
+            Ctx_.Messages.Error(*problem);
+    });
 }
 
 void TFrameWavCalib::CheckBoxEnableDataSetClick(bool Checked) {

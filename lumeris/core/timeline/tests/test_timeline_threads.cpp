@@ -186,14 +186,16 @@ TEST(TimeLineFolderConverter, ClosingTheWindowMidWayStopsAndJoinsAtOnce) {
     WriteFrames(dir.path(), 1000);
     kv::test::TaskQueue owner;
     ConverterLog log;
-    const auto start = std::chrono::steady_clock::now();
     {
         TimeLineFolderConverter converter(dir.path(), owner.poster(), log.Events());
         // The worker waits for its first line to be taken; the owner closes
         // instead of taking it.
-        ASSERT_TRUE(kv::test::wait_until([&] { return owner.queued() > 0; }, 20s, "the first line to be handed over"));
+        ASSERT_TRUE(kv::test::wait_until([&] { return owner.queued() > 0; }, 60s, "the first line to be handed over"));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    // Joined with the first file converted, not after the other 999.
+    int texts = 0;
+    for (const auto &e : fs::directory_iterator(dir.path())) texts += e.path().extension() == ".txt";
+    EXPECT_EQ(texts, 1);
     owner.run_pending();
     EXPECT_TRUE(log.Lines.empty());
     EXPECT_EQ(log.Finished, 0);

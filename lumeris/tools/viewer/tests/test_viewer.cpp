@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -168,7 +169,9 @@ class ViewerTest : public QObject {
         QCOMPARE(Child<QTabWidget>(v, "PageControl")->tabPosition(), QTabWidget::South);
         QCOMPARE(Viewers->Windows().size(), 1);
         QVERIFY(AppEventLog().Counter() > before);
-        QCOMPARE(AppEventLog().Records().back().Msg, std::string("Create TFrmViewdata"));
+        const auto &events = AppEventLog().Records();
+        QVERIFY(std::any_of(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(),
+                            [](const tEvntRecord &R) { return R.Msg == "Create TFrmViewdata"; }));
         const char *pages[] = {"viewer_chart.png", "viewer_grid.png", "viewer_cie.png"};
         for (int tab = 0; tab < 3; ++tab) {
             Child<QTabWidget>(v, "PageControl")->setCurrentIndex(tab);

@@ -195,6 +195,22 @@ class TestFrameWavCalib : public QObject {
         QCOMPARE(Cell(*tab, 2, 0), QStringLiteral("696.543"));
     }
 
+    void aDamagedSetShowsNoLinesAndSaysWhichSetItIs() {
+        WriteSets();
+        kv::IniFile ini(G.AppDataPath / WavelengthSetsFileName);
+        ini.WriteString("Calibration Setting_2", "count", "7x");
+        ini.Save();
+        auto tab = Open();
+        Child<QCheckBox>(*tab, "CheckBoxEnableDataSet")->click();
+        QCOMPARE(Cell(*tab, 0, 0), QStringLiteral("404.656"));
+        QVERIFY(Messages.Errors.empty());
+        emit Child<QComboBox>(*tab, "ComBoBoxCalibSet")->activated(1);
+        QCOMPARE(Child<QTableView>(*tab, "StringGridCalibTable")->model()->rowCount(), 1);
+        QCOMPARE(Cell(*tab, 0, 0), QString());
+        QCOMPARE(Messages.Errors.size(), std::size_t{1});
+        QVERIFY(Messages.Errors.front().find("\"Three\"") != std::string::npos);
+    }
+
     void theSetEditorIsShownAndTheListReloaded() {
         auto tab = Open();
         QDialog editor;
