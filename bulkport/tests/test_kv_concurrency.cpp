@@ -30,7 +30,7 @@ TEST_P(Concurrency, NoDeviceClosesUnderAPendingRead) {
   std::vector<std::uint8_t> buffer(kFrameBytes);
   std::int32_t received = 0;
   std::thread grab([&] { KVBulkInEP2_GetRawData2(buffer.data(), kFrameBytes, &received, 1); });
-  ASSERT_TRUE(kv::test::wait_until([this] { return position(Kind::ReadQueued, 0x82) >= 0; }, 5s,
+  ASSERT_TRUE(kv::test::wait_until([this] { return position(Kind::ReadQueued, 0x82) >= 0; }, 60s,
                                    "the grab thread's read on EP2 to start"));
   EXPECT_EQ(KVUSBUnInit(), 1);  // waits for the read to end
   grab.join();

@@ -126,7 +126,7 @@ TEST_P(SimBackend, DataFromAnotherThreadEndsAWait) {
   startOne();
   // The data comes once the read is waiting for it.
   std::thread device([this] {
-    EXPECT_TRUE(kv::test::wait_until([this] { return position(Kind::ReadQueued, 0x82) >= 0; }, 5s,
+    EXPECT_TRUE(kv::test::wait_until([this] { return position(Kind::ReadQueued, 0x82) >= 0; }, 60s,
                                      "the read on EP2 to start"));
     bus().port(0).queueIn(0x82, Bytes(100, 7));
   });

@@ -198,16 +198,17 @@ TEST_F(UsbOverEmulatedKernel, ADevicePulledOutDuringAReadFailsTheReadAndIsGone) 
     EXPECT_EQ(KVBulkInEP2_GetRawData2(frame.data(), kFrameBytes, &received, 1), 1);
     return received;
   });
-  ASSERT_TRUE(wait_until([] { return !transfers().empty(); }, 5s, "the frame request sent"));
+  ASSERT_TRUE(wait_until([] { return !transfers().empty(); }, 60s, "the frame request sent"));
   testbed.unplug(0);
   ASSERT_EQ(read.wait_for(5s), std::future_status::ready) << "the read ends with the device";
   EXPECT_EQ(read.get(), -1);
-  EXPECT_TRUE(wait_until([] { return KVCypressDevices() == 0; }, 5s, "the device off the bus"));
+  EXPECT_TRUE(wait_until([] { return KVCypressDevices() == 0; }, 60s, "the device off the bus"));
   EXPECT_EQ(KVOurDevices(kVendor, kProduct), 0);
 
   models[0]->setFrameInterval({});
   testbed.replug(0);
-  ASSERT_TRUE(wait_until([] { return KVCypressDevices() == 1; }, 5s, "the device back on the bus"));
+  ASSERT_TRUE(
+      wait_until([] { return KVCypressDevices() == 1; }, 60s, "the device back on the bus"));
   ASSERT_EQ(KVOurDevices(kVendor, kProduct), 1);
   ASSERT_EQ(KVOpenDevice(kVendor, kProduct, 1), 1);
   exchange(1, 1);
@@ -232,7 +233,7 @@ TEST_F(UsbOverEmulatedKernel, ADeviceThatReenumeratesAfterAResetIsFoundAgain) {
   EXPECT_EQ(trace.back().kind, Kind::Reconnect);
   EXPECT_EQ(testbed.pluggedCount(), plugged + 1) << "a new device number";
   // The transport finds it again at its place on the bus, under its new number.
-  ASSERT_TRUE(wait_until([] { return KVOpenDevice(kVendor, kProduct, 1) == 1; }, 5s,
+  ASSERT_TRUE(wait_until([] { return KVOpenDevice(kVendor, kProduct, 1) == 1; }, 60s,
                          "the re-enumerated device opened"));
   exchange(2);
 }

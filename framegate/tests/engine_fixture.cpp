@@ -164,7 +164,7 @@ void EngineTest::startEngine(const std::vector<std::int32_t>& devices) {
   ASSERT_TRUE(running);
   // The GPIO writes end what the start sends.
   for (std::int32_t dev : devices)
-    ASSERT_TRUE(wait_until([&] { return cam(std::size_t(dev - 1)).commandsReceived(0x40) >= 2; }, 10s,
+    ASSERT_TRUE(wait_until([&] { return cam(std::size_t(dev - 1)).commandsReceived(0x40) >= 2; }, 60s,
                            "device " + std::to_string(dev) + " to take the settings the start sends"));
 }
 

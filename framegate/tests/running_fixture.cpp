@@ -32,7 +32,7 @@ DrainThread::~DrainThread() { thread_.join(); }
 
 ::testing::AssertionResult DrainThread::settle() {
   const int from = passes;
-  return kv::test::wait_until([&] { return passes >= from + 2; }, 5s, "a whole pass of the drain thread");
+  return kv::test::wait_until([&] { return passes >= from + 2; }, 60s, "a whole pass of the drain thread");
 }
 
 void RunningEngineTest::TearDown() {

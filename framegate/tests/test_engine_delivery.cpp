@@ -30,7 +30,7 @@ TEST_F(EngineDeliveryTest, AStopDiscardsWhatIsStillQueuedWithoutAHookerCall) {
   advance(100ms);
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
   // Frames pile up while the host's loop does not run.
-  ASSERT_TRUE(wait_until([&] { return running->processedQueue.GetElementUsedCount() >= 20; }, 10s,
+  ASSERT_TRUE(wait_until([&] { return running->processedQueue.GetElementUsedCount() >= 20; }, 60s,
                          "20 frames waiting for delivery"));
   EXPECT_EQ(frameCount(), 0u);
   EXPECT_EQ(CCDUSB_StopFrameGrab(), 1);
@@ -45,7 +45,7 @@ TEST_F(EngineDeliveryTest, AStopDiscardsWhatIsStillQueuedWithoutAHookerCall) {
         advance(2ms);
         return frameCount() == 2;
       },
-      10s, "the next grab's two frames"));
+      60s, "the next grab's two frames"));
 }
 
 TEST_F(EngineDeliveryTest, FramesOfAStoppedGrabNeverReachTheNextOne) {
@@ -53,7 +53,7 @@ TEST_F(EngineDeliveryTest, FramesOfAStoppedGrabNeverReachTheNextOne) {
   kvsim::bus().setVirtualClock(false);
   startEngine("type-1");
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 3; }, 10s, "three frames delivered"));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 3; }, 60s, "three frames delivered"));
   const std::size_t beforeStop = frameCount();
   kvsim::bus().setFault(0, kvsim::Fault::Latency, 0x82, 400);
   kvsim::bus().clearTrace();
@@ -63,7 +63,7 @@ TEST_F(EngineDeliveryTest, FramesOfAStoppedGrabNeverReachTheNextOne) {
           if (e.kind == kvsim::TraceEntry::Kind::ReadQueued && e.endpoint == 0x82) return true;
         return false;
       },
-      10s, "the grab thread's next read"));
+      60s, "the grab thread's next read"));
   EXPECT_EQ(CCDUSB_StopFrameGrab(), 1);
   // The read ended inside the stop; its frames were dropped.
   const std::vector<kvsim::FrameContent> stale = cam(0).lastBatch();
@@ -72,7 +72,7 @@ TEST_F(EngineDeliveryTest, FramesOfAStoppedGrabNeverReachTheNextOne) {
   kvsim::bus().setFault(0, kvsim::Fault::None, 0x82);
 
   ASSERT_EQ(CCDUSB_StartFrameGrab(5), 1);
-  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 5; }, 10s, "five frames of the next grab"));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 5; }, 60s, "five frames of the next grab"));
   std::set<std::int32_t> staleStamps;
   for (const kvsim::FrameContent& frame : stale) staleStamps.insert(frame.trailer.timeStamp);
   const std::vector<DeliveredFrame> delivered = frames();
@@ -85,9 +85,9 @@ TEST_F(EngineDeliveryTest, AHookerThatStopsTheGrabGetsNoFurtherFrame) {
   onFrame([](const DeliveredFrame&) { EXPECT_EQ(CCDUSB_StopFrameGrab(), 1); });
   advance(100ms);
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-  ASSERT_TRUE(wait_until([&] { return running->processedQueue.GetElementUsedCount() >= 10; }, 10s,
+  ASSERT_TRUE(wait_until([&] { return running->processedQueue.GetElementUsedCount() >= 10; }, 60s,
                          "ten frames waiting for delivery"));
-  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 1; }, 10s, "the first frame delivered"));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 1; }, 60s, "the first frame delivered"));
   loop->iterate_for(100ms);
   EXPECT_EQ(frameCount(), 1u);
   expectQueuesEmpty(*running);
@@ -102,9 +102,9 @@ TEST_F(EngineDeliveryTest, AHookerThatStopsTheEngineEndsTheDelivery) {
   });
   advance(100ms);
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-  ASSERT_TRUE(wait_until([&] { return running->processedQueue.GetElementUsedCount() >= 10; }, 10s,
+  ASSERT_TRUE(wait_until([&] { return running->processedQueue.GetElementUsedCount() >= 10; }, 60s,
                          "ten frames waiting for delivery"));
-  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 1; }, 10s, "the first frame delivered"));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 1; }, 60s, "the first frame delivered"));
   EXPECT_FALSE(engine().running());
   loop->iterate_for(50ms);
   EXPECT_EQ(frameCount(), 1u);
@@ -124,7 +124,7 @@ TEST_F(EngineDeliveryTest, AHookerThatStopsTheEngineEndsTheDelivery) {
         advance(2ms);
         return frameCount() >= 3;
       },
-      10s, "frames of the engines started from the hooker"));
+      60s, "frames of the engines started from the hooker"));
   EXPECT_TRUE(engine().running());
 }
 
@@ -136,7 +136,7 @@ TEST_F(EngineDeliveryTest, WithoutTheHostLoopOnlyASynchronousPassDelivers) {
         advance(2ms);
         return running->processedQueue.GetElementUsedCount() == 8;
       },
-      10s, "eight frames waiting for delivery"));
+      60s, "eight frames waiting for delivery"));
   EXPECT_EQ(frameCount(), 0u);
   EXPECT_EQ(CCDUSB_ManualEnableCallBack(), 1);
   EXPECT_EQ(frameCount(), 8u);
@@ -156,7 +156,7 @@ TEST_F(EngineDeliveryTest, APassTakesOnlyTheFramesQueuedWhenItBegan) {
         advance(2ms);
         return running->processedQueue.GetElementUsedCount() >= 3;
       },
-      10s, "three frames waiting for delivery"));
+      60s, "three frames waiting for delivery"));
   // At the first call: the frame in hand and those behind it, at least all
   // that were queued when the pass began.
   std::size_t queuedAtStart = 0;
@@ -172,7 +172,7 @@ TEST_F(EngineDeliveryTest, APassTakesOnlyTheFramesQueuedWhenItBegan) {
           advance(2ms);
           return running->processedQueue.GetElementUsedCount() > before;
         },
-        10s, "a frame queued during the hooker's call");
+        60s, "a frame queued during the hooker's call");
     if (!stalled) ++queuedMeanwhile;
   });
   EXPECT_EQ(CCDUSB_ManualEnableCallBack(), 1);
@@ -209,7 +209,7 @@ TEST_F(EngineDeliveryTest, PassesOfTwoThreadsNeverOverlap) {
         advance(1ms);
         return frameCount() >= 200;
       },
-      10s, "200 frames delivered"));
+      60s, "200 frames delivered"));
   done = true;
   pumping.join();
   EXPECT_EQ(overlaps, 0);

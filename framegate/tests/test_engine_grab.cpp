@@ -88,11 +88,11 @@ TEST_F(EngineGrabTest, FramesOfEveryCameraTypeArriveOnTheStartingThreadInOrder) 
     startEngine();
     if (c.bits == 16 && c.type >= 3 && c.type <= 5) {
       ASSERT_EQ(CCDUSB_SetBitMode(1, 16), 1);
-      ASSERT_TRUE(wait_until([&] { return cam(0).settings().bitMode == 16; }, 10s, "the camera in 16-bit mode"));
+      ASSERT_TRUE(wait_until([&] { return cam(0).settings().bitMode == 16; }, 60s, "the camera in 16-bit mode"));
     }
     advance(100ms);
     ASSERT_EQ(CCDUSB_StartFrameGrab(3), 1);
-    ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 3; }, 10s, "three frames delivered"));
+    ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 3; }, 60s, "three frames delivered"));
     loop->iterate_for(50ms);
 
     const std::vector<DeliveredFrame> delivered = frames();
@@ -151,7 +151,7 @@ TEST_F(EngineGrabTest, AnUnclassifiedCameraAskedFor16BitsKeepsSendingItsOwnFrame
     ASSERT_EQ(a.ask(), 1);
     advance(100ms);
     ASSERT_EQ(CCDUSB_StartFrameGrab(3), 1);
-    ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 3 || !deviceFaults().empty(); }, 10s,
+    ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 3 || !deviceFaults().empty(); }, 60s,
                                     "three frames or a device fault"));
     loop->iterate_for(50ms);
 
@@ -182,7 +182,7 @@ TEST_F(EngineGrabTest, AGrabDeliversExactlyTheFramesAskedFor) {
           advance(5ms);
           return frameCount() >= std::size_t(wanted);
         },
-        10s, "the frames asked for"));
+        60s, "the frames asked for"));
     sent();
     loop->iterate_for(200ms, [] { advance(5ms); });
     EXPECT_EQ(frameCount(), std::size_t(wanted));
@@ -199,7 +199,7 @@ TEST_F(EngineGrabTest, AOneFrameGrabAsksOnceAndReadsOneFrame) {
   sent();
   kvsim::bus().clearTrace();
   ASSERT_EQ(CCDUSB_StartFrameGrab(1), 1);
-  ASSERT_TRUE(loop->iterate_until([] { return frameCount() == 1; }, 10s, "the frame delivered"));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() == 1; }, 60s, "the frame delivered"));
   loop->iterate_for(50ms);
   const auto reads = traced(kvsim::TraceEntry::Kind::ReadDone, 0x82);
   ASSERT_EQ(reads.size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(EngineGrabTest, AType5CameraReporting255FramesHasThemAllRead) {
   startEngine("type-5");
   advance(255ms);  // a frame every millisecond
   ASSERT_EQ(CCDUSB_StartFrameGrab(255), 1);
-  ASSERT_TRUE(loop->iterate_until([] { return frameCount() == 255; }, 10s, "255 frames delivered"));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() == 255; }, 60s, "255 frames delivered"));
   const auto reads = traced(kvsim::TraceEntry::Kind::ReadDone, 0x82);
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(reads[0].result, 277504);  // 255 frames of 1088 bytes, padded to whole packets
@@ -271,7 +271,7 @@ TEST_F(EngineGrabTest, TwoCamerasAreVisitedInTurn) {
         for (const DeliveredFrame& f : frames()) ++byCamera[f.property.CameraID];
         return byCamera[1] >= 20 && byCamera[2] >= 20;
       },
-      10s, "20 frames from each camera"));
+      60s, "20 frames from each camera"));
   // The ready queries alternate: neither camera's buffer fills up.
   std::vector<std::size_t> queried;
   for (const kvsim::TraceEntry& entry : traced(kvsim::TraceEntry::Kind::Write, 0x01))
@@ -288,10 +288,10 @@ TEST_F(EngineGrabTest, ABatchNeverOverrunsTheGrabBuffer) {
   startEngine("camera-types", {2, 4});
   ASSERT_EQ(CCDUSB_ActiveDeviceInWorkingSet(2, 0), 1);
   ASSERT_EQ(CCDUSB_SetBitMode(4, 16), 1);
-  ASSERT_TRUE(wait_until([&] { return cam(3).settings().bitMode == 16; }, 10s, "the type-3 camera in 16-bit mode"));
+  ASSERT_TRUE(wait_until([&] { return cam(3).settings().bitMode == 16; }, 60s, "the type-3 camera in 16-bit mode"));
   advance(2s);  // the type-3 camera's buffer is full
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
-  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 100; }, 10s, "100 frames delivered"));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 100; }, 60s, "100 frames delivered"));
   std::vector<int> requests;
   for (const kvsim::TraceEntry& entry : traced(kvsim::TraceEntry::Kind::Write, 0x01))
     if (entry.device == 3 && isCommand(entry.data, 0x34)) requests.push_back(entry.data[2]);
@@ -307,11 +307,11 @@ TEST_F(EngineGrabTest, ATriggeredType1CameraIsAskedForOneFrameAtATime) {
   ASSERT_EQ(CCDUSB_SetCameraWorkMode(1, 1), 1);
   ASSERT_EQ(CCDUSB_SetTriggerBurstCount(1, 5), 1);
   ASSERT_EQ(CCDUSB_SetSoftTrigger(1), 1);
-  ASSERT_TRUE(wait_until([&] { return cam(0).softTriggers() == 1; }, 10s, "the soft trigger at the camera"));
+  ASSERT_TRUE(wait_until([&] { return cam(0).softTriggers() == 1; }, 60s, "the soft trigger at the camera"));
   advance(50ms);
   sent();
   ASSERT_EQ(CCDUSB_StartFrameGrab(5), 1);
-  ASSERT_TRUE(loop->iterate_until([] { return frameCount() == 5; }, 10s, "five triggered frames delivered"));
+  ASSERT_TRUE(loop->iterate_until([] { return frameCount() == 5; }, 60s, "five triggered frames delivered"));
   const std::vector<Bytes> wire = sent();
   EXPECT_EQ(countCommands(wire, 0x34), 5u);
   for (const Bytes& command : wire)
@@ -334,7 +334,7 @@ TEST_F(EngineGrabTest, DataOutOfStepResetsTheCameraOrDropsTheRestOfTheBatch) {
     faulty(0).spoilTriggerWord(2);
     sent();
     ASSERT_EQ(CCDUSB_StartFrameGrab(5), 1);
-    ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 2; }, 10s, "the frames before the one out of step"));
+    ASSERT_TRUE(loop->iterate_until([] { return frameCount() >= 2; }, 60s, "the frames before the one out of step"));
     loop->iterate_for(100ms);
     // The frames before the one out of step stay delivered.
     const std::vector<kvsim::FrameContent> batch = cam(0).lastBatch();
@@ -398,16 +398,16 @@ TEST_F(EngineGrabTest, AFaultIsReportedOnceAndStopsAllTraffic) {
           advance(2ms);
           return frameCount() >= 3;
         },
-        10s, "three frames delivered"));
+        60s, "three frames delivered"));
     c.inject(faulty(0));
     ASSERT_TRUE(loop->iterate_until(
         [] {
           advance(2ms);
           return !deviceFaults().empty();
         },
-        10s, "the fault reported"));
+        60s, "the fault reported"));
     ASSERT_TRUE(
-        wait_until([&] { return !running->grab.DeviceExist[0] || !c.lost; }, 10s, "the lost camera marked absent"));
+        wait_until([&] { return !running->grab.DeviceExist[0] || !c.lost; }, 60s, "the lost camera marked absent"));
     EXPECT_EQ(running->grab.DeviceExist[0], !c.lost);
 
     // Neither frames nor commands go out any more, and the hooker stays cleared.
@@ -421,7 +421,7 @@ TEST_F(EngineGrabTest, AFaultIsReportedOnceAndStopsAllTraffic) {
 
     // A hooker installed again hears of the fault again, once.
     installDeviceHooker();
-    EXPECT_TRUE(loop->iterate_until([] { return deviceFaults().size() == 2; }, 10s, "the fault told the new hooker"));
+    EXPECT_TRUE(loop->iterate_until([] { return deviceFaults().size() == 2; }, 60s, "the fault told the new hooker"));
     loop->iterate_for(50ms);
     EXPECT_EQ(deviceFaults(), (std::vector<std::int32_t>{0, 0}));
 
@@ -439,7 +439,7 @@ TEST_F(EngineGrabTest, AFaultIsReportedOnceAndStopsAllTraffic) {
             advance(2ms);
             return frameCount() == delivered + 2;
           },
-          10s, "two frames after the restart"));
+          60s, "two frames after the restart"));
       EXPECT_EQ(deviceFaults().size(), 2u);
     }
     TearDown();

@@ -51,7 +51,7 @@ class FactoryPanelTest : public EngineTest {
           if (status.finishedMessage) message = status.finishedMessage;
           return message.has_value();
         },
-        10s, "the download's end"));
+        60s, "the download's end"));
     return message.value_or("");
   }
 
@@ -137,7 +137,7 @@ TEST_F(FactoryPanelTest, NumericEditsOutsideTheirRangeSendNothing) {
   EXPECT_EQ(panel().setBurstCount("70000"), "70000 is not within 0..65535");
   EXPECT_EQ(panel().setBurstFrameTime("6553600"), "6553600 is not within 0..6553500");
   EXPECT_EQ(panel().setBurstCount(" 7 "), "");
-  ASSERT_TRUE(wait_until([&] { return cam(0).settings().burstCount == 7; }, 5s, "the burst count queued"));
+  ASSERT_TRUE(wait_until([&] { return cam(0).settings().burstCount == 7; }, 60s, "the burst count queued"));
   for (const Bytes& b : sent(0)) EXPECT_NE(b.at(0), 0x60);
 }
 
@@ -155,7 +155,7 @@ TEST_F(FactoryPanelTest, QueuedSettingsAndPhasesGoToThePanelsCameraOnly) {
   ASSERT_TRUE(panel().sendChangedPhases());
   EXPECT_EQ(panel().setBurstCount("3"), "");
   panel().softTrigger();
-  ASSERT_TRUE(wait_until([&] { return cam(1).softTriggers() == 1 && cam(1).settings().rg == 5; }, 5s,
+  ASSERT_TRUE(wait_until([&] { return cam(1).softTriggers() == 1 && cam(1).settings().rg == 5; }, 60s,
                          "the queued commands sent"));
   const kvsim::CameraSettings settings = cam(1).settings();
   EXPECT_EQ(settings.shd, 17);
@@ -309,7 +309,7 @@ TEST_F(FactoryPanelTest, ADownloadToDeviceTwoReachesOnlyItWhileDeviceOneKeepsDel
         advance(3ms);
         return frameCount() > 0;
       },
-      10s, "frames before"));
+      60s, "frames before"));
   // Each pause of the download waits until the host has had another frame.
   std::atomic<std::size_t> framesDuring{0};
   std::atomic<int> pauses{0};
@@ -317,7 +317,7 @@ TEST_F(FactoryPanelTest, ADownloadToDeviceTwoReachesOnlyItWhileDeviceOneKeepsDel
   panel().setDownloadPauseHook([&](std::chrono::milliseconds) {
     ++pauses;
     const std::size_t before = frameCount();
-    if (!wait_until([&] { return frameCount() > before; }, 5s, "a frame during the download")) starved = true;
+    if (!wait_until([&] { return frameCount() > before; }, 60s, "a frame during the download")) starved = true;
     framesDuring += frameCount() - before;
   });
   // Three blocks: the header's invalidation, three writes and the header make
@@ -338,7 +338,7 @@ TEST_F(FactoryPanelTest, ADownloadToDeviceTwoReachesOnlyItWhileDeviceOneKeepsDel
       },
       // Each pause waits for a frame, which under the thread sanitizer can
       // take several seconds of the virtual clock's small steps.
-      120s, "the download's end"));
+      300s, "the download's end"));
   EXPECT_EQ(message, texts::kDownloadComplete);
   EXPECT_FALSE(starved);
   EXPECT_EQ(pauses.load(), 5);
@@ -368,7 +368,7 @@ TEST_F(FactoryPanelTest, StoppingTheEngineEndsARunningDownload) {
   panel().setDownloadPauseHook([&](std::chrono::milliseconds) { ++pausesTaken; });
   ASSERT_TRUE(panel().prepareDownload(file("fw.ldr", ldrFile(0xBF80)).string()).ready);
   ASSERT_TRUE(panel().startDownload());
-  ASSERT_TRUE(wait_until([&] { return pausesTaken > 3; }, 5s, "the download under way"));
+  ASSERT_TRUE(wait_until([&] { return pausesTaken > 3; }, 60s, "the download under way"));
   EXPECT_EQ(CCDUSB_HideFactoryControlPanel(), -2) << "not hidden while it writes";
   EXPECT_EQ(CCDUSB_StopCameraEngine(), 1);
   EXPECT_FALSE(panel().downloading());

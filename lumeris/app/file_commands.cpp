@@ -10,7 +10,6 @@
 
 #include "kv_text_files.h"
 
-#include <QFileDialog>
 #include <QLocale>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -37,23 +36,6 @@ constexpr std::string_view BitmapFilter = "BitMap(*.BMP)|*.bmp";
 constexpr std::string_view PdfFilter = "PDF File(*.PDF)|*.pdf";
 
 } // namespace
-
-std::optional<FileDialogAnswer> QtFileDialogs::Run(const FileDialogRequest &Request) {
-    QFileDialog dialog(Parent_);
-    dialog.setObjectName(Request.Save ? QStringLiteral("DialogSaveData") : QStringLiteral("DialogOpen"));
-    dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(Request.Filters);
-    if (Request.FilterIndex >= 1 && Request.FilterIndex <= Request.Filters.size()) {
-        dialog.selectNameFilter(Request.Filters[Request.FilterIndex - 1]);
-    }
-    dialog.setDefaultSuffix(Request.DefaultSuffix);
-    dialog.setDirectory(Request.Folder);
-    if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
-    if (Dialogs_.Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return FileDialogAnswer{dialog.selectedFiles().front(),
-                            static_cast<int>(Request.Filters.indexOf(dialog.selectedNameFilter())) + 1};
-}
 
 bool HasSpectrumData(const AppGlobals &G) {
     return G.Spectrometer && G.Spectrometer->PixelCount > 0 && !G.Spectrometer->Series[0].Raw.empty();

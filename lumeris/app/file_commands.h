@@ -16,25 +16,12 @@
 #include <optional>
 #include <string_view>
 
-class QWidget;
-
 namespace lumeris {
 
 struct AppGlobals;
 class Chart;
 class IDialogRunner;
 class IUserMessages;
-
-// QFileDialog, shown through the dialog runner.
-class QtFileDialogs final : public IFileDialogs {
-  public:
-    QtFileDialogs(QWidget *Parent, IDialogRunner &Dialogs) : Parent_(Parent), Dialogs_(Dialogs) {}
-    std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) override;
-
-  private:
-    QWidget *Parent_;
-    IDialogRunner &Dialogs_;
-};
 
 // A spectrometer object with pixels and a raw series 0: what the toolbar
 // saves need.

@@ -1,70 +1,33 @@
 #include "frame_display.h"
 
 #include "app_globals.h"
-#include "camera_controls.h"
 #include "chart.h"
+#include "chart_buttons.h"
 #include "chart_colors.h"
-#include "chromaticity_chart.h"
-#include "cie_page.h"
-#include "data_table_model.h"
+#include "cie_sheet.h"
+#include "data_table_sheet.h"
+#include "device_status_panes.h"
 #include "event_log.h"
-#include "fixed_column_table.h"
 #include "frame_camera_ctrl.h"
 #include "frame_wav_calib.h"
 #include "frm_pixel_p7.h"
 #include "frm_smooth_display.h"
+#include "guarded_bind.h"
 #include "seams.h"
 #include "spectrometer.h"
-#include "ui_FrameCameraCtrl.h"
 #include "ui_FrameDisplay.h"
 
 #include <QButtonGroup>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
-#include <type_traits>
 
 namespace lumeris {
 namespace {
-
-struct StatusPane {
-    const char *Name;
-    const char *Hint;
-    const char *Caption;
-    int Width;
-};
-
-constexpr StatusPane StatusPanes[] = {
-    {"PanelDrkFile", "Dark File Status", "Drk:OFF", 60},
-    {"PanelRefFile", "Reference File Status", "Ref:OFF", 60},
-    {"PaneDrkFlag", "Dark Compensation  Status", "DC:OFF", 55},
-    {"PaneETCFlag", "ETC Status", "ETC:OFF", 55},
-    {"PaneRRCFlag", "RRC Status", "RRC:OFF", 55},
-    {"PaneMode", "Pixel Monitoring Mode", "P0", 30},
-    {"PaneCursor", "Cursor Information", "x:0;y:0", 200},
-    {"PaneExpTime", "ExposureTime", "1", 60},
-    {"PaneOverFlowFlag", "Saturation Status", "Normal", 50},
-    {"PaneTrigFlag", "Triggering Status", "", 30},
-    {"PaneTrigEvent", "Triggering Event Count", "", 40},
-    {"PaneTimeStamp", "TimeStamp", "", 70},
-    {"PaneDebugInfo", "Debug Infomation", "", 50},
-    {"PaneIrrad", "Total Irradiance", "", 70},
-    {"PaneIllu", "total Iluminance", "", 70},
-};
 
 constexpr int MainSeriesCount = 6;
 constexpr int SeriesBtmData = 0;
@@ -72,44 +35,19 @@ constexpr int SeriesBtmFit = 1;
 
 QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
-void SetTextColor(QLabel &Label, const QColor &Color) {
-    QPalette palette = Label.palette();
-    palette.setColor(QPalette::WindowText, Color);
-    Label.setPalette(palette);
-}
-
-// Shown in red while on, in the default colour otherwise.
-void ShowFlag(QLabel &Pane, const QString &Text, bool Red) {
-    Pane.setText(Text);
-    if (Red)
-        SetTextColor(Pane, Qt::red);
-    else
-        Pane.setPalette(QPalette());
-}
-
 } // namespace
 
 template <class Sender, class Signal, class Handler>
 void TFrameDisplay::Bind(Sender *From, Signal Event, Handler Method) {
-    connect(From, Event, this, [this, Method](auto... Args) {
-        try {
-            // Handlers that do not need the signal's arguments take none.
-            if constexpr (std::is_invocable_v<Handler, TFrameDisplay *, decltype(Args)...>)
-                (this->*Method)(Args...);
-            else
-                (this->*Method)();
-        } catch (const std::exception &e) {
-            emit errorRaised(QString::fromUtf8(e.what()));
-        }
-    });
+    BindGuarded(this, From, Event, Method);
 }
 
 TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster Post, QWidget *Parent)
     : QWidget(Parent), Ctx_(Ctx), G_(G), Post_(std::move(Post)), Ui_(std::make_unique<Ui::TFrameDisplay>()),
-      ViewItems_(new QButtonGroup(this)), TimerRapidFire_(new QTimer(this)) {
+      ViewItems_(new QButtonGroup(this)), CameraCtrl_(new TFrameCameraCtrl(G, this)) {
     AddEvent("Create TFrameDisplay");
     Ui_->setupUi(this);
-    CreateStatusPanes();
+    Panes_ = std::make_unique<TDeviceStatusPanes>(*Ui_->StatusBarDevice);
 
     Chart &main = MainChart();
     for (int i = 1; i <= MainSeriesCount; ++i) main.AddSeries(QStringLiteral("S%1").arg(i));
@@ -122,32 +60,34 @@ TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster
     Ui_->SplitterSidePanel->setStretchFactor(0, 1);
     Ui_->SplitterSidePanel->setStretchFactor(1, 0);
 
-    const auto items = Ui_->RadioGroupDisplayOption->findChildren<QAbstractButton *>();
-    for (QAbstractButton *item : items) ViewItems_->addButton(item, item->objectName().back().digitValue());
-    Bind(ViewItems_, &QButtonGroup::idToggled, &TFrameDisplay::ViewToggled);
+    CreateViewItems();
 
-    BindChartNavigation();
+    ChartButtons_ =
+        new TChartButtons(main,
+                          {Ui_->TBZoomIn, Ui_->TBZoomOut, Ui_->BtnChartUp, Ui_->BtnChartDown, Ui_->BtnChartLeft,
+                           Ui_->BtnChartRight, Ui_->BtnChartExpandLeft, Ui_->BtnChartExpandRight},
+                          this);
+    connect(ChartButtons_, &TChartButtons::errorRaised, this, &TFrameDisplay::errorRaised);
+    Bind(&main, &Chart::cursorChanged, &TFrameDisplay::MainChartCursorChange);
+    Bind(&main, &Chart::colorLineDragged, &TFrameDisplay::MainChartColorLineDragLine);
     Bind(Ui_->TBClear, &QAbstractButton::clicked, &TFrameDisplay::TBClearClick);
     Bind(Ui_->TBSmooth, &QAbstractButton::clicked, &TFrameDisplay::TBSmoothClick);
     Bind(Ui_->TBUnit, &QAbstractButton::clicked, &TFrameDisplay::TBUnitClick);
     Bind(Ui_->TBReset, &QAbstractButton::clicked, &TFrameDisplay::TBResetClick);
     Bind(Ui_->PgCtrlCtrl, &QTabWidget::currentChanged, &TFrameDisplay::PgCtrlCtrlTabClick);
     Bind(Ui_->CheckBoxViewBtmChart, &QCheckBox::toggled, &TFrameDisplay::CheckBoxViewBtmChartClick);
-    BindCameraControls();
+    CreatePages();
     WavCalib_ = new TFrameWavCalib(Ctx_, G_, main, Ui_->TabWavCalib);
     Ui_->LayoutWavCalib->addWidget(WavCalib_);
     Bind(WavCalib_, &TFrameWavCalib::fitPlotted, &TFrameDisplay::ShowWavCalibFit);
-    SetupDataGrid();
-    SetupCIEPage();
-    Ui_->PanelCIECharts->installEventFilter(this);
     Bind(Ui_->PgCtrlGraph, &QStackedWidget::currentChanged, &TFrameDisplay::PgCtrlGraphPageChange);
 
     ShowPage(TDisplayPage::Graph);
     DisplayKind_ = ViewItems_->checkedId();
     InitDataGrid();
     UpdateUnitButton();
-    UpdateCIECheckBox();
-    UpdateETCCheckBox();
+    CameraCtrl_->UpdateCIECheckBox();
+    CameraCtrl_->UpdateETCCheckBox();
     UpdateAbsIrradOption();
     UpdateChartTitles();
     ResetMainChartZoom();
@@ -155,7 +95,6 @@ TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster
     UpdateBtmChartAxes();
     ApplyBtmChartColors();
     SetupMainChartSeries();
-    LoadChromaticityCharts();
     UpdatePixelModePane();
 }
 
@@ -165,55 +104,42 @@ TSpectrometer *TFrameDisplay::Spectrometer() const { return G_.Spectrometer.get(
 
 Chart &TFrameDisplay::MainChart() const { return *Ui_->MainChart; }
 Chart &TFrameDisplay::BtmChart() const { return *Ui_->BtmChart; }
-TFrameCameraCtrl &TFrameDisplay::CameraCtrl() const { return *Ui_->FrameCameraCtrl; }
 
 QLabel &TFrameDisplay::Pane(const char *Name) const {
-    return *Ui_->StatusBarDevice->findChild<QLabel *>(QLatin1String(Name), Qt::FindDirectChildrenOnly);
+    QLabel *pane = Panes_->Find(Name);
+    if (!pane) throw std::invalid_argument(std::string("No status pane ") + Name);
+    return *pane;
 }
 
-void TFrameDisplay::BindChartNavigation() {
-    TimerRapidFire_->setObjectName(QStringLiteral("TimerRapidFire"));
-    TimerRapidFire_->setInterval(1000);
-    Bind(TimerRapidFire_, &QTimer::timeout, &TFrameDisplay::TimerRapidFireTimer);
-    Bind(Ui_->TBZoomIn, &QAbstractButton::clicked, &TFrameDisplay::TBZoomInClick);
-    Bind(Ui_->TBZoomOut, &QAbstractButton::clicked, &TFrameDisplay::TBZoomOutClick);
-    const std::pair<QToolButton *, void (TFrameDisplay::*)()> pan[] = {
-        {Ui_->BtnChartUp, &TFrameDisplay::BtnChartUpClick},
-        {Ui_->BtnChartDown, &TFrameDisplay::BtnChartDownClick},
-        {Ui_->BtnChartLeft, &TFrameDisplay::BtnChartLeftClick},
-        {Ui_->BtnChartRight, &TFrameDisplay::BtnChartRightClick},
-        {Ui_->BtnChartExpandLeft, &TFrameDisplay::BtnChartExpandLeftClick},
-        {Ui_->BtnChartExpandRight, &TFrameDisplay::BtnChartExpandRightClick},
+// The view items by the views they select.
+void TFrameDisplay::CreateViewItems() {
+    const std::pair<QAbstractButton *, std::int32_t> items[] = {
+        {Ui_->RadioGroupDisplayOptionItem0, dkRaw},
+        {Ui_->RadioGroupDisplayOptionItem1, dkCalibrated},
+        {Ui_->RadioGroupDisplayOptionItem2, dkDark},
+        {Ui_->RadioGroupDisplayOptionItem3, dkReference},
+        {Ui_->RadioGroupDisplayOptionItem4, dkDarkSubtracted},
+        {Ui_->RadioGroupDisplayOptionItem5, dkTvR},
+        {Ui_->RadioGroupDisplayOptionItem6, dkAbsorbance},
+        {Ui_->RadioGroupDisplayOptionItem7, dkAbsIrradiance},
     };
-    for (const auto &[button, click] : pan) {
-        button->setAutoRepeat(true);
-        button->setAutoRepeatDelay(400);
-        button->setAutoRepeatInterval(100);
-        Bind(button, &QAbstractButton::pressed, &TFrameDisplay::BtnChartLeftMouseDown);
-        // Each repeat also releases and presses the button again, with the
-        // button still down: only the user's release ends the press.
-        QToolButton *held = button;
-        connect(button, &QAbstractButton::released, this, [this, held] {
-            if (!held->isDown()) BtnChartLeftMouseUp();
-        });
-        Bind(button, &QAbstractButton::clicked, click);
-    }
-    Bind(&MainChart(), &Chart::cursorChanged, &TFrameDisplay::MainChartCursorChange);
-    Bind(&MainChart(), &Chart::colorLineDragged, &TFrameDisplay::MainChartColorLineDragLine);
+    for (const auto &[item, view] : items) ViewItems_->addButton(item, view);
+    Bind(ViewItems_, &QButtonGroup::idToggled, &TFrameDisplay::ViewToggled);
 }
 
-void TFrameDisplay::CreateStatusPanes() {
-    for (const StatusPane &p : StatusPanes) {
-        auto *pane = new QLabel(QString::fromUtf8(p.Caption), Ui_->StatusBarDevice);
-        pane->setObjectName(QLatin1String(p.Name));
-        pane->setToolTip(QString::fromUtf8(p.Hint));
-        pane->setAccessibleName(QString::fromUtf8(p.Hint));
-        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        pane->setMinimumWidth(p.Width);
-        pane->setAlignment(Qt::AlignCenter);
-        Ui_->StatusBarDevice->addWidget(pane);
-    }
-    Pane("PaneRRCFlag").setEnabled(false);
+// The camera-control panel in the side panel, the table page beside the
+// graph page and the CIE page beside the charts.
+void TFrameDisplay::CreatePages() {
+    CameraCtrl_->setObjectName(QStringLiteral("FrameCameraCtrl"));
+    Ui_->LayoutSpectroCtrl->addWidget(CameraCtrl_);
+    connect(CameraCtrl_, &TFrameCameraCtrl::errorRaised, this, &TFrameDisplay::errorRaised);
+    connect(CameraCtrl_, &TFrameCameraCtrl::darkCompensationShown, this,
+            [this](bool On) { Panes_->ShowDarkCompensation(On); });
+    connect(CameraCtrl_, &TFrameCameraCtrl::etcShown, this, [this](bool On) { Panes_->ShowETC(On); });
+    DataTable_ = new TDataTableSheet(Spectrometer(), Ui_->PgCtrlMain);
+    Ui_->PgCtrlMain->addWidget(DataTable_);
+    CIESheet_ = new TCIESheet(Ui_->PgCtrlGraph);
+    Ui_->PgCtrlGraph->addWidget(CIESheet_);
 }
 
 // ---- Refresh -------------------------------------------------------------------
@@ -221,7 +147,7 @@ void TFrameDisplay::CreateStatusPanes() {
 void TFrameDisplay::RefreshDisplay(const TSpectrometerFrameProperty *Prop) {
     if (!Spectrometer()) return;
     try {
-        if (Prop) UpdateStatusPanes(*Prop);
+        if (Prop) Panes_->ShowFrame(*Prop, Spectrometer()->Irradiance, Spectrometer()->Illuminance);
         if (Page() == TDisplayPage::Table) UpdateDataGrid(1);
         UpdateMainChart();
         UpdateBtmChartSeries();
@@ -234,17 +160,6 @@ void TFrameDisplay::RefreshDisplay(const TSpectrometerFrameProperty *Prop) {
         }
     }
     emit refreshed();
-}
-
-void TFrameDisplay::UpdateStatusPanes(const TSpectrometerFrameProperty &Prop) {
-    Pane("PaneExpTime").setNum(Prop.ExposureTime);
-    if (const auto flag = SaturationPaneText(Prop.OverSaturated)) Pane("PaneOverFlowFlag").setText(FromView(*flag));
-    Pane("PaneTrigFlag").setNum(Prop.TriggerOccurred);
-    Pane("PaneTrigEvent").setNum(Prop.TriggerEventCount);
-    Pane("PaneTimeStamp").setNum(Prop.TimeStamp);
-    Pane("PaneDebugInfo").setNum(Prop.LightShieldAverageValue);
-    Pane("PaneIrrad").setText(QString::fromStdString(IrradiancePaneText(Spectrometer()->Irradiance)));
-    Pane("PaneIllu").setText(QString::fromStdString(IrradiancePaneText(Spectrometer()->Illuminance)));
 }
 
 void TFrameDisplay::UpdateMainChart() {
@@ -346,14 +261,12 @@ void TFrameDisplay::ApplyPixelMode() {
     UpdateChartTitles();
     ResetMainChartZoom();
     UpdateUnitButton();
-    UpdateCIECheckBox();
+    CameraCtrl_->UpdateCIECheckBox();
     UpdatePixelModePane();
     for (int line = 0; line < Chart::ColorLineCount; ++line) MainChart().SetColorLineActive(line, false);
 }
 
-void TFrameDisplay::UpdatePixelModePane() {
-    Pane("PaneMode").setText(QStringLiteral("P%1").arg(G_.PixelModeSetting.Mode));
-}
+void TFrameDisplay::UpdatePixelModePane() { Panes_->ShowPixelMode(G_.PixelModeSetting.Mode); }
 
 void TFrameDisplay::UpdateChartTitles() {
     const std::string &title = G_.ChartSetting.ChartTitle;
@@ -446,34 +359,11 @@ void TFrameDisplay::TBResetClick() { ResetMainChartZoom(); }
 
 // ---- Cursor, zoom and pan ------------------------------------------------------------
 
-void TFrameDisplay::TBZoomInClick() { MainChart().ZoomIn(); }
-void TFrameDisplay::TBZoomOutClick() { MainChart().ZoomOut(); }
-void TFrameDisplay::BtnChartUpClick() { MainChart().ScrollUp(RapidFireCount_); }
-void TFrameDisplay::BtnChartDownClick() { MainChart().ScrollDown(RapidFireCount_); }
-void TFrameDisplay::BtnChartLeftClick() { MainChart().ScrollLeft(RapidFireCount_); }
-void TFrameDisplay::BtnChartRightClick() { MainChart().ScrollRight(RapidFireCount_); }
-void TFrameDisplay::BtnChartExpandLeftClick() { MainChart().ExpandLeft(RapidFireCount_); }
-void TFrameDisplay::BtnChartExpandRightClick() { MainChart().ExpandRight(RapidFireCount_); }
-
-void TFrameDisplay::BtnChartLeftMouseDown() {
-    if (TimerRapidFire_->isActive()) return;
-    RapidFireCount_ = 0;
-    TimerRapidFire_->start();
-}
-
-void TFrameDisplay::BtnChartLeftMouseUp() {
-    TimerRapidFire_->stop();
-    RapidFireCount_ = 0;
-}
-
-void TFrameDisplay::TimerRapidFireTimer() { ++RapidFireCount_; }
-
 void TFrameDisplay::MainChartCursorChange(double X, double Y, QPoint Mouse) {
     const TSpectrometer *s = Spectrometer();
     if (!s) return;
     const std::uint8_t unit = G_.ChartSetting.XUnit;
-    Pane("PaneCursor")
-        .setText(QString::fromStdString(CursorPaneText(G_.PixelModeSetting.Mode, unit, s->WavCalPara, X, Y)));
+    Panes_->ShowCursor(QString::fromStdString(CursorPaneText(G_.PixelModeSetting.Mode, unit, s->WavCalPara, X, Y)));
     Chart &chart = MainChart();
     if (!chart.IsAnnotationActive()) return;
     chart.SetAnnotationText(QString::fromStdString(CursorAnnotationText(unit, X, Y)));
@@ -540,24 +430,16 @@ bool TFrameDisplay::IsViewItemEnabled(int Item) const {
 void TFrameDisplay::UpdateRefIndicator(std::uint8_t Select) {
     const TSpectrometer *s = Spectrometer();
     if (!s) return;
-    if (s->RefValid) {
-        ShowFlag(Pane("PanelRefFile"), QStringLiteral("Ref ON"), true);
-        if (Select == 1) SelectView(dkReference);
-    } else {
-        ShowFlag(Pane("PanelRefFile"), QStringLiteral("No Ref"), false);
-    }
+    Panes_->ShowRefFile(s->RefValid);
+    if (s->RefValid && Select == 1) SelectView(dkReference);
     UpdateDataGrid(2);
 }
 
 void TFrameDisplay::UpdateDarkIndicator(std::uint8_t Select) {
     const TSpectrometer *s = Spectrometer();
     if (!s) return;
-    if (s->DarkValid) {
-        ShowFlag(Pane("PanelDrkFile"), QStringLiteral("Drk ON"), true);
-        if (Select == 1) SelectView(dkDark);
-    } else {
-        ShowFlag(Pane("PanelDrkFile"), QStringLiteral("No Drk"), false);
-    }
+    Panes_->ShowDarkFile(s->DarkValid);
+    if (s->DarkValid && Select == 1) SelectView(dkDark);
     UpdateDataGrid(3);
 }
 
@@ -568,21 +450,6 @@ void TFrameDisplay::UpdateUnitButton() {
 
 bool TFrameDisplay::IsUnitButtonEnabled() const { return Ui_->TBUnit->isEnabled(); }
 
-void TFrameDisplay::UpdateCIECheckBox() {
-    TSpectrometer *s = Spectrometer();
-    const bool allowed = s && s->WavCalPara.Valid && !IsTimedPixelMode(G_.PixelModeSetting.Mode);
-    QCheckBox &box = *CameraCtrl().Controls().CheckBoxCIE;
-    box.setEnabled(allowed);
-    if (allowed || !s) return;
-    s->SetCIEFlag(false);
-    box.setChecked(false); // the box says what the flag is
-}
-
-void TFrameDisplay::UpdateETCCheckBox() {
-    const TSpectrometer *s = Spectrometer();
-    if (s) CameraCtrl().Controls().CheckboxETC->setEnabled(s->ETCCalPara.Valid);
-}
-
 void TFrameDisplay::UpdateAbsIrradOption() {
     if (const TSpectrometer *s = Spectrometer()) SetViewItemEnabled(dkAbsIrradiance, s->AICCalPara.Valid);
 }
@@ -590,14 +457,16 @@ void TFrameDisplay::UpdateAbsIrradOption() {
 // ---- Pages and side panel ----------------------------------------------------------
 
 void TFrameDisplay::ShowPage(TDisplayPage Target) {
-    Ui_->PgCtrlMain->setCurrentWidget(Target == TDisplayPage::Table ? Ui_->TabShtTable : Ui_->TabShtGraph);
+    Ui_->PgCtrlMain->setCurrentWidget(Target == TDisplayPage::Table ? static_cast<QWidget *>(DataTable_)
+                                                                    : Ui_->TabShtGraph);
     if (Target != TDisplayPage::Table)
-        Ui_->PgCtrlGraph->setCurrentWidget(Target == TDisplayPage::CIE ? Ui_->TabShtCIE : Ui_->TabShtData);
+        Ui_->PgCtrlGraph->setCurrentWidget(Target == TDisplayPage::CIE ? static_cast<QWidget *>(CIESheet_)
+                                                                       : Ui_->TabShtData);
 }
 
 TDisplayPage TFrameDisplay::Page() const {
-    if (Ui_->PgCtrlMain->currentWidget() == Ui_->TabShtTable) return TDisplayPage::Table;
-    return Ui_->PgCtrlGraph->currentWidget() == Ui_->TabShtCIE ? TDisplayPage::CIE : TDisplayPage::Graph;
+    if (Ui_->PgCtrlMain->currentWidget() == DataTable_) return TDisplayPage::Table;
+    return Ui_->PgCtrlGraph->currentWidget() == CIESheet_ ? TDisplayPage::CIE : TDisplayPage::Graph;
 }
 
 void TFrameDisplay::PgCtrlCtrlTabClick() {
@@ -617,6 +486,8 @@ void TFrameDisplay::PgCtrlCtrlTabClick() {
     Post_(WM_SET_CURSOR_MENU_AUTOCHECK, calibrating ? 1 : 0);
     if (!calibrating) WavCalib_->ClearAutoFill();
 }
+
+bool TFrameDisplay::IsControlSheetShown() const { return Ui_->PgCtrlCtrl->currentWidget() == Ui_->TabControl; }
 
 void TFrameDisplay::CheckBoxViewBtmChartClick(bool Checked) { Ui_->BtmChart->setVisible(Checked); }
 
@@ -639,99 +510,14 @@ void TFrameDisplay::ShowWavCalibFit(const TWavCalibPlot &Plot) {
 
 // ---- Data table and CIE page -------------------------------------------------------
 
-void TFrameDisplay::SetupDataGrid() {
-    // The model reads the spectrometer object, which the main window makes
-    // before the frame and frees after it. Cells are formatted only as the
-    // view paints them, so thousands of rows cost no more than a screenful.
-    GridModel_ = new TDataTableModel(Spectrometer(), this);
-    TFixedColumnTableView &grid = *Ui_->GridData;
-    grid.verticalHeader()->hide();
-    const QFontMetrics metrics = grid.fontMetrics();
-    grid.verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
-    grid.horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(QStringLiteral("-0.000000E-00")) + 8);
-    grid.setModel(GridModel_);
-    grid.setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("Pixel 0000")) + 8);
-
-    auto *popup = new QMenu(&grid);
-    popup->setObjectName(QStringLiteral("PopupGridData"));
-    QAction *copy = popup->addAction(QStringLiteral("Copy"));
-    copy->setObjectName(QStringLiteral("GridDataCopytoClipbrd"));
-    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    grid.addAction(copy);
-    Bind(copy, &QAction::triggered, &TFrameDisplay::GridDataCopytoClipbrdClick);
-    connect(&grid, &QWidget::customContextMenuRequested, popup,
-            [popup, &grid](QPoint At) { popup->popup(grid.viewport()->mapToGlobal(At)); });
-}
-
-void TFrameDisplay::InitDataGrid() { GridModel_->InitDataGrid(); }
+void TFrameDisplay::InitDataGrid() { DataTable_->InitDataGrid(); }
 
 void TFrameDisplay::UpdateDataGrid(std::uint8_t Scope) {
-    if (Spectrometer()) GridModel_->UpdateDataGrid(Scope, G_.SeriesIndex);
-}
-
-void TFrameDisplay::GridDataCopytoClipbrdClick() {
-    const QModelIndexList selection = Ui_->GridData->selectionModel()->selectedIndexes();
-    if (selection.isEmpty()) return;
-    QGuiApplication::clipboard()->setText(GridModel_->CopyText(selection));
-}
-
-void TFrameDisplay::LoadChromaticityCharts() {
-    Series1931Coord_ = SetupChromaticityChart(*Ui_->Chart1931, 0, 0.8, 1, QStringLiteral("Series1931Coord"));
-    Series1976Coord_ = SetupChromaticityChart(*Ui_->Chart1976, 2, 0.64, 2, QStringLiteral("Series1976Coord"));
-    Ui_->Chart1931->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("x"));
-    Ui_->Chart1931->SetAxisTitle(ChartAxis::Left, QStringLiteral("y"));
-    Ui_->Chart1976->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("u'"));
-    Ui_->Chart1976->SetAxisTitle(ChartAxis::Left, QStringLiteral("v'"));
-}
-
-void TFrameDisplay::SetupCIEPage() {
-    // The values on the colours of a tooltip.
-    QPalette palette = Ui_->MemoCIEInfo->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
-    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
-    Ui_->MemoCIEInfo->setPalette(palette);
-    Chart &spectrum = *Ui_->ChartSpectrum;
-    SeriesSpectrum_ = spectrum.AddSeries(QStringLiteral("SeriesSpectrum"));
-    spectrum.SetTitle(QStringLiteral("Relative Spectrum"));
-    spectrum.SetLegendVisible(false);
-    spectrum.SetAxisTitle(ChartAxis::Bottom, QStringLiteral("Wavelength(nm)"));
-    spectrum.SetAxisFixed(ChartAxis::Bottom, kv::ColorGridFirstWavelength,
-                          kv::ColorGridFirstWavelength + kv::ColorGridSize - 1);
+    if (Spectrometer()) DataTable_->UpdateDataGrid(Scope, G_.SeriesIndex);
 }
 
 void TFrameDisplay::UpdateCIEPage() {
-    const TSpectrometer *s = Spectrometer();
-    if (!s) return;
-    QPlainTextEdit &memo = *Ui_->MemoCIEInfo;
-    // Refreshes come many times a second: the lines the user scrolled to stay in sight.
-    const int scrolled = memo.verticalScrollBar()->value();
-    memo.clear();
-    Ui_->ChartSpectrum->ClearSeries(SeriesSpectrum_);
-    const QString point = QLocale().decimalPoint();
-    const TCIEPageContent page = BuildCIEPage(*s, DisplayKind_, point.size() == 1 ? point[0].toLatin1() : '.');
-    QStringList lines;
-    for (const std::string &line : page.MemoLines) lines << QString::fromStdString(line);
-    memo.setPlainText(lines.join(u'\n'));
-    memo.verticalScrollBar()->setValue(scrolled);
-    Ui_->ChartSpectrum->SetSeriesData(SeriesSpectrum_, page.SpectrumX, page.SpectrumY);
-    const auto mark = [](Chart &Target, int Series, std::pair<double, double> At) {
-        Target.ClearSeries(Series);
-        Target.AppendPoint(Series, At.first, At.second);
-    };
-    mark(*Ui_->Chart1931, Series1931Coord_, page.Point1931);
-    mark(*Ui_->Chart1976, Series1976Coord_, page.Point1976);
-}
-
-void TFrameDisplay::PlaceCIECharts() {
-    const QSize area = Ui_->PanelCIECharts->size();
-    // The diagrams as large as the width allows, leaving the spectrum at
-    // least a third of the height.
-    const int side = std::max(0, std::min(area.width() / 2, area.height() * 2 / 3));
-    const int left = (area.width() - 2 * side) / 2;
-    Ui_->Chart1931->setGeometry(left, 0, side, side);
-    Ui_->Chart1976->setGeometry(left + side, 0, side, side);
-    Ui_->ChartSpectrum->setGeometry(0, side, area.width(), area.height() - side);
+    if (const TSpectrometer *s = Spectrometer()) CIESheet_->UpdateCIEPage(*s, DisplayKind_);
 }
 
 void TFrameDisplay::PgCtrlGraphPageChange() {
@@ -778,159 +564,6 @@ void TFrameDisplay::ReplaceData(const kv::T1DRealArray &Data, int Kind) {
     default: return;
     }
     RefreshDisplay(nullptr);
-}
-
-// ---- Camera-control panel ----------------------------------------------------------
-
-void TFrameDisplay::BindCameraControls() {
-    TFrameCameraCtrl &panel = CameraCtrl();
-    Ui::TFrameCameraCtrl &c = panel.Controls();
-    Bind(c.ComboBoxMaxExposureTime, &QComboBox::currentIndexChanged, &TFrameDisplay::ComboBoxMaxExposureTimeChange);
-    Bind(c.TrackBarExposureTime, &QSlider::valueChanged, &TFrameDisplay::TrackBarExposureTimeChanging);
-    c.edtExpTime->installEventFilter(this);
-    Bind(c.SpinEditFrameAverageCount, &QSpinBox::valueChanged, &TFrameDisplay::SpinEditFrameAverageCountChange);
-    Bind(c.CheckboxDC, &QCheckBox::toggled, &TFrameDisplay::CheckboxDCClick);
-    Bind(c.CheckboxETC, &QCheckBox::toggled, &TFrameDisplay::CheckboxETCClick);
-    Bind(c.CheckboxRRc, &QCheckBox::toggled, &TFrameDisplay::CheckboxRRcClick);
-    Bind(c.CheckBoxCIE, &QCheckBox::toggled, &TFrameDisplay::CheckBoxCIEClick);
-    Bind(&panel.GroupWorkMode(), &QButtonGroup::idClicked, &TFrameDisplay::GroupWorkModeClick);
-    Bind(c.sbtnSoftTrigger, &QToolButton::clicked, &TFrameDisplay::SoftTriggerClick);
-    // Shown in the display: the RRC box and the soft black level stay hidden.
-    c.CheckboxRRc->hide();
-    c.spedtSoftBlackLevel->hide();
-}
-
-void TFrameDisplay::LoadCameraControls() {
-    TSpectrometer *s = Spectrometer();
-    if (!s) return;
-    Ui::TFrameCameraCtrl &c = CameraCtrl().Controls();
-    {
-        const QSignalBlocker blocker(&CameraCtrl().GroupWorkMode());
-        if (QAbstractButton *item = CameraCtrl().GroupWorkMode().button(s->WorkMode)) item->setChecked(true);
-    }
-    const TRangeChoice range = RangeForExposure(s->Exposure);
-    if (range.CutTo > 0) s->SetExposureTime(range.CutTo);
-    {
-        const QSignalBlocker blocker(c.ComboBoxMaxExposureTime);
-        c.ComboBoxMaxExposureTime->setCurrentIndex(range.Item);
-    }
-    ComboBoxMaxExposureTimeChange();
-    {
-        const QSignalBlocker blocker(c.SpinEditFrameAverageCount);
-        c.SpinEditFrameAverageCount->setValue(s->AverageCount);
-    }
-    c.CheckboxDC->setChecked(s->AutoDark);
-    c.CheckboxETC->setChecked(s->ETCStatus);
-    c.CheckboxRRc->setChecked(s->RRCStatus);
-    c.CheckBoxCIE->setChecked(s->CIEFlag);
-}
-
-void TFrameDisplay::SetExposureEdit(double Milliseconds) {
-    const std::int32_t minExp = Spectrometer() ? Spectrometer()->MinExposureTime : 0;
-    CameraCtrl().Controls().edtExpTime->setText(QString::fromStdString(ExposureBoxText(Milliseconds, minExp)));
-}
-
-void TFrameDisplay::ComboBoxMaxExposureTimeChange() {
-    const TSpectrometer *s = Spectrometer();
-    if (!s) return;
-    Ui::TFrameCameraCtrl &c = CameraCtrl().Controls();
-    const TExposureRange r =
-        ExposureRangeFor(c.ComboBoxMaxExposureTime->currentIndex(), s->MinExposureTime, s->Exposure);
-    // Loading the range posts no exposure.
-    const QSignalBlocker blocker(c.TrackBarExposureTime);
-    c.TrackBarExposureTime->setMaximum(r.TrackMax);
-    c.TrackBarExposureTime->setTickInterval(r.TickStep);
-    c.TrackBarExposureTime->setPageStep(r.TickStep);
-    c.TrackBarExposureTime->setValue(r.Position);
-    ExposureMinMs_ = r.EditMinMs;
-    ExposureMaxMs_ = r.EditMaxMs;
-    SetExposureEdit(r.EditMs);
-}
-
-void TFrameDisplay::TrackBarExposureTimeChanging(int Position) {
-    const TSpectrometer *s = Spectrometer();
-    if (!s || Position <= 0) return;
-    const std::int32_t value = Position * ExposureUnit(s->MinExposureTime);
-    G_.PendingPara.Kind = 0;
-    G_.PendingPara.Value = value;
-    G_.PendingPara.Changed = true;
-    SetExposureEdit(value / 1000.0);
-}
-
-bool TFrameDisplay::eventFilter(QObject *Watched, QEvent *Event) {
-    if (Watched == Ui_->PanelCIECharts && Event->type() == QEvent::Resize) PlaceCIECharts();
-    if (Watched == CameraCtrl().Controls().edtExpTime && Event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(Event);
-        const QString text = key->text();
-        // Keys without a character (arrows, Home, ...) move the caret.
-        if (!text.isEmpty() && !ExposureKeyAllowed(text.front().unicode())) return true;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            ExposureEntered();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(Watched, Event);
-}
-
-void TFrameDisplay::ExposureEntered() {
-    const TSpectrometer *s = Spectrometer();
-    if (!s) return;
-    Ui::TFrameCameraCtrl &c = CameraCtrl().Controls();
-    const auto typed =
-        TypedExposure(c.edtExpTime->text().toStdString(), ExposureMinMs_, ExposureMaxMs_, s->MinExposureTime);
-    if (!typed) {
-        SetExposureEdit(s->Exposure / 1000.0); // not a number: the exposure as it is
-        return;
-    }
-    SetExposureEdit(typed->Ms);
-    if (typed->Us == s->Exposure) return;
-    G_.PendingPara.Kind = 0;
-    G_.PendingPara.Value = typed->Us;
-    G_.PendingPara.Changed = true;
-    const QSignalBlocker blocker(c.TrackBarExposureTime);
-    c.TrackBarExposureTime->setValue(
-        static_cast<int>(std::nearbyint(static_cast<double>(typed->Us) / ExposureUnit(s->MinExposureTime))));
-}
-
-void TFrameDisplay::SpinEditFrameAverageCountChange(int Value) {
-    if (TSpectrometer *s = Spectrometer()) s->SetAverageFrameNum(Value);
-}
-
-void TFrameDisplay::ShowCompensation(QLabel &Target, const char *What, bool On) {
-    ShowFlag(Target, QStringLiteral("%1:%2").arg(QLatin1String(What), On ? "ON" : "OFF"), On);
-}
-
-void TFrameDisplay::CheckboxDCClick(bool Checked) {
-    TSpectrometer *s = Spectrometer();
-    if (!s) return;
-    const bool taken = s->SetAutoDarkStatus(Checked) == 1;
-    ShowCompensation(Pane("PaneDrkFlag"), "DC", taken && Checked);
-    if (!taken) CameraCtrl().Controls().CheckboxDC->setChecked(false);
-}
-
-void TFrameDisplay::CheckboxETCClick(bool Checked) {
-    TSpectrometer *s = Spectrometer();
-    if (!s) return;
-    const bool taken = s->SetETCStatus(Checked) == 1;
-    ShowCompensation(Pane("PaneETCFlag"), "ETC", taken && Checked);
-    if (!taken) CameraCtrl().Controls().CheckboxETC->setChecked(false);
-}
-
-void TFrameDisplay::CheckboxRRcClick(bool Checked) {
-    if (TSpectrometer *s = Spectrometer()) s->SetRRCStatus(Checked);
-}
-
-void TFrameDisplay::CheckBoxCIEClick(bool Checked) {
-    TSpectrometer *s = Spectrometer();
-    if (s && s->SetCIEFlag(Checked) != 1) CameraCtrl().Controls().CheckBoxCIE->setChecked(false);
-}
-
-void TFrameDisplay::GroupWorkModeClick(int Item) {
-    if (TSpectrometer *s = Spectrometer()) s->SetWorkMode(static_cast<std::uint8_t>(Item));
-}
-
-void TFrameDisplay::SoftTriggerClick() {
-    if (TSpectrometer *s = Spectrometer()) s->SetSoftTrigger();
 }
 
 } // namespace lumeris

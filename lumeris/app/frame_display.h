@@ -1,10 +1,10 @@
 // The display frame: the whole client area of the main window. It shows the
-// spectrometer object's spectra on the main and bottom charts, carries the
-// acquisition's status panes with the reference and dark indicators, the
-// view selector, the chart buttons and the camera-control panel, and the
-// pages of the data table, the CIE charts and the wavelength calibration.
-// It reads the spectrometer object and calls its setters; it never talks
-// to the spectrometer library itself. Everything runs on the GUI thread.
+// spectrometer object's spectra on the main and bottom charts with the view
+// selector and the chart buttons, and holds the forms of its other parts:
+// the status panes, the camera-control panel, the data table and CIE pages
+// and the wavelength-calibration tab. It reads the spectrometer object and
+// calls its setters; it never talks to the spectrometer library itself.
+// Everything runs on the GUI thread.
 #pragma once
 
 #include "app_context.h"
@@ -23,7 +23,6 @@
 
 class QButtonGroup;
 class QLabel;
-class QTimer;
 
 namespace Ui {
 class TFrameDisplay;
@@ -33,10 +32,13 @@ namespace lumeris {
 
 struct AppGlobals;
 class Chart;
+class TChartButtons;
+class TCIESheet;
+class TDataTableSheet;
+class TDeviceStatusPanes;
 class TFrameCameraCtrl;
 class TFrameWavCalib;
 class TFrmPixelP7;
-class TDataTableModel;
 class TSpectrometer;
 struct TWavCalibPlot;
 
@@ -70,8 +72,6 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     void UpdateRefIndicator(std::uint8_t Select);
     void UpdateDarkIndicator(std::uint8_t Select);
     void UpdateUnitButton();
-    void UpdateCIECheckBox();
-    void UpdateETCCheckBox();
     void UpdateAbsIrradOption();
     void UpdatePixelModePane();
 
@@ -92,11 +92,6 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     // The colour results of the current view: text, relative spectrum and
     // the markers on both chromaticity diagrams.
     void UpdateCIEPage();
-    // The diagrams under the CIE charts; once, at creation.
-    void LoadChromaticityCharts();
-    // "Copy" of the table's pop-up menu and Ctrl+C: the selection as
-    // tab-separated text on the clipboard.
-    void GridDataCopytoClipbrdClick();
 
     // ---- For the chart settings dialog.
     void UpdateChartTitles() override;
@@ -113,27 +108,8 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     // kinds 0, 1 and 4..7; anything else, or no data, changes nothing.
     void ReplaceData(const kv::T1DRealArray &Data, int Kind) override;
 
-    // ---- The camera-control panel.
-    void LoadCameraControls();
-    void SetExposureEdit(double Milliseconds);
-
     // ---- The main chart's cursor, zoom and pan.
-    void TBZoomInClick();
-    void TBZoomOutClick();
-    // The six pan and expand buttons repeat while held (the first repeat
-    // after 400 ms, then every 100 ms); their steps grow with the
-    // acceleration count, which TimerRapidFire raises every second of the
-    // press.
-    void BtnChartUpClick();
-    void BtnChartDownClick();
-    void BtnChartLeftClick();
-    void BtnChartRightClick();
-    void BtnChartExpandLeftClick();
-    void BtnChartExpandRightClick();
-    void BtnChartLeftMouseDown();
-    void BtnChartLeftMouseUp();
-    void TimerRapidFireTimer();
-    std::int32_t RapidFireCount() const { return RapidFireCount_; }
+    TChartButtons &ChartButtons() const { return *ChartButtons_; }
     // The cursor at X, Y (the mouse at Mouse): PaneCursor, and the
     // annotation when it is on.
     void MainChartCursorChange(double X, double Y, QPoint Mouse);
@@ -148,15 +124,21 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     void TBUnitClick();
     void TBResetClick();
     void PgCtrlCtrlTabClick();
+    // Whether the side panel shows its control sheet (not the calibration tab).
+    bool IsControlSheetShown() const;
     void CheckBoxViewBtmChartClick(bool Checked);
     void PgCtrlGraphPageChange();
 
     Chart &MainChart() const override;
     Chart &BtmChart() const override;
-    TFrameCameraCtrl &CameraCtrl() const;
+    TFrameCameraCtrl &CameraCtrl() const { return *CameraCtrl_; }
+    TDeviceStatusPanes &StatusPanes() const { return *Panes_; }
+    TDataTableSheet &DataTable() const { return *DataTable_; }
+    TCIESheet &CIESheet() const { return *CIESheet_; }
     // The "Wav.Calib" tab; its "Cal.Set" button shows Editor.
     TFrameWavCalib &WavCalib() const { return *WavCalib_; }
     void SetWavCalibSetEditor(QDialog *Editor);
+    // The status pane of that object name (see TDeviceStatusPanes).
     QLabel &Pane(const char *Name) const;
 
   signals:
@@ -165,65 +147,39 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     // A failure to show the user, once the current callback has returned.
     void errorRaised(const QString &Message);
 
-  protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-
   private:
     TSpectrometer *Spectrometer() const;
     // Connects a control's signal to a handler; a failure inside the handler
     // is reported (errorRaised) instead of leaving it through the event loop.
     template <class Sender, class Signal, class Handler> void Bind(Sender *From, Signal Event, Handler Method);
-    void CreateStatusPanes();
-    void SetupDataGrid();
-    void SetupCIEPage();
-    // Two square diagrams side by side above the spectrum.
-    void PlaceCIECharts();
-    void BindChartNavigation();
-    void BindCameraControls();
+    void CreateViewItems();
+    void CreatePages();
     void SetupMainChartSeries();
     void UpdateMainChart();
     void UpdateMainChartSpectra();
     void UpdateBtmChartSeries();
     void PlaceColorLines();
-    void UpdateStatusPanes(const TSpectrometerFrameProperty &Prop);
     void ViewToggled(int Item, bool Checked);
     // A wavelength fit on the bottom chart, until the next refresh.
     void ShowWavCalibFit(const TWavCalibPlot &Plot);
     void AllowRefreshReport() { RefreshFailed_ = false; }
 
-    // Camera-control handlers.
-    void ComboBoxMaxExposureTimeChange();
-    void TrackBarExposureTimeChanging(int Position);
-    void ExposureEntered();
-    void SpinEditFrameAverageCountChange(int Value);
-    void CheckboxDCClick(bool Checked);
-    void CheckboxETCClick(bool Checked);
-    void CheckboxRRcClick(bool Checked);
-    void CheckBoxCIEClick(bool Checked);
-    void GroupWorkModeClick(int Item);
-    void SoftTriggerClick();
-    // "<what>:ON" in red when the device took On, else "<what>:OFF".
-    void ShowCompensation(QLabel &Pane, const char *What, bool On);
-
     AppContext Ctx_;
     AppGlobals &G_;
     MessagePoster Post_;
     std::unique_ptr<Ui::TFrameDisplay> Ui_;
+    std::unique_ptr<TDeviceStatusPanes> Panes_;
     QButtonGroup *ViewItems_;
     std::int32_t DisplayKind_ = dkCalibrated;
-    TFrameWavCalib *WavCalib_; // child widget
+    // Child widgets.
+    TFrameCameraCtrl *CameraCtrl_;
+    TFrameWavCalib *WavCalib_;
+    TDataTableSheet *DataTable_ = nullptr;
+    TCIESheet *CIESheet_ = nullptr;
     bool RefreshFailed_ = false;
-    // The exposure box's range, in milliseconds.
-    double ExposureMinMs_ = 0;
-    double ExposureMaxMs_ = 0;
-    QTimer *TimerRapidFire_;
-    std::int32_t RapidFireCount_ = 0;
+    TChartButtons *ChartButtons_ = nullptr; // child object
     QPointer<TFrmPixelP7> PixelP7_;
     std::array<ChartPoints, 3> Points_;
-    TDataTableModel *GridModel_ = nullptr; // child object
-    int Series1931Coord_ = 0;
-    int Series1976Coord_ = 0;
-    int SeriesSpectrum_ = 0;
     ChartPoints BtmPoints_;
 };
 

@@ -5,36 +5,24 @@
 #include "app_message_event.h"
 #include "app_texts.h"
 #include "chart.h"
+#include "cie_sheet.h"
+#include "cursor_commands.h"
 #include "data_viewers.h"
 #include "device_hookers.h"
 #include "dm_invisual.h"
 #include "event_log.h"
 #include "file_commands.h"
-#include "form_ref_dark_setup.h"
+#include "frame_camera_ctrl.h"
 #include "frame_display.h"
-#include "frm_cie_setting.h"
-#include "frm_comment.h"
-#include "form_pixel_monitor.h"
-#include "frm_aic_cal_coeff_viewer.h"
-#include "frm_data_smooth.h"
-#include "frm_et_linear_test.h"
-#include "frm_aic.h"
-#include "frm_etc.h"
-#include "frm_etc_cal_coeff_viewer.h"
-#include "frm_pixel_p7.h"
-#include "frm_setting_chart.h"
-#include "frm_time_line.h"
 #include "frm_view_data.h"
-#include "frm_wav_cal_viewer.h"
-#include "gpio_form.h"
-#include "frm_wav_calib_setup.h"
-#include "report_runner.h"
+#include "guarded_call.h"
 #include "korvane_messages.h"
+#include "main_forms.h"
+#include "qt_seams.h"
 #include "ref_dark_setup.h"
 #include "report_runner.h"
 #include "settings_files.h"
 #include "spectrometer.h"
-#include "wavelength_sets.h"
 #include "ui_FrmMain.h"
 
 #include <QActionGroup>
@@ -104,15 +92,7 @@ std::string TrimBlanks(const char *Text) {
 
 } // namespace
 
-template <class F> void TFrmMain::Guarded(F &&Command) {
-    try {
-        Command();
-    } catch (const std::exception &e) {
-        Ctx_.Messages.Error(e.what());
-    } catch (...) {
-        Ctx_.Messages.Error("Unexpected failure");
-    }
-}
+template <class F> void TFrmMain::Guarded(F &&Command) { RunGuarded(Ctx_.Messages, std::forward<F>(Command)); }
 
 void TFrmMain::Bind(QAction *Item, void (TFrmMain::*Command)()) {
     connect(Item, &QAction::triggered, this, [this, Command] { Guarded([&] { (this->*Command)(); }); });
@@ -123,7 +103,7 @@ TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
       Grab_(Globals, Ctx.Quellan, *this, Ctx.Clock) {
     Ui_->setupUi(this);
     CreateStatusPanes();
-    auto *series = new QComboBox(Ui_->ToolBarChart);
+    auto *series = CursorSeries_ = new QComboBox(Ui_->ToolBarChart);
     series->setObjectName(QStringLiteral("tbnedtCursorSeries"));
     series->setAccessibleName(QStringLiteral("Cursor Series"));
     series->setToolTip(series->accessibleName());
@@ -203,7 +183,7 @@ void TFrmMain::FormCreate() {
     ShowDeviceIdentity();
     if (FrameDisplay_) {
         try {
-            FrameDisplay_->LoadCameraControls();
+            FrameDisplay_->CameraCtrl().LoadCameraControls();
         } catch (const std::exception &e) {
             QueueError(e.what());
         }
@@ -296,43 +276,9 @@ void TFrmMain::CreateSubForms() {
     // A refresh runs inside the frame callback: its failure is shown after it.
     connect(FrameDisplay_.get(), &TFrameDisplay::errorRaised, this,
             [this](const QString &Message) { QueueError(Message.toStdString()); });
-    G.Comments.emplace();
-    FrmComment_ = std::make_unique<TFrmComment>(this);
-    // Made and freed with the window; no command opens it.
-    GPIOForm_ = std::make_unique<TGPIOForm>(*G.Spectrometer, this);
-    FormRefDarkSetup_ =
-        std::make_unique<TFormRefDarkSetup>(Ctx_, *FileDialogs_, *G.Spectrometer, G.RefDrkFileCtrl, this);
-    FrmCIESetting_ = std::make_unique<TFrmCIESetting>(Ctx_, G.Spectrometer.get(), this);
-    FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(G.SmoothSetting, this);
-    FormPixelMonitor_ =
-        std::make_unique<TFormPixelMonitor>(Ctx_.Messages, G.Spectrometer.get(), G.PixelModeSetting, this);
-    FrmPixelP7_ = std::make_unique<TFrmPixelP7>(G.Spectrometer.get(), G.PixelModeSetting, this);
-    connect(FrmPixelP7_.get(), &TFrmPixelP7::closed, this, [this] { Guarded([&] { FrmPixelP7Closed(); }); });
-    FrameDisplay_->SetPixelP7(FrmPixelP7_.get());
-    FrmSettingChart_ = std::make_unique<TFrmSettingChart>(
-        Ctx_.Messages, FrameDisplay_.get(),
-        TChartSettingRecords{&G.ChartSetting, &G.ChartSetting1, &G.CustomColorSet, &G.CustomColorSet1}, this);
-    TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>();
-    FrmTimeLine_ = std::make_unique<TFrmTimeLine>(
-        G, Grab_, TimeLineFormContext{Ctx_.Quellan, Ctx_.Messages, *TimeLineDialogs_, this}, this);
-    FrmWavCalibSetup_ = std::make_unique<TFrmWavCalibSetup>(
-        G.AppDataPath / WavelengthSetsFileName, Ctx_.Messages, [this](std::string_view Text) { return AskYesNo(Text); },
-        this);
-    FrameDisplay_->SetWavCalibSetEditor(FrmWavCalibSetup_.get());
-    TSpectrometer *s = G.Spectrometer.get();
-    FrmETC_ = std::make_unique<TFrmETC>(Ctx_, s, Grab_, *FileDialogs_, G.DataPath, this);
-    FrmAIC_ = std::make_unique<TFrmAIC>(Ctx_, s, Grab_, this);
-    FrmWavCalViewer_ = std::make_unique<TFrmWavCalViewer>(Ctx_, s, this);
-    FrmETCCalCoeffViewer_ = std::make_unique<TFrmETCCalCoeffViewer>(Ctx_, s, *FileDialogs_, G.DataPath, this);
-    FrmAICCalCoeffViewer_ = std::make_unique<TFrmAICCalCoeffViewer>(Ctx_, s, *FileDialogs_, G.DataPath, this);
-    FrmETLinearTest_ = std::make_unique<TFrmETLinearTest>(Ctx_, s, Grab_, *FileDialogs_, G.DataPath, this);
-    // The tools that wait on frames.
-    Grab_.Requesters.ETC = &FrmETC_->Request();
-    Grab_.Requesters.AIC = &FrmAIC_->Request();
-    Grab_.Requesters.Linearity = &FrmETLinearTest_->Request();
-    Grab_.Requesters.ProcessLinearityMeasurement = [this] {
-        if (FrmETLinearTest_) FrmETLinearTest_->ProcessMeasurement();
-    };
+    Forms_ = std::make_unique<TMainForms>(
+        TMainForms::Surroundings{Ctx_, G, Grab_, *FileDialogs_, *FrameDisplay_, *this, *this,
+                                 [this](std::string_view Text) { return AskYesNo(Text); }});
 }
 
 void TFrmMain::BindMenuHandlers() {
@@ -342,19 +288,7 @@ void TFrmMain::BindMenuHandlers() {
         Bind(dm.Item("MainMenuFileExit"), &TFrmMain::MainMenuFileExitClick);
         Bind(dm.Item("MainMenuHelpDoc"), &TFrmMain::MainMenuHelpDocClick);
         Bind(dm.Item("MainMenuHelpAbout"), &TFrmMain::MainMenuHelpAboutClick);
-        Bind(dm.Item("MainMenuSetupRefDrk"), &TFrmMain::MainMenuSetupRefDrkClick);
-        Bind(dm.Item("MainMenuSetupCIE"), &TFrmMain::MainMenuSetupCIEClick);
-        Bind(Ui_->TBtnComment, &TFrmMain::TBtnCommentClick);
-        Bind(dm.Item("MainMenuSetupSmooth"), &TFrmMain::MainMenuSetupSmoothClick);
-        Bind(dm.Item("MainMenuSetupPixelMonitor"), &TFrmMain::MainMenuSetupPixelMonitorClick);
-        Bind(dm.Item("MainMenuSetupChart"), &TFrmMain::MainMenuSetupChartClick);
-        Bind(Ui_->TBtnChartSetting, &TFrmMain::TBtnChartSettingClick);
-        Bind(dm.Item("MainMenuToolETC"), &TFrmMain::MainMenuToolETCClick);
-        Bind(dm.Item("MainMenuToolAIC"), &TFrmMain::MainMenuToolAICClick);
-        Bind(dm.Item("MainMenuViewETLinearTest"), &TFrmMain::MainMenuViewETLinearTestClick);
-        Bind(dm.Item("MainMenuViewWavCal"), &TFrmMain::MainMenuViewWavCalClick);
-        Bind(dm.Item("MainMenuViewETC"), &TFrmMain::MainMenuViewETCClick);
-        Bind(dm.Item("MainMenuViewAIC"), &TFrmMain::MainMenuViewAICClick);
+        BindFormCommands();
         BindToolbarItem("MainMenuViewToolBarStandard", Ui_->ToolBarFile);
         BindToolbarItem("MainMenuViewToolBarViewer", Ui_->ToolbarView);
         BindToolbarItem("MainMenuViewToolBarFetcher", Ui_->ToolBarGrab);
@@ -363,7 +297,10 @@ void TFrmMain::BindMenuHandlers() {
         BindToolbarItem("MainMenuViewToolBarHelp", Ui_->ToolBarHelp);
         BindFileCommands();
         BindGrabButtons();
-        BindCursorCommands();
+        Cursor_ = std::make_unique<TCursorCommands>(
+            *FrameDisplay_, dm,
+            TCursorCommands::Toolbar{Ui_->tbnCursorVisible, Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, CursorSeries_},
+            Ctx_.Messages);
         connect(&dm.TimerPara(), &QTimer::timeout, this, [this] { Guarded([&] { ApplyPendingDeviceParameter(); }); });
         connect(&dm.TimerUpdateDataToGUI(), &QTimer::timeout, this, [this] { Guarded([&] { AllowGuiUpdate(); }); });
         dm.TimerPara().start();
@@ -396,6 +333,32 @@ template <class F> void TFrmMain::BindCommand(QAction *Item, F Command) {
     Item->setEnabled(true);
     Item->setToolTip(Item->text());
     connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
+}
+
+// The tool forms' menu items and buttons.
+void TFrmMain::BindFormCommands() {
+    TDMInvisual &dm = *DMInvisual_;
+    const std::pair<QAction *, void (TMainForms::*)()> items[] = {
+        {dm.Item("MainMenuSetupRefDrk"), &TMainForms::MainMenuSetupRefDrkClick},
+        {dm.Item("MainMenuSetupCIE"), &TMainForms::MainMenuSetupCIEClick},
+        {Ui_->TBtnComment, &TMainForms::TBtnCommentClick},
+        {dm.Item("MainMenuSetupSmooth"), &TMainForms::MainMenuSetupSmoothClick},
+        {dm.Item("MainMenuSetupPixelMonitor"), &TMainForms::MainMenuSetupPixelMonitorClick},
+        {dm.Item("MainMenuSetupChart"), &TMainForms::MainMenuSetupChartClick},
+        {Ui_->TBtnChartSetting, &TMainForms::MainMenuSetupChartClick},
+        {dm.Item("MainMenuToolETC"), &TMainForms::MainMenuToolETCClick},
+        {dm.Item("MainMenuToolAIC"), &TMainForms::MainMenuToolAICClick},
+        {dm.Item("MainMenuViewETLinearTest"), &TMainForms::MainMenuViewETLinearTestClick},
+        {dm.Item("MainMenuViewWavCal"), &TMainForms::MainMenuViewWavCalClick},
+        {dm.Item("MainMenuViewETC"), &TMainForms::MainMenuViewETCClick},
+        {dm.Item("MainMenuViewAIC"), &TMainForms::MainMenuViewAICClick},
+        {Ui_->TBtnGrabTimeLine, &TMainForms::TBtnGrabTimeLineClick},
+    };
+    // The forms are freed when the window closes; the buttons stay.
+    for (const auto &[item, command] : items)
+        connect(item, &QAction::triggered, this, [this, command] {
+            if (Forms_) Guarded([&] { (Forms_.get()->*command)(); });
+        });
 }
 
 // The file commands of the device state.
@@ -445,7 +408,6 @@ void TFrmMain::BindGrabButtons() {
     Bind(Ui_->TBtnGrabRef, &TFrmMain::TBtnGrabRefClick);
     Bind(Ui_->TBtnGrabDrk, &TFrmMain::TBtnGrabDrkClick);
     Bind(Ui_->TBtnGrabPixelModeTime, &TFrmMain::TBtnGrabPixelModeTimeClick);
-    Bind(Ui_->TBtnGrabTimeLine, &TFrmMain::TBtnGrabTimeLineClick);
     // The three view buttons show one page at a time.
     auto *views = new QActionGroup(this);
     for (QAction *view : {Ui_->TBtnViewGraph, Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph}) views->addAction(view);
@@ -453,35 +415,6 @@ void TFrmMain::BindGrabButtons() {
     Bind(Ui_->TBtnViewTable, &TFrmMain::TBtnViewTableClick);
     Bind(Ui_->TBtnViewCIEGraph, &TFrmMain::TBtnViewCIEGraphClick);
 }
-
-// The cursor's toolbar buttons, series box and menu items.
-void TFrmMain::BindCursorCommands() {
-    TDMInvisual &dm = *DMInvisual_;
-    const auto bindChecked = [this](QAction *Item, void (TFrmMain::*Command)(bool)) {
-        connect(Item, &QAction::triggered, this,
-                [this, Item, Command] { Guarded([&] { (this->*Command)(Item->isChecked()); }); });
-    };
-    bindChecked(Ui_->tbnCursorVisible, &TFrmMain::SetCursorVisible);
-    bindChecked(Ui_->tbnCursorSnap, &TFrmMain::SetCursorSnap);
-    bindChecked(Ui_->tbnCursorInfo, &TFrmMain::ShowCursorInfo);
-    bindChecked(dm.Item("MainMenuViewCursorSnap"), &TFrmMain::SetCursorSnap);
-    bindChecked(dm.Item("MainMenuViewCursorInfo"), &TFrmMain::ShowCursorInfo);
-    connect(&CursorSeriesCombo(), &QComboBox::textActivated, this,
-            [this](const QString &Text) { Guarded([&] { SelectCursorSeries(Text.toInt() - 1); }); });
-    const auto items = CursorSeriesItems();
-    for (int i = 0; i < static_cast<int>(items.size()); ++i)
-        connect(items[static_cast<std::size_t>(i)], &QAction::triggered, this,
-                [this, i] { Guarded([&] { CursorSeriesItemClick(i); }); });
-}
-
-std::array<QAction *, 6> TFrmMain::CursorSeriesItems() const {
-    const TDMInvisual &dm = *DMInvisual_;
-    return {dm.Item("MainMenuViewCursorSeries1"), dm.Item("MainMenuViewCursorSeries2"),
-            dm.Item("MainMenuViewCursorSeries3"), dm.Item("MainMenuViewCursorSeries4"),
-            dm.Item("MainMenuViewCursorSeries5"), dm.Item("MainMenuViewCursorSeries6")};
-}
-
-QComboBox &TFrmMain::CursorSeriesCombo() const { return *findChild<QComboBox *>(QStringLiteral("tbnedtCursorSeries")); }
 
 void TFrmMain::UpdateToolbars() {
     const bool device = G.AppState == AppStateDevice;
@@ -536,26 +469,11 @@ void TFrmMain::FormCloseQuery() {
         DeviceOpen_ = false;
     }
     if (HookTarget() == this) SetHookTarget(nullptr);
-    Grab_.Requesters = {};
-    FrmAICCalCoeffViewer_.reset();
-    FrmETCCalCoeffViewer_.reset();
-    FrmWavCalViewer_.reset();
-    FrmAIC_.reset();
-    FrmETC_.reset();
-    FrmETLinearTest_.reset();
-    FrmCIESetting_.reset();
-    FormRefDarkSetup_.reset();
-    GPIOForm_.reset();
-    FrmComment_.reset();
-    FrmSettingChart_.reset();
-    FrmPixelP7_.reset();
-    FormPixelMonitor_.reset();
+    Forms_.reset();
     if (Viewers_) {
         for (TFrmViewData *viewer : Viewers_->Windows()) delete viewer;
     }
-    FrmTimeLine_.reset();
-    FrmDataSmooth_.reset();
-    FrmWavCalibSetup_.reset();
+    Cursor_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
     if (G.Spectrometer) {
@@ -602,9 +520,11 @@ void TFrmMain::HandleAppMessage(unsigned Msg, std::intptr_t WParam) {
     switch (Msg) {
     case WM_REFDATA_CHANGED: ShowRefStatus(false); break;
     case WM_DARKDATA_CHANGED: ShowDarkStatus(false); break;
-    case WM_UPDATE_CURSOR_MENU: UpdateCursorSeriesMenu(); break;
+    case WM_UPDATE_CURSOR_MENU:
+        if (Cursor_) Cursor_->UpdateCursorSeriesMenu();
+        break;
     case WM_SET_CURSOR_MENU_AUTOCHECK:
-        if (WParam == 0 || WParam == 1) CursorMenuAutoCheck_ = WParam == 0;
+        if (Cursor_ && (WParam == 0 || WParam == 1)) Cursor_->SetMenuAutoCheck(WParam == 0);
         break;
     default: break;
     }
@@ -614,9 +534,9 @@ void TFrmMain::HandleAppMessage(unsigned Msg, std::intptr_t WParam) {
     case WM_WAVCAL_CHANGED:
         display->InitDataGrid();
         display->UpdateUnitButton();
-        display->UpdateCIECheckBox();
+        display->CameraCtrl().UpdateCIECheckBox();
         break;
-    case WM_ETCPARA_CHANGED: display->UpdateETCCheckBox(); break;
+    case WM_ETCPARA_CHANGED: display->CameraCtrl().UpdateETCCheckBox(); break;
     case WM_AICPARA_CHANGED: display->UpdateAbsIrradOption(); break;
     default: break;
     }
@@ -659,16 +579,6 @@ void TFrmMain::TBtnGrabContinueClick() { Grab_.GrabContinue(); }
 void TFrmMain::TBtnGrabRefClick() { Grab_.GrabRef(); }
 void TFrmMain::TBtnGrabDrkClick() { Grab_.GrabDrk(); }
 void TFrmMain::TBtnGrabPixelModeTimeClick() { Grab_.GrabPixelModeTime(); }
-
-void TFrmMain::TBtnGrabTimeLineClick() {
-    if (!G.Spectrometer || !FrameDisplay_ || !FrmTimeLine_) return;
-    if (const auto refusal = PrepareTimeLineGrab(G.TimeLineCtrl, FrameDisplay_->DisplayKind())) {
-        Ctx_.Messages.Information(*refusal);
-        return;
-    }
-    FrameDisplay_->ClearMainChart();
-    Ctx_.Dialogs.Exec(*FrmTimeLine_);
-}
 
 void TFrmMain::ShowOnMainChart(const std::string &Title, std::span<const double> X, std::span<const double> Y, bool) {
     if (!FrameDisplay_) return;
@@ -749,15 +659,6 @@ void TFrmMain::TBtnViewCIEGraphClick() {
     UpdatePrintItems();
 }
 
-namespace {
-// The CIE page's charts, by the names the display gives them.
-std::array<Chart *, 3> CIECharts(const TFrameDisplay &Display) {
-    return {Display.findChild<Chart *>(QStringLiteral("Chart1931")),
-            Display.findChild<Chart *>(QStringLiteral("Chart1976")),
-            Display.findChild<Chart *>(QStringLiteral("ChartSpectrum"))};
-}
-} // namespace
-
 void TFrmMain::UpdatePrintItems() {
     if (!FrameDisplay_ || !DMInvisual_) return;
     const TDisplayPage page = FrameDisplay_->Page();
@@ -774,10 +675,9 @@ void TFrmMain::MainMenuFilePrintClick() {
 
 void TFrmMain::MainMenuFilePrintCIEClick() {
     if (!G.Spectrometer || !FrameDisplay_) return;
-    const auto charts = CIECharts(*FrameDisplay_);
-    if (!charts[0] || !charts[1] || !charts[2]) return;
+    const TCIESheet &page = FrameDisplay_->CIESheet();
     PrintColourReport({Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, this, *G.Spectrometer, G.Comments,
-                      FrameDisplay_->DisplayKind(), *charts[0], *charts[1], *charts[2]);
+                      FrameDisplay_->DisplayKind(), page.Chart1931(), page.Chart1976(), page.ChartSpectrum());
 }
 
 void TFrmMain::TBtnPrintClick() {
@@ -816,198 +716,6 @@ void TFrmMain::MainMenuHelpDocClick() {
 
 void TFrmMain::MainMenuHelpAboutClick() {
     if (AboutBox_) Ctx_.Dialogs.Exec(*AboutBox_);
-}
-
-// ---- Cursor ------------------------------------------------------------------
-
-void TFrmMain::SetCursorVisible(bool On) {
-    if (!FrameDisplay_ || !DMInvisual_) return;
-    Chart &chart = FrameDisplay_->MainChart();
-    const auto items = CursorSeriesItems();
-    QComboBox &combo = CursorSeriesCombo();
-    if (On) {
-        const QSignalBlocker quiet(&combo);
-        combo.clear();
-        for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-            const bool active = i < chart.SeriesCount() && chart.IsSeriesActive(i);
-            items[static_cast<std::size_t>(i)]->setVisible(active);
-            if (active) combo.addItem(QString::number(i + 1));
-        }
-        // With no series shown there is nothing to follow: the cursor stays off.
-        On = combo.count() > 0;
-    }
-    chart.SetCursorActive(On);
-    Ui_->tbnCursorVisible->setChecked(On);
-    for (QAction *option : {Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, DMInvisual_->Item("MainMenuViewCursorSnap"),
-                            DMInvisual_->Item("MainMenuViewCursorInfo")})
-        option->setEnabled(On);
-    combo.setEnabled(On);
-    if (!On) {
-        for (QAction *item : items) item->setChecked(false);
-        return;
-    }
-    SelectCursorSeries(combo.itemText(0).toInt() - 1);
-}
-
-void TFrmMain::SelectCursorSeries(int Index) {
-    if (!FrameDisplay_ || !DMInvisual_) return;
-    Chart &chart = FrameDisplay_->MainChart();
-    const auto items = CursorSeriesItems();
-    if (Index < 0 || Index >= std::min(chart.SeriesCount(), static_cast<int>(items.size()))) return;
-    chart.SetCursorSeries(Index);
-    chart.SetCursorColor(chart.SeriesColor(Index));
-    for (int i = 0; i < static_cast<int>(items.size()); ++i) items[static_cast<std::size_t>(i)]->setChecked(i == Index);
-    DMInvisual_->Item("MainMenuViewCursor")->setChecked(true);
-    const QSignalBlocker quiet(&CursorSeriesCombo());
-    CursorSeriesCombo().setCurrentText(QString::number(Index + 1));
-}
-
-void TFrmMain::SetCursorSnap(bool On) {
-    if (!FrameDisplay_ || !DMInvisual_) return;
-    FrameDisplay_->MainChart().SetCursorSnap(On);
-    DMInvisual_->Item("MainMenuViewCursorSnap")->setChecked(On);
-    Ui_->tbnCursorSnap->setChecked(On);
-}
-
-void TFrmMain::ShowCursorInfo(bool On) {
-    if (!FrameDisplay_ || !DMInvisual_) return;
-    FrameDisplay_->MainChart().SetAnnotationActive(On);
-    DMInvisual_->Item("MainMenuViewCursorInfo")->setChecked(On);
-    Ui_->tbnCursorInfo->setChecked(On);
-}
-
-void TFrmMain::UpdateCursorSeriesMenu() {
-    if (!FrameDisplay_ || !DMInvisual_) return;
-    const Chart &chart = FrameDisplay_->MainChart();
-    const auto items = CursorSeriesItems();
-    for (int i = 0; i < std::min(chart.SeriesCount(), static_cast<int>(items.size())); ++i)
-        items[static_cast<std::size_t>(i)]->setVisible(chart.IsSeriesActive(i));
-}
-
-// The items are radio items: checking one unchecks the others, and a click
-// on the checked one unchecks it.
-void TFrmMain::CursorSeriesItemClick(int Position) {
-    const auto items = CursorSeriesItems();
-    QAction *item = items[static_cast<std::size_t>(Position)];
-    if (!CursorMenuAutoCheck_) {
-        const QSignalBlocker quiet(item);
-        item->setChecked(!item->isChecked());
-    } else if (item->isChecked()) {
-        for (QAction *other : items)
-            if (other != item) other->setChecked(false);
-    }
-    MainMenuViewCursorSeriesClick(Position);
-}
-
-// Only while the display's side panel shows its control sheet.
-void TFrmMain::MainMenuViewCursorSeriesClick(int Position) {
-    if (!FrameDisplay_ || !DMInvisual_) return;
-    const auto *pages = FrameDisplay_->findChild<QTabWidget *>(QStringLiteral("PgCtrlCtrl"));
-    if (!pages || !pages->currentWidget() || pages->currentWidget()->objectName() != QLatin1String("TabControl"))
-        return;
-    const bool checked = CursorSeriesItems()[static_cast<std::size_t>(Position)]->isChecked();
-    SetCursorVisible(checked);
-    if (checked) {
-        DMInvisual_->Item("MainMenuViewCursor")->setChecked(true);
-        SelectCursorSeries(Position);
-    } else {
-        DMInvisual_->Item("MainMenuViewCursor")->setChecked(false);
-        FrameDisplay_->MainChart().SetCursorActive(false);
-    }
-}
-
-// ---- Dialogs -----------------------------------------------------------------
-
-// The user's comment lines, edited under the device's name.
-void TFrmMain::TBtnCommentClick() {
-    if (!FrmComment_ || !G.Comments) return;
-    std::string caption = "Korvane Spectrometer";
-    if (const TSpectrometer *s = G.Spectrometer.get()) caption += ":" + s->ModuleNo + "_" + s->SerialNo;
-    FrmComment_->setWindowTitle(QString::fromStdString(caption));
-    FrmComment_->ShowLines(*G.Comments, true);
-    if (Ctx_.Dialogs.Exec(*FrmComment_) == 1) *G.Comments = FrmComment_->Lines();
-}
-
-void TFrmMain::MainMenuSetupRefDrkClick() {
-    if (FormRefDarkSetup_) Ctx_.Dialogs.Exec(*FormRefDarkSetup_);
-}
-
-// New colour settings recompute the colour values of the current data.
-void TFrmMain::MainMenuSetupCIEClick() {
-    if (!FrmCIESetting_) return;
-    if (Ctx_.Dialogs.Exec(*FrmCIESetting_) != 1) return;
-    TSpectrometer *s = G.Spectrometer.get();
-    if (!s || !s->CIESettingChanged) return;
-    s->CalcCIE(dkAllColour);
-    if (FrameDisplay_) FrameDisplay_->RefreshDisplay(nullptr);
-}
-
-void TFrmMain::MainMenuSetupSmoothClick() {
-    if (FrmDataSmooth_) Ctx_.Dialogs.Exec(*FrmDataSmooth_);
-}
-
-// The pixel-mode editor. Its P7 answer switches the main chart to
-// wavelengths and shows the P7 window with the colour lines to drag.
-void TFrmMain::MainMenuSetupPixelMonitorClick() {
-    if (!FormPixelMonitor_) return;
-    const int result = Ctx_.Dialogs.Exec(*FormPixelMonitor_);
-    if (result == PixelModeResultOK || result == PixelModeResultP7) GrabModeFromPixelMode();
-    if (result == PixelModeResultP7) {
-        G.ChartSetting.XUnit = 1;
-        G.ChartSetting.XAxisMode = 0;
-    }
-    UpdateGrabButtons();
-    if (!FrameDisplay_) return;
-    FrameDisplay_->ApplyPixelMode();
-    if (result != PixelModeResultP7 || !FrmPixelP7_) return;
-    FrameDisplay_->ShowColorLines();
-    FrmPixelP7_->show();
-    FrmPixelP7_->raise();
-}
-
-void TFrmMain::MainMenuSetupChartClick() {
-    if (FrmSettingChart_) Ctx_.Dialogs.Exec(*FrmSettingChart_);
-}
-
-void TFrmMain::TBtnChartSettingClick() { MainMenuSetupChartClick(); }
-
-void TFrmMain::GrabModeFromPixelMode() {
-    Grab_.StopRunningGrab();
-    G.GrabMode = IsTimedPixelMode(G.PixelModeSetting.Mode) ? 3 : 0;
-}
-
-void TFrmMain::FrmPixelP7Closed() {
-    GrabModeFromPixelMode();
-    UpdateGrabButtons();
-    if (FrameDisplay_) FrameDisplay_->ApplyPixelMode();
-}
-
-void TFrmMain::MainMenuToolETCClick() {
-    if (FrmETC_) Ctx_.Dialogs.Exec(*FrmETC_);
-}
-
-void TFrmMain::MainMenuToolAICClick() {
-    if (FrmAIC_) Ctx_.Dialogs.Exec(*FrmAIC_);
-}
-
-// The linearity test is a window of its own beside the main window.
-void TFrmMain::MainMenuViewETLinearTestClick() {
-    if (!FrmETLinearTest_) return;
-    FrmETLinearTest_->show();
-    FrmETLinearTest_->raise();
-    FrmETLinearTest_->activateWindow();
-}
-
-void TFrmMain::MainMenuViewWavCalClick() {
-    if (FrmWavCalViewer_) Ctx_.Dialogs.Exec(*FrmWavCalViewer_);
-}
-
-void TFrmMain::MainMenuViewETCClick() {
-    if (FrmETCCalCoeffViewer_) Ctx_.Dialogs.Exec(*FrmETCCalCoeffViewer_);
-}
-
-void TFrmMain::MainMenuViewAICClick() {
-    if (FrmAICCalCoeffViewer_) Ctx_.Dialogs.Exec(*FrmAICCalCoeffViewer_);
 }
 
 } // namespace lumeris

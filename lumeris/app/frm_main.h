@@ -31,28 +31,13 @@ namespace lumeris {
 
 struct AppGlobals;
 class TAboutBox;
+class TCursorCommands;
 class TDMInvisual;
 class TFrameDisplay;
 class TFileCommands;
 class QtFileDialogs;
-class TFrmDataSmooth;
-class TFormRefDarkSetup;
-class TFrmCIESetting;
-class TFrmComment;
-class TGPIOForm;
-class TFormPixelMonitor;
-class TFrmPixelP7;
-class TFrmSettingChart;
-class TFrmTimeLine;
-class QtTimeLineDialogs;
-class TFrmWavCalibSetup;
 class TDataViewers;
-class TFrmAIC;
-class TFrmETC;
-class TFrmETLinearTest;
-class TFrmWavCalViewer;
-class TFrmETCCalCoeffViewer;
-class TFrmAICCalCoeffViewer;
+class TMainForms;
 
 class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineDisplay {
     Q_OBJECT
@@ -87,26 +72,14 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
-    void MainMenuSetupSmoothClick();
-    void MainMenuSetupPixelMonitorClick();
-    void MainMenuSetupChartClick();
-    void TBtnChartSettingClick();
     // The graph report of the main chart, the colour report of the CIE page,
     // and the print button, which prints the report of the page shown.
     void MainMenuFilePrintClick();
     void MainMenuFilePrintCIEClick();
     void TBtnPrintClick();
     void TBtnHelpClick();
-    // The calibration tools and the coefficient viewers.
-    void MainMenuToolETCClick();
-    void MainMenuToolAICClick();
-    void MainMenuViewETLinearTestClick();
-    void MainMenuViewWavCalClick();
-    void MainMenuViewETCClick();
-    void MainMenuViewAICClick();
-    void TBtnCommentClick();
-    void MainMenuSetupRefDrkClick();
-    void MainMenuSetupCIEClick();
+    // The tool forms of the device state; null without the display frame.
+    TMainForms *Forms() const { return Forms_.get(); }
 
     // Acquisition (the grab toolbar, and the tools that wait on frames).
     void StartGrab();
@@ -117,7 +90,6 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void TBtnGrabRefClick();
     void TBtnGrabDrkClick();
     void TBtnGrabPixelModeTimeClick();
-    void TBtnGrabTimeLineClick();
     // The 50 ms and 1000 ms timers.
     void AllowGuiUpdate();
     void ApplyPendingDeviceParameter();
@@ -127,16 +99,8 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void TBtnViewTableClick();
     void TBtnViewCIEGraphClick();
 
-    // The main chart's cursor (all need the display frame). SetCursorVisible
-    // shows it on the first active series, and leaves it off when no series
-    // is active; SelectCursorSeries puts it on main-chart series Index.
-    void SetCursorVisible(bool On);
-    void SelectCursorSeries(int Index);
-    void SetCursorSnap(bool On);
-    void ShowCursorInfo(bool On);
-    void UpdateCursorSeriesMenu();
-    // "Series 1" .. "Series 6" (Position 0..5), after its check has changed.
-    void MainMenuViewCursorSeriesClick(int Position);
+    // The main chart's cursor commands; null without the display frame.
+    TCursorCommands *CursorCommands() const { return Cursor_.get(); }
 
     // The reference and dark indicators of the display frame; Select also
     // shows that spectrum.
@@ -173,12 +137,6 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void BindToolbarItem(const char *Item, QToolBar *Bar);
     void CreateFileCommands();
     void BindFileCommands();
-    void BindCursorCommands();
-    // A click on a cursor-series item: its check follows the auto-check rule,
-    // then MainMenuViewCursorSeriesClick.
-    void CursorSeriesItemClick(int Position);
-    std::array<QAction *, 6> CursorSeriesItems() const;
-    QComboBox &CursorSeriesCombo() const;
     bool AskYesNo(std::string_view Text);
     void UpdateToolbars();
     void ShowDeviceIdentity();
@@ -186,10 +144,7 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
-    // After the pixel mode changed: a running grab stops and the grab mode
-    // follows the pixel mode.
-    void GrabModeFromPixelMode();
-    void FrmPixelP7Closed();
+    void BindFormCommands();
     // The print items follow the page the display shows.
     void UpdatePrintItems();
 
@@ -225,32 +180,13 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     GrabController Grab_;
     std::unique_ptr<TDMInvisual> DMInvisual_;
     std::unique_ptr<TFrameDisplay> FrameDisplay_;
-    // The tool forms of the device state, made once and freed at close.
-    std::unique_ptr<TFrmComment> FrmComment_;
-    std::unique_ptr<TGPIOForm> GPIOForm_;
-    std::unique_ptr<TFormRefDarkSetup> FormRefDarkSetup_;
-    std::unique_ptr<TFrmCIESetting> FrmCIESetting_;
+    QComboBox *CursorSeries_ = nullptr; // on the chart toolbar
+    std::unique_ptr<TCursorCommands> Cursor_;
+    std::unique_ptr<TMainForms> Forms_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;
-    std::unique_ptr<TDataViewers> Viewers_;         // their windows belong to the main window
-    std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_; // with a device only
-    std::unique_ptr<TFormPixelMonitor> FormPixelMonitor_;
-    std::unique_ptr<TFrmPixelP7> FrmPixelP7_;
-    std::unique_ptr<TFrmSettingChart> FrmSettingChart_;
-    std::unique_ptr<QtTimeLineDialogs> TimeLineDialogs_;
-    std::unique_ptr<TFrmTimeLine> FrmTimeLine_;           // with a device only
-    std::unique_ptr<TFrmWavCalibSetup> FrmWavCalibSetup_; // with a device only
-    // The calibration tools, with a device only.
-    std::unique_ptr<TFrmETC> FrmETC_;
-    std::unique_ptr<TFrmAIC> FrmAIC_;
-    std::unique_ptr<TFrmWavCalViewer> FrmWavCalViewer_;
-    std::unique_ptr<TFrmETCCalCoeffViewer> FrmETCCalCoeffViewer_;
-    std::unique_ptr<TFrmAICCalCoeffViewer> FrmAICCalCoeffViewer_;
-    std::unique_ptr<TFrmETLinearTest> FrmETLinearTest_;
+    std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
     QPointer<TAboutBox> AboutBox_;
-    // The cursor-series items check and uncheck themselves when clicked,
-    // except while the display's wavelength-calibration sheet is shown.
-    bool CursorMenuAutoCheck_ = true;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;
     bool Closed_ = false;

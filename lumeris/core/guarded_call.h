@@ -14,7 +14,7 @@ template <class F> void RunGuarded(IUserMessages &Messages, F &&Command) noexcep
     } catch (const std::exception &e) {
         Messages.Error(e.what());
     } catch (...) {
-        Messages.Error("Unknown error");
+        Messages.Error("Unexpected failure");
     }
 }
 

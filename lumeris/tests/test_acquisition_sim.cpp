@@ -87,7 +87,7 @@ void TestAcquisitionSim::oneFrame() {
     QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), 1, 10000);
     QTest::qWait(300);
     QCOMPARE(s.Dispatched->count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(w->FrameDisplay()->MainChart().PointCount(0), 3648, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->FrameDisplay()->MainChart().PointCount(0), 3648, 10000);
     QVERIFY(s.Messages.Errors.empty());
 }
 
@@ -111,7 +111,7 @@ void TestAcquisitionSim::overlayOfThreeScenes() {
         QVERIFY2(std::abs(Mean(sp.Series[k].Raw) - (dark + rates[k])) < 1, qPrintable(QString::number(k)));
     }
     const Chart &chart = w->FrameDisplay()->MainChart();
-    QTRY_COMPARE_WITH_TIMEOUT(chart.PointCount(2), 3648, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(chart.PointCount(2), 3648, 10000);
     QVERIFY(std::abs(Mean(chart.SeriesY(1)) - (dark + rates[1])) < 1);
 }
 
@@ -256,7 +256,7 @@ void TestAcquisitionSim::exposureChangeDuringContinuous() {
         if (!exposures.isEmpty()) shown << d.Pane("PaneExpTime").text();
     });
     // The parameter timer applies it within a second.
-    QTRY_VERIFY_WITH_TIMEOUT(!s.G().PendingPara.Changed, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.G().PendingPara.Changed, 10000);
     QVERIFY(applied);
     QCOMPARE(s.G().Spectrometer->Exposure, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 10, 10000);

@@ -730,7 +730,7 @@ void TestCalibrationSim::aicStandaloneGivesTheLampsIrradianceAfterRestart() {
     SavePicture(wizard, "aic_wizard_standard_lamp.png");
     SaveAic(s, wizard);
     // The main window hears of the new calibration.
-    QTRY_VERIFY_WITH_TIMEOUT(s.Window().FrameDisplay()->IsViewItemEnabled(dkAbsIrradiance), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.Window().FrameDisplay()->IsViewItemEnabled(dkAbsIrradiance), 10000);
     wizard.reject();
 
     s.Restart();

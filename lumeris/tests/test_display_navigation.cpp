@@ -10,6 +10,7 @@
 #include "dm_invisual.h"
 #include "fake_quellan.h"
 #include "form_pixel_monitor.h"
+#include "chart_buttons.h"
 #include "frame_display.h"
 #include "frm_main.h"
 #include "frm_pixel_p7.h"
@@ -223,7 +224,7 @@ class TestDisplayNavigation : public QObject {
         const ChartAxis axis = Vertical ? ChartAxis::Left : ChartAxis::Bottom;
         QCOMPARE(s.Main().AxisRange(axis), (ChartRange{Min, Max}));
         QVERIFY(!s.Main().IsAxisAutomatic(axis));
-        QCOMPARE(s.D().RapidFireCount(), 0);
+        QCOMPARE(s.D().ChartButtons().RapidFireCount(), 0);
     }
 
     // Held for 2.5 s: repeats of 10 in the first second, 20 in the second,
@@ -240,19 +241,19 @@ class TestDisplayNavigation : public QObject {
         for (int second = 0; second < 3; ++second) {
             const int repeats = second < 2 ? 10 : 5; // 100 ms apart
             for (int r = 0; r < repeats; ++r) {
-                s.D().BtnChartLeftClick();
+                s.D().ChartButtons().BtnChartLeftClick();
                 expected += 10.0 * (second + 1);
                 QCOMPARE(x(), expected);
             }
-            if (second < 2) s.D().TimerRapidFireTimer();
+            if (second < 2) s.D().ChartButtons().TimerRapidFireTimer();
             // A repeat's own release and press keep the count.
-            s.D().BtnChartLeftMouseDown();
-            QCOMPARE(s.D().RapidFireCount(), second < 2 ? second + 1 : 2);
+            s.D().ChartButtons().BtnChartLeftMouseDown();
+            QCOMPARE(s.D().ChartButtons().RapidFireCount(), second < 2 ? second + 1 : 2);
         }
         QCOMPARE(expected, 450.0);
         QTest::mouseRelease(left, Qt::LeftButton);
         QVERIFY(!timer->isActive());
-        QCOMPARE(s.D().RapidFireCount(), 0);
+        QCOMPARE(s.D().ChartButtons().RapidFireCount(), 0);
         // The release's click came after the count was reset: one base step.
         QCOMPARE(x(), expected + 10);
     }

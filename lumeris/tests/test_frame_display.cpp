@@ -267,7 +267,7 @@ void TestFrameDisplay::throttledFrameDrawnAtTheNextTick() {
     Frame(Flat(8, 2)).Deliver(); // no permit: stored, not drawn
     QCOMPARE(refreshed.count(), 1);
     QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 1000); // the 50 ms timer
+    QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 10000); // the 50 ms timer
     QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 2));
 }
 

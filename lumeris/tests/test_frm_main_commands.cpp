@@ -8,6 +8,7 @@
 #include "chart.h"
 #include "data_viewers.h"
 #include "dm_invisual.h"
+#include "cursor_commands.h"
 #include "frame_display.h"
 #include "frm_comment.h"
 #include "frm_main_session.h"
@@ -592,15 +593,13 @@ void TestFrmMainCommands::formCommandsWithoutForms() {
         s.Quellan.DeviceCount = devices;
         auto w = s.Open();
         if (devices) w->close();
-        w->TBtnCommentClick();
-        w->MainMenuSetupRefDrkClick();
-        w->MainMenuSetupCIEClick();
-        w->SetCursorVisible(true);
-        w->SelectCursorSeries(0);
-        w->SetCursorSnap(false);
-        w->ShowCursorInfo(true);
-        w->UpdateCursorSeriesMenu();
-        w->MainMenuViewCursorSeriesClick(0);
+        // Neither the tool forms nor the cursor commands exist without the
+        // display frame, so none of their commands can run.
+        QVERIFY(!w->Forms());
+        QVERIFY(!w->CursorCommands());
+        for (const char *item : {"TBtnComment", "TBtnChartSetting", "tbnCursorVisible", "tbnCursorSnap"}) {
+            if (auto *action = w->findChild<QAction *>(QLatin1String(item))) action->trigger();
+        }
         QVERIFY(s.Dialogs.Shown.empty());
         QVERIFY(s.Messages.Errors.empty());
     }
@@ -755,7 +754,7 @@ void TestFrmMainCommands::cursorWithoutActiveSeries() {
     QVERIFY(!c.OptionsEnabled());
     QVERIFY(c.ComboItems().isEmpty());
     QVERIFY(c.CheckedSeries().isEmpty());
-    for (const int index : {-1, 6, 99}) w.SelectCursorSeries(index);
+    for (const int index : {-1, 6, 99}) w.CursorCommands()->SelectCursorSeries(index);
     QVERIFY(!c.Plot.IsCursorActive());
     QVERIFY(c.CheckedSeries().isEmpty());
     QVERIFY(s.Messages.Errors.empty());

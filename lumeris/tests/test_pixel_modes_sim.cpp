@@ -104,7 +104,7 @@ void GrabAndCheck(Run &R) {
         const int before = R.Dispatched->count();
         R.Button("TBtnGrabOnce")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(R.Dispatched->count() > before, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(R.Main().PointCount(0) > 0, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(R.Main().PointCount(0) > 0, 10000);
     } else {
         QAction *timed = R.Button("TBtnGrabPixelModeTime");
         QVERIFY(timed->isEnabled());

@@ -1,7 +1,7 @@
 // The GPIO, comment, CIE settings and reference/dark setup dialogs on a
 // spectrometer object over the recording fake library.
 #include "fake_quellan.h"
-#include "file_commands.h"
+#include "qt_seams.h"
 #include "form_ref_dark_setup.h"
 #include "frm_cie_setting.h"
 #include "frm_comment.h"

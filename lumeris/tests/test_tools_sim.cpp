@@ -4,6 +4,7 @@
 // saved, and loaded again when the application starts the next time.
 #include "app_globals.h"
 #include "frm_main.h"
+#include "main_forms.h"
 #include "kvsim.h"
 #include "quellan_api.h"
 #include "sim_camera.h"
@@ -140,7 +141,7 @@ void TestToolsSim::refDarkSurviveARestart() {
                 Dialog.hide();
                 return Dialog.result();
             };
-            w->MainMenuSetupRefDrkClick();
+            w->Forms()->MainMenuSetupRefDrkClick();
         };
         GrabOneFrame(*w);
         setup("BitBtnSaveSpectrumToRefArray", "BitBtnSaveRefArrayToFile", "CheckBoxLoadRef", ref);

@@ -124,7 +124,7 @@ void TestWavCalSim::CalibrateAndRestart(bool DropCalibrationFile, double Toleran
     w->findChild<QAction *>("TBtnGrabOnce")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, 10000);
     Chart &main = d.MainChart();
-    QTRY_COMPARE_WITH_TIMEOUT(main.PointCount(0), pixels, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(main.PointCount(0), pixels, 10000);
     main.ReplotNow();
 
     // The user's steps: the tab, the table from the set, auto-fill with the

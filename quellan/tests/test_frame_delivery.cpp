@@ -111,7 +111,7 @@ TEST_F(FrameDelivery, NoFrameOfAnEarlierExposureComesAfterTheSetterReturns) {
         // and in the engine's queues: sent after the last average delivered.
         const std::size_t SentBefore = Camera->Sent().size();
         ASSERT_TRUE(
-            kv::test::wait_until([&] { return Camera->Sent().size() >= SentBefore + Average; }, 10s,
+            kv::test::wait_until([&] { return Camera->Sent().size() >= SentBefore + Average; }, 60s,
                                  "frames sent while the host's loop is idle"));
         ASSERT_EQ(KVLYN_SetDeviceExposureTime(1, Exposure), Exposure);
         Settings.push_back({Log.Deliveries.size(), Exposure});

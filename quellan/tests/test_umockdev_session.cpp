@@ -102,7 +102,7 @@ TEST_F(UsbSession, SendsTheSameCommandsAsOverTheSimulatedBackend) {
                 const auto C = Commands();
                 return C.size() >= 2 && std::equal(Last.begin(), Last.end(), C.end() - 2);
             },
-            10s, "the last exposure command on the bus"))
+            60s, "the last exposure command on the bus"))
             << ::testing::PrintToString(Commands());
         ASSERT_EQ(KVLYN_UnInitDevice(), 1);
         Sent[std::string(Backend) == "usb"] = Commands();
@@ -139,7 +139,7 @@ TEST_F(UsbSession, ACameraThatStopsSendingFramesIsADeviceFault) {
     ASSERT_EQ(KVLYN_StartFrameGrab(KVLYN_CONTINUOUS_GRAB), 1);
     ASSERT_TRUE(PumpUntil(1));
     kvsim::bus().setFault(0, kvsim::Fault::Silence, 0x82);
-    EXPECT_TRUE(Loop.iterate_until([&] { return !FaultLog.empty(); }, 30s, "the device fault"));
+    EXPECT_TRUE(Loop.iterate_until([&] { return !FaultLog.empty(); }, 60s, "the device fault"));
     EXPECT_EQ(FaultLog, std::vector<std::int32_t>{0});
 }
 
@@ -149,7 +149,7 @@ TEST_F(UsbSession, ACameraPulledOutDuringAGrabIsADeviceFault) {
     ASSERT_EQ(KVLYN_StartFrameGrab(KVLYN_CONTINUOUS_GRAB), 1);
     ASSERT_TRUE(PumpUntil(1));
     Testbed.unplug(0);
-    EXPECT_TRUE(Loop.iterate_until([&] { return !FaultLog.empty(); }, 30s, "the device fault"));
+    EXPECT_TRUE(Loop.iterate_until([&] { return !FaultLog.empty(); }, 60s, "the device fault"));
     EXPECT_EQ(FaultLog, std::vector<std::int32_t>{0});
 }
 

@@ -6,6 +6,7 @@
 
 #include "app_context.h"
 #include "chart_points.h"
+#include "guarded_call.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,17 +21,6 @@ class QWidget;
 namespace lumeris {
 
 class Chart;
-
-// Runs a command of a form; an exception it throws is shown to the user.
-template <class F> void RunGuarded(IUserMessages &Messages, F &&Command) {
-    try {
-        Command();
-    } catch (const std::exception &e) {
-        Messages.Error(e.what());
-    } catch (...) {
-        Messages.Error("Unexpected failure");
-    }
-}
 
 // The file the user chose, or nothing when cancelled. The dialog opens in
 // Folder, or in DefaultFolder when Folder is not a folder; Folder becomes

@@ -3,7 +3,6 @@
 // for them. Files dropped on a window open too. It ends when its last
 // window closes.
 #include "data_viewers.h"
-#include "file_commands.h"
 #include "event_log.h"
 #include "qt_seams.h"
 

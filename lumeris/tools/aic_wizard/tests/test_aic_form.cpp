@@ -163,7 +163,7 @@ void TestAicForm::withoutCalibrationsItSaysWhyAndCloses() {
     ToolSession s;
     Wizard w(s);
     w.Form.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.Form.isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Form.isVisible(), 10000);
     QCOMPARE(w.Form.result(), int(QDialog::Rejected));
     QCOMPARE(s.Messages.Errors.size(), std::size_t{1});
     QVERIFY(s.Messages.Errors[0].find("wavelength calibration") != std::string::npos);

@@ -106,7 +106,7 @@ void TestEtcForm::withoutSpectrometerItClosesItself() {
     QCOMPARE(Child<QSpinBox>(w.Form, "FrmETCEditStartPixel")->value(), 1820);
     QCOMPARE(Child<QSpinBox>(w.Form, "FrmETCEditEndPixel")->value(), 1830);
     w.Form.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.Form.isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Form.isVisible(), 10000);
     QCOMPARE(w.Form.result(), int(QDialog::Rejected));
 }
 

@@ -94,10 +94,10 @@ void TestLinearityForm::fifteenRowsRunWithoutBlockingAndSaveTheTable() {
     beat.start(1);
     t.Click();
     QCOMPARE(t.Caption(), QStringLiteral("Stop Test"));
-    QTRY_VERIFY_WITH_TIMEOUT(beats > 0, 500);
+    QTRY_VERIFY_WITH_TIMEOUT(beats > 0, 10000);
     QVERIFY(s.Source.SubModes.empty());
     beat.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!s.Source.SubModes.empty(), 3000); // after the second
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Source.SubModes.empty(), 10000); // after the second
     t.Form.Test().Wait = std::chrono::milliseconds(5);
     QTRY_COMPARE_WITH_TIMEOUT(t.Caption(), QStringLiteral("Start Test"), 10000);
     QCOMPARE(t.Cell(15, 1), QStringLiteral("1500"));

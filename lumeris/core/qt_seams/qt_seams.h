@@ -1,8 +1,11 @@
 // The surroundings as the user sees them: Qt message boxes, dialogs run
-// with exec(), and the desktop's programs for documents and web pages.
+// with exec(), file dialogs, and the desktop's programs for documents and
+// web pages.
 #pragma once
 
 #include "app_context.h"
+
+class QWidget;
 
 namespace lumeris {
 
@@ -17,6 +20,17 @@ class QtUserMessages final : public IUserMessages {
 class QtDialogRunner final : public IDialogRunner {
   public:
     int Exec(QDialog &Dialog) override;
+};
+
+// QFileDialog, shown through the dialog runner.
+class QtFileDialogs final : public IFileDialogs {
+  public:
+    QtFileDialogs(QWidget *Parent, IDialogRunner &Dialogs) : Parent_(Parent), Dialogs_(Dialogs) {}
+    std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) override;
+
+  private:
+    QWidget *Parent_;
+    IDialogRunner &Dialogs_;
 };
 
 class QtShell final : public IShell {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -31,6 +32,23 @@ void QtUserMessages::Error(std::string_view Text) { ShowBox(QMessageBox::Critica
 void QtUserMessages::Information(std::string_view Text) { ShowBox(QMessageBox::Information, Text); }
 
 int QtDialogRunner::Exec(QDialog &Dialog) { return Dialog.exec(); }
+
+std::optional<FileDialogAnswer> QtFileDialogs::Run(const FileDialogRequest &Request) {
+    QFileDialog dialog(Parent_);
+    dialog.setObjectName(Request.Save ? QStringLiteral("DialogSaveData") : QStringLiteral("DialogOpen"));
+    dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(Request.Filters);
+    if (Request.FilterIndex >= 1 && Request.FilterIndex <= Request.Filters.size()) {
+        dialog.selectNameFilter(Request.Filters[Request.FilterIndex - 1]);
+    }
+    dialog.setDefaultSuffix(Request.DefaultSuffix);
+    dialog.setDirectory(Request.Folder);
+    if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
+    if (Dialogs_.Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return FileDialogAnswer{dialog.selectedFiles().front(),
+                            static_cast<int>(Request.Filters.indexOf(dialog.selectedNameFilter())) + 1};
+}
 
 bool QtShell::OpenDocument(const std::string &FileName) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FileName)));
