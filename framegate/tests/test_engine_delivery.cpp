@@ -57,7 +57,8 @@ TEST_F(EngineDeliveryTest, FramesOfAStoppedGrabNeverReachTheNextOne) {
   const std::size_t beforeStop = frameCount();
   kvsim::bus().setFault(0, kvsim::Fault::Latency, 0x82, 400);
   kvsim::bus().clearTrace();
-  ASSERT_TRUE(wait_until(
+  // Delivery goes on meanwhile: with the queues full the grab thread would read no more.
+  ASSERT_TRUE(loop->iterate_until(
       [] {
         for (const kvsim::TraceEntry& e : kvsim::bus().trace())
           if (e.kind == kvsim::TraceEntry::Kind::ReadQueued && e.endpoint == 0x82) return true;

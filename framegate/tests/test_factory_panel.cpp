@@ -365,7 +365,11 @@ TEST_F(FactoryPanelTest, StoppingTheEngineEndsARunningDownload) {
   startEngine("camera-types", {4});
   panel().open(4, "");
   std::atomic<int> pausesTaken{0};
-  panel().setDownloadPauseHook([&](std::chrono::milliseconds) { ++pausesTaken; });
+  // The fourth pause lasts until the stop has begun: however busy the
+  // machine, the download is still under way when the stop comes.
+  panel().setDownloadPauseHook([&](std::chrono::milliseconds) {
+    if (++pausesTaken == 4) (void)wait_until([] { return !engine().running(); }, 60s, "the engine stop");
+  });
   ASSERT_TRUE(panel().prepareDownload(file("fw.ldr", ldrFile(0xBF80)).string()).ready);
   ASSERT_TRUE(panel().startDownload());
   ASSERT_TRUE(wait_until([&] { return pausesTaken > 3; }, 60s, "the download under way"));

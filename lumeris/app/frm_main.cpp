@@ -9,6 +9,7 @@
 #include "cursor_commands.h"
 #include "data_viewers.h"
 #include "device_hookers.h"
+#include "device_startup.h"
 #include "dm_invisual.h"
 #include "event_log.h"
 #include "file_commands.h"
@@ -23,6 +24,7 @@
 #include "report_runner.h"
 #include "settings_files.h"
 #include "spectrometer.h"
+#include "view_commands.h"
 #include "ui_FrmMain.h"
 
 #include <QActionGroup>
@@ -79,16 +81,6 @@ constexpr StatusPane StatusPanes[] = {
 };
 
 QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
-
-// The text of a NUL-terminated buffer without blanks (or other control
-// characters) at either end.
-std::string TrimBlanks(const char *Text) {
-    std::string s(Text);
-    const auto blank = [](unsigned char c) { return c <= ' '; };
-    s.erase(std::find_if_not(s.rbegin(), s.rend(), blank).base(), s.end());
-    s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
-    return s;
-}
 
 } // namespace
 
@@ -163,18 +155,20 @@ void TFrmMain::FormCreate() {
     SetHookTarget(this);
     Ctx_.Quellan.InstallMsgHooker(OnSDKMessage);
     AddEvent("Main : Initating Spectrometer. ");
-    InitSpectrometerDevice();
+    DeviceOpen_ = InitSpectrometerDevice(
+        Ctx_.Quellan, G, [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); },
+        [this](std::string Text) { QueueError(std::move(Text)); });
     StatusPaneSpectrometerNum->setText(QString::number(G.DeviceCount));
     if (G.AppState == AppStateDevice) {
         AddEvent("Main :Loading Files : PixelMode, Para, ref, drk");
         // A failure here is reported once the window runs; start-up goes on.
         try {
             LoadSettings(G);
-            LoadRefDarkOnStart();
+            LoadRefDarkOnStart(G, [this](std::string Text) { QueueError(std::move(Text)); });
         } catch (const std::exception &e) {
             QueueError(e.what());
         }
-        InitGrabState();
+        InitGrabState(G);
     }
     CreateSubForms();
     BindMenuHandlers();
@@ -189,78 +183,6 @@ void TFrmMain::FormCreate() {
         }
     }
     setAcceptDrops(true);
-}
-
-void TFrmMain::InitSpectrometerDevice() {
-    IQuellan &quellan = Ctx_.Quellan;
-    G.DeviceCount = quellan.InitDevice(0);
-    DeviceOpen_ = true;
-    if (G.DeviceCount < 1) {
-        G.AppState = AppStateNoDevice;
-        return;
-    }
-
-    std::array<char, 17> module{};
-    std::array<char, 17> serial{};
-    TDevice device;
-    if (quellan.GetDeviceModuleNoSerialNo(1, module.data(), serial.data()) == 1) {
-        module.back() = serial.back() = '\0';
-        device.ModuleNo = TrimBlanks(module.data());
-        device.SerialNo = TrimBlanks(serial.data());
-    } else {
-        AddEvent("Main : Cannot read the module and serial numbers of device 1");
-    }
-
-    // Without the spectrometer object the window cannot drive the device:
-    // release it and carry on as with no device.
-    std::string failure;
-    try {
-        G.Spectrometer = std::make_unique<TSpectrometer>(
-            1, device,
-            TSpectrometerEnv{quellan, [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); },
-                             G.RefDrkFileCtrl, G.AppDataPath});
-    } catch (const std::exception &e) {
-        failure = e.what();
-    } catch (...) {
-        failure = std::string(msg::CannotInitSpectrometer) + "1";
-    }
-    if (!G.Spectrometer) {
-        QueueError(failure);
-        quellan.UnInitDevice();
-        DeviceOpen_ = false;
-        G.AppState = AppStateNoDevice;
-        return;
-    }
-
-    if (!G.Spectrometer->CalibrationMessage.empty()) QueueError(G.Spectrometer->CalibrationMessage);
-    quellan.SetDeviceActiveStatus(1, 1);
-    quellan.InstallDeviceFrameHooker(1, OnDeviceFrame);
-    quellan.InstallUSBDeviceHooker(OnUSBDeviceError);
-}
-
-// The reference and dark spectra named in the settings, when asked for. A
-// missing file is skipped; a file that does not hold one value per pixel is
-// refused with a message once the window runs.
-void TFrmMain::LoadRefDarkOnStart() {
-    TRefDarkSetup setup(*G.Spectrometer, G.RefDrkFileCtrl);
-    for (const TRefDarkKind kind : {TRefDarkKind::Reference, TRefDarkKind::Dark}) {
-        const std::string name = setup.FileName(kind);
-        std::error_code ec;
-        if (!setup.LoadOnStart(kind) || name.empty() || !std::filesystem::exists(name, ec)) continue;
-        try {
-            setup.LoadFromFile(kind, name);
-        } catch (const std::exception &e) {
-            QueueError(e.what());
-        }
-    }
-}
-
-void TFrmMain::InitGrabState() {
-    const std::uint8_t mode = G.PixelModeSetting.Mode;
-    G.GrabMode = (mode >= 4 && mode <= 7) ? 3 : 0;
-    G.GrabSubMode = 0;
-    G.SeriesIndex = 0;
-    G.PendingPara.Changed = false;
 }
 
 void TFrmMain::CreateSubForms() {
@@ -297,6 +219,7 @@ void TFrmMain::BindMenuHandlers() {
         BindToolbarItem("MainMenuViewToolBarHelp", Ui_->ToolBarHelp);
         BindFileCommands();
         BindGrabButtons();
+        BindViewCommands();
         Cursor_ = std::make_unique<TCursorCommands>(
             *FrameDisplay_, dm,
             TCursorCommands::Toolbar{Ui_->tbnCursorVisible, Ui_->tbnCursorSnap, Ui_->tbnCursorInfo, CursorSeries_},
@@ -379,12 +302,8 @@ void TFrmMain::BindFileCommands() {
     bind(dm.Item("MainMenuFileSaveMainChartAspdf"), [&c] { c.MainMenuFileSaveMainChartAspdfClick(); });
     bind(dm.Item("MainMenuFileSaveMainChartAsbmp"), [&c] { c.MainMenuFileSaveMainChartAsbmpClick(); });
     bind(dm.Item("MainMenuFileSaveMainChartPrint"), [&c] { c.MainMenuFileSaveMainChartPrintClick(); });
-    Bind(dm.Item("MainMenuFilePrint"), &TFrmMain::MainMenuFilePrintClick);
-    Bind(dm.Item("MainMenuFilePrintCIE"), &TFrmMain::MainMenuFilePrintCIEClick);
-    Bind(Ui_->TBtnPrint, &TFrmMain::TBtnPrintClick);
     dm.Item("MainMenuFilePrint")->setToolTip(dm.Item("MainMenuFilePrint")->text());
     Ui_->TBtnPrint->setToolTip(Ui_->TBtnPrint->text());
-    UpdatePrintItems();
 }
 
 bool TFrmMain::AskYesNo(std::string_view Text) {
@@ -408,12 +327,32 @@ void TFrmMain::BindGrabButtons() {
     Bind(Ui_->TBtnGrabRef, &TFrmMain::TBtnGrabRefClick);
     Bind(Ui_->TBtnGrabDrk, &TFrmMain::TBtnGrabDrkClick);
     Bind(Ui_->TBtnGrabPixelModeTime, &TFrmMain::TBtnGrabPixelModeTimeClick);
+}
+
+// The page buttons and the print commands, which follow the page shown.
+void TFrmMain::BindViewCommands() {
+    TDMInvisual &dm = *DMInvisual_;
+    Views_ = std::make_unique<TViewCommands>(
+        G, *FrameDisplay_,
+        TViewCommands::Items{Ui_->TBtnViewGraph, Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph, Ui_->TBtnPrint,
+                             dm.Item("MainMenuFilePrint"), dm.Item("MainMenuFilePrintCIE")},
+        ReportServices{Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, *this);
     // The three view buttons show one page at a time.
     auto *views = new QActionGroup(this);
     for (QAction *view : {Ui_->TBtnViewGraph, Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph}) views->addAction(view);
-    Bind(Ui_->TBtnViewGraph, &TFrmMain::TBtnViewGraphClick);
-    Bind(Ui_->TBtnViewTable, &TFrmMain::TBtnViewTableClick);
-    Bind(Ui_->TBtnViewCIEGraph, &TFrmMain::TBtnViewCIEGraphClick);
+    TViewCommands *commands = Views_.get();
+    const std::pair<QAction *, void (TViewCommands::*)()> items[] = {
+        {Ui_->TBtnViewGraph, &TViewCommands::TBtnViewGraphClick},
+        {Ui_->TBtnViewTable, &TViewCommands::TBtnViewTableClick},
+        {Ui_->TBtnViewCIEGraph, &TViewCommands::TBtnViewCIEGraphClick},
+        {dm.Item("MainMenuFilePrint"), &TViewCommands::MainMenuFilePrintClick},
+        {dm.Item("MainMenuFilePrintCIE"), &TViewCommands::MainMenuFilePrintCIEClick},
+        {Ui_->TBtnPrint, &TViewCommands::TBtnPrintClick},
+    };
+    for (const auto &[item, command] : items)
+        connect(item, &QAction::triggered, commands,
+                [this, commands, command] { Guarded([&] { (commands->*command)(); }); });
+    commands->UpdatePrintItems();
 }
 
 void TFrmMain::UpdateToolbars() {
@@ -474,6 +413,7 @@ void TFrmMain::FormCloseQuery() {
         for (TFrmViewData *viewer : Viewers_->Windows()) delete viewer;
     }
     Cursor_.reset();
+    Views_.reset();
     FrameDisplay_.reset();
     DMInvisual_.reset();
     if (G.Spectrometer) {
@@ -629,62 +569,6 @@ void TFrmMain::ShowGrabButtons(const TGrabButtons &B) {
 
 void TFrmMain::ShowFrameRate(const std::string &Text) { StatusPaneTest2->setText(QString::fromStdString(Text)); }
 void TFrmMain::ShowRTInfo(const std::string &Text) { StatusPaneRTInfo->setText(QString::fromStdString(Text)); }
-
-// ---- View buttons ----------------------------------------------------------------
-
-namespace {
-// The views that the CIE page has no colour values for.
-constexpr int ViewsWithoutColour[] = {dkRaw, dkCalibrated, dkDark, dkReference, dkAbsorbance};
-} // namespace
-
-void TFrmMain::TBtnViewGraphClick() {
-    if (!FrameDisplay_) return;
-    FrameDisplay_->ShowPage(TDisplayPage::Graph);
-    for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, true);
-    UpdatePrintItems();
-}
-
-void TFrmMain::TBtnViewTableClick() {
-    if (!FrameDisplay_) return;
-    FrameDisplay_->ShowPage(TDisplayPage::Table);
-    FrameDisplay_->UpdateDataGrid(0);
-    UpdatePrintItems();
-}
-
-void TFrmMain::TBtnViewCIEGraphClick() {
-    if (!FrameDisplay_) return;
-    FrameDisplay_->ShowPage(TDisplayPage::CIE);
-    for (int item : ViewsWithoutColour) FrameDisplay_->SetViewItemEnabled(item, false);
-    if (!FrameDisplay_->IsViewItemEnabled(FrameDisplay_->DisplayKind())) FrameDisplay_->SelectView(dkDarkSubtracted);
-    UpdatePrintItems();
-}
-
-void TFrmMain::UpdatePrintItems() {
-    if (!FrameDisplay_ || !DMInvisual_) return;
-    const TDisplayPage page = FrameDisplay_->Page();
-    DMInvisual_->Item("MainMenuFilePrint")->setEnabled(page == TDisplayPage::Graph);
-    DMInvisual_->Item("MainMenuFilePrintCIE")->setEnabled(page == TDisplayPage::CIE);
-    Ui_->TBtnPrint->setEnabled(page != TDisplayPage::Table);
-}
-
-void TFrmMain::MainMenuFilePrintClick() {
-    if (!G.Spectrometer || !FrameDisplay_) return;
-    PrintGraphReport({Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, this, *G.Spectrometer, G.Comments,
-                     FrameDisplay_->MainChart());
-}
-
-void TFrmMain::MainMenuFilePrintCIEClick() {
-    if (!G.Spectrometer || !FrameDisplay_) return;
-    const TCIESheet &page = FrameDisplay_->CIESheet();
-    PrintColourReport({Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, this, *G.Spectrometer, G.Comments,
-                      FrameDisplay_->DisplayKind(), page.Chart1931(), page.Chart1976(), page.ChartSpectrum());
-}
-
-void TFrmMain::TBtnPrintClick() {
-    if (!FrameDisplay_) return;
-    if (FrameDisplay_->Page() == TDisplayPage::Graph) MainMenuFilePrintClick();
-    if (FrameDisplay_->Page() == TDisplayPage::CIE) MainMenuFilePrintCIEClick();
-}
 
 // ---- Commands ------------------------------------------------------------------
 

@@ -38,6 +38,7 @@ class TFileCommands;
 class QtFileDialogs;
 class TDataViewers;
 class TMainForms;
+class TViewCommands;
 
 class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineDisplay {
     Q_OBJECT
@@ -72,11 +73,6 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void MainMenuFileExitClick();
     void MainMenuHelpDocClick();
     void MainMenuHelpAboutClick();
-    // The graph report of the main chart, the colour report of the CIE page,
-    // and the print button, which prints the report of the page shown.
-    void MainMenuFilePrintClick();
-    void MainMenuFilePrintCIEClick();
-    void TBtnPrintClick();
     void TBtnHelpClick();
     // The tool forms of the device state; null without the display frame.
     TMainForms *Forms() const { return Forms_.get(); }
@@ -93,11 +89,6 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     // The 50 ms and 1000 ms timers.
     void AllowGuiUpdate();
     void ApplyPendingDeviceParameter();
-
-    // The view toolbar: the display's graph, table and CIE pages.
-    void TBtnViewGraphClick();
-    void TBtnViewTableClick();
-    void TBtnViewCIEGraphClick();
 
     // The main chart's cursor commands; null without the display frame.
     TCursorCommands *CursorCommands() const { return Cursor_.get(); }
@@ -129,9 +120,6 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void CreateStatusPanes();
     void MarkNotAvailableYet();
     void FormCreate();
-    void InitSpectrometerDevice();
-    void LoadRefDarkOnStart();
-    void InitGrabState();
     void CreateSubForms();
     void BindMenuHandlers();
     void BindToolbarItem(const char *Item, QToolBar *Bar);
@@ -145,8 +133,7 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
     void BindFormCommands();
-    // The print items follow the page the display shows.
-    void UpdatePrintItems();
+    void BindViewCommands();
 
     // What the acquisition shows (IGrabView).
     bool HasDisplay() const override;
@@ -182,6 +169,7 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     std::unique_ptr<TFrameDisplay> FrameDisplay_;
     QComboBox *CursorSeries_ = nullptr; // on the chart toolbar
     std::unique_ptr<TCursorCommands> Cursor_;
+    std::unique_ptr<TViewCommands> Views_;
     std::unique_ptr<TMainForms> Forms_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
     std::unique_ptr<TFileCommands> FileCommands_;

@@ -138,7 +138,7 @@ void TMainForms::TBtnGrabTimeLineClick() {
 
 void TMainForms::GrabModeFromPixelMode() {
     S_.Grab.StopRunningGrab();
-    S_.G.GrabMode = IsTimedPixelMode(S_.G.PixelModeSetting.Mode) ? 3 : 0;
+    S_.G.GrabMode = GrabModeForPixelMode(S_.G.PixelModeSetting.Mode);
 }
 
 void TMainForms::FrmPixelP7Closed() {

@@ -390,7 +390,7 @@ void TAicWizard::BeginWait() {
 // for its dark): frames of an earlier grab must not go into this one.
 void TAicWizard::RequestMeasurement() {
     Grab_.EndRunningGrab();
-    RequestMeasureFrame(Request, Grab_, GrabSubModeCalibration);
+    RequestMeasureFrame(Request, Grab_, TGrabSubMode::Calibration);
     WaitTicks_ = 0;
     ElapsedMs_ = 0;
     TimeoutTicks_ = AicTimeoutTicks(RequestedExposure_, S_->AverageCount);
@@ -426,7 +426,7 @@ void TAicWizard::WaitTick() {
     case TMeasuredFrame::Ready: Complete(); return;
     case TMeasuredFrame::OtherExposure:
         SetRequestedExposure(RequestedExposure_);
-        RequestMeasureFrame(Request, Grab_, GrabSubModeCalibration);
+        RequestMeasureFrame(Request, Grab_, TGrabSubMode::Calibration);
         break;
     default: break;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_records.h"
+#include "grab_modes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -39,8 +40,8 @@ struct AppGlobals {
     TAppVersion AppVersion;
     std::uint8_t AppState = AppStateDevice;
 
-    std::uint8_t GrabMode = 0;
-    std::uint8_t GrabSubMode = 0;
+    TGrabMode GrabMode = TGrabMode::Single;
+    TGrabSubMode GrabSubMode = TGrabSubMode::Normal;
     std::int32_t SeriesIndex = 0;
 
     TPendingDevicePara PendingPara;

@@ -179,7 +179,7 @@ void TEtcWizard::StartTimer() {
         });
 }
 
-void TEtcWizard::RequestMeasurement() { RequestMeasureFrame(Request, Grab_, GrabSubModeCalibration); }
+void TEtcWizard::RequestMeasurement() { RequestMeasureFrame(Request, Grab_, TGrabSubMode::Calibration); }
 
 bool TEtcWizard::MeasurementReady() {
     switch (MeasuredFrame(Request, RequestedExposure_)) {

@@ -28,15 +28,15 @@ GrabController::GrabController(AppGlobals &G, IQuellan &Quellan, IGrabView &View
 void GrabController::StartGrab() {
     if (View_.HasDisplay()) {
         // An overlay keeps the earlier series on the chart.
-        if (G_.GrabMode != 1) View_.ClearMainChart();
+        if (G_.GrabMode != TGrabMode::Overlay) View_.ClearMainChart();
         View_.UpdateBtmChartAxes();
         View_.HideBtmChartLegend();
     }
     switch (G_.GrabMode) {
-    case 0:
-    case 1: Quellan_.StartFrameGrab(KVLYN_SINGLE_GRAB); break;
-    case 2: Quellan_.StartFrameGrab(KVLYN_CONTINUOUS_GRAB); break;
-    case 3:
+    case TGrabMode::Single:
+    case TGrabMode::Overlay: Quellan_.StartFrameGrab(KVLYN_SINGLE_GRAB); break;
+    case TGrabMode::Continuous: Quellan_.StartFrameGrab(KVLYN_CONTINUOUS_GRAB); break;
+    case TGrabMode::PixelModeTime:
         if (!TimedPixelMode(G_.PixelModeSetting)) break;
         if (G_.PixelModeSetting.Mode == 4) G_.PixelModeSetting.RefreshCount = 0;
         Quellan_.StartFrameGrab(KVLYN_CONTINUOUS_GRAB);
@@ -45,8 +45,8 @@ void GrabController::StartGrab() {
     }
 }
 
-void GrabController::StartMeasureGrab(std::uint8_t SubMode) {
-    G_.GrabMode = 0;
+void GrabController::StartMeasureGrab(TGrabSubMode SubMode) {
+    G_.GrabMode = TGrabMode::Single;
     G_.GrabSubMode = SubMode;
     G_.SeriesIndex = 0;
     StartGrab();
@@ -55,23 +55,27 @@ void GrabController::StartMeasureGrab(std::uint8_t SubMode) {
 void GrabController::EndRunningGrab() { Quellan_.StopFrameGrab(); }
 
 void GrabController::UpdateGrabButtons() {
-    if (G_.GrabSubMode == 1 || G_.GrabSubMode == 2 || G_.GrabSubMode > 3 || G_.GrabMode == 4) return;
+    // A capture in progress, or the time line, keeps the buttons as they are.
+    const TGrabSubMode sub = G_.GrabSubMode;
+    if (sub == TGrabSubMode::Dark || sub == TGrabSubMode::Reference || sub > TGrabSubMode::Calibration ||
+        G_.GrabMode == TGrabMode::TimeLine)
+        return;
     auto &b = Buttons_;
     switch (G_.GrabMode) {
-    case 0:
-    case 1:
+    case TGrabMode::Single:
+    case TGrabMode::Overlay:
         b.Once = b.OverLay = b.Ref = b.Drk = b.TimeLine = true;
         b.Continue = true;
         b.ContinueImage = ImageGrabStart;
         b.PixelModeTime = false;
         break;
-    case 2:
+    case TGrabMode::Continuous:
         b.Once = b.OverLay = b.Ref = b.Drk = b.TimeLine = false;
         b.Continue = true;
         b.ContinueImage = ImageGrabStop;
         b.PixelModeTime = false;
         break;
-    case 3:
+    case TGrabMode::PixelModeTime:
         b.Once = b.OverLay = b.Continue = b.Ref = b.Drk = false;
         b.PixelModeTime = true;
         b.TimeLine = G_.PixelModeSetting.Mode != 4;
@@ -90,18 +94,18 @@ void GrabController::StopRunningGrab() {
 }
 
 void GrabController::GrabOnce() {
-    G_.GrabMode = 0;
-    G_.GrabSubMode = 0;
+    G_.GrabMode = TGrabMode::Single;
+    G_.GrabSubMode = TGrabSubMode::Normal;
     G_.SeriesIndex = 0;
     StartGrab();
 }
 
 void GrabController::GrabOverLay() {
-    if (G_.GrabMode == 1) {
+    if (G_.GrabMode == TGrabMode::Overlay) {
         G_.SeriesIndex = (G_.SeriesIndex + 1) % 3;
     } else {
-        G_.GrabMode = 1;
-        G_.GrabSubMode = 0;
+        G_.GrabMode = TGrabMode::Overlay;
+        G_.GrabSubMode = TGrabSubMode::Normal;
         G_.SeriesIndex = 0;
     }
     StartGrab();
@@ -109,38 +113,38 @@ void GrabController::GrabOverLay() {
 
 void GrabController::GrabContinue() {
     if (Buttons_.ContinueImage == ImageGrabStart) {
-        G_.GrabMode = 2;
-        G_.GrabSubMode = 0;
+        G_.GrabMode = TGrabMode::Continuous;
+        G_.GrabSubMode = TGrabSubMode::Normal;
         G_.SeriesIndex = 0;
         UpdateGrabButtons();
         StartGrab();
     } else {
         Quellan_.StopFrameGrab();
-        G_.GrabMode = 0;
+        G_.GrabMode = TGrabMode::Single;
         G_.SeriesIndex = 0;
         UpdateGrabButtons();
     }
 }
 
 void GrabController::GrabRef() {
-    G_.GrabMode = 0;
-    G_.GrabSubMode = 2;
+    G_.GrabMode = TGrabMode::Single;
+    G_.GrabSubMode = TGrabSubMode::Reference;
     G_.SeriesIndex = 0;
     UpdateGrabButtons();
     StartGrab();
 }
 
 void GrabController::GrabDrk() {
-    G_.GrabMode = 0;
-    G_.GrabSubMode = 1;
+    G_.GrabMode = TGrabMode::Single;
+    G_.GrabSubMode = TGrabSubMode::Dark;
     G_.SeriesIndex = 0;
     UpdateGrabButtons();
     StartGrab();
 }
 
 void GrabController::GrabPixelModeTime() {
-    G_.GrabMode = 3;
-    G_.GrabSubMode = 0;
+    G_.GrabMode = TGrabMode::PixelModeTime;
+    G_.GrabSubMode = TGrabSubMode::Normal;
     G_.SeriesIndex = 0;
     if (Buttons_.PixelModeImage == ImagePixelModeStart) {
         Buttons_.PixelModeImage = ImageGrabStop;
@@ -208,7 +212,7 @@ std::optional<std::string> GrabController::OnDeviceFrame(std::int32_t, std::int3
     auto *s = G_.Spectrometer.get();
     if (!s || !Prop || Prop->DeviceIndex != s->DeviceIndex) return std::nullopt;
     CountFrameRate();
-    if (G_.GrabMode > 4) return std::nullopt;
+    if (G_.GrabMode > TGrabMode::TimeLine) return std::nullopt;
 
     // Only a frame that fills every array of the series is used.
     const TFrameArrayRecord *f = Frames && FramesHigh >= 0 ? Frames[0] : nullptr;
@@ -223,9 +227,9 @@ std::optional<std::string> GrabController::OnDeviceFrame(std::int32_t, std::int3
 
     auto &series0 = s->Series[0];
     switch (G_.GrabMode) {
-    case 0:
+    case TGrabMode::Single:
         switch (G_.GrabSubMode) {
-        case 0:
+        case TGrabSubMode::Normal:
             CopyFrameToSeries(dkAllColour, *f, PixelCount);
             if (auto *r = Requesters.Linearity; r && r->MeasureRequested == 1) {
                 r->FrameExposure = Prop->ExposureTime;
@@ -233,22 +237,22 @@ std::optional<std::string> GrabController::OnDeviceFrame(std::int32_t, std::int3
                 if (Requesters.ProcessLinearityMeasurement) Requesters.ProcessLinearityMeasurement();
             }
             break;
-        case 1:
+        case TGrabSubMode::Dark:
             CopyFrameToSeries(0, *f, PixelCount);
             s->SetDarkData(series0.Calib, false);
             View_.ShowDarkStatus(s->DarkValid);
             // The capture is done: back to plain grabbing, buttons as they were.
-            G_.GrabSubMode = 0;
+            G_.GrabSubMode = TGrabSubMode::Normal;
             UpdateGrabButtons();
             break;
-        case 2:
+        case TGrabSubMode::Reference:
             CopyFrameToSeries(dkAllColour, *f, PixelCount);
             s->SetRefData(series0.DarkSub, false);
             View_.ShowRefStatus(s->RefValid);
-            G_.GrabSubMode = 0;
+            G_.GrabSubMode = TGrabSubMode::Normal;
             UpdateGrabButtons();
             break;
-        case 3:
+        case TGrabSubMode::Calibration:
             CopyFrameToSeries(0, *f, PixelCount);
             if (auto *r = Requesters.ETC; r && r->MeasureRequested == 1) {
                 r->FrameExposure = Prop->ExposureTime;
@@ -266,10 +270,10 @@ std::optional<std::string> GrabController::OnDeviceFrame(std::int32_t, std::int3
         default: break;
         }
         break;
-    case 1:
-    case 3: CopyFrameToSeries(0, *f, PixelCount); break;
-    case 2: CopyFrameToSeries(View_.DisplayKind(), *f, PixelCount); break;
-    case 4: TimeLineGate(*Prop, *f, PixelCount); return std::nullopt;
+    case TGrabMode::Overlay:
+    case TGrabMode::PixelModeTime: CopyFrameToSeries(0, *f, PixelCount); break;
+    case TGrabMode::Continuous: CopyFrameToSeries(View_.DisplayKind(), *f, PixelCount); break;
+    case TGrabMode::TimeLine: TimeLineGate(*Prop, *f, PixelCount); return std::nullopt;
     default: return std::nullopt;
     }
 
@@ -282,7 +286,8 @@ std::optional<std::string> GrabController::OnDeviceFrame(std::int32_t, std::int3
 
 void GrabController::Redraw(const TSpectrometerFrameProperty *Prop) {
     PendingRedraw_.reset();
-    if (G_.GrabMode == 3 && G_.PixelModeSetting.Mode == 4 && ++G_.PixelModeSetting.RefreshCount == P4RefreshLimit)
+    if (G_.GrabMode == TGrabMode::PixelModeTime && G_.PixelModeSetting.Mode == 4 &&
+        ++G_.PixelModeSetting.RefreshCount == P4RefreshLimit)
         GrabPixelModeTime(); // stops the grab; this redraw still happens
     View_.RefreshDisplay(Prop);
     GUIUpdatePermitted_ = false;

@@ -83,7 +83,7 @@ class GrabController final : public IMeasureGrab {
 
     void StartGrab();
     // A tool's request: grab mode 0 with SubMode, series 0, one frame.
-    void StartMeasureGrab(std::uint8_t SubMode) override;
+    void StartMeasureGrab(TGrabSubMode SubMode) override;
     void EndRunningGrab() override;
     void UpdateGrabButtons();
     // Stops a continuous or timed grab that is running, so that a grab mode

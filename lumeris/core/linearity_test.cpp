@@ -129,7 +129,7 @@ void TLinearityTest::DelayElapsed() {
     } else {
         SetRequestedExposure(RequestedExposure_);
     }
-    Grab_.StartMeasureGrab(GrabSubModeNormal);
+    Grab_.StartMeasureGrab(TGrabSubMode::Normal);
     Request.MeasureRequested = 1;
 }
 

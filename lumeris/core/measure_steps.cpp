@@ -13,7 +13,7 @@ std::int32_t SetMeasureExposure(TSpectrometer &S, std::int64_t Wanted) {
     return set != -1 ? set : wanted;
 }
 
-void RequestMeasureFrame(TMeasureRequest &Request, IMeasureGrab &Grab, std::uint8_t SubMode) {
+void RequestMeasureFrame(TMeasureRequest &Request, IMeasureGrab &Grab, TGrabSubMode SubMode) {
     Request.MeasureRequested = 1;
     Grab.StartMeasureGrab(SubMode);
 }

@@ -23,7 +23,7 @@ class TSpectrometer;
 std::int32_t SetMeasureExposure(TSpectrometer &S, std::int64_t Wanted);
 
 // Opens Request and starts the one-frame grab that fills it.
-void RequestMeasureFrame(TMeasureRequest &Request, IMeasureGrab &Grab, std::uint8_t SubMode);
+void RequestMeasureFrame(TMeasureRequest &Request, IMeasureGrab &Grab, TGrabSubMode SubMode);
 
 enum class TMeasuredFrame { Waiting, OtherExposure, Ready };
 

@@ -331,8 +331,8 @@ void TimeLineController::WaitTimer() {
 }
 
 void TimeLineController::StartTimeLineGrab() {
-    G_.GrabMode = 4;
-    G_.GrabSubMode = 0;
+    G_.GrabMode = TGrabMode::TimeLine;
+    G_.GrabSubMode = TGrabSubMode::Normal;
     G_.SeriesIndex = 0;
     Ctrl_.TakeNext = true;
     Grabbing_ = true;

@@ -6,22 +6,18 @@
 // code either way.
 #pragma once
 
-#include <cstdint>
+#include "grab_modes.h"
 
 namespace lumeris {
 
-// Grab sub-modes of grab mode 0 that serve the requests: the linearity test
-// measures normal frames, the wizards calibration frames.
-inline constexpr std::uint8_t GrabSubModeNormal = 0;
-inline constexpr std::uint8_t GrabSubModeCalibration = 3;
-
-// Starts one single-frame grab in grab mode 0 with SubMode, into series 0.
+// Starts one single-frame grab with SubMode (the linearity test measures
+// normal frames, the wizards calibration frames), into series 0.
 // The frame arrives later, from the event loop, and the dispatch fills the
 // tool's request with it.
 class IMeasureGrab {
   public:
     virtual ~IMeasureGrab() = default;
-    virtual void StartMeasureGrab(std::uint8_t SubMode) = 0;
+    virtual void StartMeasureGrab(TGrabSubMode SubMode) = 0;
     // Ends a grab that may still run from an earlier request. The library
     // ends a single grab only with the frame after the one it delivered, and
     // a grab started before that takes the frames already on their way; a

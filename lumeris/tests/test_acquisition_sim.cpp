@@ -183,7 +183,7 @@ void TestAcquisitionSim::timedPixelModeStopsItself() {
     auto w = s.Open();
     s.G().PixelModeSetting.Mode = 4;
     s.G().PixelModeSetting.Pixels = {10, 500, 1000, 2000, 3000, 3647};
-    s.G().GrabMode = 3;
+    s.G().GrabMode = TGrabMode::PixelModeTime;
     w->UpdateGrabButtons();
     w->FrameDisplay()->ApplyPixelMode();
     QTimer permit;

@@ -330,7 +330,7 @@ TEST_F(AicWizardTest, StartDelayCountsDownInMinutesAndSecondsBeforeTheGrab) {
     EXPECT_TRUE(Source.SubModes.empty());
     Timer.Fire();
     EXPECT_EQ(W->Caption(First, Capture::Raw), "Wait...");
-    EXPECT_THAT(Source.SubModes, ElementsAre(GrabSubModeCalibration));
+    EXPECT_THAT(Source.SubModes, ElementsAre(TGrabSubMode::Calibration));
     EXPECT_EQ(RunStep(), 1);
     EXPECT_TRUE(W->Lamp(First).RawTaken);
 }

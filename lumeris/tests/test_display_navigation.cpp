@@ -306,7 +306,7 @@ class TestDisplayNavigation : public QObject {
         Session s;
         s.PixelModeCommand([](QDialog &D) { return Choose(D, 5); });
         QCOMPARE(s.G.PixelModeSetting.Mode, std::uint8_t(5));
-        QCOMPARE(s.G.GrabMode, std::uint8_t(3));
+        QCOMPARE(s.G.GrabMode, TGrabMode::PixelModeTime);
         QCOMPARE(s.Pane("PaneMode"), QStringLiteral("P5"));
         QVERIFY(s.W->findChild<QAction *>(QStringLiteral("TBtnGrabPixelModeTime"))->isEnabled());
         QVERIFY(!s.W->findChild<QAction *>(QStringLiteral("TBtnGrabOnce"))->isEnabled());
@@ -315,10 +315,10 @@ class TestDisplayNavigation : public QObject {
         // Cancel keeps the mode and the grab mode.
         s.PixelModeCommand([](QDialog &D) { return Choose(D, 1, "BtnCancel"); });
         QCOMPARE(s.G.PixelModeSetting.Mode, std::uint8_t(5));
-        QCOMPARE(s.G.GrabMode, std::uint8_t(3));
+        QCOMPARE(s.G.GrabMode, TGrabMode::PixelModeTime);
 
         s.PixelModeCommand([](QDialog &D) { return Choose(D, 2); });
-        QCOMPARE(s.G.GrabMode, std::uint8_t(0));
+        QCOMPARE(s.G.GrabMode, TGrabMode::Single);
         QCOMPARE(s.Pane("PaneMode"), QStringLiteral("P2"));
     }
 
@@ -327,11 +327,11 @@ class TestDisplayNavigation : public QObject {
     void aRunningGrabStopsWhenTheModeChanges() {
         Session s;
         s.W->findChild<QAction *>(QStringLiteral("TBtnGrabContinue"))->trigger();
-        QCOMPARE(s.G.GrabMode, std::uint8_t(2));
+        QCOMPARE(s.G.GrabMode, TGrabMode::Continuous);
         s.Quellan.Calls.clear();
         s.PixelModeCommand([](QDialog &D) { return Choose(D, 4); });
         QCOMPARE(s.Quellan.CallCount("StopFrameGrab"), std::size_t(1));
-        QCOMPARE(s.G.GrabMode, std::uint8_t(3));
+        QCOMPARE(s.G.GrabMode, TGrabMode::PixelModeTime);
         auto *pixel = s.W->findChild<QAction *>(QStringLiteral("TBtnGrabPixelModeTime"));
         QVERIFY(pixel->isEnabled());
         QCOMPARE(pixel->property("imageIndex").toInt(), 24); // ready to start
@@ -343,7 +343,7 @@ class TestDisplayNavigation : public QObject {
         s.W->show();
         s.PixelModeCommand([](QDialog &D) { return Choose(D, 7, "BtnPixelP7"); });
         QCOMPARE(s.G.PixelModeSetting.Mode, std::uint8_t(0));
-        QCOMPARE(s.G.GrabMode, std::uint8_t(0));
+        QCOMPARE(s.G.GrabMode, TGrabMode::Single);
         QCOMPARE(s.G.ChartSetting.XUnit, std::uint8_t(1));
         QCOMPARE(s.G.ChartSetting.XAxisMode, std::uint8_t(0));
         QCOMPARE(s.Main().AxisTitle(ChartAxis::Bottom), QStringLiteral("Wavelength(nm)"));
@@ -364,7 +364,7 @@ class TestDisplayNavigation : public QObject {
         QVERIFY(!p7->isVisible());
         QCOMPARE(s.G.PixelModeSetting.Mode, std::uint8_t(7));
         QCOMPARE(s.G.PixelModeSetting.PixelA, 196);
-        QCOMPARE(s.G.GrabMode, std::uint8_t(3));
+        QCOMPARE(s.G.GrabMode, TGrabMode::PixelModeTime);
         QCOMPARE(s.Pane("PaneMode"), QStringLiteral("P7"));
         QVERIFY(!chart.IsColorLineActive(0) && !chart.IsColorLineActive(1));
 
@@ -380,7 +380,7 @@ class TestDisplayNavigation : public QObject {
         auto *p7 = s.W->findChild<TFrmPixelP7 *>();
         QTest::mouseClick(p7->findChild<QPushButton *>("BtnCancel"), Qt::LeftButton);
         QCOMPARE(s.G.PixelModeSetting.Mode, std::uint8_t(0));
-        QCOMPARE(s.G.GrabMode, std::uint8_t(0));
+        QCOMPARE(s.G.GrabMode, TGrabMode::Single);
         QVERIFY(!s.Main().IsColorLineActive(0));
     }
 

@@ -102,7 +102,7 @@ TEST_F(EtcWizardTest, ManualListRunMeasuresEachRowOnTheTickAfterItsFrame) {
     EXPECT_EQ(W.Caption(), "ETC Calib Running...Stop");
     EXPECT_TRUE(Timer.Active);
     EXPECT_EQ(Timer.Interval, 1000);
-    EXPECT_THAT(Source.SubModes, ElementsAre(GrabSubModeCalibration));
+    EXPECT_THAT(Source.SubModes, ElementsAre(TGrabSubMode::Calibration));
     Timer.Fire(); // no frame yet: nothing happens
     EXPECT_EQ(Source.SubModes.size(), 1u);
     EXPECT_EQ(RunToEnd(), 30);

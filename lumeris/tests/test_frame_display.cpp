@@ -69,7 +69,7 @@ struct Session {
     // Pixel mode Mode, as the pixel-mode command sets it.
     void SetPixelMode(TFrmMain &W, std::uint8_t Mode) {
         G.PixelModeSetting.Mode = Mode;
-        G.GrabMode = IsTimedPixelMode(Mode) ? 3 : 0;
+        G.GrabMode = GrabModeForPixelMode(Mode);
         W.UpdateGrabButtons();
         W.FrameDisplay()->ApplyPixelMode();
     }
@@ -276,7 +276,7 @@ void TestFrameDisplay::continuousButtonsStartAndStop() {
     auto w = s.Open();
     QAction *cont = Button(*w, "TBtnGrabContinue");
     cont->trigger();
-    QCOMPARE(s.G.GrabMode, std::uint8_t(2));
+    QCOMPARE(s.G.GrabMode, TGrabMode::Continuous);
     QCOMPARE(cont->property("imageIndex").toInt(), 22);
     QCOMPARE(cont->text(), QStringLiteral("Stop Continuous Grabbing"));
     QVERIFY(cont->isEnabled());
@@ -288,7 +288,7 @@ void TestFrameDisplay::continuousButtonsStartAndStop() {
     QVERIFY(!Control<QLabel>(*w, "StatusPaneTest2")->text().isEmpty()); // the frame rate
     cont->trigger();
     QCOMPARE(s.Quellan.CallCount("StopFrameGrab"), std::size_t(1));
-    QCOMPARE(s.G.GrabMode, std::uint8_t(0));
+    QCOMPARE(s.G.GrabMode, TGrabMode::Single);
     QCOMPARE(cont->property("imageIndex").toInt(), 20);
     QCOMPARE(cont->toolTip(), QStringLiteral("Start Continuous Grabbing"));
     for (const char *name : {"TBtnGrabOnce", "TBtnGrabOverLay", "TBtnGrabRef", "TBtnGrabDrk"})
@@ -305,7 +305,7 @@ void TestFrameDisplay::darkThenReferenceThenSample() {
     QVERIFY(IsRed(d.Pane("PanelDrkFile")));
     QCOMPARE(d.DisplayKind(), int(dkDark)); // the capture shows what it took
     // The capture is over: the grab buttons work again.
-    QCOMPARE(s.G.GrabSubMode, std::uint8_t(0));
+    QCOMPARE(s.G.GrabSubMode, TGrabSubMode::Normal);
     QVERIFY(Button(*w, "TBtnGrabOnce")->isEnabled());
     Button(*w, "TBtnGrabRef")->trigger();
     Frame(Flat(8, 2100)).Deliver();

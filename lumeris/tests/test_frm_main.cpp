@@ -314,8 +314,8 @@ void TestFrmMain::grabStateFromStoredPixelMode() {
     Session s;
     WriteFile(s.G.AppDataPath / "pixel_mode.Ini", "[PIXEL MODE]\r\nPMODE=" + std::to_string(mode) + "\r\n");
     s.G.PixelModeSetting.Mode = static_cast<std::uint8_t>(mode);
-    s.G.GrabMode = 9;
-    s.G.GrabSubMode = 2;
+    s.G.GrabMode = static_cast<TGrabMode>(9);
+    s.G.GrabSubMode = TGrabSubMode::Reference;
     s.G.SeriesIndex = 2;
     s.G.PendingPara.Changed = true;
     // P7 needs a wavelength calibration to place its two wavelengths.

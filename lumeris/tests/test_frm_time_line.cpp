@@ -223,7 +223,7 @@ void TestFrmTimeLine::seriesRunsOnTheWindowsTimers() {
     QTimer frames;
     double value = 0;
     QObject::connect(&frames, &QTimer::timeout, [&] {
-        if (s.G.GrabMode == 4) s.Deliver(++value);
+        if (s.G.GrabMode == TGrabMode::TimeLine) s.Deliver(++value);
     });
     frames.start(5);
     QTest::mouseClick(s.Find<QAbstractButton>("ToolBtnStart"), Qt::LeftButton);

@@ -76,7 +76,7 @@ TEST_F(GrabTest, DarkThenReferenceThenSampleGiveTransmittanceAndAbsorbance) {
     Deliver({100, 100, 100, 100});
     EXPECT_TRUE(G.Spectrometer->DarkValid);
     EXPECT_THAT(View.DarkShown, ElementsAre(true));
-    EXPECT_EQ(G.GrabSubMode, 0); // the capture does not stick
+    EXPECT_EQ(G.GrabSubMode, TGrabSubMode::Normal); // the capture does not stick
     Grab.GrabRef();
     Deliver({1100, 2100, 3100, 4100});
     EXPECT_THAT(G.Spectrometer->Ref, ElementsAre(1000, 2000, 3000, 4000));
@@ -104,7 +104,7 @@ TEST_F(GrabTest, MeasurementRequestsGetTheMeanOfTheirRange) {
     etc = {1, 3, 1, {}, 0, 0}; // reversed: taken as 1..3
     aic.MeasureRequested = 1;
     aic.MeasureBuffer.assign(4, -1);
-    G.GrabSubMode = 3;
+    G.GrabSubMode = TGrabSubMode::Calibration;
     Deliver({10, 20, 30, 40}, 2500);
     EXPECT_EQ(etc.MeasureRequested, 0);
     EXPECT_DOUBLE_EQ(etc.MeasureMean, 30);
@@ -113,7 +113,7 @@ TEST_F(GrabTest, MeasurementRequestsGetTheMeanOfTheirRange) {
     EXPECT_THAT(aic.MeasureBuffer, ElementsAre(10, 20, 30, 40));
 
     lin = {1, -5, 99, {}, 0, 0}; // clamped to the sensor
-    G.GrabSubMode = 0;
+    G.GrabSubMode = TGrabSubMode::Normal;
     Deliver({1, 2, 3, 6}, 700);
     EXPECT_EQ(processed, 1);
     EXPECT_DOUBLE_EQ(lin.MeasureMean, 3);
@@ -121,15 +121,15 @@ TEST_F(GrabTest, MeasurementRequestsGetTheMeanOfTheirRange) {
 }
 
 TEST_F(GrabTest, AMeasureGrabIsOneFrameOfModeZeroWhateverCameBefore) {
-    G.GrabMode = 1;
+    G.GrabMode = TGrabMode::Overlay;
     G.SeriesIndex = 2;
-    Grab.StartMeasureGrab(GrabSubModeCalibration);
-    EXPECT_EQ(G.GrabMode, 0);
-    EXPECT_EQ(G.GrabSubMode, GrabSubModeCalibration);
+    Grab.StartMeasureGrab(TGrabSubMode::Calibration);
+    EXPECT_EQ(G.GrabMode, TGrabMode::Single);
+    EXPECT_EQ(G.GrabSubMode, TGrabSubMode::Calibration);
     EXPECT_EQ(G.SeriesIndex, 0);
     EXPECT_EQ(Quellan.CallCount("StartFrameGrab"), 1u);
-    Grab.StartMeasureGrab(GrabSubModeNormal);
-    EXPECT_EQ(G.GrabSubMode, GrabSubModeNormal);
+    Grab.StartMeasureGrab(TGrabSubMode::Normal);
+    EXPECT_EQ(G.GrabSubMode, TGrabSubMode::Normal);
 }
 
 TEST_F(GrabTest, ValuesThatAreNotFiniteBecomeZero) {
@@ -166,14 +166,14 @@ TEST_F(GrabTest, RedrawsAreThrottledAndTheLastFrameIsDrawnAtTheNextTick) {
 
 TEST_F(GrabTest, ContinuousButtonsAndStop) {
     Grab.GrabContinue();
-    EXPECT_EQ(G.GrabMode, 2);
+    EXPECT_EQ(G.GrabMode, TGrabMode::Continuous);
     EXPECT_EQ(View.Buttons.ContinueImage, ImageGrabStop);
     EXPECT_FALSE(View.Buttons.Once);
     EXPECT_FALSE(View.Buttons.TimeLine);
     View.Kind = dkDarkSubtracted;
     Deliver({1, 2, 3, 4});
     Grab.GrabContinue();
-    EXPECT_EQ(G.GrabMode, 0);
+    EXPECT_EQ(G.GrabMode, TGrabMode::Single);
     EXPECT_EQ(View.Buttons.ContinueImage, ImageGrabStart);
     EXPECT_TRUE(View.Buttons.Once);
     EXPECT_EQ(Quellan.CallCount("StopFrameGrab"), 1u);
@@ -204,7 +204,7 @@ TEST_F(GrabTest, TimeLineTakesExactlyTheRequestedFrames) {
         ++saved;
         ++t.FrameCounter;
     };
-    G.GrabMode = 4;
+    G.GrabMode = TGrabMode::TimeLine;
     for (int trigger : {0, 0, 1, 1, 1, 1}) Deliver({1, 2, 3, 4}, 100, trigger);
     EXPECT_EQ(saved, 3);
     EXPECT_EQ(Quellan.CallCount("StopFrameGrab"), 1u);
@@ -220,7 +220,7 @@ TEST_F(GrabTest, TimeLinePacerTakesOneFramePerTickFromTheFirstOn) {
         ++saved;
         ++t.FrameCounter;
     };
-    G.GrabMode = 4;
+    G.GrabMode = TGrabMode::TimeLine;
     for (int i = 0; i < 3; ++i) Deliver({1, 2, 3, 4});
     EXPECT_EQ(saved, 1);
     t.TakeNext = true; // a pacer tick

@@ -58,7 +58,7 @@ TEST_F(LinearityTest, FifteenRowsGiveFifteenPointsAndTheTable) {
     ASSERT_EQ(T.Points().size(), 15u);
     EXPECT_EQ(T.Points()[0], (TChartPoint{1000, 100}));
     EXPECT_EQ(T.Row(15).Output, "1500");
-    EXPECT_THAT(Source.SubModes, ::testing::Each(GrabSubModeNormal));
+    EXPECT_THAT(Source.SubModes, ::testing::Each(TGrabSubMode::Normal));
     const std::string table = T.TableText();
     EXPECT_TRUE(table.starts_with("expTime,CCD Value\r\n"
                                   " 1.00000000000000E+0003 1.00000000000000E+0002\r\n"));

@@ -277,7 +277,7 @@ TEST_F(TimeLineTest, ASeriesWritesExactlyItsFramesOnePerTick) {
     Timeline->StartClicked();
     ASSERT_EQ(Timeline->State(), TimeLineState::Running);
     EXPECT_EQ(Grabs(), 1u);
-    EXPECT_EQ(G.GrabMode, 4);
+    EXPECT_EQ(G.GrabMode, TGrabMode::TimeLine);
     EXPECT_EQ(Pacer.Interval, 1000);
     EXPECT_FALSE(View.SettingsEnabled);
     EXPECT_EQ(View.Hint, "Pause");

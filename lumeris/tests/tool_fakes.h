@@ -78,7 +78,7 @@ class FrameSource final : public IMeasureGrab {
   public:
     FrameSource(AppGlobals &G, IQuellan &Quellan) : G_(G), Grab(G, Quellan, View_, Clock_) {}
 
-    void StartMeasureGrab(std::uint8_t SubMode) override {
+    void StartMeasureGrab(TGrabSubMode SubMode) override {
         SubModes.push_back(SubMode);
         ++Pending;
         Grab.StartMeasureGrab(SubMode);
@@ -107,7 +107,7 @@ class FrameSource final : public IMeasureGrab {
 
     std::function<double(std::int32_t)> Response = [](std::int32_t t) { return t / 10.0; };
     std::function<double(int, std::int32_t)> PixelResponse;
-    std::vector<std::uint8_t> SubModes;
+    std::vector<TGrabSubMode> SubModes;
     int Pending = 0;
     int Delivered = 0;
     int Ended = 0;
