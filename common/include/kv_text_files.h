@@ -53,6 +53,13 @@ bool IsValidUtf8(std::string_view Bytes);
 // in). Bytes that Windows-1252 leaves undefined keep their code point.
 std::string DecodeTextLine(std::string_view Bytes);
 
+// Text of a file for a message, a label or a title: its first MaxBytes bytes
+// (never cut inside a character) decoded as DecodeTextLine does, with "..."
+// where it was cut. A line of any length makes a text of bounded size.
+std::string LineStart(std::string_view Bytes, std::size_t MaxBytes);
+// The same in double quotes, for a message: "abc...".
+std::string QuotedLine(std::string_view Bytes, std::size_t MaxBytes = 40);
+
 // Splits at LF; a CR before the LF belongs to the line end. A final line
 // without a line end counts, an empty text has no lines.
 std::vector<std::string_view> SplitLines(std::string_view Text);

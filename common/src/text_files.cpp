@@ -3,6 +3,7 @@
 #include "kv_ole_date.h"
 #include "kv_real_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -99,6 +100,20 @@ std::string DecodeTextLine(std::string_view Bytes) {
         AppendUtf8(out, b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char32_t{b});
     }
     return out;
+}
+
+std::string LineStart(std::string_view Bytes, std::size_t MaxBytes) {
+    std::size_t cut = std::min(Bytes.size(), MaxBytes);
+    // Back to the start of a UTF-8 character that the cut would split.
+    for (int back = 0; cut < Bytes.size() && cut > 0 && back < 3; ++back) {
+        if ((static_cast<unsigned char>(Bytes[cut]) & 0xC0) != 0x80) break;
+        --cut;
+    }
+    return DecodeTextLine(Bytes.substr(0, cut)) + (cut < Bytes.size() ? "..." : "");
+}
+
+std::string QuotedLine(std::string_view Bytes, std::size_t MaxBytes) {
+    return "\"" + LineStart(Bytes, MaxBytes) + "\"";
 }
 
 std::vector<std::string_view> SplitLines(std::string_view Text) {

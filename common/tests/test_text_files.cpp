@@ -293,6 +293,21 @@ TEST(TextLines, DecodeUtf8OrWindows1252PerLine) {
     EXPECT_THROW(ReadTextLines(dir / "missing.txt"), IoError);
 }
 
+// A line quoted in a message is bounded whatever its length, and never
+// cut inside a character.
+TEST(TextLines, QuoteAtMostTheirStartInMessages) {
+    EXPECT_EQ(QuotedLine("PL2000"), "\"PL2000\"");
+    EXPECT_EQ(QuotedLine(std::string(40, 'a')), "\"" + std::string(40, 'a') + "\"");
+    EXPECT_EQ(QuotedLine(std::string(1 << 20, 'a')), "\"" + std::string(40, 'a') + "...\"");
+    // "ä" is two bytes: the cut after byte 4 keeps only whole characters.
+    EXPECT_EQ(QuotedLine("abc\xC3\xA4\xC3\xA4", 4), "\"abc...\"");
+    EXPECT_EQ(QuotedLine("abc\xC3\xA4\xC3\xA4", 5), "\"abc\xC3\xA4...\"");
+    // Windows-1252 bytes are characters of one byte.
+    EXPECT_EQ(QuotedLine("ab\xE4\xE4", 3), "\"ab\xC3\xA4...\"");
+    EXPECT_EQ(LineStart("Raw", 64), "Raw");
+    EXPECT_EQ(LineStart(std::string(1 << 20, 'R'), 64), std::string(64, 'R') + "...");
+}
+
 TEST(TextLines, RecogniseOnlyStrictUtf8) {
     EXPECT_TRUE(IsValidUtf8("ascii"));
     EXPECT_TRUE(IsValidUtf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"));

@@ -2,6 +2,11 @@
 // scroll sideways: the pixel column of the display's data table. The fixed
 // column is a second view over the same model and the same selection, laid
 // over the first column and scrolled up and down with the table.
+//
+// Assistive tools see the table through an interface of its own: its cells
+// while it is shown, each made when a tool asks for it and holding no
+// persistent model index (tens of thousands of those make walking the
+// window take minutes and closing it hang); nothing while it is hidden.
 #pragma once
 
 #include <QTableView>
@@ -24,6 +29,7 @@ class TFixedColumnTableView final : public QTableView {
 
   protected:
     void resizeEvent(QResizeEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
     void updateGeometries() override;
 
   private:

@@ -12,8 +12,6 @@ namespace lumeris {
 
 namespace {
 
-constexpr std::size_t QuotedLineLength = 40;
-
 std::optional<TCalLine> ParseLine(std::string_view Line) {
     std::size_t at = 0;
     const auto skipBlanks = [&] {
@@ -44,12 +42,6 @@ std::optional<TCalLine> ParseLine(std::string_view Line) {
     return line;
 }
 
-std::string Quoted(std::string_view Line) {
-    std::string text = kv::DecodeTextLine(kv::TrimBlanks(Line));
-    if (text.size() > QuotedLineLength) text = text.substr(0, QuotedLineLength) + "...";
-    return "\"" + text + "\"";
-}
-
 } // namespace
 
 std::string CalTableText(std::span<const TCalLine> Lines) {
@@ -76,8 +68,8 @@ std::vector<TCalLine> ParseCalTable(std::string_view Text) {
         if (kv::TrimBlanks(raw).empty()) continue;
         const auto line = ParseLine(raw);
         if (!line)
-            throw CalFileError("Line " + std::to_string(number) +
-                               " is not a pixel followed by a wavelength: " + Quoted(raw) + ". Nothing was loaded.");
+            throw CalFileError("Line " + std::to_string(number) + " is not a pixel followed by a wavelength: " +
+                               kv::QuotedLine(kv::TrimBlanks(raw)) + ". Nothing was loaded.");
         if (lines.size() == MaxCalLines)
             throw CalFileError("A calibration table holds at most " + std::to_string(MaxCalLines) +
                                " lines. Nothing was loaded.");

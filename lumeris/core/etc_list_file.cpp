@@ -54,7 +54,7 @@ std::vector<TEtcListRow> ReadEtcList(std::string_view Content) {
     for (const std::string_view raw : kv::SplitLines(Content)) {
         const std::string_view line = kv::TrimBlanks(raw);
         if (line.empty()) continue;
-        const auto quoted = [&] { return "\"" + kv::DecodeTextLine(line) + "\"!"; };
+        const auto quoted = [&] { return kv::QuotedLine(line) + "!"; };
         if (std::count(line.begin(), line.end(), ',') != 2)
             throw EtcListFormatError("Error Data File Format!, " + quoted());
         const auto comma1 = line.find(',');

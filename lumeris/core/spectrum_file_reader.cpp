@@ -31,13 +31,6 @@ constexpr std::size_t MaxHeaderLineBytes = 256;
 constexpr std::string_view CIEMarker = "CIE Parameters";
 constexpr std::string_view CommentsMarker = "User Comments";
 
-std::string Quoted(std::string_view Text) {
-    constexpr std::size_t Shown = 40;
-    std::string out = "\"" + kv::DecodeTextLine(Text.substr(0, Shown));
-    if (Text.size() > Shown) out += "...";
-    return out + "\"";
-}
-
 // The first blank-separated word of a line, and the position after it.
 std::string_view NextWord(std::string_view Line, std::size_t &Pos) {
     while (Pos < Line.size() && kv::IsBlank(Line[Pos])) ++Pos;
@@ -99,12 +92,24 @@ class HeaderReader {
         return *line;
     }
 
+    // A line shown as it is (the save time, the module, the serial). Real
+    // ones are short; a longer one is damage, and would cost the window
+    // that shows it its size and memory.
+    std::string Text(std::string_view What) {
+        const std::string_view line = Line(What);
+        if (line.size() > MaxHeaderLineBytes)
+            Lines_.Fail(HeaderHeading, std::string(What) + ": the line is " + std::to_string(line.size()) +
+                                           " bytes long, more than the " + std::to_string(MaxHeaderLineBytes) +
+                                           " it can be: " + kv::QuotedLine(line));
+        return kv::DecodeTextLine(line);
+    }
+
     std::int32_t Integer(std::string_view What, std::int32_t Min, std::int32_t Max) {
         const std::string_view word = FirstWord(Line(What));
         const auto value = kv::ParseInteger(word);
         if (!value)
-            Lines_.Fail(HeaderHeading,
-                        std::string(What) + ": " + (word.empty() ? "no number" : Quoted(word) + " is not an integer"));
+            Lines_.Fail(HeaderHeading, std::string(What) + ": " +
+                                           (word.empty() ? "no number" : kv::QuotedLine(word) + " is not an integer"));
         if (*value < Min || *value > Max)
             Lines_.Fail(HeaderHeading, std::string(What) + " " + std::to_string(*value) + " is outside " +
                                            std::to_string(Min) + ".." + std::to_string(Max));
@@ -115,8 +120,9 @@ class HeaderReader {
         const std::string_view word = FirstWord(Line(What));
         const auto value = kv::ParseReal(word);
         if (!value || !std::isfinite(*value))
-            Lines_.Fail(HeaderHeading, std::string(What) + ": " +
-                                           (word.empty() ? "no number" : Quoted(word) + " is not a finite number"));
+            Lines_.Fail(HeaderHeading,
+                        std::string(What) + ": " +
+                            (word.empty() ? "no number" : kv::QuotedLine(word) + " is not a finite number"));
         return *value;
     }
 
@@ -160,9 +166,9 @@ std::size_t LeadingNumbers(std::string_view Line, std::size_t Limit) {
 
 void ReadHeader(LineCursor &Lines, TSpectrumFileContent &C) {
     HeaderReader h(Lines);
-    C.SaveTimeText = kv::DecodeTextLine(h.Line("save time"));
-    C.ModuleNo = kv::DecodeTextLine(h.Line("module number"));
-    C.SerialNo = kv::DecodeTextLine(h.Line("serial number"));
+    C.SaveTimeText = h.Text("save time");
+    C.ModuleNo = h.Text("module number");
+    C.SerialNo = h.Text("serial number");
     constexpr std::int32_t IntMin = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t IntMax = std::numeric_limits<std::int32_t>::max();
     C.MinExposureTime = h.Integer("minimum exposure time", IntMin, IntMax);
@@ -185,7 +191,7 @@ void ReadHeader(LineCursor &Lines, TSpectrumFileContent &C) {
             } else if (v.Minor >= 2) {
                 const std::string_view word = FirstWord(unit);
                 const auto code = kv::ParseInteger(word);
-                if (!code) Lines.Fail(HeaderHeading, "irradiance unit: " + Quoted(word) + " is not an integer");
+                if (!code) Lines.Fail(HeaderHeading, "irradiance unit: " + kv::QuotedLine(word) + " is not an integer");
                 // -1 stands for "no absolute calibration": the unit stays.
                 if (*code >= 0 && *code < static_cast<int>(kv::IrradianceUnitNames.size()))
                     C.IrradianceUnit = static_cast<std::uint8_t>(*code);
@@ -224,7 +230,8 @@ void ReadRows(LineCursor &Lines, TSpectrumFileContent &C) {
                            "the row holds " + std::to_string(col) + " of " + std::to_string(ColumnCount) + " numbers");
             const auto value = RowNumber(word);
             if (!value)
-                Lines.Fail(heading, Quoted(word) + " in column " + std::string(ColumnNames[col]) + " is not a number");
+                Lines.Fail(heading,
+                           kv::QuotedLine(word) + " in column " + std::string(ColumnNames[col]) + " is not a number");
             (*targets[col])[i] = *value;
         }
     }

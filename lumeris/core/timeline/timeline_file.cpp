@@ -23,6 +23,8 @@ constexpr std::string_view KindNames[] = {"Raw", "Calib", "Drk", "Ref", "DrkSub"
 // A text form holds at most 65535 pixel lines of about 75 bytes: anything
 // much larger is not one and is not read.
 constexpr std::uintmax_t TimeLineTextMaxBytes = 16u << 20;
+// The longest kind name read back from a text frame file.
+constexpr std::size_t MaxKindNameBytes = 64;
 
 std::string Quoted(const fs::path &FileName) { return "\"" + FileName.string() + "\""; }
 
@@ -264,7 +266,8 @@ std::optional<TTimeLineFrame> ParseTimeLineText(std::string_view Text) {
     if (!columns) return std::nullopt;
     const std::vector<std::string> fields = kv::SplitString(*columns, "\t");
     if (fields.size() < 3) return std::nullopt;
-    f.KindName = kv::DecodeTextLine(fields[2]);
+    // Shown in the chart's title: a real one is a short word.
+    f.KindName = kv::LineStart(fields[2], MaxKindNameBytes);
 
     const auto n = static_cast<std::size_t>(*count);
     if (lines.size() - next < n) return std::nullopt;

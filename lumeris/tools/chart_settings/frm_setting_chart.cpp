@@ -80,7 +80,10 @@ TFrmSettingChart::TFrmSettingChart(IUserMessages &Messages, IChartSettingsView *
     BindControls(Lower);
 
     ChartSelect_ = Group(*this, QStringLiteral("RadioGroupChartSelect"), 2);
-    connect(ChartSelect_, &QButtonGroup::idClicked, this, &TFrmSettingChart::ChartSelectClick);
+    // The radio groups act on the button checked, however it is checked.
+    connect(ChartSelect_, &QButtonGroup::idToggled, this, [this](int Item, bool On) {
+        if (On) ChartSelectClick(Item);
+    });
     connect(Ui_->BtnTitle, &QPushButton::clicked, this, &TFrmSettingChart::BtnTitleClick);
     connect(Ui_->ComboBoxSpeedColor, &QComboBox::currentIndexChanged, this, &TFrmSettingChart::ThemeChange);
     connect(Ui_->ListBoxChartElement, &QListWidget::currentRowChanged, this, &TFrmSettingChart::ShowElementColor);
@@ -131,9 +134,9 @@ TFrmSettingChart::ChartControls TFrmSettingChart::FindControls(const char *Prefi
 void TFrmSettingChart::BindControls(Side Chart) {
     ChartControls &c = Charts_[Chart];
     const QString p = Chart == Upper ? QStringLiteral("Upper") : QStringLiteral("Lower");
-    connect(c.XUnit, &QButtonGroup::idClicked, this, [this, Chart] { ShowXPanels(Chart); });
-    connect(c.XMode, &QButtonGroup::idClicked, this, [this, Chart] { ShowXPanels(Chart); });
-    connect(c.YMode, &QButtonGroup::idClicked, this, [this, Chart] { ShowYPanel(Chart); });
+    connect(c.XUnit, &QButtonGroup::idToggled, this, [this, Chart] { ShowXPanels(Chart); });
+    connect(c.XMode, &QButtonGroup::idToggled, this, [this, Chart] { ShowXPanels(Chart); });
+    connect(c.YMode, &QButtonGroup::idToggled, this, [this, Chart] { ShowYPanel(Chart); });
     connect(findChild<QPushButton *>(QStringLiteral("Btn%1ChartXAxis").arg(p)), &QPushButton::clicked, this,
             [this, Chart] { ApplyX(Chart); });
     connect(findChild<QPushButton *>(QStringLiteral("Btn%1ChartYAxis").arg(p)), &QPushButton::clicked, this,

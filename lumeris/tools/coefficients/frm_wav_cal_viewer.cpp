@@ -59,9 +59,18 @@ void TFrmWavCalViewer::showEvent(QShowEvent *Event) {
     FrameEditable->hide();
     const auto texts = WavCoefficientTexts(S_);
     for (std::size_t i = 0; i < Labels_.size(); ++i) {
-        Labels_[i]->setText(QString::fromStdString(texts[i]));
+        ShowCoefficient(i, QString::fromStdString(texts[i]));
         Labels_[i]->show();
     }
+}
+
+// The value in its label, and in the name of its panel, which takes the
+// focus: assistive tools read "A0: 1.5" there.
+void TFrmWavCalViewer::ShowCoefficient(std::size_t Index, const QString &Text) {
+    Labels_[Index]->setText(Text);
+    const std::string_view name = WavCoefficientNames[Index];
+    Panels_[Index]->setAccessibleName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
+                                      QStringLiteral(": ") + Text);
 }
 
 // A click on a value (its panel or its label), or Enter, Space or F2 on a
@@ -110,9 +119,9 @@ bool TFrmWavCalViewer::AcceptsText(const QString &Text) {
 
 void TFrmWavCalViewer::Posted() {
     if (Editing_ < 0) return;
-    QLabel &label = *Labels_[static_cast<std::size_t>(Editing_)];
-    if (FrameEditable->PostedText != label.text()) {
-        label.setText(FrameEditable->PostedText);
+    const auto at = static_cast<std::size_t>(Editing_);
+    if (FrameEditable->PostedText != Labels_[at]->text()) {
+        ShowCoefficient(at, FrameEditable->PostedText);
         Changed_ = true;
     }
     Panels_[static_cast<std::size_t>(Editing_)]->setFocus();

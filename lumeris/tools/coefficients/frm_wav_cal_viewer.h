@@ -46,6 +46,7 @@ class TFrmWavCalViewer final : public QDialog {
     bool AcceptsText(const QString &Text);
     void Posted();
     void Cancelled();
+    void ShowCoefficient(std::size_t Index, const QString &Text);
 
     AppContext Ctx_;
     TSpectrometer *S_;

@@ -26,10 +26,11 @@ TFrmCIESetting::TFrmCIESetting(const AppContext &Ctx, TSpectrometer *Spectromete
     Illuminant_->addButton(Ui_->GroupIlluminantItem3, IlluminantOtherD);
     Ui_->EditIluminantCCT->setRange(OtherIlluminantMinCCT, OtherIlluminantMaxCCT);
 
-    connect(Illuminant_, &QButtonGroup::idClicked, this, &TFrmCIESetting::GroupIlluminantClick);
-    connect(Ui_->ckbWavRangeTvR, &QCheckBox::clicked, this,
+    // On the state, however it changes: a click, the keyboard or an assistive tool.
+    connect(Illuminant_, &QButtonGroup::idToggled, this, &TFrmCIESetting::GroupIlluminantClick);
+    connect(Ui_->ckbWavRangeTvR, &QCheckBox::toggled, this,
             [this] { FullRangeClick(Ui_->ckbWavRangeTvR, Ui_->EditStartWavTvR, Ui_->EditEndWavTvR); });
-    connect(Ui_->ckbWavRangeAbs, &QCheckBox::clicked, this,
+    connect(Ui_->ckbWavRangeAbs, &QCheckBox::toggled, this,
             [this] { FullRangeClick(Ui_->ckbWavRangeAbs, Ui_->EditAbsMeasureStartWav, Ui_->EditAbsMeasureEndWav); });
     connect(Ui_->BtnOK, &QPushButton::clicked, this, &TFrmCIESetting::BtnOKClick);
     connect(Ui_->BtnCancel, &QPushButton::clicked, this, [this] { done(2); });

@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <array>
@@ -70,7 +71,10 @@ TFormPixelMonitor::TFormPixelMonitor(IUserMessages &Messages, const TSpectromete
         Modes_->addButton(findChild<QAbstractButton *>(QStringLiteral("RadioGroupPixelModeItem%1").arg(i)), i);
     for (int i = 0; i < 4; ++i)
         CalcModes_->addButton(findChild<QAbstractButton *>(QStringLiteral("RadioGroupCalcModeItem%1").arg(i)), i);
-    connect(Modes_, &QButtonGroup::idClicked, this, &TFormPixelMonitor::RadioGroupPixelModeClick);
+    // However a mode is chosen: a click, the keyboard or an assistive tool.
+    connect(Modes_, &QButtonGroup::idToggled, this, [this](int Item, bool On) {
+        if (On) RadioGroupPixelModeClick(Item);
+    });
 
     // Only digits and the point go into the wavelengths.
     for (QLineEdit *edit : {Ui_->EditP7VarA, Ui_->EditP7VarB})
@@ -120,7 +124,11 @@ void TFormPixelMonitor::FormShow() {
     const TPixelModeRules rules = Rules();
     Ui_->EditPixelNo->setText(QString::fromStdString(rules.PixelRangeText()));
     const int mode = Setting_.Mode < PixelModeCount ? Setting_.Mode : 0;
-    Modes_->button(mode)->setChecked(true);
+    {
+        // The stored mode is shown, not chosen again.
+        const QSignalBlocker quiet(Modes_);
+        Modes_->button(mode)->setChecked(true);
+    }
     TPixelModeFields fields = ReadFields();
     rules.LoadFields(Setting_, fields);
     ShowFields(fields);

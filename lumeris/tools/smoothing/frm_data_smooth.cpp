@@ -25,7 +25,10 @@ TFrmDataSmooth::TFrmDataSmooth(TSmoothSetting &Setting, QWidget *Parent)
     Methods_->addButton(Ui_->rbSavitzkyGolay, 1);
     Methods_->addButton(Ui_->rbFFT, 2);
     Frames_ = new TSmoothFrameStack(Setting_, *Ui_->gbSettings);
-    connect(Methods_, &QButtonGroup::idClicked, this, &TFrmDataSmooth::ShowMethod);
+    // However a method is chosen: a click, the keyboard or an assistive tool.
+    connect(Methods_, &QButtonGroup::idToggled, this, [this](int Method, bool On) {
+        if (On) ShowMethod(Method);
+    });
     connect(Ui_->BtnSet, &QPushButton::clicked, this, &TFrmDataSmooth::BtnSetClick);
     connect(Ui_->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     AddEvent("Create TfrmDataSmooth.");

@@ -11,6 +11,8 @@ TOddSpinBox::TOddSpinBox(QWidget *Parent) : QSpinBox(Parent) {
     setSingleStep(2);
 }
 
+void TOddSpinBox::SetOddValue(int Value) { setValue(std::clamp(AllowedWindow(Value), minimum(), maximum())); }
+
 QValidator::State TOddSpinBox::validate(QString &Text, int &Pos) const {
     const QValidator::State state = QSpinBox::validate(Text, Pos);
     if (state == QValidator::Acceptable && valueFromText(Text) % 2 == 0) return QValidator::Intermediate;

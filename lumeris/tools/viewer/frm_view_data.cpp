@@ -81,9 +81,13 @@ void TFrmViewData::SetUpChart() {
     chart.SetCursorSeries(0);
 
     GroupView_ = RadioGroup(*Ui_->GroupView, QStringLiteral("GroupViewItem"), ViewerViewCount);
-    connect(GroupView_, &QButtonGroup::idClicked, this, [this](int Item) { Guarded([&] { OnGroupViewClick(Item); }); });
+    // Radio buttons and check boxes act on their state, however it changes:
+    // a click, the keyboard or an assistive tool.
+    connect(GroupView_, &QButtonGroup::idToggled, this, [this](int Item, bool On) {
+        if (On) Guarded([&] { OnGroupViewClick(Item); });
+    });
     connect(Ui_->TBXUnit, &QToolButton::clicked, this, [this] { Guarded([&] { OnTBXUnitClick(); }); });
-    connect(Ui_->CheckCursor, &QCheckBox::clicked, this, [this](bool On) { OnCheckCursorClick(On); });
+    connect(Ui_->CheckCursor, &QCheckBox::toggled, this, [this](bool On) { OnCheckCursorClick(On); });
     connect(Ui_->TBtnViewDataPrint, &QToolButton::clicked, this,
             [this] { Guarded([&] { OnTBtnViewDataPrintClick(); }); });
     connect(Ui_->TBtnViewComment, &QToolButton::clicked, this, [this] { Guarded([&] { OnTBtnViewCommentClick(); }); });
@@ -147,8 +151,9 @@ void TFrmViewData::SetUpCIE() {
                           kv::ColorGridFirstWavelength + kv::ColorGridSize - 1);
 
     CIEOptions_ = RadioGroup(*Ui_->RadioCIEFrameOption, QStringLiteral("RadioCIEFrameOptionItem"), 3);
-    connect(CIEOptions_, &QButtonGroup::idClicked, this,
-            [this](int Item) { Guarded([&] { OnRadioCIEFrameOptionClick(Item); }); });
+    connect(CIEOptions_, &QButtonGroup::idToggled, this, [this](int Item, bool On) {
+        if (On) Guarded([&] { OnRadioCIEFrameOptionClick(Item); });
+    });
     connect(Ui_->TBViewDataSaveSpectrumData, &QToolButton::clicked, this,
             [this] { Guarded([&] { OnTBViewDataSaveSpectrumDataClick(); }); });
     connect(Ui_->TBViewDataPrintCIE, &QToolButton::clicked, this,

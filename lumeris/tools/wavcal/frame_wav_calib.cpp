@@ -21,12 +21,18 @@ namespace {
 
 constexpr int WavelengthColumnWidth = 80;
 constexpr int PixelColumnWidth = 88;
+// Set names come from a file the user may edit: a long one is shown cut,
+// whole (up to a bound) in its tooltip, and never widens the side panel.
+constexpr qsizetype SetNameShown = 40;
+constexpr qsizetype SetNameTip = 1024;
 
 } // namespace
 
 TFrameWavCalib::TFrameWavCalib(const AppContext &Ctx, AppGlobals &G, Chart &MainChart, QWidget *Parent)
     : QWidget(Parent), Ctx_(Ctx), G_(G), MainChart_(MainChart), Ui_(std::make_unique<Ui::TFrameWavCalib>()) {
     Ui_->setupUi(this);
+    Ui_->ComBoBoxCalibSet->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Ui_->ComBoBoxCalibSet->setMinimumContentsLength(8);
     QTableView &grid = *Ui_->StringGridCalibTable;
     grid.setModel(&Session_.Table());
     // At least wide enough for the header texts in the user's font.
@@ -39,15 +45,12 @@ TFrameWavCalib::TFrameWavCalib(const AppContext &Ctx, AppGlobals &G, Chart &Main
     // The grid's corner button selects every cell.
     if (auto *corner = grid.findChild<QAbstractButton *>()) corner->setAccessibleName(QStringLiteral("Select all"));
 
-    // The coefficient viewer comes with a later version.
-    Ui_->ToolBarCoeffSet->setEnabled(false);
-    Ui_->ToolBarCoeffSet->setToolTip(Ui_->ToolBarCoeffSet->toolTip() +
-                                     QStringLiteral("\nNot available yet: comes with a later version"));
-
     const auto bind = [this](QAbstractButton *Button, void (TFrameWavCalib::*Handler)()) {
         connect(Button, &QAbstractButton::clicked, this, [this, Handler] { Guarded([&] { (this->*Handler)(); }); });
     };
     bind(Ui_->ToolBarCalibSet, &TFrameWavCalib::ToolBarCalibSetClick);
+    bind(Ui_->ToolBarCoeffSet, &TFrameWavCalib::ToolBarCoeffSetClick);
+    SetCoefficientViewer(nullptr);
     bind(Ui_->ToolBarCalibAdd, &TFrameWavCalib::ToolBarCalibAddClick);
     bind(Ui_->ToolbarCalibDel, &TFrameWavCalib::ToolbarCalibDelClick);
     bind(Ui_->ToolBarCalibClear, &TFrameWavCalib::ToolBarCalibClearClick);
@@ -90,8 +93,15 @@ void TFrameWavCalib::SetCurrentRow(int Row) {
 void TFrameWavCalib::LoadCalibrationSets() {
     QComboBox &sets = *Ui_->ComBoBoxCalibSet;
     sets.clear();
-    for (const std::string &name : TWavCalibSession::SetNames(G_.AppDataPath / WavelengthSetsFileName))
-        sets.addItem(QString::fromStdString(name));
+    for (const std::string &name : TWavCalibSession::SetNames(G_.AppDataPath / WavelengthSetsFileName)) {
+        const QString whole = QString::fromStdString(name);
+        if (whole.size() <= SetNameShown) {
+            sets.addItem(whole);
+            continue;
+        }
+        sets.addItem(whole.left(SetNameShown) + QChar(0x2026));
+        sets.setItemData(sets.count() - 1, whole.left(SetNameTip), Qt::ToolTipRole);
+    }
     if (sets.count() > 0) sets.setCurrentIndex(0);
 }
 
@@ -112,6 +122,15 @@ void TFrameWavCalib::CheckBoxEnableDataSetClick(bool Checked) {
 void TFrameWavCalib::ToolBarCalibSetClick() {
     if (SetEditor_) Ctx_.Dialogs.Exec(*SetEditor_);
     LoadCalibrationSets();
+}
+
+void TFrameWavCalib::SetCoefficientViewer(QDialog *Viewer) {
+    CoefficientViewer_ = Viewer;
+    Ui_->ToolBarCoeffSet->setEnabled(Viewer != nullptr);
+}
+
+void TFrameWavCalib::ToolBarCoeffSetClick() {
+    if (CoefficientViewer_) Ctx_.Dialogs.Exec(*CoefficientViewer_);
 }
 
 // ---- Table editing -----------------------------------------------------------------

@@ -45,6 +45,9 @@ class TFrameWavCalib final : public QWidget {
     // The set editor that "Cal.Set" shows; until it is given the button
     // does nothing.
     void SetSetEditor(QDialog *Editor) { SetEditor_ = Editor; }
+    // The coefficient viewer that "Coeff" shows modally; until it is given
+    // the button is disabled.
+    void SetCoefficientViewer(QDialog *Viewer);
 
     bool AutoFill() const { return AutoFill_; }
     bool PeakFinder() const { return PeakFinder_; }
@@ -60,6 +63,7 @@ class TFrameWavCalib final : public QWidget {
     void ComBoBoxCalibSetChange(int Index);
     void CheckBoxEnableDataSetClick(bool Checked);
     void ToolBarCalibSetClick();
+    void ToolBarCoeffSetClick();
     void ToolBarCalibAddClick();
     void ToolbarCalibDelClick();
     void ToolBarCalibClearClick();
@@ -98,6 +102,7 @@ class TFrameWavCalib final : public QWidget {
     std::unique_ptr<Ui::TFrameWavCalib> Ui_;
     TWavCalibSession Session_;
     QDialog *SetEditor_ = nullptr;
+    QDialog *CoefficientViewer_ = nullptr;
     bool AutoFill_ = false;
     bool PeakFinder_ = false;
     std::optional<Press> Pressed_;

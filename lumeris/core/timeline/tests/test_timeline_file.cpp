@@ -220,6 +220,11 @@ TEST(TimeLineText, ReaderCases) {
     EXPECT_EQ(other->ExposureTime, 0);
     EXPECT_EQ(other->KindName, "Raw");
     EXPECT_THAT(other->Values, ElementsAre(1, 2));
+    // The kind name goes into a chart title: a megabyte of it comes back cut.
+    const auto long_kind =
+        ParseTimeLineText(head + "210\nd\n2\n5\n1\nPixelNo\tWavelength\t" + std::string(1 << 20, 'K') + "\n" + pixels);
+    ASSERT_TRUE(long_kind);
+    EXPECT_EQ(long_kind->KindName, std::string(64, 'K') + "...");
 }
 
 TEST(TimeLineText, ConvertsAFrameFileBesideIt) {

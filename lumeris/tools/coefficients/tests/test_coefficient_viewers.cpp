@@ -1,5 +1,6 @@
 // The three coefficient viewers as the user works them, on the offscreen
 // platform, over a spectrometer on the fake library.
+#include "accessible_actions.h"
 #include "frame_editable.h"
 #include "frm_aic_cal_coeff_viewer.h"
 #include "frm_etc_cal_coeff_viewer.h"
@@ -119,7 +120,14 @@ void TestCoefficientViewers::wavelengthViewerWithoutACalibration() {
     QCOMPARE(values, (QStringList{"1", "0", "0", "0", "1", "0", "0", "0"}));
     QVERIFY(!Child<TFrameEditable>(w, "FrameEditable")->isVisible());
     QCOMPARE(UnnamedControls(w), QStringList());
+    // Assistive tools read each value with its name, on the label and on the
+    // panel that takes the focus.
+    QCOMPARE(Accessible(*Child<QLabel>(w, "LabelA0")).text(QAccessible::Name), QStringLiteral("A0: 1"));
+    QCOMPARE(Accessible(*Child<QWidget>(w, "PanelB1")).text(QAccessible::Name), QStringLiteral("B1: 0"));
     KeepPicture(w, QStringLiteral("wavelength_viewer.png"));
+    EditValue(w, "A1", QStringLiteral("0.25"));
+    QCOMPARE(Accessible(*Child<QLabel>(w, "LabelA1")).text(QAccessible::Name), QStringLiteral("A1: 0.25"));
+    QCOMPARE(Accessible(*Child<QWidget>(w, "PanelA1")).text(QAccessible::Name), QStringLiteral("A1: 0.25"));
 }
 
 void TestCoefficientViewers::anEditThatIsNoFiniteNumberIsRefused() {

@@ -1,6 +1,7 @@
 // The smoothing forms as the user works them, on the offscreen platform:
 // the parameter frames, the settings dialog and the smoothing window with
 // its history, menu, apply and save.
+#include "accessible_actions.h"
 #include "artefacts.h"
 #include "chart.h"
 #include "fake_quellan.h"
@@ -156,6 +157,18 @@ class TestSmoothingForms : public QObject {
         QCOMPARE(s.BoxCarSize, 9);
         box->stepBy(1);
         QCOMPARE(s.BoxCarSize, 11);
+        // Set through the accessibility interface: odd as well.
+        QVERIFY(test::SetAccessibleValue(*box, 6));
+        QCOMPARE(box->value(), 7);
+        QCOMPARE(s.BoxCarSize, 7);
+        QCOMPARE(test::Accessible(*box).valueInterface()->currentValue().toInt(), 7);
+        QVERIFY(test::SetAccessibleValue(*box, 40));
+        QCOMPARE(s.BoxCarSize, 15);
+        TFrmSGSettings frame(s);
+        auto *points = Child<QSpinBox>(frame, "EditDataPoint");
+        QVERIFY(test::SetAccessibleValue(*points, 10));
+        QCOMPARE(points->value(), 11);
+        QCOMPARE(s.SGDataPoints, 11);
     }
 
     void settingsDialogSetsTheMethodOnlyOnSet() {
@@ -170,6 +183,11 @@ class TestSmoothingForms : public QObject {
         Child<QRadioButton>(dialog, "rbFFT")->click();
         QCOMPARE(settings->title(), QStringLiteral("FFT Settings"));
         QCOMPARE(frames->currentWidget()->objectName(), QStringLiteral("FrmFFTSettings"));
+        // The accessibility interface's "Toggle" chooses a method as a click does.
+        QVERIFY(test::AccessibleToggle(*Child<QRadioButton>(dialog, "rbSavitzkyGolay")));
+        QCOMPARE(frames->currentWidget()->objectName(), QStringLiteral("FrmSGSettings"));
+        QVERIFY(test::AccessibleToggle(*Child<QRadioButton>(dialog, "rbFFT")));
+        QCOMPARE(settings->title(), QStringLiteral("FFT Settings"));
         QCOMPARE(s.Method, 0);
         test::KeepPicture(dialog, QStringLiteral("smoothing_settings_dialog.png"));
         QTest::mouseClick(Child<QPushButton>(dialog, "BtnCancel"), Qt::LeftButton);

@@ -2,12 +2,14 @@
 // dialog, by dropping and by name, several at once; refused files; the
 // chart views, cursor, peak label, grid copy, CIE tab, spectrum export,
 // reports and comments.
+#include "accessible_actions.h"
 #include "chart.h"
 #include "data_viewers.h"
 #include "event_log.h"
 #include "frm_view_data.h"
 #include "kvd_fixture.h"
 #include "report_preview.h"
+#include "value_label.h"
 #include "viewer_colour.h"
 
 #include "kv_test_folders.h"
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace lumeris::test {
 namespace {
@@ -95,6 +98,13 @@ QString PdfText(const QString &Pdf) {
 double PeakCell(std::size_t Column, std::size_t Pixel) {
     if (Column == 5) return 1000.0 - 9.0 * std::abs(static_cast<double>(Pixel) - 100.0);
     return KvdCell(Column, Pixel);
+}
+
+// The process's peak resident memory so far.
+long PeakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 template <class T> T *Child(QWidget &W, const char *Name) {
@@ -427,6 +437,60 @@ class ViewerTest : public QObject {
         QVERIFY2(colour.contains("Dark Subtracted Data"), qPrintable(colour));
         QVERIFY(colour.contains("CIE 1931 Colorimetery Coordinates(x , y): ("));
         QVERIFY(Messages.Errors.empty());
+    }
+
+    // A header line of a megabyte costs what a normal file costs: it is
+    // refused, naming the file and line; the longest the file may hold and
+    // a long file name leave the window as a normal file's.
+    void aLongHeaderLineNeverSizesTheWindow() {
+        TFrmViewData &normal = Open("normal.kvd");
+        QVERIFY(QTest::qWaitForWindowExposed(&normal));
+        const QSize size = normal.size();
+        const QSize least = normal.minimumSizeHint();
+        const long peak = PeakKiB();
+
+        KvdFile huge;
+        huge.Lines[KvdFile::At(3)] = std::string(1 << 20, 'M');
+        const QString name = Write("huge.kvd", huge.Text());
+        QVERIFY(!Viewers->OpenDataFile(name));
+        QCOMPARE(Messages.Errors.size(), 1u);
+        const QString shown = QString::fromStdString(Messages.Errors[0]);
+        QVERIFY2(shown.contains(name + ", line 3: module number"), qPrintable(shown));
+        QVERIFY(shown.size() < 1000);
+
+        KvdFile longest;
+        longest.Lines[KvdFile::At(3)] = std::string(256, 'M');
+        longest.Lines[KvdFile::At(4)] = std::string(256, 'S');
+        TFrmViewData &v = Open(std::string(200, 'n') + ".kvd", longest);
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QCOMPARE(v.size(), size);
+        QCOMPARE(v.minimumSizeHint(), least);
+        auto *module = Child<TValueLabel>(v, "LabelModule");
+        QVERIFY(module->Elided());
+        QVERIFY(module->text().startsWith(QString(256, u'M') + u'_'));
+        QCOMPARE(test::Accessible(*module).text(QAccessible::Name),
+                 QStringLiteral("Module and save time: ") + module->text());
+        // A few megabytes at most for a window that took gigabytes.
+        QVERIFY2(PeakKiB() - peak < 64 * 1024, qPrintable(QString::number(PeakKiB() - peak)));
+    }
+
+    // The radio groups and the cursor's check box act on their state, as
+    // the accessibility interface's "Toggle" sets it.
+    void accessibleTogglesDoWhatClicksDo() {
+        TFrmViewData &v = Open("a.kvd");
+        QVERIFY(test::AccessibleToggle(*Child<QRadioButton>(v, "GroupViewItem3")));
+        QCOMPARE(v.View(), 3);
+        QCOMPARE(Child<Chart>(v, "Chart1")->Title(), QString::fromLatin1(ViewerView(3).ChartTitle));
+        QVERIFY(test::AccessibleToggle(*Child<QCheckBox>(v, "CheckCursor")));
+        QVERIFY(Child<Chart>(v, "Chart1")->IsCursorActive());
+        QVERIFY(Child<QToolButton>(v, "TBCursor")->isEnabled());
+        QVERIFY(test::AccessibleToggle(*Child<QRadioButton>(v, "RadioCIEFrameOptionItem2")));
+        QCOMPARE(v.CIEView(), int(cvAbsIrradiance));
+        QVERIFY(Child<QPlainTextEdit>(v, "MemoCIEInfo")->toPlainText().contains("Total Irradiance = "));
+        // "Save" exports the kind shown.
+        Files.Answers = {QString::fromStdString((Dir / "shown.csv").string())};
+        Child<QToolButton>(v, "TBViewDataSaveSpectrumData")->click();
+        QCOMPARE(kv::ReadFileBytes(Dir / "shown.csv"), SpectrumCsvText(v.Colour().AbsIrradSpectrum));
     }
 
     void commentsShowReadOnlyUnderTheModuleCaption() {

@@ -225,6 +225,38 @@ class TestFrameWavCalib : public QObject {
         QCOMPARE(Child<QComboBox>(*tab, "ComBoBoxCalibSet")->count(), 2);
     }
 
+    // "Coeff" shows the coefficient viewer modally.
+    void theCoefficientViewerIsShown() {
+        auto tab = Open();
+        auto *coeff = Child<QAbstractButton>(*tab, "ToolBarCoeffSet");
+        QVERIFY(!coeff->isEnabled()); // none given yet
+        QVERIFY(!coeff->toolTip().contains(QStringLiteral("Not available")));
+        QDialog viewer;
+        viewer.setObjectName(QStringLiteral("FrmWavCalViewer"));
+        tab->SetCoefficientViewer(&viewer);
+        QVERIFY(coeff->isEnabled());
+        Click(*tab, "ToolBarCoeffSet");
+        QCOMPARE(Dialogs.Shown, QStringList{"FrmWavCalViewer"});
+    }
+
+    // A set name of any length never widens the tab (the side panel).
+    void aLongSetNameNeverWidensTheTab() {
+        WriteSets();
+        auto tab = Open();
+        const int normal = tab->minimumSizeHint().width();
+        TWavelengthSetFile sets(G.AppDataPath / WavelengthSetsFileName);
+        sets.Add({std::string(100000, 'N'), {404.656, 546.074, 696.543}});
+        sets.Save();
+        tab->LoadCalibrationSets();
+        auto *combo = Child<QComboBox>(*tab, "ComBoBoxCalibSet");
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(tab->minimumSizeHint().width(), normal);
+        QVERIFY(combo->sizeHint().width() < 400);
+        QCOMPARE(combo->itemText(2), QString(40, u'N') + QChar(0x2026));
+        QCOMPARE(combo->itemData(2, Qt::ToolTipRole).toString(), QString(1024, u'N'));
+        QVERIFY(!combo->itemData(0, Qt::ToolTipRole).isValid());
+    }
+
     void tableButtonsWorkOnTheCurrentRow() {
         WriteSets();
         auto tab = Open();
