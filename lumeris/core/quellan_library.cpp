@@ -26,6 +26,9 @@ class QuellanLibraryFacade final : public IQuellan {
     std::int32_t GetDeviceProperty(std::int32_t Dev, TDeviceProperty *Property) override {
         return KVLYN_GetDeviceProperty(Dev, Property);
     }
+    std::int32_t GetDeviceCalibrationReport(std::int32_t Dev, char *Text, std::int32_t Size) override {
+        return KVLYN_GetDeviceCalibrationReport(Dev, Text, Size);
+    }
     std::int32_t SetDeviceActiveStatus(std::int32_t Dev, std::int32_t Active) override {
         return KVLYN_SetDeviceActiveStatus(Dev, Active);
     }

@@ -27,6 +27,8 @@ class FakeQuellan : public IQuellan {
     std::array<double, 8> WavCoefs{};
     TETCCalibPara ETC{};
     bool AICValid = false;
+    // What the last calibration load reported (KVLYN_GetDeviceCalibrationReport).
+    std::string CalibrationReport;
     std::uint8_t AICUnit = 0;
     double AICCoef = 1.0;
     std::uint8_t GPIOInputs = 0x5A;
@@ -59,6 +61,7 @@ class FakeQuellan : public IQuellan {
     std::int32_t StopFrameGrab() override;
     std::int32_t GetDeviceModuleNoSerialNo(std::int32_t, char *, char *) override;
     std::int32_t GetDeviceProperty(std::int32_t, TDeviceProperty *) override;
+    std::int32_t GetDeviceCalibrationReport(std::int32_t, char *Text, std::int32_t Size) override;
     std::int32_t SetDeviceActiveStatus(std::int32_t, std::int32_t) override;
     std::int32_t SetDeviceAverageFrameNum(std::int32_t, std::int32_t) override;
     std::int32_t SetDeviceWorkMode(std::int32_t, std::int32_t) override;

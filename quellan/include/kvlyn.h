@@ -153,6 +153,16 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceGPIOInOut(int32_t Dev, int32_t Outpu
 
 /* ---- Calibration: get, status, save ------------------------------------ */
 
+/* What the last calibration load of device Dev (at KVLYN_InitDevice)
+ * reported, for the host to show its user: UTF-8 lines separated by LF, the
+ * calibration file's name first, then one line per problem (a file that
+ * cannot be read and why, a section or EEPROM block refused, a device and a
+ * file that disagree and which one was loaded). Copies at most Size - 1
+ * bytes and a NUL into Text when Text is not NULL and Size > 0. Returns the
+ * report's whole length: 0 when everything loaded as stored; -1 bad Dev. */
+KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceCalibrationReport(int32_t Dev, char *Text,
+                                                              int32_t Size);
+
 /* *Coefs := the slice's eight reals A0..A3, B0..B3 (library-owned, valid
  * until KVLYN_UnInitDevice) and 1; *Coefs := NULL and -1 when the slice has
  * no wavelength calibration. */

@@ -39,6 +39,7 @@ const std::pair<const char *, const void *> Declared[] = {
     EXPORT(KVLYN_SetDeviceExposureTime),
     EXPORT(KVLYN_SetDeviceGPIOConfig),
     EXPORT(KVLYN_SetDeviceGPIOInOut),
+    EXPORT(KVLYN_GetDeviceCalibrationReport),
     EXPORT(KVLYN_GetDeviceSpectrometerWavCalPara),
     EXPORT(KVLYN_GetDeviceSpectrometerETCCalPara),
     EXPORT(KVLYN_GetDeviceSpectrometerRRCCalPara),
@@ -88,7 +89,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string &Library) {
     return Names;
 }
 
-TEST(Exports, ExactlyTheFortySixFunctions) {
+TEST(Exports, ExactlyTheFortySevenFunctions) {
     std::set<std::string> Expected;
     for (const auto &[Name, Address] : Declared) {
         // The host's call lands in the library itself.
@@ -97,7 +98,7 @@ TEST(Exports, ExactlyTheFortySixFunctions) {
             << Name << " lies in " << LoadedFileOf(Address);
         Expected.insert(Name);
     }
-    ASSERT_EQ(Expected.size(), 46u);
+    ASSERT_EQ(Expected.size(), 47u);
     EXPECT_EQ(DefinedDynamicSymbols(QUELLAN_LIBRARY), Expected);
 }
 
