@@ -102,6 +102,7 @@ void GrabController::StopRunningGrab() {
 
 void GrabController::EndGrabOnDeviceFault() {
     Quellan_.StopFrameGrab();
+    TakeHeldFrame(); // the last frame the device sent stays, post-processed
     if (G_.GrabMode == TGrabMode::Continuous) G_.GrabMode = TGrabMode::Single;
     // A capture that asked for a frame gets none.
     if (G_.GrabSubMode == TGrabSubMode::Dark || G_.GrabSubMode == TGrabSubMode::Reference)
