@@ -64,7 +64,7 @@ void BM_SetSeries3648AndReplot(benchmark::State &State) {
 BENCHMARK(BM_SetSeries3648AndReplot)->Unit(benchmark::kMillisecond);
 
 // One display refresh: three overlay spectra on the main chart and the raw
-// spectrum on the bottom chart, both redrawn.
+// spectrum on the bottom chart, both redrawn and painted.
 void BM_DisplayRefresh(benchmark::State &State) {
     const Spectra Data(3);
     auto Main = MakeChart(6);
@@ -76,6 +76,8 @@ void BM_DisplayRefresh(benchmark::State &State) {
         Bottom->SetSeriesData(0, Data.X, Data.Y[0]);
         Main->ReplotNow();
         Bottom->ReplotNow();
+        Main->repaint();
+        Bottom->repaint();
     }
 }
 BENCHMARK(BM_DisplayRefresh)->Unit(benchmark::kMillisecond);

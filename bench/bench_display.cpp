@@ -4,7 +4,9 @@
 // spends per second and how many frames reach the screen.
 #include "app_globals.h"
 #include "chart.h"
+#include "delivered_frame.h"
 #include "fake_quellan.h"
+#include "frame_camera_ctrl.h"
 #include "frame_display.h"
 #include "frm_main.h"
 #include "gui_fakes.h"
@@ -12,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -116,16 +118,15 @@ struct ShownPage {
     std::unique_ptr<TFrmMain> window;
 };
 
-// One refresh while the data table shows all 3648 pixels, and the table
-// redrawn: the six columns of the current series change, the cells on
-// screen are formatted again.
+// One refresh while the data table shows all 3648 pixels, and the window
+// painted as the event loop paints it: the six columns of the current
+// series change, their cells on screen are formatted and painted again.
 void BM_RefreshTablePage(benchmark::State &State) {
     ShownPage page("TBtnViewTable", false);
     TFrameDisplay &d = *page.window->FrameDisplay();
-    auto *grid = d.findChild<QAbstractItemView *>(QStringLiteral("GridData"));
     for (auto _ : State) {
         d.RefreshDisplay(nullptr);
-        grid->viewport()->repaint();
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_RefreshTablePage)->Unit(benchmark::kMillisecond);
@@ -186,6 +187,79 @@ void BM_ContinuousGrabbing(benchmark::State &State) {
     }
 }
 BENCHMARK(BM_ContinuousGrabbing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The whole frame dispatch at 500 frames/s for ten seconds: continuous
+// grabbing into the third of three 3648-pixel series, the CIE flag on, the
+// absolute irradiance view with its colour values, the window at its default
+// size and its own 50 ms redraw permit. Frames come from the library's
+// callback on the GUI thread as they are due by the wall clock (however late
+// a tick), so the rate holds on a busy machine; their making costs nothing
+// here (eight frames made beforehand, delivered in turn). gui_cpu_per_wall_s
+// is the GUI thread's share of one core.
+void BM_DispatchAt500Hz(benchmark::State &State) {
+    constexpr int Rate = 500;
+    constexpr int Seconds = 10;
+    test::FakeQuellan quellan;
+    quellan.Property.PixelCount = Pixels;
+    quellan.HasWavCal = true;
+    quellan.WavCoefs = {340, 0.14, 0, 0, -340 / 0.14, 1 / 0.14, 0, 0};
+    quellan.AICValid = true;
+    Surroundings s(quellan);
+    TFrmMain window(s.Ctx, s.G);
+    window.show();
+    QApplication::processEvents();
+    TSpectrometer &sp = *s.G.Spectrometer;
+    sp.SetCIEFlag(true);
+    window.FrameDisplay()->CameraCtrl().LoadCameraControls();
+    window.FrameDisplay()->SelectView(dkAbsIrradiance);
+    std::vector<std::unique_ptr<test::Frame>> frames;
+    for (int f = 0; f < 8; ++f) {
+        std::vector<double> v(Pixels);
+        for (int i = 0; i < Pixels; ++i)
+            v[static_cast<std::size_t>(i)] =
+                1000 + 30000 * std::exp(-std::pow((i - 1800.0 - 5 * f) / 400.0, 2)) + ((i + f) * 7919 % 97);
+        frames.push_back(std::make_unique<test::Frame>(v));
+    }
+    for (std::size_t k = 0; k < 2; ++k)
+        for (auto *a : {&sp.Series[k].Raw, &sp.Series[k].Calib, &sp.Series[k].AbsIrrad})
+            std::copy_n(frames[k]->Raw.data(), Pixels, a->begin());
+    window.findChild<QAction *>(QStringLiteral("TBtnGrabContinue"))->trigger();
+    s.G.SeriesIndex = 2; // the overlay's first two series stay on the chart
+    std::int64_t dispatched = 0, drawn = 0;
+    QObject::connect(&window, &TFrmMain::frameDispatched, [&dispatched] { ++dispatched; });
+    QObject::connect(window.FrameDisplay(), &TFrameDisplay::refreshed, [&drawn] { ++drawn; });
+    for (auto _ : State) {
+        dispatched = drawn = 0;
+        std::int64_t sent = 0;
+        QElapsedTimer wall;
+        QEventLoop loop;
+        QTimer pacer;
+        pacer.setTimerType(Qt::PreciseTimer);
+        pacer.setInterval(1000 / Rate);
+        QObject::connect(&pacer, &QTimer::timeout, [&] {
+            const std::int64_t due = wall.nsecsElapsed() * Rate / 1000000000;
+            for (; sent < due && sent < std::int64_t{Rate} * Seconds; ++sent) {
+                test::Frame &f = *frames[static_cast<std::size_t>(sent % 8)];
+                const TSpectrometerFrameProperty prop{
+                    sp.DeviceIndex, sp.Exposure, static_cast<std::int32_t>(sent), 0, 0, 0, 0};
+                window.DeviceFrame(0, Pixels, &prop, f.Records, 0);
+            }
+            if (sent == std::int64_t{Rate} * Seconds) loop.quit();
+        });
+        const double cpu0 = ThreadCpuSeconds();
+        wall.start();
+        pacer.start();
+        loop.exec();
+        const double seconds = static_cast<double>(wall.nsecsElapsed()) * 1e-9;
+        const double cpu = ThreadCpuSeconds() - cpu0;
+        State.SetIterationTime(seconds);
+        if (dispatched != sent) State.SkipWithError("a frame was not dispatched");
+        State.counters["frames_per_s"] = static_cast<double>(dispatched) / seconds;
+        State.counters["shown_per_s"] = static_cast<double>(drawn) / seconds;
+        State.counters["gui_cpu_per_wall_s"] = cpu / seconds;
+    }
+}
+BENCHMARK(BM_DispatchAt500Hz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -79,6 +79,9 @@ typedef void (*TCameraUSBDeviceHooker)(int32_t code);
  * first eight can be used). Returns 0 when another process, or an earlier call
  * of this process, holds the engine. */
 CCDUSB_API int32_t CCDUSB_InitDevice(void) CCDUSB_NOEXCEPT;
+/* 1 when the last CCDUSB_InitDevice returned 0 because another process (or an
+ * earlier call of this one) holds the engine, else 0. */
+CCDUSB_API int32_t CCDUSB_EngineInUse(void) CCDUSB_NOEXCEPT;
 /* Releases the transport and the engine; forgets the cameras. Returns 0. */
 CCDUSB_API int32_t CCDUSB_UnInitDevice(void) CCDUSB_NOEXCEPT;
 
@@ -115,6 +118,12 @@ CCDUSB_API int32_t CCDUSB_StopCameraEngine(void) CCDUSB_NOEXCEPT;
  * a later one. */
 CCDUSB_API int32_t CCDUSB_StartFrameGrab(int32_t frameCount) CCDUSB_NOEXCEPT;
 CCDUSB_API int32_t CCDUSB_StopFrameGrab(void) CCDUSB_NOEXCEPT;
+/* As CCDUSB_StartFrameGrab, for a grab of frames exposed from now on: the
+ * frames of the grab running until now are discarded as by a stop (without
+ * its waits), and of each active camera the frames it holds when the grab
+ * thread next visits it are read and dropped, in continuous mode with the
+ * frame it is exposing then, whose exposure began before. */
+CCDUSB_API int32_t CCDUSB_StartFreshFrameGrab(int32_t frameCount) CCDUSB_NOEXCEPT;
 /* Waits up to about 3 s, delivering meanwhile, for the next frame of dev (only
  * while frames flow) and returns it, also storing it in *out: the low 16 bits
  * of CameraID, ExposureTime, TimeStamp, TriggerOccurred, TriggerEventCount,

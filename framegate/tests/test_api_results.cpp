@@ -149,9 +149,10 @@ TEST(Exports, ExactlyTheInterfaceFunctions) {
     EXPECT_EQ(name.find("framegate::"), std::string::npos) << name;
     if (name.rfind("CCDUSB_", 0) == 0) exported.insert(name);
   }
-  EXPECT_EQ(exported.size(), 33u);
-  for (const char* name : {"CCDUSB_InitDevice", "CCDUSB_GetCurrentFrame", "CCDUSB_SetGPIOConifg",
-                           "CCDUSB_HideFactoryControlPanel", "CCDUSB_SetResolution"})
+  EXPECT_EQ(exported.size(), 35u);
+  for (const char* name :
+       {"CCDUSB_InitDevice", "CCDUSB_GetCurrentFrame", "CCDUSB_SetGPIOConifg", "CCDUSB_HideFactoryControlPanel",
+        "CCDUSB_SetResolution", "CCDUSB_StartFreshFrameGrab", "CCDUSB_EngineInUse"})
     EXPECT_EQ(exported.count(name), 1u) << name;
 }
 

@@ -370,8 +370,12 @@ void TestPanelWindow::theEngineStopClosesEveryBoxAndDialogOfTheWindow() {
     auto* box = qobject_cast<QMessageBox*>(modal);
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     if (dialog != nullptr && !chosenFile.isEmpty()) {
+      // selectFile() leaves the name box alone while it has the focus, which
+      // the shown dialog may or may not have got yet: type the name as a user.
       dialog->selectFile(chosenFile);
-      static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+      if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(chosenFile);
+      static_cast<QDialog*>(dialog)->accept();               // as the Open button does
+      if (dialog->isVisible()) seenBefore.removeAll(modal);  // not taken: try again on the next tick
       return;
     }
     if (box != nullptr && confirmed && box->button(QMessageBox::Yes) != nullptr) {

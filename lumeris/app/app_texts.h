@@ -13,6 +13,10 @@ inline constexpr std::string_view UserManualMissing = "Failed to open user manua
 // Tooltip note of the commands whose forms are not part of this version.
 inline constexpr std::string_view NotAvailableYet = "Not available yet: comes with a later version";
 
+inline constexpr std::string_view DeviceInUse =
+    "The spectrometer is in use by another program, such as another copy of this application. "
+    "Close that program and start this one again to use the spectrometer.";
+
 inline constexpr std::string_view NoGlibEventLoop =
     "Lumeris cannot start: Qt runs without its GLib event loop (is QT_NO_GLIB set?), "
     "so no spectrum from the spectrometer would ever reach the window.";

@@ -65,6 +65,7 @@ bool InitSpectrometerDevice(IQuellan &Quellan, AppGlobals &G, MessagePoster Post
         return false;
     }
 
+    if (!G.Spectrometer->CalibrationMessage.empty()) Report(G.Spectrometer->CalibrationMessage);
     Quellan.SetDeviceActiveStatus(1, 1);
     Quellan.InstallDeviceFrameHooker(1, OnDeviceFrame);
     Quellan.InstallUSBDeviceHooker(OnUSBDeviceError);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <mutex>
 
 namespace lumeris {
@@ -283,7 +284,39 @@ void ForgetAccessibleCells(QTableView &View) {
 
 // ---- The table ----------------------------------------------------------------------
 
-TFixedColumnTableView::TFixedColumnTableView(QWidget *Parent) : QTableView(Parent), Fixed_(new QTableView(this)) {
+void TShownCellsTableView::dataChanged(const QModelIndex &TopLeft, const QModelIndex &BottomRight,
+                                       const QList<int> &Roles) {
+    if (TopLeft == BottomRight || !TopLeft.isValid() || !BottomRight.isValid()) {
+        QTableView::dataChanged(TopLeft, BottomRight, Roles);
+        return;
+    }
+    // The base view would paint its whole viewport again for any range.
+    if (isVisible()) {
+        const QRect shown = viewport()->rect();
+        const int top = std::max(TopLeft.row(), std::max(rowAt(shown.top()), 0));
+        const int lastShown = rowAt(shown.bottom());
+        const int bottom = std::min(BottomRight.row(), lastShown < 0 ? model()->rowCount() - 1 : lastShown);
+        for (int column = TopLeft.column(); column <= BottomRight.column() && top <= bottom; ++column) {
+            if (isColumnHidden(column)) continue;
+            const QRect cells(columnViewportPosition(column), rowViewportPosition(top), columnWidth(column),
+                              rowViewportPosition(bottom) + rowHeight(bottom) - rowViewportPosition(top));
+            if (cells.intersects(shown)) viewport()->update(cells);
+        }
+    }
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(TopLeft.row());
+        event.setFirstColumn(TopLeft.column());
+        event.setLastRow(BottomRight.row());
+        event.setLastColumn(BottomRight.column());
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
+}
+
+TFixedColumnTableView::TFixedColumnTableView(QWidget *Parent)
+    : TShownCellsTableView(Parent), Fixed_(new TShownCellsTableView(this)) {
     static std::once_flag accessible;
     std::call_once(accessible, [] { QAccessible::installFactory(FixedColumnTableFactory); });
     Fixed_->setObjectName(QStringLiteral("FixedColumn"));
@@ -354,19 +387,19 @@ void TFixedColumnTableView::PlaceFixedColumn() {
 }
 
 void TFixedColumnTableView::resizeEvent(QResizeEvent *Event) {
-    QTableView::resizeEvent(Event);
+    TShownCellsTableView::resizeEvent(Event);
     PlaceFixedColumn();
 }
 
 // Hidden, the table shows assistive tools no cells: those made are freed.
 void TFixedColumnTableView::hideEvent(QHideEvent *Event) {
-    QTableView::hideEvent(Event);
+    TShownCellsTableView::hideEvent(Event);
     ForgetAccessibleCells(*this);
     ForgetAccessibleCells(*Fixed_);
 }
 
 void TFixedColumnTableView::updateGeometries() {
-    QTableView::updateGeometries();
+    TShownCellsTableView::updateGeometries();
     PlaceFixedColumn();
 }
 

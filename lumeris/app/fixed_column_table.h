@@ -13,7 +13,20 @@
 
 namespace lumeris {
 
-class TFixedColumnTableView final : public QTableView {
+// A table view that paints again only the changed cells it shows: a change
+// of whole columns of thousands of rows costs the rows on screen.
+class TShownCellsTableView : public QTableView {
+    Q_OBJECT
+
+  public:
+    using QTableView::QTableView;
+
+  protected:
+    void dataChanged(const QModelIndex &TopLeft, const QModelIndex &BottomRight,
+                     const QList<int> &Roles = QList<int>()) override;
+};
+
+class TFixedColumnTableView final : public TShownCellsTableView {
     Q_OBJECT
 
   public:

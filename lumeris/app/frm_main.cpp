@@ -478,6 +478,9 @@ void TFrmMain::HandleAppMessage(unsigned Msg, std::intptr_t WParam) {
         break;
     case WM_ETCPARA_CHANGED: display->CameraCtrl().UpdateETCCheckBox(); break;
     case WM_AICPARA_CHANGED: display->UpdateAbsIrradOption(); break;
+    // The spectrometer object has derived its spectra from the new one.
+    case WM_REFDATA_CHANGED:
+    case WM_DARKDATA_CHANGED: display->RefreshDisplay(nullptr); break;
     default: break;
     }
 }
@@ -507,7 +510,17 @@ void TFrmMain::DeviceFrame(std::int32_t FrameType, std::int32_t PixelCount, cons
     if (Prop) emit frameDispatched(Prop->TimeStamp, Prop->ExposureTime);
 }
 
-void TFrmMain::USBDeviceError(std::int32_t) { QueueError(std::string(msg::DeviceCommunicationError)); }
+// The engine serves the device no more: the grab ends once the callback has
+// returned, before the message shows.
+void TFrmMain::USBDeviceError(std::int32_t) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!Closed_) Guarded([&] { Grab_.EndGrabOnDeviceFault(); });
+        },
+        Qt::QueuedConnection);
+    QueueError(std::string(msg::DeviceCommunicationError));
+}
 
 // ---- Acquisition ---------------------------------------------------------------
 

@@ -29,12 +29,18 @@ bool CreateAppFolders(const AppGlobals &G, IUserMessages &Messages) {
         {G.DataPath, msg::CannotCreateAppDataDir},
     };
     for (const auto &[folder, failure] : folders) {
-        std::error_code ec;
-        std::filesystem::create_directory(folder, ec);
-        if (!std::filesystem::is_directory(folder, ec)) {
-            Messages.Error(failure);
-            return false;
-        }
+        std::error_code made, found;
+        std::filesystem::create_directory(folder, made);
+        if (std::filesystem::is_directory(folder, found)) continue;
+        // The folder and why, so that the user can mend it. (A name with a
+        // trailing separator names no file.)
+        const std::filesystem::path shown = folder.has_filename() ? folder : folder.parent_path();
+        std::error_code other;
+        const std::string why = std::filesystem::exists(shown, other) ? "a file of that name is in the way"
+                                : made                                ? made.message()
+                                                                      : found.message();
+        Messages.Error(std::string(failure) + " \"" + shown.string() + "\": " + why + ".");
+        return false;
     }
     return true;
 }
@@ -64,6 +70,9 @@ int RunProgram(AppGlobals &G, const AppContext &Ctx, const std::function<void(TF
     FrmMain.SetAboutBox(&AboutBox);
     AddEvent("Sys : Running.");
     FrmMain.show();
+    // Without a word the window would look as if no spectrometer were plugged in.
+    if (G.AppState != AppStateDevice && Ctx.Quellan.DeviceInUse() == 1)
+        QTimer::singleShot(0, &FrmMain, [&Ctx] { Ctx.Messages.Error(text::DeviceInUse); });
     if (Started) QTimer::singleShot(0, &FrmMain, [&] { Started(FrmMain); });
     return QApplication::exec();
 }

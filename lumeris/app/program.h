@@ -17,7 +17,8 @@ class TFrmMain;
 bool RunsGlibEventDispatcher();
 
 // Creates the AppData and Data folders of G unless they exist. Reports the
-// first one that cannot be made and returns false.
+// first one that cannot be made, with the folder and the reason, and returns
+// false.
 bool CreateAppFolders(const AppGlobals &G, IUserMessages &Messages);
 
 // Runs the program in the current folder inside the running QApplication

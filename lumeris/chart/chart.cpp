@@ -98,7 +98,9 @@ Chart::Chart(QWidget *Parent)
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->addWidget(Plot_);
 
-    Plot_->setPlottingHint(QCP::phFastPolylines, true);
+    // A series goes to the painter as one polyline: drawn segment by
+    // segment (QCustomPlot's "fast polylines") it costs a third more.
+    Plot_->setPlottingHint(QCP::phFastPolylines, false);
     Plot_->setInteractions(QCP::Interactions());
     Plot_->setSelectionRectMode(QCP::srmNone);
     Plot_->setAutoAddPlottableToLegend(false);
@@ -128,10 +130,11 @@ Chart::Chart(QWidget *Parent)
     Plot_->legend->setBorderPen(QPen(Qt::black));
     Plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
 
-    // The tools redraw on their own while the mouse moves, without the series.
+    // The tools redraw on their own while the mouse moves, without the
+    // series: their layer has a buffer of its own while one of them shows
+    // (ShowTools).
     Plot_->addLayer("tools", Plot_->layer("main"), QCustomPlot::limAbove);
     ToolsLayer_ = Plot_->layer("tools");
-    ToolsLayer_->setMode(QCPLayer::lmBuffered);
     CursorV_ = std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Vertical, QPen(Qt::black));
     CursorH_ =
         std::make_unique<StraightLine>(*Plot_, *ToolsLayer_, StraightLine::Direction::Horizontal, QPen(Qt::black));
@@ -141,7 +144,11 @@ Chart::Chart(QWidget *Parent)
                                                     QPen(QColor(0, 0, 255), 2));
     Annotation_ = std::make_unique<chart_detail::AnnotationBox>(*Plot_, *ToolsLayer_);
 
-    connect(Plot_, &QCustomPlot::beforeReplot, this, [this] { FollowData(); });
+    connect(Plot_, &QCustomPlot::beforeReplot, this, [this] {
+        FollowData();
+        DenseWithoutAntialiasing();
+    });
+    Plot_->installEventFilter(this);
     connect(Plot_, &QCustomPlot::mousePress, this, &Chart::OnMousePress);
     connect(Plot_, &QCustomPlot::mouseMove, this, &Chart::OnMouseMove);
     connect(Plot_, &QCustomPlot::mouseRelease, this, &Chart::OnMouseRelease);
@@ -179,6 +186,8 @@ int Chart::AddSeries(const QString &Title, SeriesStyle Style) {
     const int Index = Plot_->graphCount() - 1;
     G->setName(Title);
     G->setAdaptiveSampling(true);
+    G->setAntialiased(false);
+    G->setAntialiasedFill(false);
     if (Style == SeriesStyle::Points) {
         G->setLineStyle(QCPGraph::lsNone);
         G->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssPlus, 11));
@@ -535,7 +544,7 @@ void Chart::ExpandRight(int Count) {
 void Chart::SetCursorActive(bool Active) {
     CursorV_->SetVisible(Active);
     CursorH_->SetVisible(Active);
-    ReplotTools();
+    ShowTools();
 }
 
 bool Chart::IsCursorActive() const { return CursorV_->Visible(); }
@@ -584,7 +593,7 @@ void Chart::MoveCursorTo(QPointF Mouse) {
 
 void Chart::SetAnnotationActive(bool Active) {
     Annotation_->SetVisible(Active);
-    ReplotTools();
+    ShowTools();
 }
 
 bool Chart::IsAnnotationActive() const { return Annotation_->Visible(); }
@@ -609,7 +618,7 @@ QSize Chart::AnnotationSize() const { return Annotation_->Size(); }
 
 void Chart::SetColorLineActive(int Line, bool Active) {
     ColorLines_.at(static_cast<std::size_t>(Line))->SetVisible(Active);
-    ReplotTools();
+    ShowTools();
 }
 
 bool Chart::IsColorLineActive(int Line) const { return ColorLines_.at(static_cast<std::size_t>(Line))->Visible(); }
@@ -690,10 +699,54 @@ double Chart::XToPixel(double X) const { return Plot_->xAxis->coordToPixel(X); }
 double Chart::YToPixel(double Y) const { return Plot_->yAxis->coordToPixel(Y); }
 QRect Chart::PlotArea() const { return Plot_->axisRect()->rect(); }
 
-void Chart::Replot() { Plot_->replot(QCustomPlot::rpQueuedReplot); }
+void Chart::Replot() {
+    // A chart on a hidden page (a tab not shown) would draw into its buffers
+    // at every change for nobody to see; it draws once when it shows.
+    if (!Plot_->isVisibleTo(window())) {
+        Stale_ = true;
+        return;
+    }
+    Plot_->replot(QCustomPlot::rpQueuedReplot);
+}
 
-void Chart::ReplotNow() { Plot_->replot(QCustomPlot::rpRefreshHint); }
+void Chart::ReplotNow() {
+    Stale_ = false;
+    Plot_->replot(QCustomPlot::rpRefreshHint);
+}
 
-void Chart::ReplotTools() { ToolsLayer_->replot(); }
+bool Chart::eventFilter(QObject *Watched, QEvent *Event) {
+    // Shown again, or painted while hidden (a grab): the buffers first.
+    if (Watched == Plot_ && Stale_ && (Event->type() == QEvent::Show || Event->type() == QEvent::Paint)) {
+        Stale_ = false;
+        Plot_->replot(QCustomPlot::rpQueuedRefresh);
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void Chart::ReplotTools() {
+    if (ToolsLayer_->mode() == QCPLayer::lmBuffered)
+        ToolsLayer_->replot();
+    else
+        Replot();
+}
+
+void Chart::ShowTools() {
+    // Every buffer costs a clear at each redraw and a blend at each paint:
+    // without a tool to move, the tools share the buffer of everything else.
+    const bool shown =
+        CursorV_->Visible() || Annotation_->Visible() || ColorLines_[0]->Visible() || ColorLines_[1]->Visible();
+    ToolsLayer_->setMode(shown ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
+    ReplotTools();
+}
+
+void Chart::DenseWithoutAntialiasing() {
+    // A line with more points than the plot has pixels across looks the
+    // same without antialiasing; a sparse line keeps its smooth edges.
+    const int across = Plot_->axisRect()->width();
+    for (int i = 0; i < Plot_->graphCount(); ++i) {
+        QCPGraph &G = *Plot_->graph(i);
+        G.setAntialiased(G.data()->size() < across);
+    }
+}
 
 } // namespace lumeris

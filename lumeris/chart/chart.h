@@ -191,7 +191,9 @@ class Chart : public QWidget {
     QRect PlotArea() const;
 
     // ---- Drawing and export.
-    void Replot();    // on the next pass of the event loop
+    // On the next pass of the event loop; a chart on a page that is not
+    // shown draws when it shows.
+    void Replot();
     void ReplotNow(); // at once
     // The chart at its current size. Written whole or not at all; a failure
     // throws std::runtime_error naming the file and the reason.
@@ -214,6 +216,9 @@ class Chart : public QWidget {
     void mousePressed(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint At);
     void mouseReleased(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint At);
     void doubleClicked(QPoint At);
+
+  protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
   private:
     struct AxisState {
@@ -238,6 +243,8 @@ class Chart : public QWidget {
     void OnSelectionRect(const QRect &Rect, QMouseEvent *Event);
     void MoveCursorTo(QPointF Mouse);
     void ReplotTools();
+    void ShowTools();
+    void DenseWithoutAntialiasing();
 
     QCustomPlot *Plot_;         // child widget
     QCPTextElement *TitleItem_; // owned by the plot
@@ -256,6 +263,8 @@ class Chart : public QWidget {
     bool CursorFollow_ = true;
     double CursorY_ = 0;
     DragTarget Dragging_ = DragTarget::None;
+    // Changes came while the chart was not shown: drawn when it shows.
+    bool Stale_ = false;
 };
 
 } // namespace lumeris

@@ -31,30 +31,6 @@ std::string Text(double Value) { return kv::FormatGeneral15(Value); }
 
 } // namespace
 
-// ---- The lamp's fit -------------------------------------------------------------
-
-double TStandardLamp::FittedIrradiance(double Wavelength) const {
-    const double t = (Wavelength - FitCentre) / FitHalfSpan;
-    double sum = 0;
-    for (int k = FitTerms - 1; k >= 0; --k) sum = sum * t + FitCoefs[static_cast<std::size_t>(k)];
-    return sum;
-}
-
-// sum a_k ((x - c) / h)^k = sum_j b_j x^j with b_j = sum_k a_k C(k, j) (-c)^(k-j) / h^k.
-std::vector<double> TStandardLamp::WavelengthCoefficients() const {
-    std::vector<long double> b(static_cast<std::size_t>(FitTerms), 0.0L);
-    for (int k = 0; k < FitTerms; ++k) {
-        const long double scale =
-            FitCoefs[static_cast<std::size_t>(k)] / std::pow(static_cast<long double>(FitHalfSpan), k);
-        long double binomial = 1; // C(k, j), j from k down
-        for (int j = k; j >= 0; --j) {
-            b[static_cast<std::size_t>(j)] += scale * binomial * std::pow(-static_cast<long double>(FitCentre), k - j);
-            binomial = binomial * j / (k - j + 1);
-        }
-    }
-    return {b.begin(), b.end()};
-}
-
 int AicTimeoutTicks(std::int32_t Exposure, std::int32_t AverageCount) {
     const std::int64_t perFrame = Exposure < 1000000 ? 1000 : kv::Round(Exposure / 1000.0);
     const std::int64_t wait = kv::Round(static_cast<double>(perFrame) * AverageCount * 13 / 10);
@@ -540,9 +516,11 @@ void TAicWizard::Calculate(int Lamp) {
 
     // Counts per second per unit of irradiance. A pixel where the fitted
     // lamp gives no irradiance, or the net spectrum no signal, stays
-    // uncalibrated (-1), and the check drawing shows 0 there.
-    auto &check = Series_[At(Lamp)].Measured;
-    check.clear();
+    // uncalibrated (-1). The check drawing shows the irradiance that the
+    // coefficients make of the measured (unsmoothed) net spectrum, 0 where
+    // they calibrate nothing.
+    kv::T1DRealArray coefs = AICPara_.Coefs;
+    TChartPoints check;
     const double exposure = lamp.Exposure;
     int uncalibrated = 0, firstUncalibrated = -1;
     for (std::int32_t i = lamp.PixelStart; i <= lamp.PixelEnd; ++i) {
@@ -552,22 +530,36 @@ void TAicWizard::Calculate(int Lamp) {
         const double coef = 1e6 * lamp.Net.at(p) / (exposure * l);
         double e = 0;
         if (l > 0 && lamp.Net[p] > 0 && std::isfinite(coef) && coef > 0) {
-            AICPara_.Coefs.at(p) = coef;
-            e = 1e6 * kv::ConvertDataGain(S_->DataGain, lamp.Net[p]) / (exposure * coef);
+            coefs.at(p) = coef;
+            e = 1e6 * kv::ConvertDataGain(S_->DataGain, lamp.Raw.at(p) - lamp.Dark.at(p)) / (exposure * coef);
         } else {
-            AICPara_.Coefs.at(p) = -1.0;
+            coefs.at(p) = -1.0;
             if (uncalibrated++ == 0) firstUncalibrated = i;
         }
         check.push_back({wavelength, e});
     }
     const int pixels = lamp.PixelEnd - lamp.PixelStart + 1;
-    lamp.Calculated = uncalibrated < pixels;
-    UpdateValid();
-    View_.WizardChanged();
     if (uncalibrated == pixels) {
         Messages_.Error("No pixel of the range of " + name +
                         " could be calibrated: the fitted lamp or the net spectrum is not above 0 anywhere.");
-    } else if (uncalibrated > 0) {
+    } else if (const TNetSignal signal = lamp.NetSignal(); signal.WithSignal * 2 < signal.Pixels) {
+        // Coefficients of noise would be saved as a calibration: refused.
+        Messages_.Error("Only " + std::to_string(signal.WithSignal) + " of the " + std::to_string(signal.Pixels) +
+                        " pixels of " + name + " (" + std::to_string(100 * signal.WithSignal / signal.Pixels) +
+                        " %) hold a net signal above its noise (" + Text(signal.Threshold) +
+                        " counts): no coefficients are calculated. Was the lamp covered when the dark data were "
+                        "taken? Acquire the dark data again (Step 6) and calculate again.");
+        lamp.Calculated = false;
+        UpdateValid();
+        View_.WizardChanged();
+        return;
+    }
+    AICPara_.Coefs = std::move(coefs);
+    Series_[At(Lamp)].Measured = std::move(check);
+    lamp.Calculated = uncalibrated < pixels;
+    UpdateValid();
+    View_.WizardChanged();
+    if (uncalibrated > 0 && uncalibrated < pixels) {
         Messages_.Error(std::to_string(uncalibrated) + " of the " + std::to_string(pixels) + " pixels of " + name +
                         " (the first is pixel " + std::to_string(firstUncalibrated) + ", " +
                         Text(S_->Wavelengths.at(static_cast<std::size_t>(firstUncalibrated))) +

@@ -55,6 +55,14 @@ class IAicWizardView {
     virtual void WizardChanged() = 0;
 };
 
+// How much of a lamp's range holds a net signal: the pixels whose measured
+// net value (raw less dark, unsmoothed) lies above three times the noise of
+// the net spectrum (Threshold).
+struct TNetSignal {
+    int Pixels = 0, WithSignal = 0;
+    double Threshold = 0; // counts
+};
+
 struct TLampPoint {
     double Wavelength = 0; // nm
     double Irradiance = 0;
@@ -85,6 +93,8 @@ struct TStandardLamp {
     double FittedIrradiance(double Wavelength) const;
     // The fit as coefficients of wavelength^k, k = 0..FitTerms-1.
     std::vector<double> WavelengthCoefficients() const;
+    // Over PixelStart..PixelEnd, from Raw and Dark.
+    TNetSignal NetSignal() const;
 };
 
 class TAicWizard {

@@ -34,7 +34,13 @@ void GrabController::StartGrab() {
     }
     switch (G_.GrabMode) {
     case TGrabMode::Single:
-    case TGrabMode::Overlay: Quellan_.StartFrameGrab(KVLYN_SINGLE_GRAB); break;
+    case TGrabMode::Overlay:
+        // A capture (one frame, an overlay, a dark, a reference, a tool's
+        // measurement) shows what is in front of the device now: no frame
+        // exposed before the click, such as one of a grab still running,
+        // may reach it.
+        Quellan_.StartFreshFrameGrab(KVLYN_SINGLE_GRAB);
+        break;
     case TGrabMode::Continuous: Quellan_.StartFrameGrab(KVLYN_CONTINUOUS_GRAB); break;
     case TGrabMode::PixelModeTime:
         if (!TimedPixelMode(G_.PixelModeSetting)) break;
@@ -88,9 +94,22 @@ void GrabController::UpdateGrabButtons() {
 void GrabController::StopRunningGrab() {
     if (Buttons_.ContinueImage != ImageGrabStop && Buttons_.PixelModeImage != ImageGrabStop) return;
     Quellan_.StopFrameGrab();
+    TakeHeldFrame();
     Buttons_.ContinueImage = ImageGrabStart;
     Buttons_.PixelModeImage = ImagePixelModeStart;
     Buttons_.TimeLine = true;
+}
+
+void GrabController::EndGrabOnDeviceFault() {
+    Quellan_.StopFrameGrab();
+    TakeHeldFrame(); // the last frame the device sent stays, post-processed
+    if (G_.GrabMode == TGrabMode::Continuous) G_.GrabMode = TGrabMode::Single;
+    // A capture that asked for a frame gets none.
+    if (G_.GrabSubMode == TGrabSubMode::Dark || G_.GrabSubMode == TGrabSubMode::Reference)
+        G_.GrabSubMode = TGrabSubMode::Normal;
+    G_.SeriesIndex = 0;
+    Buttons_.PixelModeImage = ImagePixelModeStart;
+    UpdateGrabButtons();
 }
 
 void GrabController::GrabOnce() {
@@ -120,6 +139,7 @@ void GrabController::GrabContinue() {
         StartGrab();
     } else {
         Quellan_.StopFrameGrab();
+        TakeHeldFrame(); // the last frame stays, post-processed
         G_.GrabMode = TGrabMode::Single;
         G_.SeriesIndex = 0;
         UpdateGrabButtons();
@@ -154,6 +174,7 @@ void GrabController::GrabPixelModeTime() {
     } else {
         Buttons_.PixelModeImage = ImagePixelModeStart;
         Quellan_.StopFrameGrab();
+        TakeHeldFrame();
         Buttons_.TimeLine = true;
         View_.ShowGrabButtons(Buttons_);
     }
@@ -165,6 +186,7 @@ void GrabController::AllowGuiUpdate() {
     GUIUpdatePermitted_ = true;
     // The last frame of a grab may have come while redraws were held back.
     if (PendingRedraw_) {
+        TakeHeldFrame();
         const TSpectrometerFrameProperty prop = *PendingRedraw_;
         Redraw(&prop);
     }
@@ -270,9 +292,17 @@ std::optional<std::string> GrabController::OnDeviceFrame(std::int32_t, std::int3
         default: break;
         }
         break;
-    case TGrabMode::Overlay:
-    case TGrabMode::PixelModeTime: CopyFrameToSeries(0, *f, PixelCount); break;
-    case TGrabMode::Continuous: CopyFrameToSeries(View_.DisplayKind(), *f, PixelCount); break;
+    case TGrabMode::Overlay: CopyFrameToSeries(0, *f, PixelCount); break;
+    case TGrabMode::Continuous:
+    case TGrabMode::PixelModeTime:
+        // Only the frames that are drawn are post-processed.
+        if (!GUIUpdatePermitted_) {
+            HoldFrame(*f, PixelCount);
+            PendingRedraw_ = *Prop;
+            return std::nullopt;
+        }
+        CopyFrameToSeries(G_.GrabMode == TGrabMode::Continuous ? View_.DisplayKind() : 0, *f, PixelCount);
+        break;
     case TGrabMode::TimeLine: TimeLineGate(*Prop, *f, PixelCount); return std::nullopt;
     default: return std::nullopt;
     }
@@ -320,22 +350,61 @@ void GrabController::TimeLineGate(const TSpectrometerFrameProperty &Prop, const 
     if (Requesters.SaveTimeLineFrame) Requesters.SaveTimeLineFrame(Prop);
 }
 
+namespace {
+
+// Values that are not finite would reach the charts, the files and the
+// colour values: they count as no value.
+void CopyFinite(const double *From, std::int32_t Count, kv::T1DRealArray &To) {
+    To.resize(static_cast<std::size_t>(Count));
+    for (std::int32_t i = 0; i < Count; ++i) To[static_cast<std::size_t>(i)] = std::isfinite(From[i]) ? From[i] : 0.0;
+}
+
+} // namespace
+
 void GrabController::CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecord &F, std::int32_t PixelCount) {
+    // A frame held back belongs before this one.
+    TakeHeldFrame();
+    auto &series = G_.Spectrometer->Series[static_cast<std::size_t>(G_.SeriesIndex)];
+    CopyFinite(F.Raw, PixelCount, series.Raw);
+    CopyFinite(F.Calib, PixelCount, series.Calib);
+    CopyFinite(F.AbsIrrad, PixelCount, series.AbsIrrad);
+    PostProcess(G_.SeriesIndex, Kind);
+}
+
+void GrabController::HoldFrame(const TFrameArrayRecord &F, std::int32_t PixelCount) {
+    // A frame held for another series or mode is not replaced by this one.
+    if (Held_.Held &&
+        (Held_.SeriesIndex != G_.SeriesIndex || Held_.Continuous != (G_.GrabMode == TGrabMode::Continuous)))
+        TakeHeldFrame();
+    CopyFinite(F.Raw, PixelCount, Held_.Raw);
+    CopyFinite(F.Calib, PixelCount, Held_.Calib);
+    CopyFinite(F.AbsIrrad, PixelCount, Held_.AbsIrrad);
+    Held_.SeriesIndex = G_.SeriesIndex;
+    Held_.Continuous = G_.GrabMode == TGrabMode::Continuous;
+    Held_.Held = true;
+}
+
+void GrabController::TakeHeldFrame() {
+    if (!Held_.Held) return;
+    Held_.Held = false;
+    TSpectrometer *s = G_.Spectrometer.get();
+    if (!s) return;
+    auto &series = s->Series[static_cast<std::size_t>(Held_.SeriesIndex)];
+    // Same length as the series (checked when held): swapping keeps both allocated.
+    series.Raw.swap(Held_.Raw);
+    series.Calib.swap(Held_.Calib);
+    series.AbsIrrad.swap(Held_.AbsIrrad);
+    // The colour values of the view shown now, as continuous grabbing gives
+    // them; the timed pixel modes ask for none.
+    PostProcess(Held_.SeriesIndex, Held_.Continuous ? View_.DisplayKind() : 0);
+}
+
+void GrabController::PostProcess(int Index, std::int32_t Kind) {
     auto &s = *G_.Spectrometer;
-    const int index = G_.SeriesIndex;
-    auto &series = s.Series[static_cast<std::size_t>(index)];
-    // Values that are not finite would reach the charts, the files and the
-    // colour values: they count as no value.
-    const auto copy = [PixelCount](const double *From, kv::T1DRealArray &To) {
-        for (std::int32_t i = 0; i < PixelCount; ++i)
-            To[static_cast<std::size_t>(i)] = std::isfinite(From[i]) ? From[i] : 0.0;
-    };
-    copy(F.Raw, series.Raw);
-    copy(F.Calib, series.Calib);
-    copy(F.AbsIrrad, series.AbsIrrad);
-    s.CalcDarkSubtracted(index);
-    s.CalcTransmittance(index);
-    s.CalcAbsorbance(index);
+    s.SeriesHeld[static_cast<std::size_t>(Index)] = true;
+    s.CalcDarkSubtracted(Index);
+    s.CalcTransmittance(Index);
+    s.CalcAbsorbance(Index);
     s.CalcCIE(Kind);
 }
 

@@ -89,6 +89,9 @@ class GrabController final : public IMeasureGrab {
     // Stops a continuous or timed grab that is running, so that a grab mode
     // chosen now never runs under it; the buttons follow at the next update.
     void StopRunningGrab();
+    // The library lost the device: the grab that runs ends here, the series
+    // keep what they hold, and the buttons show nothing running.
+    void EndGrabOnDeviceFault();
     const TGrabButtons &Buttons() const { return Buttons_; }
     // The acquisition's monotonic clock, which the time line's pacer keeps its schedule by.
     const IClock &Clock() const { return Clock_; }
@@ -105,6 +108,14 @@ class GrabController final : public IMeasureGrab {
     void AllowGuiUpdate();
     void ApplyPendingDeviceParameter();
 
+    // Continuous and timed grabbing hold back the frames that come between
+    // two redraws: each replaces the one before, copied as it came but not
+    // post-processed, since no one sees it. The frame held is post-processed
+    // into its series here, when it is drawn, when grabbing stops, and
+    // before a user command that may save or show it; nothing happens when
+    // no frame is held.
+    void TakeHeldFrame();
+
     // The library's callbacks. A frame whose arrays do not hold PixelCount
     // values is dropped; the first such frame returns a message to show.
     void OnSDKMessage(std::int32_t MsgType, std::int32_t Param1, std::int32_t Param2, std::int32_t Param3);
@@ -116,7 +127,18 @@ class GrabController final : public IMeasureGrab {
     static std::string FrameRateText(std::chrono::duration<double, std::milli> Elapsed);
 
   private:
+    // The arrays of a frame that is not drawn, and where it goes.
+    struct HeldFrame {
+        kv::T1DRealArray Raw, Calib, AbsIrrad;
+        int SeriesIndex = 0;
+        bool Continuous = false; // else a timed pixel mode's
+        bool Held = false;
+    };
+
     void CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecord &F, std::int32_t PixelCount);
+    void HoldFrame(const TFrameArrayRecord &F, std::int32_t PixelCount);
+    // The derived spectra of series Index, then the colour values of Kind.
+    void PostProcess(int Index, std::int32_t Kind);
     void CountFrameRate();
     void Redraw(const TSpectrometerFrameProperty *Prop);
     void TimeLineGate(const TSpectrometerFrameProperty &Prop, const TFrameArrayRecord &F, std::int32_t PixelCount);
@@ -131,6 +153,7 @@ class GrabController final : public IMeasureGrab {
     bool GUIUpdatePermitted_ = false;
     // A frame stored while redraws were not permitted, drawn at the next tick.
     std::optional<TSpectrometerFrameProperty> PendingRedraw_;
+    HeldFrame Held_;
     std::int32_t FrameRateCount_ = 0;
     std::chrono::steady_clock::time_point FrameRateStart_{};
     bool BadFrameReported_ = false;

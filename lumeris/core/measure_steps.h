@@ -22,7 +22,8 @@ class TSpectrometer;
 // look like one of another exposure.
 std::int32_t SetMeasureExposure(TSpectrometer &S, std::int64_t Wanted);
 
-// Opens Request and starts the one-frame grab that fills it.
+// Opens Request and starts the one-frame grab that fills it, with a frame
+// exposed after the request (GrabController::StartMeasureGrab).
 void RequestMeasureFrame(TMeasureRequest &Request, IMeasureGrab &Grab, TGrabSubMode SubMode);
 
 enum class TMeasuredFrame { Waiting, OtherExposure, Ready };

@@ -34,6 +34,16 @@ double RoundIrradiance(double x) {
 
 } // namespace
 
+void TSpectrometer::RecalcDerivedSpectra() {
+    for (int s = 0; s < static_cast<int>(Series.size()); ++s) {
+        if (!SeriesHeld[static_cast<std::size_t>(s)]) continue;
+        CalcDarkSubtracted(s);
+        CalcTransmittance(s);
+        CalcAbsorbance(s);
+    }
+    if (SeriesHeld[0]) CalcCIE(dkAllColour);
+}
+
 void TSpectrometer::CalcDarkSubtracted(int S) {
     auto &s = Series.at(static_cast<std::size_t>(S));
     const auto &c = s.Calib;

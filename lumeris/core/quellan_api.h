@@ -15,11 +15,13 @@ class IQuellan {
 
     virtual std::int32_t InitDevice(std::int32_t ParentHandle) = 0;
     virtual std::int32_t UnInitDevice() = 0;
+    virtual std::int32_t DeviceInUse() = 0;
     virtual std::int32_t InstallDeviceFrameHooker(std::int32_t Dev, TSpectrometerFrameHooker Hooker) = 0;
     virtual std::int32_t InstallUSBDeviceHooker(TSpectrometerUSBDeviceHooker Hooker) = 0;
     virtual std::int32_t InstallMsgHooker(TSpectrometerMsgHooker Hooker) = 0;
 
     virtual std::int32_t StartFrameGrab(std::int32_t Mode) = 0;
+    virtual std::int32_t StartFreshFrameGrab(std::int32_t Mode) = 0;
     virtual std::int32_t StopFrameGrab() = 0;
 
     virtual std::int32_t GetDeviceModuleNoSerialNo(std::int32_t Dev, char *ModuleNo, char *SerialNo) = 0;
@@ -33,6 +35,7 @@ class IQuellan {
     virtual std::int32_t SetDeviceGPIOConfig(std::int32_t Dev, std::int32_t Config) = 0;
     virtual std::int32_t SetDeviceGPIOInOut(std::int32_t Dev, std::int32_t Outputs, std::uint8_t *Inputs) = 0;
 
+    virtual std::int32_t GetDeviceCalibrationReport(std::int32_t Dev, char *Text, std::int32_t Size) = 0;
     virtual std::int32_t GetDeviceSpectrometerWavCalPara(std::int32_t Dev, std::int32_t Slice, double **Coefs) = 0;
     virtual std::int32_t GetDeviceSpectrometerETCCalPara(std::int32_t Dev, std::int32_t Slice, TETCCalibPara *Para) = 0;
     virtual std::int32_t GetDeviceSpectrometerRRCCalPara(std::int32_t Dev, std::int32_t Slice, TRRCCalibPara *Para) = 0;

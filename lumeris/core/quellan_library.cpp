@@ -16,13 +16,18 @@ class QuellanLibraryFacade final : public IQuellan {
         return KVLYN_InstallUSBDeviceHooker(Hooker);
     }
     std::int32_t InstallMsgHooker(TSpectrometerMsgHooker Hooker) override { return KVLYN_InstallMsgHooker(Hooker); }
+    std::int32_t DeviceInUse() override { return KVLYN_DeviceInUse(); }
     std::int32_t StartFrameGrab(std::int32_t Mode) override { return KVLYN_StartFrameGrab(Mode); }
+    std::int32_t StartFreshFrameGrab(std::int32_t Mode) override { return KVLYN_StartFreshFrameGrab(Mode); }
     std::int32_t StopFrameGrab() override { return KVLYN_StopFrameGrab(); }
     std::int32_t GetDeviceModuleNoSerialNo(std::int32_t Dev, char *ModuleNo, char *SerialNo) override {
         return KVLYN_GetDeviceModuleNoSerialNo(Dev, ModuleNo, SerialNo);
     }
     std::int32_t GetDeviceProperty(std::int32_t Dev, TDeviceProperty *Property) override {
         return KVLYN_GetDeviceProperty(Dev, Property);
+    }
+    std::int32_t GetDeviceCalibrationReport(std::int32_t Dev, char *Text, std::int32_t Size) override {
+        return KVLYN_GetDeviceCalibrationReport(Dev, Text, Size);
     }
     std::int32_t SetDeviceActiveStatus(std::int32_t Dev, std::int32_t Active) override {
         return KVLYN_SetDeviceActiveStatus(Dev, Active);

@@ -40,7 +40,14 @@ void TRefDarkSetup::Apply(TRefDarkKind Kind, const std::vector<double> &Values) 
         S_.SetDarkData(Values, false);
 }
 
-void TRefDarkSetup::TakeCurrentSpectrum(TRefDarkKind Kind) { Apply(Kind, S_.Series[0].Calib); }
+void TRefDarkSetup::TakeCurrentSpectrum(TRefDarkKind Kind) {
+    // An empty series would become a reference or dark of zeros.
+    if (!S_.SeriesHeld[0])
+        throw std::runtime_error(std::string("No spectrum has been grabbed yet: grab one before saving the current "
+                                             "spectrum into the ") +
+                                 KindName(Kind) + " array.");
+    Apply(Kind, S_.Series[0].Calib);
+}
 
 void TRefDarkSetup::SaveToFile(TRefDarkKind Kind, const std::filesystem::path &FileName) {
     const auto &values = Kind == TRefDarkKind::Reference ? S_.Ref : S_.Dark;

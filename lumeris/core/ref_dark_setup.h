@@ -27,8 +27,9 @@ class TRefDarkSetup {
     TRefDarkSetup(TSpectrometer &Spectrometer, TSpectrometerRefDrkFileCtrl &Files);
 
     // The calibrated spectrum of series 0 becomes the reference or dark
-    // spectrum (not saved to a file). The spectrometer object's error
-    // propagates when it refuses the spectrum.
+    // spectrum (not saved to a file). Throws std::runtime_error with the
+    // message for the user while series 0 holds no grabbed frame; the
+    // spectrometer object's error propagates when it refuses the spectrum.
     void TakeCurrentSpectrum(TRefDarkKind Kind);
     // Writes the current reference or dark spectrum to FileName, which then
     // becomes the remembered file name. Throws kv::IoError; the name stays.

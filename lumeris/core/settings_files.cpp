@@ -57,13 +57,34 @@ constexpr std::uint8_t CustomColorSetNo = 3;
 // another installation must not hang the display (an interval of 0) or index
 // outside its arrays (a mode or kind beyond the known ones).
 
+// A settings file that no INI writer made: control characters (a file of
+// zeros after a crash, binary junk) or text without a single section. A
+// file that is partly readable is used as it is.
+bool IsDamaged(const fs::path &File, const kv::IniFile &Ini) {
+    std::error_code ec;
+    if (!fs::is_regular_file(File, ec)) return false; // missing: nothing to keep
+    const std::string bytes = kv::ReadFileBytes(File);
+    const bool binary = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 && b != '\t' && b != '\r' && b != '\n';
+    });
+    const bool text = bytes.find_first_not_of(" \t\r\n") != std::string::npos;
+    return binary || (text && Ini.ReadSections().empty());
+}
+
 class IniReader {
   public:
     // A file that exists but cannot be read reads as all defaults; the first
-    // such failure is kept in Failure for the caller to report.
+    // such failure is kept in Failure for the caller to report. A damaged
+    // file reads as all defaults too: it is moved aside to "<name>.bad", so
+    // that the close writes a sound one without losing it, and the user is told.
     IniReader(const fs::path &File, std::exception_ptr &Failure) {
         try {
             Ini_.emplace(File);
+            if (IsDamaged(File, *Ini_)) {
+                Ini_.reset();
+                KeepDamaged(File);
+            }
         } catch (const kv::IoError &) {
             if (!Failure) Failure = std::current_exception();
         }
@@ -97,6 +118,18 @@ class IniReader {
     }
 
   private:
+    // Throws kv::IoError with the message for the user.
+    static void KeepDamaged(const fs::path &File) {
+        fs::path bad = File;
+        bad += ".bad";
+        std::error_code ec;
+        fs::rename(File, bad, ec);
+        const std::string reset =
+            "The settings file \"" + File.string() + "\" is damaged: the settings were reset to their defaults.";
+        if (ec) throw kv::IoError(reset + " It could not be kept as \"" + bad.string() + "\": " + ec.message() + ".");
+        throw kv::IoError(reset + " The damaged file is kept as \"" + bad.string() + "\".");
+    }
+
     std::optional<kv::IniFile> Ini_;
 };
 

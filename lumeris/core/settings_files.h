@@ -15,7 +15,10 @@ inline constexpr const char *ParaFileName = "para.ini";
 // Reads both files into G (values out of range take their defaults) and
 // applies the device's section to G.Spectrometer through its setters. A file
 // that exists but cannot be read counts as missing (all defaults); its
-// kv::IoError is thrown once everything else has been loaded and applied.
+// kv::IoError is thrown once everything else has been loaded and applied. A
+// damaged file (one that no INI writer made) counts as missing too: it is
+// renamed "<name>.bad" ("para.ini.bad"), and the kv::IoError thrown at the
+// end says that the settings were reset and where the damaged file is.
 void LoadSettings(AppGlobals &G);
 // Writes both files from G; writes nothing without G.Spectrometer. Throws
 // kv::IoError when a file cannot be read or written (that file is then left

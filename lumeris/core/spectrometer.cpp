@@ -23,6 +23,16 @@ constexpr std::size_t MaxETCDegree = 20;
 // even (the current rounding mode).
 double NearestEven(double x) { return std::nearbyint(x); }
 
+void CheckETCDegree(std::uint8_t Degree) {
+    if (Degree > MaxETCDegree)
+        throw std::out_of_range("ETC degree " + std::to_string(Degree) + " above " + std::to_string(MaxETCDegree));
+}
+
+bool ETCTableFits(const kv::TETCCalibTable &Data) {
+    return Data.Count > 0 && Data.Outputs.size() == static_cast<std::size_t>(Data.Count) &&
+           Data.ExposureTimes.size() == static_cast<std::size_t>(Data.Count);
+}
+
 std::runtime_error DeviceFailure(std::string_view Text, std::int32_t DeviceIndex, std::string_view Tail = {}) {
     return std::runtime_error(std::string(Text) + std::to_string(DeviceIndex) + std::string(Tail));
 }
@@ -105,9 +115,25 @@ void TSpectrometer::InitCalibrationData() {
     ETCCalData = {};
 }
 
+void TSpectrometer::ReadCalibrationReport() {
+    auto &q = Env_.Quellan;
+    const std::int32_t length = q.GetDeviceCalibrationReport(DeviceIndex, nullptr, 0);
+    if (length <= 0) return;
+    std::string report(static_cast<std::size_t>(length) + 1, '\0');
+    const std::int32_t read = q.GetDeviceCalibrationReport(DeviceIndex, report.data(), length + 1);
+    report.resize(static_cast<std::size_t>(std::clamp(read, 0, length)));
+    if (report.empty()) return;
+    // The library names the file on the first line, then each problem.
+    const std::size_t lineEnd = report.find('\n');
+    CalibrationMessage = "The calibration of spectrometer " + ModuleNo + " " + SerialNo +
+                         " did not load as it was stored.\nCalibration file: " + report.substr(0, lineEnd);
+    if (lineEnd != std::string::npos) CalibrationMessage += "\n" + report.substr(lineEnd + 1);
+}
+
 void TSpectrometer::LoadCalibrationFromDevice() {
     if (PixelCount <= 0) return;
     auto &q = Env_.Quellan;
+    ReadCalibrationReport();
 
     double *coefs = nullptr;
     if (q.GetDeviceSpectrometerWavCalPara(DeviceIndex, Slice1, &coefs) == 1 && coefs) {
@@ -174,9 +200,7 @@ int TSpectrometer::SetWavCalPara(const TWavCalibPara &Para) {
 int TSpectrometer::SetETCCalPara(const TETCCalibPara &Para) {
     int result = -1;
     if (Para.Valid) {
-        if (Para.Degree > MaxETCDegree)
-            throw std::out_of_range("ETC degree " + std::to_string(Para.Degree) + " above " +
-                                    std::to_string(MaxETCDegree));
+        CheckETCDegree(Para.Degree);
         ETCCalPara.Slope = Para.Slope;
         ETCCalPara.Degree = Para.Degree;
         std::copy_n(Para.Coefs, Para.Degree, ETCCalPara.Coefs);
@@ -224,39 +248,56 @@ int TSpectrometer::SetAICCalPara(const kv::TAICCalib &Para) {
 }
 
 int TSpectrometer::SetETCCalData(const kv::TETCCalibTable &Data) {
-    if (Data.Count <= 0 || Data.Outputs.size() != static_cast<std::size_t>(Data.Count) ||
-        Data.ExposureTimes.size() != static_cast<std::size_t>(Data.Count))
-        return -1;
+    if (!ETCTableFits(Data)) return -1;
     ETCCalData = Data;
     return 0;
 }
 
+// Each save hands the record, as the Set... method would keep it, to the
+// library, and the application's copy takes it only when the library stored
+// it: a refused save leaves the copy that the device and file still hold.
 int TSpectrometer::SaveWavCalPara(const TWavCalibPara &Para) {
-    if (SetWavCalPara(Para) != 0) return -1;
+    if (!Para.Valid) return -1;
     double coefs[8];
-    std::copy_n(WavCalPara.A, 4, coefs);
-    std::copy_n(WavCalPara.B, 4, coefs + 4);
-    return Env_.Quellan.SaveDeviceSpectrometerWavCalPara(DeviceIndex, Slice1, coefs);
+    std::copy_n(Para.A, 4, coefs);
+    std::copy_n(Para.B, 4, coefs + 4);
+    const int result = Env_.Quellan.SaveDeviceSpectrometerWavCalPara(DeviceIndex, Slice1, coefs);
+    if (result == 1) SetWavCalPara(Para);
+    return result;
 }
 
 int TSpectrometer::SaveETCCalPara(const TETCCalibPara &Para) {
-    if (SetETCCalPara(Para) != 0) return -1;
-    return Env_.Quellan.SaveDeviceSpectrometerETCCalPara(DeviceIndex, Slice1, &ETCCalPara);
+    if (!Para.Valid) return -1;
+    CheckETCDegree(Para.Degree);
+    TETCCalibPara record{};
+    record.Valid = 1;
+    record.Slope = Para.Slope;
+    record.Degree = Para.Degree;
+    std::copy_n(Para.Coefs, Para.Degree, record.Coefs);
+    const int result = Env_.Quellan.SaveDeviceSpectrometerETCCalPara(DeviceIndex, Slice1, &record);
+    if (result == 1) SetETCCalPara(record);
+    return result;
 }
 
 int TSpectrometer::SaveAICCalPara(const kv::TAICCalib &Para) {
-    if (SetAICCalPara(Para) != 0) return -1;
-    const auto coefs = kv::LpArray<double>::copy_of(AICCalPara.Coefs);
-    const TAICCalibPara record{1, AICCalPara.UnitIndex, coefs.data()};
-    return Env_.Quellan.SaveDeviceSpectrometerAICCalPara(DeviceIndex, Slice1, &record);
+    if (!Para.Valid) return -1;
+    kv::TAICCalib stored{true, Para.UnitIndex, {}};
+    CopyPerPixel(Para.Coefs, stored.Coefs, PixelCount, "AIC");
+    const auto coefs = kv::LpArray<double>::copy_of(stored.Coefs);
+    const TAICCalibPara record{1, stored.UnitIndex, coefs.data()};
+    const int result = Env_.Quellan.SaveDeviceSpectrometerAICCalPara(DeviceIndex, Slice1, &record);
+    if (result == 1) SetAICCalPara(stored);
+    return result;
 }
 
 int TSpectrometer::SaveETCCalData(const kv::TETCCalibTable &Data) {
-    if (SetETCCalData(Data) != 0) return -1;
-    const auto outputs = kv::LpArray<double>::copy_of(ETCCalData.Outputs);
-    const auto times = kv::LpArray<std::int32_t>::copy_of(ETCCalData.ExposureTimes);
-    const TETCCalibData record{ETCCalData.Count, outputs.data(), times.data()};
-    return Env_.Quellan.SaveDeviceSpectrometerETCCalData(DeviceIndex, Slice1, &record);
+    if (!ETCTableFits(Data)) return -1;
+    const auto outputs = kv::LpArray<double>::copy_of(Data.Outputs);
+    const auto times = kv::LpArray<std::int32_t>::copy_of(Data.ExposureTimes);
+    const TETCCalibData record{Data.Count, outputs.data(), times.data()};
+    const int result = Env_.Quellan.SaveDeviceSpectrometerETCCalData(DeviceIndex, Slice1, &record);
+    if (result == 1) SetETCCalData(Data);
+    return result;
 }
 
 // ---- Device settings -------------------------------------------------------
@@ -371,10 +412,12 @@ void TSpectrometer::SetRefData(std::span<const double> Data, bool SaveToFile) {
     if (Data.size() < n) {
         std::fill(Ref.begin(), Ref.end(), 65535.0);
         RefValid = false;
+        RecalcDerivedSpectra();
         throw DeviceFailure("Set reference data for spectromter ", DeviceIndex, " failed");
     }
     std::copy_n(Data.begin(), n, Ref.begin());
     RefValid = true;
+    RecalcDerivedSpectra();
     Env_.Post(WM_REFDATA_CHANGED, 1);
     const auto &file = Env_.RefDrkFileCtrl.RefFileName;
     if (SaveToFile && !file.empty()) kv::SaveRealArrayToText(file, static_cast<int>(n), Ref);
@@ -384,10 +427,12 @@ void TSpectrometer::SetDarkData(std::span<const double> Data, bool SaveToFile) {
     const auto n = Dark.size();
     if (Data.size() < n) {
         DarkValid = false;
+        RecalcDerivedSpectra();
         throw DeviceFailure("Set dark data for spectromter ", DeviceIndex, " failed");
     }
     std::copy_n(Data.begin(), n, Dark.begin());
     DarkValid = Env_.Quellan.SetDeviceSpectrometerDarkData(DeviceIndex, Slice1, Dark.data()) == 1;
+    RecalcDerivedSpectra();
     Env_.Post(WM_DARKDATA_CHANGED, DarkValid ? 1 : 0);
     const auto &file = Env_.RefDrkFileCtrl.DarkFileName;
     if (SaveToFile && !file.empty()) kv::SaveRealArrayToText(file, static_cast<int>(n), Dark);

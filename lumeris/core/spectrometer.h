@@ -53,8 +53,9 @@ class TSpectrometer {
     // -1 when Count <= 0 or an array's length differs from Count.
     int SetETCCalData(const kv::TETCCalibTable &Data);
 
-    // Apply with the Set... method, then store through the library (its
-    // result), or -1 without calling when the record was refused.
+    // Store through the library (its result) and, only when it stored the
+    // record, apply it with the Set... method; -1 without calling the library
+    // when the Set... method would refuse the record.
     int SaveWavCalPara(const TWavCalibPara &Para);
     int SaveETCCalPara(const TETCCalibPara &Para);
     int SaveAICCalPara(const kv::TAICCalib &Para);
@@ -96,6 +97,9 @@ class TSpectrometer {
     void SetAbsIrradData(std::span<const double> Data);
 
     // ---- Derived spectra of series S (0..2) and colour values of series 0.
+    // After the reference or dark changed: the derived spectra of every
+    // series that holds a frame, and the colour values of series 0.
+    void RecalcDerivedSpectra();
     void CalcDarkSubtracted(int S);
     void CalcTransmittance(int S);
     void CalcAbsorbance(int S);
@@ -118,6 +122,11 @@ class TSpectrometer {
     std::int32_t MinExposureTime = 0;
     std::int32_t MaxExposureTime = 0;
     std::int32_t ExposureTimeStep = 0;
+
+    // What the library reported when it loaded the calibrations, as one
+    // message for the user that names the file and each problem; empty when
+    // they loaded as stored.
+    std::string CalibrationMessage;
 
     // ---- Calibrations (the library holds the master copy).
     TWavCalibPara WavCalPara{};
@@ -158,6 +167,8 @@ class TSpectrometer {
     kv::T1DRealArray Wavelengths;
     kv::T1DRealArray WavelengthSteps;
     std::array<kv::TDisplayData, 3> Series;
+    // Whether each series holds a grabbed frame.
+    std::array<bool, 3> SeriesHeld{};
 
     // ---- Colour results of series 0.
     kv::TColorGrid DarkSubSpectrum{};
@@ -180,6 +191,7 @@ class TSpectrometer {
     void ReadDeviceProperty();
     void InitCalibrationData();
     void LoadCalibrationFromDevice();
+    void ReadCalibrationReport();
     void CalcWavelengths();
     // False, changing nothing, when the lengths differ.
     bool ReplaceSeries0(kv::T1DRealArray &Target, std::span<const double> Data);

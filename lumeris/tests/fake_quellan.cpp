@@ -30,6 +30,10 @@ std::int32_t FakeQuellan::UnInitDevice() {
     Calls.push_back("UnInitDevice");
     return 1;
 }
+std::int32_t FakeQuellan::DeviceInUse() {
+    Calls.push_back("DeviceInUse");
+    return InUse;
+}
 std::int32_t FakeQuellan::InstallDeviceFrameHooker(std::int32_t, TSpectrometerFrameHooker) {
     Calls.push_back("InstallDeviceFrameHooker");
     return 1;
@@ -46,6 +50,10 @@ std::int32_t FakeQuellan::StartFrameGrab(std::int32_t) {
     Calls.push_back("StartFrameGrab");
     return StartGrabResult;
 }
+std::int32_t FakeQuellan::StartFreshFrameGrab(std::int32_t) {
+    Calls.push_back("StartFreshFrameGrab");
+    return StartGrabResult;
+}
 std::int32_t FakeQuellan::StopFrameGrab() {
     Calls.push_back("StopFrameGrab");
     return 1;
@@ -58,6 +66,16 @@ std::int32_t FakeQuellan::GetDeviceModuleNoSerialNo(std::int32_t, char *Module, 
     Serial[16] = '\0';
     return 1;
 }
+std::int32_t FakeQuellan::GetDeviceCalibrationReport(std::int32_t, char *Text, std::int32_t Size) {
+    Calls.push_back("GetDeviceCalibrationReport");
+    if (Text && Size > 0) {
+        const std::size_t n = std::min(CalibrationReport.size(), static_cast<std::size_t>(Size) - 1);
+        std::copy_n(CalibrationReport.data(), n, Text);
+        Text[n] = '\0';
+    }
+    return static_cast<std::int32_t>(CalibrationReport.size());
+}
+
 std::int32_t FakeQuellan::GetDeviceProperty(std::int32_t, TDeviceProperty *P) {
     Calls.push_back("GetDeviceProperty");
     if (PropertyResult == 1) *P = Property;

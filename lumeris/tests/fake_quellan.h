@@ -17,6 +17,8 @@ class FakeQuellan : public IQuellan {
 
     // What the fake device reports.
     std::int32_t DeviceCount = 1;
+    // 1: another program holds the spectrometers (DeviceCount 0 then).
+    std::int32_t InUse = 0;
     std::string ModuleNo = "LYN-2048E";
     std::string SerialNo = "13-0001";
     TDeviceProperty Property{};
@@ -25,6 +27,8 @@ class FakeQuellan : public IQuellan {
     std::array<double, 8> WavCoefs{};
     TETCCalibPara ETC{};
     bool AICValid = false;
+    // What the last calibration load reported (KVLYN_GetDeviceCalibrationReport).
+    std::string CalibrationReport;
     std::uint8_t AICUnit = 0;
     double AICCoef = 1.0;
     std::uint8_t GPIOInputs = 0x5A;
@@ -48,13 +52,16 @@ class FakeQuellan : public IQuellan {
 
     std::int32_t InitDevice(std::int32_t) override;
     std::int32_t UnInitDevice() override;
+    std::int32_t DeviceInUse() override;
     std::int32_t InstallDeviceFrameHooker(std::int32_t, TSpectrometerFrameHooker) override;
     std::int32_t InstallUSBDeviceHooker(TSpectrometerUSBDeviceHooker) override;
     std::int32_t InstallMsgHooker(TSpectrometerMsgHooker) override;
     std::int32_t StartFrameGrab(std::int32_t) override;
+    std::int32_t StartFreshFrameGrab(std::int32_t) override;
     std::int32_t StopFrameGrab() override;
     std::int32_t GetDeviceModuleNoSerialNo(std::int32_t, char *, char *) override;
     std::int32_t GetDeviceProperty(std::int32_t, TDeviceProperty *) override;
+    std::int32_t GetDeviceCalibrationReport(std::int32_t, char *Text, std::int32_t Size) override;
     std::int32_t SetDeviceActiveStatus(std::int32_t, std::int32_t) override;
     std::int32_t SetDeviceAverageFrameNum(std::int32_t, std::int32_t) override;
     std::int32_t SetDeviceWorkMode(std::int32_t, std::int32_t) override;

@@ -11,8 +11,10 @@
 #include "sim_session.h"
 #include "spectrometer.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -71,6 +73,7 @@ class TestAcquisitionSim : public QObject {
     void unplugDuringContinuous();
     void exposureChangeDuringContinuous();
     void linesAtTheirWavelengths();
+    void extTrigWaitsForTheSoftTrigger();
     void screenshot();
 
   private:
@@ -212,8 +215,7 @@ void TestAcquisitionSim::unplugDuringContinuous() {
     kvsim::bus().setFault(0, kvsim::Fault::Disconnect);
     QTRY_COMPARE_WITH_TIMEOUT(s.Messages.Errors.size(), std::size_t(1), 10000);
     QCOMPARE(s.Messages.Errors[0], std::string("Error communication with Spectrometer,please restart the software"));
-    // The window still answers: grabbing stops, the buttons work, the views change.
-    cont->trigger();
+    // The window still answers: grabbing has stopped, the buttons work, the views change.
     QCOMPARE(cont->property("imageIndex").toInt(), 20);
     Button(*w, "TBtnGrabOnce")->trigger();
     w->FrameDisplay()->SelectView(dkRaw);
@@ -295,6 +297,38 @@ void TestAcquisitionSim::linesAtTheirWavelengths() {
         ++checked;
     }
     QCOMPARE(checked, 7);
+}
+
+// In "Ext.Trig" a grab waits for a trigger: the engine keeps asking the camera
+// and gets nothing until the soft trigger, whose frame carries the trigger
+// and its count.
+void TestAcquisitionSim::extTrigWaitsForTheSoftTrigger() {
+    Session s;
+    auto w = s.Open();
+    w->show();
+    TFrameDisplay &d = *w->FrameDisplay();
+    auto camera = Session::Camera();
+    w->findChild<QRadioButton *>("GroupWorkModeExtTrig")->click();
+    QCOMPARE(s.G().Spectrometer->WorkMode, std::uint8_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(camera->settings().workMode, std::uint8_t(1), 10000);
+    // The soft-trigger button shows after its gesture on the work-mode group.
+    QTest::mouseClick(w->findChild<QGroupBox *>("GroupWorkMode"), Qt::RightButton,
+                      Qt::ControlModifier | Qt::AltModifier);
+    auto *trigger = w->findChild<QToolButton *>("sbtnSoftTrigger");
+    QVERIFY(trigger->isVisible());
+    for (int n = 1; n <= 2; ++n) {
+        const int before = s.Dispatched->count();
+        const std::size_t asked = camera->commandsReceived(0x33);
+        Button(*w, "TBtnGrabOnce")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(camera->commandsReceived(0x33) >= asked + 5, 10000);
+        QCOMPARE(s.Dispatched->count(), before);
+        QTest::mouseClick(trigger, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), before + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.Pane("PaneTrigEvent").text(), QString::number(n), 5000);
+        QCOMPARE(d.Pane("PaneTrigFlag").text(), QStringLiteral("1"));
+    }
+    QCOMPARE(camera->softTriggers(), 2u);
+    QVERIFY(s.Messages.Errors.empty());
 }
 
 // What a new user sees after a click on the continuous-grab button, taken

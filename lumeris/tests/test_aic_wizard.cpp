@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <random>
 
 namespace lumeris::test {
 namespace {
@@ -348,7 +349,7 @@ TEST_F(AicWizardTest, StandaloneCalibrationGivesTheResponseAndSavesIt) {
     std::vector<std::string> grabs;
     std::ranges::copy_if(Quellan.Calls, std::back_inserter(grabs),
                          [](const std::string &Call) { return Call.ends_with("FrameGrab"); });
-    EXPECT_THAT(grabs, ElementsAre("StopFrameGrab", "StartFrameGrab", "StopFrameGrab", "StartFrameGrab"));
+    EXPECT_THAT(grabs, ElementsAre("StopFrameGrab", "StartFreshFrameGrab", "StopFrameGrab", "StartFreshFrameGrab"));
     EXPECT_NEAR(W->Lamp(First).Net[10], Response(370) * LampIrradiance(370) * 12.5, 1e-9);
     EXPECT_EQ(W->MeasuredSeries(First).size(), 100u);
     W->Calculate(First);
@@ -513,6 +514,55 @@ TEST_F(AicWizardTest, PixelsWithoutLampOrSignalStayUncalibratedAndAreNamedOnce) 
     W->Calculate(First);
     EXPECT_THAT(Messages.Errors, ElementsAre(HasSubstr("No pixel")));
     EXPECT_FALSE(W->AICPara().Valid);
+}
+
+// The dark taken with the lamp still shining: the net spectrum is noise,
+// whose coefficients would be saved as a calibration. The calculation is
+// refused and says how little of the range holds a signal; with the lamp
+// covered it goes through, and its check drawing shows what the (smoothed)
+// coefficients make of the measured net spectrum, noise and all.
+TEST_F(AicWizardTest, ANetSpectrumOfNoiseIsRefusedAndTheCheckShowsTheMeasuredIrradiance) {
+    ASSERT_TRUE(W->Show());
+    std::mt19937 random(20241217);
+    std::normal_distribution<double> noise(0, 3);
+    Source.PixelResponse = [&](int Pixel, std::int32_t Us) {
+        const double nm = 360.0 + Pixel;
+        return DarkLevel + noise(random) + (LightOn ? Light(nm) * Response(nm) * Us / 1000.0 : 0.0);
+    };
+    Load(First, LampTable(350, 470, 10));
+    W->FitLamp(First, 4);
+    W->SetExposure(First, 10);
+    W->StartRaw(First, 0);
+    RunStep();
+    W->StartDark(First); // the lamp still shines
+    RunStep();
+    const TChartPoints net = W->MeasuredSeries(First);
+    W->Calculate(First);
+    ASSERT_EQ(Messages.Errors.size(), 1u);
+    EXPECT_THAT(Messages.Errors[0], HasSubstr("pixels of the first standard lamp ("));
+    EXPECT_THAT(Messages.Errors[0], HasSubstr("%) hold a net signal above its noise"));
+    EXPECT_THAT(Messages.Errors[0], HasSubstr("Step 6"));
+    EXPECT_FALSE(W->AICPara().Valid);
+    EXPECT_EQ(W->MeasuredSeries(First), net) << "the drawing still shows the net spectrum";
+
+    Messages.Errors.clear();
+    LightOn = false;
+    W->StartDark(First);
+    RunStep();
+    W->Smooth(First, 9);
+    W->Calculate(First);
+    EXPECT_TRUE(Messages.Errors.empty()) << Messages.Errors[0];
+    ASSERT_TRUE(W->AICPara().Valid);
+    const TStandardLamp &lamp = W->Lamp(First);
+    double worst = 0;
+    for (const TChartPoint &p : W->MeasuredSeries(First)) {
+        const auto i = static_cast<std::size_t>(p.X - 360);
+        const double measured = 1e6 * (lamp.Raw[i] - lamp.Dark[i]) / (10000 * W->AICPara().Coefs[i]);
+        EXPECT_NEAR(p.Y, measured, 1e-9 * measured);
+        worst = std::max(worst, std::abs(p.Y / LampIrradiance(p.X) - 1));
+    }
+    EXPECT_GT(worst, 1e-4) << "the measured irradiance, not the fitted lamp";
+    EXPECT_LT(worst, 0.1);
 }
 
 TEST_F(AicWizardTest, SmoothingWorksOnTheNetSpectrumAndUndoRestoresIt) {

@@ -5,7 +5,11 @@
 // corrected output. In front of the simulator's standard lamp, the AIC
 // wizard calibrates absolute irradiance from the lamp's table, and after a
 // restart the lamp's irradiance and illuminance come out as the table has
-// them. CTest runs each case on its own with its scenario.
+// them. Across a restart of the program itself (the test runs again as a
+// child process, the simulated camera keeping its memory in KVUSB_SIM_STATE)
+// the ETC-calibrated scale is the true one, and a device that comes back
+// with another calibration than its file's is loaded whole and said.
+// CTest runs each case on its own with its scenario.
 #include "aic_wizard.h"
 #include "app_globals.h"
 #include "chart.h"
@@ -32,6 +36,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -68,6 +74,12 @@ class ShowingDialogs final : public IDialogRunner {
 // The application, kept in its working folder across restarts.
 struct Session : SimSession<ShowingDialogs> {
     Session() { Start(); }
+    // The next start of the program in a copy of another run's working
+    // folder (its AppData and settings), in a process of its own.
+    explicit Session(const fs::path &EarlierWork) {
+        fs::copy(EarlierWork, Folder.Work, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        Start();
+    }
     TFrmMain &Window() { return *W; }
     TSpectrometer &S() { return *G().Spectrometer; }
     // Closes the window (which frees the device and saves the settings) and
@@ -403,6 +415,57 @@ void Grab(Session &S, const char *Button, const kvsim::Scene &Scene) {
     QTRY_VERIFY_WITH_TIMEOUT(S.Dispatched->count() > before, 20000);
 }
 
+// ---- Across a restart of the program ---------------------------------------------------
+
+// The mean calibrated output per microsecond over the reference pixels in
+// one frame of the flat light at Exposure, with the ETC correction on, and
+// the raw and calibrated spectra of that frame.
+struct ScaleReading {
+    double PerMicrosecond = 0;
+    kv::T1DRealArray Raw, Calib;
+};
+ScaleReading ReadCalibratedScale(Session &S, std::int32_t Exposure) {
+    TSpectrometer &s = S.S();
+    s.SetAverageFrameNum(15);
+    if (s.SetAutoDarkStatus(true) != 1 || s.SetETCStatus(true) != 1) qFatal("the ETC correction does not switch on");
+    if (s.SetExposureTime(Exposure) != Exposure) qFatal("the exposure %d us is refused", Exposure);
+    Grab(S, "TBtnGrabOnce", kvsim::spectrumScene([](double) { return Rate; }));
+    ScaleReading r{0, s.Series[0].Raw, s.Series[0].Calib};
+    for (int p = FirstPixel; p <= LastPixel; ++p) r.PerMicrosecond += r.Calib[static_cast<std::size_t>(p)];
+    r.PerMicrosecond /= (LastPixel - FirstPixel + 1) * static_cast<double>(Exposure);
+    return r;
+}
+
+// What the calibration must make of the flat light: the output grows as the
+// exposure, on the line from the origin through the top of the calibrated
+// range (the wizard's slope), where the sensor gave its model's output.
+double TrueScale(std::int32_t Longest) {
+    const double top = Rate * Longest / 1000;
+    return top * (1 - NonLinearity * top / 65535) / Longest;
+}
+
+// The exposure of the scale readings: inside the calibrated range, away
+// from its ends.
+std::int32_t ReadingExposure(const TSpectrometer &S, std::int32_t Longest) {
+    const std::int32_t min = std::max(S.MinExposureTime, 1);
+    return std::max(Longest / 2 / min * min, min);
+}
+
+// Runs this program again with one test function, in an environment of
+// its own; its output when it fails.
+void RunChild(const char *Function, const QProcessEnvironment &Env) {
+    QProcess child;
+    child.setProcessEnvironment(Env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(Function)});
+    QVERIFY2(child.waitForStarted(), Function);
+    QVERIFY2(child.waitForFinished(280000), Function);
+    const QByteArray output = child.readAll();
+    qInfo("%s", output.constData());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : TestCalibrationSim::" + QByteArray(Function)), output.constData());
+}
+
 } // namespace
 
 class TestCalibrationSim : public QObject {
@@ -414,6 +477,12 @@ class TestCalibrationSim : public QObject {
     void etcPolynomialMode();
     void linearityTableExportAndStop();
     void wavelengthEditSurvivesRestart();
+    void etcScaleSurvivesAProgramRestart();
+    void etcScaleSurvivesAProgramRestartChild();
+    void wavelengthEditSurvivesAProgramRestart();
+    void wavelengthEditSurvivesAProgramRestartChild();
+    void deviceCalibratedElsewhereIsLoadedWhole();
+    void deviceCalibratedElsewhereIsLoadedWholeChild();
     void aicStandaloneGivesTheLampsIrradianceAfterRestart();
     void aicCombinedIsContinuousAtTheJoint();
 
@@ -435,8 +504,8 @@ void TestCalibrationSim::etcTableMode() {
     CheckLinearAfterRestart(s, longest);
 }
 
-// A model that keeps its calibration in its EEPROM loads no table after the
-// restart: the correction is the fitted polynomial.
+// A model that keeps its calibration in its EEPROM: after the restart the
+// device's ETC parameters are those of the file, which brings their table.
 void TestCalibrationSim::etcPolynomialMode() {
     Session s;
     PrepareCamera();
@@ -509,6 +578,134 @@ void TestCalibrationSim::wavelengthEditSurvivesRestart() {
     s.Trigger("MainMenuViewWavCal");
     QCOMPARE(Child<QLabel>(s.Form<TFrmWavCalViewer>("FrmWavCalViewer"), "LabelA1")->text(),
              QStringLiteral("0.1912345678901"));
+}
+
+// The user calibrates the ETC of a model that keeps its calibration in the
+// device, closes the program and starts it again (another process, with the
+// simulated camera's memory kept as a real one keeps it): the calibrated
+// spectrum has the scale it had, which is the true one.
+void TestCalibrationSim::etcScaleSurvivesAProgramRestart() {
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    qputenv("KVUSB_SIM_STATE", state.path().toLocal8Bit());
+    std::int32_t longest = 0, exposure = 0;
+    double before = 0;
+    {
+        Session s;
+        PrepareCamera();
+        longest = CalibrateEtc(s);
+        exposure = ReadingExposure(s.S(), longest);
+        before = ReadCalibratedScale(s, exposure).PerMicrosecond;
+        QVERIFY(s.Messages.Errors.empty());
+        s.W.reset(); // closed: the settings are saved, the device is let go
+        fs::copy(s.Folder.Work, state.path().toStdString() + "/work", fs::copy_options::recursive);
+    }
+    qInfo("before the restart: %.5f counts per us at %d us, the truth %.5f", before, exposure, TrueScale(longest));
+    QVERIFY2(std::abs(before / TrueScale(longest) - 1) < 0.01, qPrintable(QString::number(before)));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_PARENT_WORK", state.path() + "/work");
+    env.insert("KV_EXPECTED_SCALE", QString::number(before, 'g', 17));
+    env.insert("KV_LONGEST_EXPOSURE", QString::number(longest));
+    RunChild("etcScaleSurvivesAProgramRestartChild", env);
+    qunsetenv("KVUSB_SIM_STATE");
+}
+
+void TestCalibrationSim::etcScaleSurvivesAProgramRestartChild() {
+    if (!qEnvironmentVariableIsSet("KV_PARENT_WORK")) QSKIP("the second start of etcScaleSurvivesAProgramRestart");
+    Session s(qEnvironmentVariable("KV_PARENT_WORK").toStdString());
+    PrepareCamera();
+    const double expected = qEnvironmentVariable("KV_EXPECTED_SCALE").toDouble();
+    const std::int32_t longest = qEnvironmentVariableIntValue("KV_LONGEST_EXPOSURE");
+    QVERIFY(s.S().ETCCalPara.Valid);
+    const double after = ReadCalibratedScale(s, ReadingExposure(s.S(), longest)).PerMicrosecond;
+    qInfo("after the restart: %.5f counts per us, before it %.5f, the truth %.5f", after, expected, TrueScale(longest));
+    QVERIFY2(std::abs(after / expected - 1) < 0.005, qPrintable(QString::number(after)));
+    QVERIFY2(std::abs(after / TrueScale(longest) - 1) < 0.01, qPrintable(QString::number(after)));
+    SavePicture(s.Window(), "lumeris_etc_after_restart.png");
+    QVERIFY2(s.Messages.Errors.empty(), s.Messages.Errors.empty() ? "" : s.Messages.Errors.front().c_str());
+}
+
+// On a model that keeps its calibration in the device, an edited wavelength
+// coefficient comes back after the program is started again, without a word.
+void TestCalibrationSim::wavelengthEditSurvivesAProgramRestart() {
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    qputenv("KVUSB_SIM_STATE", state.path().toLocal8Bit());
+    {
+        Session s;
+        s.Trigger("MainMenuViewWavCal");
+        auto &viewer = s.Form<TFrmWavCalViewer>("FrmWavCalViewer");
+        QTest::mouseClick(Child<QLabel>(viewer, "LabelA1"), Qt::LeftButton);
+        auto *edit = Child<QLineEdit>(viewer, "Edit");
+        edit->setText(QStringLiteral("0.1912345678901"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        s.Dialogs.Answer = [](QDialog &D) { return D.inherits("QMessageBox") ? int(QMessageBox::Ok) : 0; };
+        QTest::mouseClick(Child<QPushButton>(viewer, "BitBtnOK"), Qt::LeftButton);
+        s.Dialogs.Answer = nullptr;
+        QCOMPARE(viewer.result(), int(QDialog::Accepted));
+        QVERIFY(s.Messages.Errors.empty());
+        s.W.reset();
+        fs::copy(s.Folder.Work, state.path().toStdString() + "/work", fs::copy_options::recursive);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_PARENT_WORK", state.path() + "/work");
+    RunChild("wavelengthEditSurvivesAProgramRestartChild", env);
+    qunsetenv("KVUSB_SIM_STATE");
+}
+
+void TestCalibrationSim::wavelengthEditSurvivesAProgramRestartChild() {
+    if (!qEnvironmentVariableIsSet("KV_PARENT_WORK"))
+        QSKIP("the second start of wavelengthEditSurvivesAProgramRestart");
+    Session s(qEnvironmentVariable("KV_PARENT_WORK").toStdString());
+    QCOMPARE(s.S().WavCalPara.A[1], 0.1912345678901);
+    QCoreApplication::processEvents(); // a message queued at start would show now
+    QVERIFY2(s.Messages.Errors.empty(), s.Messages.Errors.empty() ? "" : s.Messages.Errors.front().c_str());
+}
+
+// The device comes back with the calibration it had before (as when it was
+// calibrated again on another computer): the program loads the device's
+// calibration whole, not mixed with the file's ETC table, and says so.
+void TestCalibrationSim::deviceCalibratedElsewhereIsLoadedWhole() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        Session s;
+        PrepareCamera();
+        CalibrateEtc(s);
+        s.W.reset();
+        fs::copy(s.Folder.Work, folder.path().toStdString() + "/work", fs::copy_options::recursive);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("KVUSB_SIM_STATE"); // the device starts with its factory calibration
+    env.insert("KV_PARENT_WORK", folder.path() + "/work");
+    RunChild("deviceCalibratedElsewhereIsLoadedWholeChild", env);
+}
+
+void TestCalibrationSim::deviceCalibratedElsewhereIsLoadedWholeChild() {
+    if (!qEnvironmentVariableIsSet("KV_PARENT_WORK"))
+        QSKIP("the second start of deviceCalibratedElsewhereIsLoadedWhole");
+    Session s(qEnvironmentVariable("KV_PARENT_WORK").toStdString());
+    PrepareCamera();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Messages.Errors.empty(), 5000);
+    const std::string &message = s.Messages.Errors.front();
+    qInfo("%s", message.c_str());
+    QVERIFY(message.find("CalibrationPara.xml") != std::string::npos);
+    QVERIFY(message.find("The ETC calibration in the device differs") != std::string::npos);
+    s.Messages.Errors.clear();
+    // The device's own ETC calibration, and nothing of the file's: its
+    // polynomial on every pixel.
+    const TETCCalibPara etc = s.S().ETCCalPara;
+    QVERIFY(etc.Valid);
+    const ScaleReading r = ReadCalibratedScale(s, 10000);
+    double worst = 0;
+    for (int p = FirstPixel; p <= LastPixel; ++p) {
+        const double x = r.Raw[static_cast<std::size_t>(p)];
+        double sum = 0;
+        for (int k = etc.Degree - 1; k >= 0; --k) sum = sum * x + etc.Coefs[k];
+        worst = std::max(worst, std::abs(r.Calib[static_cast<std::size_t>(p)] / (etc.Slope * sum) - 1));
+    }
+    QVERIFY2(worst < 1e-9, qPrintable(QString::number(worst)));
 }
 
 // The scenario's lamp with its certificate from 380 to 1000 nm: after the

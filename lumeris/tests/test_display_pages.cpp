@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
 #include <cmath>
@@ -171,6 +172,7 @@ class TestDisplayPages : public QObject {
 
   private slots:
     void tableOfTheWholeSensor();
+    void aFrameRepaintsOnlyTheChangedCellsOnScreen();
     void cieMarkersLandOnTheDiagrams_data();
     void cieMarkersLandOnTheDiagrams();
     void ciePageAsTheUserSeesIt();
@@ -243,6 +245,57 @@ void TestDisplayPages::tableOfTheWholeSensor() {
     QCoreApplication::processEvents(); // the layouts and the queued redraws
     QVERIFY(p.w->grab().save(Artefact(QStringLiteral("display_table_page.png"))));
     QVERIFY(p.s.Messages.Errors.empty());
+}
+
+namespace {
+
+// Paints as the view's own delegate does and notes each cell it paints.
+class PaintedCells final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override {
+        Cells.insert({Index.row(), Index.column()});
+        QStyledItemDelegate::paint(Painter, Option, Index);
+    }
+    mutable std::set<std::pair<int, int>> Cells;
+};
+
+} // namespace
+
+void TestDisplayPages::aFrameRepaintsOnlyTheChangedCellsOnScreen() {
+    Pages p;
+    std::vector<double> values(Pixels, 1000.5);
+    p.Grab(values);
+    p.Button("TBtnViewTable")->trigger();
+    auto &grid = p.Control<TFixedColumnTableView>("GridData");
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+    auto *table = new PaintedCells(&grid);
+    auto *fixed = new PaintedCells(&grid);
+    grid.setItemDelegate(table);
+    grid.FixedColumn().setItemDelegate(fixed);
+    QTRY_VERIFY(!table->Cells.empty() && !fixed->Cells.empty());
+    QTest::qWait(0);
+    table->Cells.clear();
+    fixed->Cells.clear();
+
+    // Series 1 changes: its six columns, and of them only the rows shown.
+    values.assign(Pixels, 2000.25);
+    p.Grab(values);
+    QTRY_VERIFY(!table->Cells.empty());
+    const QRect shown = grid.viewport()->rect();
+    const int top = grid.rowAt(shown.top()), bottom = grid.rowAt(shown.bottom());
+    std::set<std::pair<int, int>> expected;
+    for (int column : {2, 5, 8, 11, 16, 19}) {
+        const int left = grid.columnViewportPosition(column);
+        if (left + grid.columnWidth(column) <= 0 || left > shown.right()) continue;
+        for (int row = top; row <= bottom; ++row) expected.insert({row, column});
+    }
+    QVERIFY(!expected.empty());
+    QCOMPARE(table->Cells, expected);
+    QVERIFY(fixed->Cells.empty());
+    const auto [row, column] = *expected.begin();
+    QCOMPARE(grid.model()->index(row, column).data().toString(), QStringLiteral("2000.25"));
 }
 
 void TestDisplayPages::cieMarkersLandOnTheDiagrams_data() {

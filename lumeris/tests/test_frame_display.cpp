@@ -151,6 +151,7 @@ class TestFrameDisplay : public QObject {
     void throttledFrameDrawnAtTheNextTick();
     void continuousButtonsStartAndStop();
     void darkThenReferenceThenSample();
+    void aNewReferenceOrDarkRedrawsWhatDerivesFromIt();
     void viewsRefusedWithoutTheirData();
     void indicatorsFollowTheSpectra();
     void timedPixelModeDrawsGapsAndStopsItself();
@@ -214,7 +215,7 @@ void TestFrameDisplay::oneFrameDrawsSeriesZeroAndThePanes() {
     auto w = s.Open();
     TFrameDisplay &d = *w->FrameDisplay();
     Button(*w, "TBtnGrabOnce")->trigger();
-    QCOMPARE(s.Quellan.CallCount("StartFrameGrab"), std::size_t(1));
+    QCOMPARE(s.Quellan.CallCount("StartFreshFrameGrab"), std::size_t(1));
     w->AllowGuiUpdate();
     QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
     Frame f({1, 2, 3, 4, 5, 6, 7, 8}, {10, 20, 30, 40, 50, 60, 70, 80}, 1200, 42);
@@ -282,11 +283,13 @@ void TestFrameDisplay::continuousButtonsStartAndStop() {
     QVERIFY(cont->isEnabled());
     for (const char *name : {"TBtnGrabOnce", "TBtnGrabOverLay", "TBtnGrabRef", "TBtnGrabDrk", "TBtnGrabPixelModeTime"})
         QVERIFY2(!Button(*w, name)->isEnabled(), name);
-    // Only the shown kind gets colour values; every frame is copied.
+    // Every frame is counted; the last one stays in the series once the
+    // grab stops (frames between redraws are post-processed only then).
     for (int i = 0; i < 50; ++i) Frame(Flat(8, i)).Deliver();
-    QCOMPARE(s.G.Spectrometer->Series[0].Raw[0], 49.0);
     QVERIFY(!Control<QLabel>(*w, "StatusPaneTest2")->text().isEmpty()); // the frame rate
     cont->trigger();
+    QCOMPARE(s.G.Spectrometer->Series[0].Raw[0], 49.0);
+    QCOMPARE(s.G.Spectrometer->Series[0].DarkSub[0], 49.0);
     QCOMPARE(s.Quellan.CallCount("StopFrameGrab"), std::size_t(1));
     QCOMPARE(s.G.GrabMode, TGrabMode::Single);
     QCOMPARE(cont->property("imageIndex").toInt(), 20);
@@ -319,6 +322,27 @@ void TestFrameDisplay::darkThenReferenceThenSample() {
     d.SelectView(dkAbsorbance);
     for (double a : d.MainChart().SeriesY(0)) QVERIFY(std::abs(a - 0.30103) < 1e-5);
     QVERIFY(s.Messages.Informations.empty());
+}
+
+// The setup dialog's new reference or dark shows at once, not with the next frame.
+void TestFrameDisplay::aNewReferenceOrDarkRedrawsWhatDerivesFromIt() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    Button(*w, "TBtnGrabRef")->trigger();
+    Frame(Flat(8, 2000)).Deliver();
+    Button(*w, "TBtnGrabOnce")->trigger();
+    w->AllowGuiUpdate();
+    Frame(Flat(8, 1000)).Deliver();
+    d.SelectView(dkTvR);
+    QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 0.5));
+    s.G.Spectrometer->SetRefData(Flat(8, 4000), false);
+    QCoreApplication::processEvents();
+    QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 0.25));
+    s.G.Spectrometer->SetDarkData(Flat(8, 200), false);
+    QCoreApplication::processEvents();
+    QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 0.2));
+    QVERIFY(s.Messages.Errors.empty());
 }
 
 void TestFrameDisplay::viewsRefusedWithoutTheirData() {

@@ -1,6 +1,7 @@
 // The main window on the recording fake library: start-up order, the device
 // and no-device states, close order, messages and callbacks, help and About.
 #include "about_box.h"
+#include "app_texts.h"
 #include "app_config.h"
 #include "app_globals.h"
 #include "app_message_event.h"
@@ -131,6 +132,9 @@ class TestFrmMain : public QObject {
     void programBlock();
     void folderFailure_data();
     void folderFailure();
+    void folderFailureSaysWhy();
+    void deviceInUseIsSaid_data();
+    void deviceInUseIsSaid();
 };
 
 void TestFrmMain::deviceStateStartUp() {
@@ -829,9 +833,45 @@ void TestFrmMain::folderFailure() {
     WriteFile(s.Folder.Work / blocked.toStdString(), "not a folder");
     const int code = RunProgram(s.G, s.Ctx, [](TFrmMain &w) { w.close(); });
     QVERIFY(code != 0);
-    QCOMPARE(s.Messages.Errors, std::vector<std::string>{message.toStdString()});
+    const std::string folder = (s.Folder.Work / blocked.toStdString()).string();
+    QCOMPARE(s.Messages.Errors, std::vector<std::string>{message.toStdString() + " \"" + folder +
+                                                         "\": a file of that name is in the way."});
     QVERIFY(s.Quellan.Calls.empty());
     QVERIFY(s.Log.Lines().empty());
+}
+
+// The system's reason, here a working folder that is gone.
+void TestFrmMain::folderFailureSaysWhy() {
+    Session s(false);
+    AppGlobals g;
+    g.SetPaths(s.Folder.Work / "gone");
+    QVERIFY(!CreateAppFolders(g, s.Messages));
+    const std::string folder = (s.Folder.Work / "gone" / "AppData").string();
+    QCOMPARE(s.Messages.Errors, std::vector<std::string>{"Cannot Create App Para Directory \"" + folder +
+                                                         "\": No such file or directory."});
+}
+
+void TestFrmMain::deviceInUseIsSaid_data() {
+    QTest::addColumn<bool>("inUse");
+    QTest::newRow("in use") << true;
+    QTest::newRow("none plugged in") << false;
+}
+
+// A second copy of the program finds the spectrometer held by the first: it
+// starts without it, and says why.
+void TestFrmMain::deviceInUseIsSaid() {
+    QFETCH(bool, inUse);
+    Session s(false);
+    s.Quellan.DeviceCount = 0;
+    s.Quellan.InUse = inUse ? 1 : 0;
+    std::vector<std::string> shown;
+    const int code = RunProgram(s.G, s.Ctx, [&](TFrmMain &w) {
+        shown = s.Messages.Errors;
+        w.close();
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(s.G.AppState, AppStateNoDevice);
+    QCOMPARE(shown, inUse ? std::vector<std::string>{std::string(text::DeviceInUse)} : std::vector<std::string>{});
 }
 
 QTEST_MAIN(TestFrmMain)

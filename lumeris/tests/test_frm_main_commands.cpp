@@ -97,7 +97,11 @@ void CheckStates(const QAction *Item, const QString &Caption, int Flags) {
 void CheckEffect(Session &S, TFrmMain &W, QAction *Item, const QString &Effect) {
     const QStringList toolbars = VisibleToolbars(W);
     S.Dialogs.Result = 0;
-    const std::size_t grabs = S.Quellan.CallCount("StartFrameGrab");
+    // Captures start fresh, continuous grabbing does not.
+    const auto startedGrabs = [&] {
+        return S.Quellan.CallCount("StartFrameGrab") + S.Quellan.CallCount("StartFreshFrameGrab");
+    };
+    const std::size_t grabs = startedGrabs();
     Item->trigger();
     QCoreApplication::processEvents();
     std::vector<std::string> dialogs, documents, urls;
@@ -109,7 +113,7 @@ void CheckEffect(Session &S, TFrmMain &W, QAction *Item, const QString &Effect) 
     QCOMPARE(S.Shell.Documents, documents);
     QCOMPARE(S.Shell.Urls, urls);
     QVERIFY(S.Messages.Errors.empty());
-    QCOMPARE(S.Quellan.CallCount("StartFrameGrab") - grabs, std::size_t(Effect == "grab" ? 1 : 0));
+    QCOMPARE(startedGrabs() - grabs, std::size_t(Effect == "grab" ? 1 : 0));
     if (W.FrameDisplay()) {
         const Chart &chart = W.FrameDisplay()->MainChart();
         QCOMPARE(chart.IsCursorActive(), Effect.startsWith("cursor:"));

@@ -5,6 +5,7 @@
 #include "timeline_fakes.h"
 
 #include <cmath>
+#include <functional>
 
 namespace lumeris::test {
 namespace {
@@ -68,7 +69,9 @@ TEST_F(GrabTest, OverlayFillsTheThreeSeriesInTurn) {
     Grab.GrabOnce();
     EXPECT_EQ(G.SeriesIndex, 0);
     EXPECT_EQ(View.Cleared, 1);
-    EXPECT_EQ(Quellan.CallCount("StartFrameGrab"), 5u);
+    // Each capture holds only frames exposed after its click.
+    EXPECT_EQ(Quellan.CallCount("StartFreshFrameGrab"), 5u);
+    EXPECT_EQ(Quellan.CallCount("StartFrameGrab"), 0u);
 }
 
 TEST_F(GrabTest, DarkThenReferenceThenSampleGiveTransmittanceAndAbsorbance) {
@@ -127,7 +130,7 @@ TEST_F(GrabTest, AMeasureGrabIsOneFrameOfModeZeroWhateverCameBefore) {
     EXPECT_EQ(G.GrabMode, TGrabMode::Single);
     EXPECT_EQ(G.GrabSubMode, TGrabSubMode::Calibration);
     EXPECT_EQ(G.SeriesIndex, 0);
-    EXPECT_EQ(Quellan.CallCount("StartFrameGrab"), 1u);
+    EXPECT_EQ(Quellan.CallCount("StartFreshFrameGrab"), 1u);
     Grab.StartMeasureGrab(TGrabSubMode::Normal);
     EXPECT_EQ(G.GrabSubMode, TGrabSubMode::Normal);
 }
@@ -164,6 +167,82 @@ TEST_F(GrabTest, RedrawsAreThrottledAndTheLastFrameIsDrawnAtTheNextTick) {
     EXPECT_EQ(View.Refreshes, 2);
 }
 
+// Frames that come between two redraws are held unprocessed; the series
+// always holds a whole, post-processed frame: the one drawn, and the last
+// one once grabbing stops or a command asks for it.
+TEST_F(GrabTest, OnlyTheFramesThatAreDrawnStoppedOnOrAskedForArePostProcessed) {
+    const auto series = [&] {
+        const auto &s = G.Spectrometer->Series[0];
+        return std::pair{s.Raw[0], s.DarkSub[0]};
+    };
+    Grab.GrabContinue();
+    Grab.AllowGuiUpdate();
+    Deliver({1, 1, 1, 1});
+    EXPECT_EQ(series(), std::pair(1.0, 1.0));
+    Deliver({2, 2, 2, 2});
+    Deliver({3, 3, 3, 3});
+    EXPECT_EQ(series(), std::pair(1.0, 1.0)); // the drawn frame, whole
+    Grab.AllowGuiUpdate();
+    EXPECT_EQ(series(), std::pair(3.0, 3.0));
+    EXPECT_EQ(View.Refreshes, 2);
+    Deliver({4, 4, 4, 4});
+    Grab.TakeHeldFrame();
+    EXPECT_EQ(series(), std::pair(4.0, 4.0));
+    Deliver({5, 5, 5, 5});
+    Grab.GrabContinue(); // stop
+    EXPECT_EQ(series(), std::pair(5.0, 5.0));
+    EXPECT_EQ(View.Refreshes, 2);
+}
+
+// A tool's frame, or the time line's, is post-processed as it comes, after
+// any frame held before it, never overwritten by that one.
+TEST_F(GrabTest, AToolsFrameComesAfterTheFramesHeldBeforeIt) {
+    Grab.GrabContinue();
+    Grab.AllowGuiUpdate();
+    Deliver({1, 1, 1, 1});
+    Deliver({2, 2, 2, 2}); // held
+    TMeasureRequest etc;
+    Grab.Requesters.ETC = &etc;
+    etc = {1, 0, 3, {}, 0, 0};
+    Grab.StartMeasureGrab(TGrabSubMode::Calibration);
+    Deliver({10, 20, 30, 40}, 2500);
+    EXPECT_EQ(etc.MeasureRequested, 0);
+    EXPECT_DOUBLE_EQ(etc.MeasureMean, 25);
+    Grab.AllowGuiUpdate();
+    EXPECT_THAT(G.Spectrometer->Series[0].Raw, ElementsAre(10, 20, 30, 40));
+    EXPECT_THAT(G.Spectrometer->Series[0].DarkSub, ElementsAre(10, 20, 30, 40));
+
+    int saved = 0;
+    Grab.Requesters.SaveTimeLineFrame = [&](const TSpectrometerFrameProperty &) {
+        ++saved;
+        EXPECT_THAT(G.Spectrometer->Series[0].DarkSub, ElementsAre(7, 7, 7, 7));
+        ++G.TimeLineCtrl.FrameCounter;
+    };
+    G.TimeLineCtrl.TotalCount = 1;
+    G.GrabMode = TGrabMode::TimeLine;
+    Deliver({7, 7, 7, 7});
+    EXPECT_EQ(saved, 1);
+}
+
+// The colour values of a held frame are those of the view shown when it is
+// drawn, as continuous grabbing computes them.
+TEST_F(GrabTest, AHeldFrameGetsTheColourValuesOfTheViewItIsDrawnIn) {
+    UseNanometrePixels(471);
+    G.Spectrometer = Make();
+    ASSERT_EQ(G.Spectrometer->SetCIEFlag(true), 1);
+    View.Kind = dkDarkSubtracted;
+    Grab.GrabContinue();
+    Grab.AllowGuiUpdate();
+    Deliver(std::vector<double>(471, 1.0)); // equal energy: x = 1/3
+    EXPECT_NEAR(G.Spectrometer->DarkSubX, 0.3333, 1e-3);
+    std::vector<double> line(471, 0.0);
+    line[240] = 1.0; // 600 nm
+    Deliver(line);
+    EXPECT_NEAR(G.Spectrometer->DarkSubX, 0.3333, 1e-3);
+    Grab.AllowGuiUpdate();
+    EXPECT_GT(G.Spectrometer->DarkSubX, 0.6);
+}
+
 TEST_F(GrabTest, ContinuousButtonsAndStop) {
     Grab.GrabContinue();
     EXPECT_EQ(G.GrabMode, TGrabMode::Continuous);
@@ -177,6 +256,36 @@ TEST_F(GrabTest, ContinuousButtonsAndStop) {
     EXPECT_EQ(View.Buttons.ContinueImage, ImageGrabStart);
     EXPECT_TRUE(View.Buttons.Once);
     EXPECT_EQ(Quellan.CallCount("StopFrameGrab"), 1u);
+}
+
+// A lost device ends whatever grab runs; what the series hold stays.
+TEST_F(GrabTest, ADeviceFaultEndsTheRunningGrabAndKeepsTheSeries) {
+    struct Case {
+        const char *Name;
+        std::function<void(GrabController &)> Start;
+        TGrabMode Mode;
+    };
+    const Case cases[] = {
+        {"continuous", [](GrabController &g) { g.GrabContinue(); }, TGrabMode::Single},
+        {"timed pixel mode", [](GrabController &g) { g.GrabPixelModeTime(); }, TGrabMode::PixelModeTime},
+        {"reference capture", [](GrabController &g) { g.GrabRef(); }, TGrabMode::Single},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Grab.GrabContinue();
+        Deliver({5, 6, 7, 8});
+        Grab.GrabContinue();
+        G.PixelModeSetting.Mode = c.Mode == TGrabMode::PixelModeTime ? 4 : 0;
+        c.Start(Grab);
+        const auto stops = Quellan.CallCount("StopFrameGrab");
+        Grab.EndGrabOnDeviceFault();
+        EXPECT_EQ(Quellan.CallCount("StopFrameGrab"), stops + 1);
+        EXPECT_EQ(G.GrabMode, c.Mode);
+        EXPECT_EQ(G.GrabSubMode, TGrabSubMode::Normal);
+        EXPECT_EQ(View.Buttons.ContinueImage, ImageGrabStart);
+        EXPECT_EQ(View.Buttons.PixelModeImage, ImagePixelModeStart);
+        EXPECT_THAT(G.Spectrometer->Series[0].Raw, ElementsAre(5, 6, 7, 8));
+    }
 }
 
 TEST_F(GrabTest, TimedPixelModeFourStopsItselfAfter256Redraws) {

@@ -7,6 +7,9 @@
 #include "kv_real_text.h"
 #include "kv_text_files.h"
 
+#include <gmock/gmock.h>
+
+#include <cmath>
 #include <fstream>
 
 namespace lumeris::test {
@@ -25,6 +28,7 @@ TEST_F(RefDarkSetupTest, CurrentSpectrumIsTheCalibratedOneOfSeries0) {
     TRefDarkSetup setup(*s, Files);
     s->Series[0].Calib = {10, 20, 30, 40};
     s->Series[0].DarkSub = {1, 2, 3, 4};
+    s->SeriesHeld[0] = true;
     s->Series[1].Calib = {7, 7, 7, 7};
     Posted.clear();
     setup.TakeCurrentSpectrum(TRefDarkKind::Reference);
@@ -40,10 +44,61 @@ TEST_F(RefDarkSetupTest, CurrentSpectrumIsTheCalibratedOneOfSeries0) {
     EXPECT_TRUE(fs::is_empty(s->DeviceDir));
 }
 
+// Before the first frame series 0 is all zeros: a reference of zeros would
+// make every %T/R and absorbance 0 without a word.
+TEST_F(RefDarkSetupTest, NoCurrentSpectrumBeforeTheFirstFrame) {
+    auto s = Make();
+    TRefDarkSetup setup(*s, Files);
+    Posted.clear();
+    for (const TRefDarkKind kind : {TRefDarkKind::Reference, TRefDarkKind::Dark}) {
+        const std::string name = kind == TRefDarkKind::Reference ? "reference" : "dark";
+        try {
+            setup.TakeCurrentSpectrum(kind);
+            ADD_FAILURE() << name << " taken";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(std::string(e.what()), "No spectrum has been grabbed yet: grab one before saving the current "
+                                             "spectrum into the " +
+                                                 name + " array.");
+        }
+    }
+    EXPECT_FALSE(s->RefValid);
+    EXPECT_FALSE(s->DarkValid);
+    EXPECT_TRUE(Posted.empty());
+}
+
+// A new reference or dark, from the dialog or a file, changes the %T/R and
+// absorbance of the series that hold frames at once, not at the next frame.
+TEST_F(RefDarkSetupTest, DerivedSpectraFollowANewReferenceOrDark) {
+    auto s = Make();
+    TRefDarkSetup setup(*s, Files);
+    s->Series[0].Calib = {200, 400, 600, 800};
+    s->SeriesHeld[0] = true;
+    setup.TakeCurrentSpectrum(TRefDarkKind::Reference);
+    s->Series[0].Calib = {100, 200, 300, 400};
+    s->Series[1].Calib = {50, 100, 150, 200};
+    s->SeriesHeld[1] = true;
+    EXPECT_THAT(s->Series[0].TvR, ::testing::ElementsAre(1, 1, 1, 1)) << "derived from the frame it was taken from";
+
+    const fs::path file = AppData / "ref.txt";
+    kv::SaveRealArrayToText(file, 4, kv::T1DRealArray{400, 800, 1200, 1600});
+    setup.LoadFromFile(TRefDarkKind::Reference, file);
+    EXPECT_THAT(s->Series[0].TvR, ::testing::ElementsAre(0.25, 0.25, 0.25, 0.25));
+    EXPECT_THAT(s->Series[1].TvR, ::testing::ElementsAre(0.125, 0.125, 0.125, 0.125));
+    for (double a : s->Series[0].Absorb) EXPECT_NEAR(a, std::log10(4.0), 1e-12);
+    EXPECT_THAT(s->Series[2].TvR, ::testing::Each(0.0)) << "a series without a frame stays empty";
+
+    kv::SaveRealArrayToText(file, 4, kv::T1DRealArray{50, 100, 150, 200});
+    setup.LoadFromFile(TRefDarkKind::Dark, file);
+    EXPECT_THAT(s->Series[0].DarkSub, ::testing::ElementsAre(50, 100, 150, 200));
+    EXPECT_THAT(s->Series[0].TvR, ::testing::ElementsAre(0.125, 0.125, 0.125, 0.125));
+    EXPECT_THAT(s->Series[2].DarkSub, ::testing::Each(0.0));
+}
+
 TEST_F(RefDarkSetupTest, SavedSpectrumLoadsBackExactlyAndNamesFollow) {
     auto s = Make();
     TRefDarkSetup setup(*s, Files);
     s->Series[0].Calib = {1234.5, -0.25, 65535, 1.0 / 3.0};
+    s->SeriesHeld[0] = true;
     setup.TakeCurrentSpectrum(TRefDarkKind::Dark);
     const fs::path file = s->DeviceDir / "drk.txt";
     setup.SaveToFile(TRefDarkKind::Dark, file);
@@ -84,6 +139,7 @@ TEST_F(RefDarkSetupTest, FilesOfAnotherShapeAreRefusedWithTheReason) {
     auto s = Make();
     TRefDarkSetup setup(*s, Files);
     s->Series[0].Calib = {5, 6, 7, 8};
+    s->SeriesHeld[0] = true;
     setup.TakeCurrentSpectrum(TRefDarkKind::Reference);
     Files.RefFileName = "before.txt";
     for (const auto &c : cases) {

@@ -750,6 +750,54 @@ TEST_F(SettingsFilesTest, AFileThatCannotBeReadIsReportedAndLeftAsItWas) {
     EXPECT_EQ(Text("pixel_mode.Ini"), "[PIXEL MODE]\r\nPMODE=2\r\n\r\n[P2]\r\nintvl=1\r\n");
 }
 
+// A file that no INI writer made is not silently overwritten with the
+// defaults at close: it is kept beside, and the start says so.
+TEST_F(SettingsFilesTest, ADamagedFileIsKeptAsideAndTheResetIsReported) {
+    struct Case {
+        const char *Name;
+        std::string Content;
+        bool Damaged;
+    };
+    const Case cases[] = {
+        {"zeros", std::string(64, '\0'), true},
+        {"zeros after text", std::string("[COMMON]\r\nChartTitle=mine\r\n") + std::string(16, '\0'), true},
+        {"binary", std::string("\x01\x9F\x02PK\x03\x04[COMMON]\x07"), true},
+        {"text without sections", "hello world\r\nChartTitle=mine\r\n", true},
+        {"empty", "", false},
+        {"blank lines", "\r\n  \r\n", false},
+        {"a stray line", "stray words\r\n[COMMON]\r\nChartTitle=mine\r\n", false},
+    };
+    for (const Case &c : cases) {
+        fs::remove(AppData / "para.ini.bad");
+        kv::test::write_bytes(AppData / "para.ini", c.Content);
+        auto g = NewGlobals();
+        if (!c.Damaged) {
+            EXPECT_NO_THROW(LoadSettings(*g)) << c.Name;
+            EXPECT_FALSE(fs::exists(AppData / "para.ini.bad")) << c.Name;
+            continue;
+        }
+        const std::string file = (AppData / "para.ini").string();
+        try {
+            LoadSettings(*g);
+            ADD_FAILURE() << c.Name << ": nothing reported";
+        } catch (const kv::IoError &e) {
+            EXPECT_EQ(std::string(e.what()), "The settings file \"" + file +
+                                                 "\" is damaged: the settings were reset to their defaults. The "
+                                                 "damaged file is kept as \"" +
+                                                 file + ".bad\".")
+                << c.Name;
+        }
+        EXPECT_EQ(g->ChartSetting.ChartTitle, "test") << c.Name;
+        EXPECT_EQ(g->Spectrometer->Exposure, 1000) << c.Name;
+        EXPECT_EQ(Text("para.ini.bad"), c.Content) << c.Name;
+        // The close writes a sound file and leaves the damaged one alone.
+        g->ChartSetting.ChartTitle = "after";
+        SaveSettings(*g);
+        EXPECT_THAT(Lines(Text("para.ini")), ::testing::Contains("ChartTitle=after")) << c.Name;
+        EXPECT_EQ(Text("para.ini.bad"), c.Content) << c.Name;
+    }
+}
+
 TEST_F(SettingsFilesTest, WithoutASpectrometerNothingIsAppliedOrWritten) {
     kv::test::write_bytes(AppData / "para.ini", "[COMMON]\r\nRef_File_Name=/nowhere/ref.txt\r\n"
                                                 "[NO_DEVICE]\r\nExposureTime=5\r\n");

@@ -15,10 +15,10 @@ TEST_F(SpectrometerTest, CreateReadsTheDeviceAndPushesTheDefaults) {
     EXPECT_EQ(s->DeviceDir, AppData / "LYN-2048E_13-0001" / "");
     EXPECT_TRUE(std::filesystem::is_directory(s->DeviceDir));
     EXPECT_THAT(Quellan.Calls,
-                ElementsAre("GetDeviceProperty", "GetDeviceSpectrometerWavCalPara", "GetDeviceSpectrometerETCCalPara",
-                            "GetDeviceSpectrometerRRCCalPara", "GetDeviceSpectrometerAICCalPara", "SetDeviceWorkMode",
-                            "SetDeviceExposureTime", "SetDeviceSpectrometerETCStatus",
-                            "SetDeviceSpectrometerRRCStatus"));
+                ElementsAre("GetDeviceProperty", "GetDeviceCalibrationReport", "GetDeviceSpectrometerWavCalPara",
+                            "GetDeviceSpectrometerETCCalPara", "GetDeviceSpectrometerRRCCalPara",
+                            "GetDeviceSpectrometerAICCalPara", "SetDeviceWorkMode", "SetDeviceExposureTime",
+                            "SetDeviceSpectrometerETCStatus", "SetDeviceSpectrometerRRCStatus"));
     EXPECT_THAT(Quellan.ExposuresSent, ElementsAre(100)); // 10 x the minimum
     EXPECT_EQ(s->Exposure, 100);
     EXPECT_EQ(s->AverageCount, 1);
@@ -231,6 +231,41 @@ TEST_F(SpectrometerTest, SavesHandTheStoredCopyToTheLibrary) {
     EXPECT_EQ(Quellan.LastSavedETCDataCount, 2);
     EXPECT_EQ(s->SaveETCCalData({3, {1, 2}, {100, 200}}), -1);
     EXPECT_EQ(Quellan.CallCount("SaveDeviceSpectrometerETCCalData"), 1u);
+}
+
+TEST_F(SpectrometerTest, ARefusedSaveLeavesTheCopyAsTheDeviceHoldsIt) {
+    Quellan.Property.PixelCount = 4;
+    auto s = Make();
+    ASSERT_EQ(s->SaveWavCalPara({1, {400, 0.5, 0, 0}, {-800, 2, 0, 0}}), 1);
+    ASSERT_EQ(s->SaveETCCalPara({1, 2.0, 2, {1, 0.5}}), 1);
+    ASSERT_EQ(s->SaveAICCalPara({true, 1, {1, 1, 1, 1}}), 1);
+    ASSERT_EQ(s->SaveETCCalData({2, {1, 2}, {100, 200}}), 1);
+    const std::vector<double> wavelengths = s->Wavelengths;
+
+    Quellan.SaveResult = -1;
+    Posted.clear();
+    EXPECT_EQ(s->SaveWavCalPara({1, {300, 0.25, 0, 0}, {-1200, 4, 0, 0}}), -1);
+    EXPECT_EQ(s->SaveETCCalPara({1, 16.0, 3, {0, 1, 0.1}}), -1);
+    EXPECT_EQ(s->SaveAICCalPara({true, 2, {9, 9, 9, 9}}), -1);
+    EXPECT_EQ(s->SaveETCCalData({3, {1, 2, 3}, {100, 200, 300}}), -1);
+    EXPECT_EQ(s->WavCalPara.A[0], 400);
+    EXPECT_EQ(s->Wavelengths, wavelengths);
+    EXPECT_EQ(s->ETCCalPara.Slope, 2.0);
+    EXPECT_EQ(s->ETCCalPara.Degree, 2);
+    EXPECT_EQ(s->AICCalPara.UnitIndex, 1);
+    EXPECT_THAT(s->AICCalPara.Coefs, ElementsAre(1, 1, 1, 1));
+    EXPECT_EQ(s->ETCCalData.Count, 2);
+    EXPECT_TRUE(Posted.empty()) << "nothing changed, nothing to redraw";
+}
+
+TEST_F(SpectrometerTest, WhatTheLibraryReportedOfTheCalibrationBecomesOneMessage) {
+    EXPECT_EQ(Make()->CalibrationMessage, "");
+    Quellan.CalibrationReport = "/w/AppData/LYN_1/CalibrationPara.xml\nslice 1: WAVELENGTH: no coefs_a0 element\n"
+                                "The ETC table in /w/AppData/LYN_1/CalibrationPara.xml is not used";
+    const std::string message = Make()->CalibrationMessage;
+    EXPECT_NE(message.find("Calibration file: /w/AppData/LYN_1/CalibrationPara.xml\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("\nslice 1: WAVELENGTH: no coefs_a0 element\nThe ETC table in "), std::string::npos)
+        << message;
 }
 
 TEST_F(SpectrometerTest, DeviceCalibrationsAreReadAtCreation) {

@@ -377,6 +377,7 @@ void TestToolDialogs::refDarkTakesTheCurrentSpectrum() {
     Device d(4);
     TSpectrometer &s = d.Make();
     s.Series[0].Calib = {1, 2, 3, 4};
+    s.SeriesHeld[0] = true;
     s.Series[0].DarkSub = {9, 9, 9, 9};
     LogWatch log;
     {
@@ -386,6 +387,7 @@ void TestToolDialogs::refDarkTakesTheCurrentSpectrum() {
         QCOMPARE(s.Ref, (kv::T1DRealArray{1, 2, 3, 4}));
         QVERIFY(s.RefValid);
         s.Series[0].Calib = {5, 6, 7, 8};
+        s.SeriesHeld[0] = true;
         Click(form, "BitBtnSaveSpectrumToDarkArray");
         QCOMPARE(s.Dark, (kv::T1DRealArray{5, 6, 7, 8}));
         QVERIFY(s.DarkValid);
@@ -403,6 +405,7 @@ void TestToolDialogs::refDarkSaveWithDefaultExtension() {
     fs::create_directories(folder);
     d.Settings.DarkFileName = (folder / "old.txt").string();
     s.Series[0].Calib = {1234.5, -0.25, 0, 65535};
+    s.SeriesHeld[0] = true;
     TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings);
     form.show();
     Click(form, "BitBtnSaveSpectrumToDarkArray");
@@ -492,6 +495,7 @@ void TestToolDialogs::refDarkRefusesBadFiles() {
     Device d(3);
     TSpectrometer &s = d.Make();
     s.Series[0].Calib = {7, 8, 9};
+    s.SeriesHeld[0] = true;
     d.Settings.DarkFileName = "before.txt";
     const fs::path file = d.Folder.Work / "bad.txt";
     WriteFile(file, content.toStdString());

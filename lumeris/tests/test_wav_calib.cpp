@@ -550,10 +550,13 @@ TEST_F(WavCalibSessionTest, SavedCoefficientsAreTheStoredFormOfTheFit) {
     EXPECT_EQ(PostedCount(WM_WAVCAL_CHANGED), posted + 1);
     EXPECT_NEAR(spectrometer->Wavelengths[1000], TrueWavelength(1000), 0.05);
 
-    // The library fails: reported, though the application already uses it.
+    // The library fails: reported, and the application goes on with the
+    // calibration that is stored.
     Quellan.SaveResult = -1;
+    Session.Fit(3);
     EXPECT_THROW(Session.SaveCoefficients(*spectrometer), std::runtime_error);
-    EXPECT_EQ(PostedCount(WM_WAVCAL_CHANGED), posted + 2);
+    EXPECT_EQ(PostedCount(WM_WAVCAL_CHANGED), posted + 1);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(spectrometer->WavCalPara.A[k], stored.A[k]);
 }
 
 TEST_F(WavCalibSessionTest, TableFilesRoundTripAndARefusedSaveWritesNothing) {

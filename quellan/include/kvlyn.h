@@ -72,6 +72,9 @@ extern "C" {
  * compatibility (0). Returns the number of devices (0..8); -1 when already
  * initialised, or when AppData/ or a device's folder cannot be created. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_InitDevice(int32_t ParentHandle);
+/* 1 when the last KVLYN_InitDevice found no device because another program
+ * (such as a second copy of the host) holds the spectrometers, else 0. */
+KVLYN_API int32_t KVLYN_CALL KVLYN_DeviceInUse(void);
 /* Stops the engine and forgets the devices. 1; -1 when called from inside a
  * callback. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_UnInitDevice(void);
@@ -95,6 +98,12 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_InstallMsgHooker(TSpectrometerMsgHooker Hooke
  * their frame-ready state. Returns the engine's result (-1 when it is not
  * running). A single grab stops once every active device has delivered. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_StartFrameGrab(int32_t Mode);
+/* As KVLYN_StartFrameGrab, for a capture: the averages hold only frames
+ * whose exposure began after the call. Frames of the grab running until now
+ * and those the devices hold or are exposing are dropped on their way, so
+ * the first frame comes about one frame time later than after
+ * KVLYN_StartFrameGrab. */
+KVLYN_API int32_t KVLYN_CALL KVLYN_StartFreshFrameGrab(int32_t Mode);
 /* Stops grabbing and drops the frames still queued. The engine's result. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_StopFrameGrab(void);
 
@@ -143,6 +152,16 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceGPIOInOut(int32_t Dev, int32_t Outpu
                                                       uint8_t *Inputs);
 
 /* ---- Calibration: get, status, save ------------------------------------ */
+
+/* What the last calibration load of device Dev (at KVLYN_InitDevice)
+ * reported, for the host to show its user: UTF-8 lines separated by LF, the
+ * calibration file's name first, then one line per problem (a file that
+ * cannot be read and why, a section or EEPROM block refused, a device and a
+ * file that disagree and which one was loaded). Copies at most Size - 1
+ * bytes and a NUL into Text when Text is not NULL and Size > 0. Returns the
+ * report's whole length: 0 when everything loaded as stored; -1 bad Dev. */
+KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceCalibrationReport(int32_t Dev, char *Text,
+                                                              int32_t Size);
 
 /* *Coefs := the slice's eight reals A0..A3, B0..B3 (library-owned, valid
  * until KVLYN_UnInitDevice) and 1; *Coefs := NULL and -1 when the slice has

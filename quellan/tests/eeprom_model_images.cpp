@@ -2,7 +2,11 @@
 
 #include "eeprom_model_calibration.h"
 
+#include "kv_wavcal.h"
+#include "sim_light.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace quellan::test {
 namespace {
@@ -11,16 +15,36 @@ void Place(BlockImage &Image, const EepromBlockLayout &Layout, const BlockImage 
     std::copy(Block.begin(), Block.end(), Image.begin() + (Layout.Address - EepromImageAddress));
 }
 
-} // namespace
-
-BlockImage EepromModelImage() {
-    const kv::TSpectrometerProperty para = EepromModelCalibration();
+BlockImage ImageOf(const kv::TSpectrometerProperty &para) {
     BlockImage image(EepromImageSize, 0xFF);
     Place(image, WavelengthBlock, BuildWavelengthBlock(para.WavCalPara, EepromImageDate));
     Place(image, EtcBlock, BuildEtcBlock(para.ETCCalPara, EepromImageDate));
     Place(image, RrcBlock, BuildRrcBlock(para.RRCCalPara, EepromModelPixels, EepromImageDate));
     Place(image, AicBlock, BuildAicBlock(para.AICCalPara, EepromModelPixels, EepromImageDate));
     return image;
+}
+
+} // namespace
+
+BlockImage EepromModelImage() { return ImageOf(EepromModelCalibration()); }
+
+kv::TAICCalib HgArLampAic() {
+    const TWavCalibPara wavelengths = EepromModelCalibration().WavCalPara;
+    kv::TAICCalib aic;
+    aic.Valid = true;
+    aic.UnitIndex = 0;
+    for (std::int32_t i = 0; i < EepromModelPixels; ++i) {
+        const double nm = kv::WavPolynomial(wavelengths.A, i);
+        aic.Coefs.push_back(
+            std::round(1000 * kvsim::kHgArLampResponse * kvsim::sensorResponse(nm)));
+    }
+    return aic;
+}
+
+BlockImage EepromHgArLampImage() {
+    kv::TSpectrometerProperty para = EepromModelCalibration();
+    para.AICCalPara = HgArLampAic();
+    return ImageOf(para);
 }
 
 BlockImage EepromBadCrcImage() {

@@ -22,6 +22,13 @@ BlockImage EepromModelImage();
 BlockImage EepromBadCrcImage();
 // The AIC block written up to its middle page; the pages after it blank.
 BlockImage EepromHalfWrittenImage();
+// The "hg-ar-lamp" spectrometer: the AIC block of HgArLampAic().
+BlockImage EepromHgArLampImage();
+// The absolute irradiance calibration that a standard lamp gives the
+// simulated sensor of "hg-ar-lamp": its response at each pixel's wavelength,
+// in whole counts per second per uW/(cm^2*nm), so that every value passes the
+// block's decimal form unchanged.
+kv::TAICCalib HgArLampAic();
 
 // Where the simulator keeps the images.
 struct EepromFixture {
@@ -32,6 +39,7 @@ inline constexpr EepromFixture EepromFixtures[] = {
     {"eeprom_model.bin", EepromModelImage},
     {"eeprom_bad_crc.bin", EepromBadCrcImage},
     {"eeprom_half_written.bin", EepromHalfWrittenImage},
+    {"eeprom_hg_ar_lamp.bin", EepromHgArLampImage},
 };
 
 } // namespace quellan::test

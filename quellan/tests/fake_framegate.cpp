@@ -73,6 +73,12 @@ std::int32_t FakeFramegate::StartFrameGrab(std::int32_t FrameCount) {
     return Log("StartFrameGrab" + Args({FrameCount}), 1);
 }
 
+std::int32_t FakeFramegate::EngineInUse() { return InUse; }
+
+std::int32_t FakeFramegate::StartFreshFrameGrab(std::int32_t FrameCount) {
+    return Log("StartFreshFrameGrab" + Args({FrameCount}), 1);
+}
+
 std::int32_t FakeFramegate::StopFrameGrab() { return Log("StopFrameGrab()", 1); }
 
 std::int32_t FakeFramegate::ManualEnableCallBack() {

@@ -24,6 +24,8 @@ class FakeFramegate final : public Framegate {
     // Found by InitDevice, device number = position + 1.
     std::vector<Device> Devices;
     std::int32_t EngineStartResult = 1;
+    // What EngineInUse reports: 1 as when another process holds the engine.
+    std::int32_t InUse = 0;
     // Device numbers whose activation is refused.
     std::set<std::int32_t> RefuseActivation;
     // What the queued setters return.
@@ -63,6 +65,8 @@ class FakeFramegate final : public Framegate {
     std::int32_t StartCameraEngine(std::int32_t WindowHandle) override;
     std::int32_t StopCameraEngine() override;
     std::int32_t StartFrameGrab(std::int32_t FrameCount) override;
+    std::int32_t StartFreshFrameGrab(std::int32_t FrameCount) override;
+    std::int32_t EngineInUse() override;
     std::int32_t StopFrameGrab() override;
     std::int32_t ManualEnableCallBack() override;
     std::int32_t SetBitMode(std::int32_t Dev, std::int32_t Bits) override;

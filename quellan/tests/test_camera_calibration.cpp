@@ -217,6 +217,104 @@ TEST_F(CameraCalibration, EepromModelTakesItsTableFromTheFile) {
     Restart();
     ExpectSame(SampleTable(), Loaded().ETCCalData);
     ExpectSame(EepromModelCalibration().WavCalPara, Loaded().WavCalPara);
+    EXPECT_EQ(Manager.Camera(1)->CalibrationReport(), "") << "device and file agree";
+}
+
+// The device was calibrated again elsewhere (here: its blocks are put back
+// as they were before the save): its calibration loads whole, without the
+// file's ETC table, which belongs to the file's ETC parameters, and the
+// report says which was loaded and why.
+TEST_F(CameraCalibration, EepromModelNeverMixesTheDevicesCalibrationWithTheFiles) {
+    SeedModelImage(1);
+    ASSERT_EQ(Open({EepromModel}), 1);
+    ASSERT_EQ(SaveAll(HostCalibration()), AllSaved);
+    SeedModelImage(1);
+    Restart();
+    const kv::TSpectrometerProperty Device = EepromModelCalibration();
+    ExpectSame(Device.WavCalPara, Loaded().WavCalPara);
+    ExpectSame(Device.ETCCalPara, Loaded().ETCCalPara);
+    EXPECT_EQ(Loaded().ETCCalData.Count, 0) << "the file's table is another calibration's";
+    EXPECT_EQ(Loaded().AICCalPara.Coefs, Device.AICCalPara.Coefs);
+
+    const std::string Report = Manager.Camera(1)->CalibrationReport();
+    EXPECT_TRUE(Report.starts_with(File(EepromModel).string() + "\n")) << Report;
+    for (const char *What :
+         {"The wavelength calibration in the device differs",
+          "The ETC calibration in the device differs", "The AIC calibration in the device differs",
+          "the device's is loaded", "The ETC table in "})
+        EXPECT_NE(Report.find(What), std::string::npos) << What << "\n" << Report;
+}
+
+TEST_F(CameraCalibration, AFileThatCannotBeReadIsReportedWithItsName) {
+    ASSERT_EQ(Open({FileModel}), 1);
+    ASSERT_EQ(SaveAll(HostCalibration()), AllSaved);
+    const std::string Good = FileText(FileModel);
+    const struct {
+        const char *What;
+        std::string Text;
+    } Cases[] = {
+        {"garbage", "\x01\x02 not a calibration file \xff"},
+        {"truncated", Good.substr(0, Good.size() / 2)},
+        {"entity bomb",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE LYN-3648_24030017 [\n<!ENTITY a \"aaaaaaaaaa\">\n"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n<!ENTITY c "
+         "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n]>\n<LYN-3648_24030017><VER>&d;</VER>"
+         "</LYN-3648_24030017>\n"},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        kv::WriteFileAtomically(File(FileModel), Case.Text);
+        Restart();
+        EXPECT_FALSE(Loaded().WavCalPara.Valid);
+        const std::string Report = Manager.Camera(1)->CalibrationReport();
+        EXPECT_TRUE(Report.starts_with(File(FileModel).string() + "\n")) << Report;
+        EXPECT_GT(Report.size(), File(FileModel).string().size() + 10) << "and why";
+        EXPECT_EQ(FileText(FileModel), Case.Text) << "the file is left as it is";
+    }
+}
+
+TEST_F(CameraCalibration, WavelengthCoefficientsWithoutAnAxisAreRefused) {
+    ASSERT_EQ(Open({FileModel}), 1);
+    ASSERT_EQ(Manager.Camera(1)->SaveWavCalPara(1, SampleWavelength()), 1);
+    const struct {
+        const char *What;
+        TWavCalibPara Para;
+    } Cases[] = {
+        {"absurd", {1, {1e308, 1e308, 0, 0}, {0, 1, 0, 0}}},
+        {"falling", {1, {900, -0.1, 0, 0}, {9000, -10, 0, 0}}},
+        {"turning back", {1, {300, 0.5, -1e-4, 0}, {-600, 2, 0, 0}}},
+        {"flat", {1, {500, 0, 0, 0}, {0, 1, 0, 0}}},
+    };
+    const std::string Before = FileText(FileModel);
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        EXPECT_EQ(Manager.Camera(1)->SaveWavCalPara(1, Case.Para), -1);
+        ExpectSame(SampleWavelength(), Loaded().WavCalPara);
+    }
+    EXPECT_EQ(FileText(FileModel), Before);
+
+    // Written by another program, they are refused when the file loads.
+    std::string Absurd = Before;
+    const std::string A0 = "<coefs_a0>320.5</coefs_a0>", A1 = "<coefs_a1>0.25</coefs_a1>";
+    ASSERT_NE(Absurd.find(A0), std::string::npos);
+    Absurd.replace(Absurd.find(A0), A0.size(), "<coefs_a0>1E308</coefs_a0>");
+    Absurd.replace(Absurd.find(A1), A1.size(), "<coefs_a1>1E308</coefs_a1>");
+    kv::WriteFileAtomically(File(FileModel), Absurd);
+    Restart();
+    EXPECT_FALSE(Loaded().WavCalPara.Valid);
+    const std::string Report = Manager.Camera(1)->CalibrationReport();
+    EXPECT_NE(Report.find("give no wavelength axis over the sensor"), std::string::npos) << Report;
+}
+
+TEST_F(CameraCalibration, ASaveStoredNowhereLeavesTheSliceAsItWas) {
+    ASSERT_EQ(Open({FileModel}), 1);
+    ASSERT_EQ(Manager.Camera(1)->SaveWavCalPara(1, SampleWavelength()), 1);
+    kv::WriteFileAtomically(File(FileModel), "damaged");
+    TWavCalibPara Other = SampleWavelength();
+    Other.A[0] = 330;
+    EXPECT_EQ(Manager.Camera(1)->SaveWavCalPara(1, Other), -1);
+    ExpectSame(SampleWavelength(), Loaded().WavCalPara);
 }
 
 TEST_F(CameraCalibration, DamagedBlockFallsBackToTheFileCopy) {

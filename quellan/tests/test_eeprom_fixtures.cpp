@@ -82,5 +82,20 @@ TEST(EepromFixtures, LoadAsTheirScenariosSay) {
     }
 }
 
+// The demonstration spectrometer: the model's blocks, with the absolute
+// irradiance calibration of its lamp.
+TEST(EepromFixtures, HgArLampCarriesTheResponseOfItsSensor) {
+    test::MemoryEeprom Eeprom;
+    Eeprom.Put(test::EepromImageAddress, test::EepromHgArLampImage());
+    std::vector<std::string> Problems;
+    test::ExpectSame(test::EepromModelCalibration().WavCalPara,
+                     LoadWavelengthBlock(Eeprom, Problems));
+    const kv::TAICCalib Aic = LoadAicBlock(Eeprom, test::EepromModelPixels, Problems);
+    EXPECT_TRUE(Problems.empty());
+    ASSERT_TRUE(Aic.Valid);
+    EXPECT_EQ(Aic.UnitIndex, 0);
+    EXPECT_EQ(Aic.Coefs, test::HgArLampAic().Coefs);
+}
+
 } // namespace
 } // namespace quellan

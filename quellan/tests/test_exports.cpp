@@ -20,10 +20,12 @@ namespace {
 const std::pair<const char *, const void *> Declared[] = {
     EXPORT(KVLYN_InitDevice),
     EXPORT(KVLYN_UnInitDevice),
+    EXPORT(KVLYN_DeviceInUse),
     EXPORT(KVLYN_InstallDeviceFrameHooker),
     EXPORT(KVLYN_InstallUSBDeviceHooker),
     EXPORT(KVLYN_InstallMsgHooker),
     EXPORT(KVLYN_StartFrameGrab),
+    EXPORT(KVLYN_StartFreshFrameGrab),
     EXPORT(KVLYN_StopFrameGrab),
     EXPORT(KVLYN_GetDeviceModuleNoSerialNo),
     EXPORT(KVLYN_GetDeviceProperty),
@@ -37,6 +39,7 @@ const std::pair<const char *, const void *> Declared[] = {
     EXPORT(KVLYN_SetDeviceExposureTime),
     EXPORT(KVLYN_SetDeviceGPIOConfig),
     EXPORT(KVLYN_SetDeviceGPIOInOut),
+    EXPORT(KVLYN_GetDeviceCalibrationReport),
     EXPORT(KVLYN_GetDeviceSpectrometerWavCalPara),
     EXPORT(KVLYN_GetDeviceSpectrometerETCCalPara),
     EXPORT(KVLYN_GetDeviceSpectrometerRRCCalPara),
@@ -86,7 +89,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string &Library) {
     return Names;
 }
 
-TEST(Exports, ExactlyTheFortyFourFunctions) {
+TEST(Exports, ExactlyTheFortySevenFunctions) {
     std::set<std::string> Expected;
     for (const auto &[Name, Address] : Declared) {
         // The host's call lands in the library itself.
@@ -95,7 +98,7 @@ TEST(Exports, ExactlyTheFortyFourFunctions) {
             << Name << " lies in " << LoadedFileOf(Address);
         Expected.insert(Name);
     }
-    ASSERT_EQ(Expected.size(), 44u);
+    ASSERT_EQ(Expected.size(), 47u);
     EXPECT_EQ(DefinedDynamicSymbols(QUELLAN_LIBRARY), Expected);
 }
 

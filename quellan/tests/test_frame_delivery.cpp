@@ -2,9 +2,10 @@
 // running engine, from a simulated camera that keeps a copy of every frame it
 // sends: each average is the exact mean of frames the camera sent, and once
 // an exposure setter has returned no frame of an earlier exposure reaches the
-// host.
+// host, and a fresh start averages no frame exposed before it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -146,6 +147,51 @@ TEST_F(FrameDelivery, NoFrameOfAnEarlierExposureComesAfterTheSetterReturns) {
             Stale += Sent[k].trailer.exposureSteps == Earlier;
         EXPECT_GT(Stale, 0u) << "before " << Settings[s].Exposure << " us";
     }
+}
+
+// The light goes off after a lit grab, and the next grab starts at once, as
+// a dark capture after a lit one does. Meanwhile the camera went on exposing
+// lit frames: a start takes them first, a fresh start none of them.
+TEST_F(FrameDelivery, AFreshStartAveragesOnlyFramesExposedAfterIt) {
+    constexpr std::int32_t Exposure = 3000;
+    kvsim::CameraModel &Model = Camera->Camera();
+    // Without noise a dark frame is flat and a lit one is not.
+    Model.setNoise(false);
+    ASSERT_EQ(KVLYN_SetDeviceExposureTime(1, Exposure), Exposure);
+    ASSERT_EQ(KVLYN_SetDeviceAverageFrameNum(1, 2), 1);
+    const auto Flat = [](const TFrameArrayRecord *Record) {
+        const auto [Low, High] = std::minmax_element(Record->Raw, Record->Raw + Pixels);
+        return *Low == *High;
+    };
+    const auto TakeFrame = [&](std::int32_t (*Start)(std::int32_t)) {
+        EXPECT_EQ(Start(KVLYN_SINGLE_GRAB), 1);
+        TFrameArrayRecord *Record = nullptr;
+        EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameData(1, 1, 1, &Record), 1);
+        return Record;
+    };
+    // Lit frames pile up in the camera once the grab has stopped.
+    const auto LightOff = [&] {
+        const kvsim::Clock::time_point Since = kvsim::bus().now();
+        ASSERT_TRUE(kv::test::wait_until(
+            [&] { return kvsim::bus().now() >= Since + std::chrono::microseconds(4 * Exposure); },
+            10s, "four lit exposures"));
+        Model.setScene(kvsim::darkScene(), kvsim::bus().now());
+    };
+
+    const TFrameArrayRecord *Lit = TakeFrame(KVLYN_StartFrameGrab);
+    ASSERT_NE(Lit, nullptr);
+    ASSERT_FALSE(Flat(Lit));
+    LightOff();
+    const TFrameArrayRecord *Stale = TakeFrame(KVLYN_StartFrameGrab);
+    ASSERT_NE(Stale, nullptr);
+    EXPECT_FALSE(Flat(Stale)) << "a start averages frames the camera held";
+
+    Model.setScene(kvsim::warmLamp(2856, 3000));
+    ASSERT_FALSE(Flat(TakeFrame(KVLYN_StartFrameGrab)));
+    LightOff();
+    const TFrameArrayRecord *Dark = TakeFrame(KVLYN_StartFreshFrameGrab);
+    ASSERT_NE(Dark, nullptr);
+    EXPECT_TRUE(Flat(Dark)) << "a fresh start averages only frames of the dark";
 }
 
 } // namespace

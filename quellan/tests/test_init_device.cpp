@@ -1,6 +1,10 @@
 // KVLYN_InitDevice on the simulated bus, through the real engine.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -42,6 +46,28 @@ TEST_F(InitDevice, OneSpectrometer) {
     EXPECT_EQ(Identity(2).first, "");
     EXPECT_TRUE(std::filesystem::is_directory(DeviceFolder("LYN-3648_24030017")));
     EXPECT_EQ(KVLYN_InitDevice(0), -1) << "already open";
+}
+
+// Another process holds the engine's lock, as a second copy of a host finds
+// the first: no device, and the host can tell why.
+TEST_F(InitDevice, ADeviceHeldByAnotherProgramIsToldApart) {
+    Load("default");
+    const std::filesystem::path LockFile = Runtime.path() / "KorvaneLineCameraEngineOneInstance";
+    const int Held = ::open(LockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(Held, 0);
+    ASSERT_EQ(::flock(Held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(KVLYN_InitDevice(0), 0);
+    EXPECT_EQ(KVLYN_DeviceInUse(), 1);
+    EXPECT_EQ(KVLYN_UnInitDevice(), 1);
+    ::close(Held);
+
+    EXPECT_EQ(KVLYN_InitDevice(0), 1);
+    EXPECT_EQ(KVLYN_DeviceInUse(), 0);
+    EXPECT_EQ(KVLYN_UnInitDevice(), 1);
+    // No device at all is not a device in use.
+    kvsim::bus().clear();
+    EXPECT_EQ(KVLYN_InitDevice(0), 0);
+    EXPECT_EQ(KVLYN_DeviceInUse(), 0);
 }
 
 TEST_F(InitDevice, FromAHostWrittenInC) {

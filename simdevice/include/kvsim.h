@@ -93,6 +93,19 @@ enum class Error : int {
   Cancelled = -10,  // the host withdrew a pending IN transfer
 };
 
+// Something that happens to a device by itself, at a moment counted on the bus
+// clock from the device's first frame request (its first IN transfer on EP2):
+// a fault as Bus::setFault sets it, or the device's return to the bus.
+// Faults that come this way, except Disconnect, last until the host resets the
+// device or it re-enumerates, as a glitch of the camera's firmware does.
+struct TimedEvent {
+  enum class Kind { Fault, Reconnect } kind = Kind::Fault;
+  Clock::duration after{};
+  Fault fault = Fault::None;
+  std::uint8_t endpoint = 0;
+  int param = 0;
+};
+
 // What the host set on one endpoint of an open device (0: never set).
 struct EndpointSettings {
   int timeoutMs = 0;
@@ -129,6 +142,10 @@ class KVSIM_API Bus {
   void setFault(std::size_t index, Fault fault, std::uint8_t endpoint = 0, int param = 0);
   // Brings a disconnected device back (re-enumeration), as a replug would.
   void reconnect(std::size_t index);
+  // Events the device goes through by itself, in time order (replaces any
+  // schedule set before). They happen on the bus clock whether or not the host
+  // is waiting, and a transfer pending at that moment sees them at once.
+  void schedule(std::size_t index, std::vector<TimedEvent> events);
 
   // The device's end of its endpoints, for tests that play the device by hand.
   DevicePort& port(std::size_t index);

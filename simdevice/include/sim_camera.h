@@ -160,6 +160,10 @@ class KVSIM_API CameraModel final : public DeviceModel {
   // The light model (sim_light.h). Frames sent from then on show a change;
   // each setter throws std::invalid_argument and changes nothing for a bad value.
   void setScene(Scene scene);
+  // The light changes at bus time `at` (e.g. bus().now()), as a lamp switched
+  // in front of the camera: frames exposed before keep the old scene, one
+  // exposed across `at` sees both for their share of its exposure.
+  void setScene(Scene scene, Clock::time_point at);
   // Strictly rising over the sensor's pixels.
   void setWavelengthAxis(const WavelengthAxis& axis);
   WavelengthAxis wavelengthAxis() const;
@@ -203,6 +207,8 @@ struct ScenarioDevice {
   std::size_t eepromAddress = 0;
   std::span<const std::uint8_t> eeprom;
   std::optional<LightSetup> light;
+  // What happens to the device by itself once a host grabs (Bus::schedule).
+  std::vector<TimedEvent> events;
 };
 
 struct ScenarioInfo {

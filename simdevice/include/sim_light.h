@@ -91,6 +91,13 @@ inline constexpr double kStandardLampKelvin = 2856;
 inline constexpr double kStandardLampAt560nm = 5;     // µW/(cm²·nm)
 inline constexpr double kStandardLampResponse = 150;  // counts per ms per µW/(cm²·nm) at the response's peak
 
+// The response of the "hg-ar-lamp" spectrometer, which its absolute
+// irradiance calibration holds: counts per ms per µW/(cm²·nm) at the
+// response's peak, times sensorResponse(nm) elsewhere. In front of its lamp
+// (20000 counts per ms at the brightest pixel) the lines then show a few
+// µW/(cm²·nm) and the lamp some tens of lux.
+inline constexpr double kHgArLampResponse = 4000;
+
 // The sensor behind the light, in the camera's own counts (0..4095 for 12-bit
 // cameras, 0..65535 for 16-bit ones).
 struct SensorModel {

@@ -234,6 +234,11 @@ void CameraModel::setScene(Scene scene) {
   impl_->state.frames.light().setScene(std::move(scene));
 }
 
+void CameraModel::setScene(Scene scene, Clock::time_point at) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->state.frames.light().changeScene(std::move(scene), at);
+}
+
 void CameraModel::setWavelengthAxis(const WavelengthAxis& axis) {
   std::lock_guard lock(impl_->mutex);
   impl_->state.frames.light().setAxis(axis);

@@ -18,5 +18,8 @@ std::span<const std::uint8_t> eepromModelImage();
 std::span<const std::uint8_t> eepromBadCrcImage();
 // As eepromModelImage, with the AIC block written only up to its middle page.
 std::span<const std::uint8_t> eepromHalfWrittenImage();
+// As eepromModelImage, with the absolute irradiance calibration that the
+// "hg-ar-lamp" spectrometer has in front of its lamp (kHgArLampResponse).
+std::span<const std::uint8_t> eepromHgArLampImage();
 
 }  // namespace kvsim::sim

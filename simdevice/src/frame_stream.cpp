@@ -89,8 +89,10 @@ void FrameStream::advance(const CameraSettings& settings, Clock::time_point now)
 void FrameStream::settle(const CameraSettings& settings, std::uint32_t softTriggers, Clock::time_point now) {
   const Timing timing = timingOf(settings);
   if (timing != timing_) {
-    // Frames of the old width would put the host out of step.
-    if (timing.bitMode != timing_.bitMode) {
+    // Frames of the old width would put the host out of step, and frames of
+    // the other work mode would pass for frames of this one (in trigger mode
+    // the camera sends only what a trigger exposed).
+    if (timing.bitMode != timing_.bitMode || timing.workMode != timing_.workMode) {
       buffer_.clear();
       underway_.clear();
     }
@@ -132,7 +134,16 @@ FrameStream::Batch FrameStream::takeBatch(std::size_t count, const CameraSetting
     taking_.push_back(next);
   }
   render(taking_, settings);
+  forgetOldScenes();
   return {bytes_, readyAt, taking_.size()};
+}
+
+void FrameStream::forgetOldScenes() {
+  Clock::time_point oldest = nextStart_;
+  if (!buffer_.empty()) oldest = std::min(oldest, buffer_.front().start);
+  if (!underway_.empty()) oldest = std::min(oldest, underway_.front().start);
+  if (!triggers_.empty()) oldest = std::min(oldest, triggers_.front());
+  light_.forgetScenesBefore(oldest);
 }
 
 void FrameStream::render(std::span<const Capture> captures, const CameraSettings& settings) {
@@ -148,7 +159,7 @@ void FrameStream::render(std::span<const Capture> captures, const CameraSettings
   for (std::size_t k = 0; k < captures.size(); ++k) {
     const Capture& c = captures[k];
     FrameContent& frame = sent_[k];
-    light_.render(static_cast<double>(c.exposureSteps) * stepUs, shape, frame);
+    light_.render(c.start, static_cast<double>(c.exposureSteps) * stepUs, shape, frame);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(c.start - *epoch_).count();
     frame.trailer = {c.exposureSteps,
                      static_cast<std::uint16_t>(ms),

@@ -8,7 +8,8 @@
 // by the burst frame time, or by the frame period when that is longer. Frames
 // are exposed on the bus clock, worked out when the camera is next asked, so a
 // virtual clock needs no sleeping. Pixels are rendered when a frame is sent,
-// from the scene of that moment and the exposure of its capture.
+// from the scenes that lit it while it was exposed and the exposure of its
+// capture.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +36,8 @@ class FrameStream {
   // that they keep the settings they were exposed with.
   void advance(const CameraSettings& settings, Clock::time_point now);
   // Called after every command: a changed exposure, frame time, work mode or
-  // burst restarts the exposures at `now`, a changed bit mode also empties the
-  // buffer, and soft triggers not yet served fire at `now`.
+  // burst restarts the exposures at `now`, a changed bit mode or work mode
+  // also empties the buffer, and soft triggers not yet served fire at `now`.
   void settle(const CameraSettings& settings, std::uint32_t softTriggers, Clock::time_point now);
   // The external trigger input.
   void trigger(Clock::time_point at);
@@ -85,6 +86,8 @@ class FrameStream {
   void fire(const CameraSettings& settings, Clock::time_point at);
   void keep(const Capture& capture);
   void render(std::span<const Capture> captures, const CameraSettings& settings);
+  // Drops the scenes that no frame still to be sent can have seen.
+  void forgetOldScenes();
 
   int cameraType_;
   std::size_t depth_;

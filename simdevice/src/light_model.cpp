@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -221,7 +223,46 @@ std::vector<double> LightModel::sceneRates(const Scene& scene, const WavelengthA
 void LightModel::setScene(Scene scene) {
   rates_ = sceneRates(scene, axis_);
   scene_ = std::move(scene);
+  earlier_.clear();
   prepared_ = false;
+}
+
+void LightModel::changeScene(Scene scene, Clock::time_point at) {
+  std::vector<double> rates = sceneRates(scene, axis_);
+  if (!earlier_.empty()) at = std::max(at, earlier_.back().until);
+  earlier_.push_back({at, std::move(scene_), std::move(rates_)});
+  rates_ = std::move(rates);
+  scene_ = std::move(scene);
+  prepared_ = false;
+}
+
+void LightModel::forgetScenesBefore(Clock::time_point t) {
+  const auto ended = std::find_if(earlier_.begin(), earlier_.end(), [&](const EarlierScene& e) { return e.until > t; });
+  earlier_.erase(earlier_.begin(), ended);
+}
+
+std::optional<std::vector<double>> LightModel::earlierRates(Clock::time_point start, Clock::time_point end) const {
+  if (earlier_.empty() || start >= earlier_.back().until) return std::nullopt;
+  std::vector<double> mixed(rates_.size(), 0.0);
+  const auto add = [&](const std::vector<double>& rates, double share) {
+    for (std::size_t p = 0; p < mixed.size(); ++p) mixed[p] += share * rates[p];
+  };
+  // An exposure of no length sees the scene of its moment.
+  const double length = std::chrono::duration<double>(end - start).count();
+  Clock::time_point from = Clock::time_point::min();
+  for (std::size_t k = 0; k <= earlier_.size(); ++k) {
+    const Clock::time_point until = k < earlier_.size() ? earlier_[k].until : Clock::time_point::max();
+    const std::vector<double>& rates = k < earlier_.size() ? earlier_[k].rates : rates_;
+    if (length <= 0) {
+      if (start >= from && start < until) return rates;
+    } else {
+      const Clock::time_point a = std::max(start, from);
+      const Clock::time_point b = std::min(end, until);
+      if (b > a) add(rates, std::chrono::duration<double>(b - a).count() / length);
+    }
+    from = until;
+  }
+  return mixed;
 }
 
 void LightModel::setAxis(const WavelengthAxis& axis) {
@@ -230,7 +271,10 @@ void LightModel::setAxis(const WavelengthAxis& axis) {
   for (int p = 1; p < pixels_; ++p)
     require(axis.wavelength(p) > axis.wavelength(p - 1),
             "wavelength axis: must rise from pixel to pixel (not at pixel " + std::to_string(p) + ")");
+  std::vector<std::vector<double>> earlierRates;
+  for (const EarlierScene& e : earlier_) earlierRates.push_back(sceneRates(e.scene, axis));
   rates_ = sceneRates(scene_, axis);
+  for (std::size_t k = 0; k < earlier_.size(); ++k) earlier_[k].rates = std::move(earlierRates[k]);
   axis_ = axis;
   prepared_ = false;
 }
@@ -256,21 +300,25 @@ void LightModel::setNoise(bool on) { noise_ = on; }
 
 void LightModel::prepare(double exposureUs) {
   if (prepared_ && preparedExposureUs_ == exposureUs) return;
+  prepareFrom(rates_, exposureUs);
+  preparedExposureUs_ = exposureUs;
+  prepared_ = true;
+}
+
+void LightModel::prepareFrom(const std::vector<double>& rates, double exposureUs) {
   const auto n = static_cast<std::size_t>(pixels_);
   mean_.resize(n);
   sigma_.resize(n);
   exact_.resize(n);
   const double largest = largestValue_;
   for (std::size_t p = 0; p < n; ++p) {
-    const double signal = rates_[p] * exposureUs / 1000;
+    const double signal = rates[p] * exposureUs / 1000;
     const double mean = sensor_.darkLevel + signal * (1 - sensor_.nonLinearity * signal / largest);
     mean_[p] = static_cast<float>(mean);
     sigma_[p] =
         static_cast<float>(std::sqrt(sensor_.readNoise * sensor_.readNoise + signal / sensor_.electronsPerCount));
     exact_[p] = static_cast<std::uint16_t>(std::clamp(mean, 0.0, largest) + 0.5);
   }
-  preparedExposureUs_ = exposureUs;
-  prepared_ = true;
 }
 
 // Values with Gaussian noise, five noise draws from every 64 random bits. The
@@ -309,8 +357,16 @@ class LightModel::Noise {
   float largest_;
 };
 
-void LightModel::render(double exposureUs, const FrameShape& shape, FrameContent& frame) {
-  prepare(exposureUs);
+void LightModel::render(Clock::time_point start, double exposureUs, const FrameShape& shape, FrameContent& frame) {
+  const auto end =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::micro>(exposureUs));
+  if (const auto seen = earlierRates(start, end)) {
+    // A frame of an earlier scene: its tables are not kept.
+    prepareFrom(*seen, exposureUs);
+    prepared_ = false;
+  } else {
+    prepare(exposureUs);
+  }
   frame.pixels.resize(shape.pixelValues);
   frame.opticalBlack.resize(shape.opticalBlackValues);
   const std::size_t samples = shape.pixelValues / static_cast<std::size_t>(pixels_);

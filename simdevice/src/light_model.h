@@ -7,8 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
+
+#include "kvsim.h"
 
 #include "sim_frames.h"
 #include "sim_light.h"
@@ -21,7 +24,15 @@ class LightModel {
 
   // Each setter checks its argument and changes nothing when it throws
   // std::invalid_argument.
+  // The scene for every frame rendered from now on, whenever it was exposed.
   void setScene(Scene scene);
+  // The scene from bus time `at` on: a frame exposed before keeps the scene
+  // it saw, and one exposed across `at` sees each scene for its share of the
+  // exposure. A time before the last change counts as that change's time.
+  void changeScene(Scene scene, Clock::time_point at);
+  // Scenes that ended by `t` are no longer needed: no frame still to be
+  // rendered was exposed before it.
+  void forgetScenesBefore(Clock::time_point t);
   void setAxis(const WavelengthAxis& axis);
   void setSensor(const SensorModel& sensor);
   void setNoiseSeed(std::uint64_t seed);
@@ -31,14 +42,21 @@ class LightModel {
   const SensorModel& sensor() const { return sensor_; }
   int pixels() const { return pixels_; }
 
-  // The pixel and optical-black values of one frame exposed for exposureUs, in
-  // the format of `shape` (its sizes, and only the bits that travel).
-  void render(double exposureUs, const FrameShape& shape, FrameContent& frame);
+  // The pixel and optical-black values of one frame exposed for exposureUs
+  // from bus time `start` on, in the format of `shape` (its sizes, and only
+  // the bits that travel).
+  void render(Clock::time_point start, double exposureUs, const FrameShape& shape, FrameContent& frame);
 
  private:
   // The scene's rate (counts per ms) at every pixel.
   std::vector<double> sceneRates(const Scene& scene, const WavelengthAxis& axis) const;
+  // The per-pixel tables of the current scene at an exposure, kept until
+  // something changes.
   void prepare(double exposureUs);
+  void prepareFrom(const std::vector<double>& rates, double exposureUs);
+  // The rates that a frame exposed over [start, end) collected, when it saw
+  // an earlier scene; nothing when it saw only the current one.
+  std::optional<std::vector<double>> earlierRates(Clock::time_point start, Clock::time_point end) const;
   class Noise;
 
   int pixels_;
@@ -47,6 +65,13 @@ class LightModel {
   WavelengthAxis axis_;
   SensorModel sensor_;
   std::vector<double> rates_;
+  // Scenes replaced by changeScene, oldest first; each lasted until `until`.
+  struct EarlierScene {
+    Clock::time_point until;
+    Scene scene;
+    std::vector<double> rates;
+  };
+  std::vector<EarlierScene> earlier_;
 
   // Per pixel at the prepared exposure; stale when prepared_ is false.
   bool prepared_ = false;

@@ -18,7 +18,8 @@ bool loadScenario(std::string_view name, Bus& bus, const std::filesystem::path& 
     if (!stateFolder.empty())
       camera->keepStateIn(stateFolder / (std::string(name) + "-" + std::to_string(i) + ".kvsim"));
     if (device.light) camera->setLight(std::move(*device.light));
-    bus.add(std::move(device.desc), std::move(camera));
+    const std::size_t index = bus.add(std::move(device.desc), std::move(camera));
+    if (!device.events.empty()) bus.schedule(index, std::move(device.events));
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // place where they are named and described; KVUSB_SIM_SCENARIO picks one.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
 
 #include "eeprom_images.h"
@@ -118,9 +119,10 @@ Devices eepromModel(std::span<const std::uint8_t> image) {
 // The EEPROM model in front of a mercury-argon calibration lamp. Its pixels
 // look where the wavelength calibration in its EEPROM image says they do
 // (data/README.md), so a host that loads that calibration finds every line
-// at its published wavelength.
+// at its published wavelength; its absolute irradiance calibration is the
+// one a standard lamp gives this sensor (kHgArLampResponse).
 Devices mercuryArgonLampModel() {
-  Devices devices = eepromModel(sim::eepromModelImage());
+  Devices devices = eepromModel(sim::eepromHgArLampImage());
   LightSetup light;
   light.scene = mercuryArgonLamp(20000);
   light.axis = {{341.27, 0.1403, -6.9E-6, -1.2E-10}};
@@ -160,6 +162,34 @@ Devices standardLampModel() {
   device.light = std::move(light);
   return numbered({device});
 }
+
+// The default spectrometer, which goes through these events once a host
+// grabs from it (times from its first frame request).
+Devices faulting(std::vector<TimedEvent> events) {
+  Devices devices = defaultBus();
+  devices.front().events = std::move(events);
+  return devices;
+}
+
+constexpr auto kFaultAfter = std::chrono::seconds(3);
+constexpr auto kBackAfter = std::chrono::seconds(6);
+
+TimedEvent faultAt(Clock::duration after, Fault fault, std::uint8_t endpoint = 0) {
+  return {TimedEvent::Kind::Fault, after, fault, endpoint, 0};
+}
+
+Devices unplugged() { return faulting({faultAt(kFaultAfter, Fault::Disconnect)}); }
+
+Devices unpluggedAndBack() {
+  return faulting({faultAt(kFaultAfter, Fault::Disconnect), {TimedEvent::Kind::Reconnect, kBackAfter}});
+}
+
+// The camera's firmware stops serving EP2: frame reads time out, while EP1
+// still answers.
+Devices stalled() { return faulting({faultAt(kFaultAfter, Fault::Silence, 0x82)}); }
+
+// The camera's next EP2 reply runs past the end of what the host asked for.
+Devices babbling() { return faulting({faultAt(kFaultAfter, Fault::Babble, 0x82)}); }
 
 struct Scenario {
   ScenarioInfo info;
@@ -213,13 +243,28 @@ constexpr Scenario kScenarios[] = {
     {{"hg-ar-lamp",
       "the spectrometer of \"eeprom-model\" looking at a mercury-argon calibration lamp (20000 "
       "counts per ms at the brightest line); its pixels look where its EEPROM wavelength "
-      "calibration says, so the lines appear at their published wavelengths"},
+      "calibration says, so the lines appear at their published wavelengths, and its EEPROM AIC block "
+      "holds the response a standard lamp gives it (4000 counts per ms per uW/(cm^2 nm) times the sensor "
+      "response), so the lines show a few uW/(cm^2 nm) and the lamp some tens of lux"},
      mercuryArgonLampModel},
     {{"standard-lamp",
       "one spectrometer, type-1 camera \"LYN-3648\" with serial \"LAMP-2856\", in front of a standard lamp: a "
       "2856 K Planckian radiator of 5 uW/(cm^2 nm) at 560 nm, seen through a response of 150 counts per ms per "
       "uW/(cm^2 nm) times the sensor response (1 at 600 nm), on the default axis of 340 to 1030 nm, with noise"},
      standardLampModel},
+    {{"unplug",
+      "the spectrometer of \"default\", unplugged 3 s after a host first asks it for frames: every transfer "
+      "then fails as on a device that left the bus (LIBUSB_ERROR_NO_DEVICE), and it does not come back"},
+     unplugged},
+    {{"unplug-replug", "the spectrometer of \"unplug\", plugged in again 3 s after it left the bus"}, unpluggedAndBack},
+    {{"stall",
+      "the spectrometer of \"default\" whose EP2 stops answering 3 s after a host first asks it for frames: "
+      "frame reads time out (LIBUSB_ERROR_TIMEOUT) until the host resets the camera; EP1 still answers"},
+     stalled},
+    {{"babble",
+      "the spectrometer of \"default\" whose EP2 replies, from 3 s after a host first asks it for frames, are "
+      "longer than the transfer asked for (LIBUSB_ERROR_OVERFLOW) until the host resets the camera"},
+     babbling},
 };
 
 }  // namespace

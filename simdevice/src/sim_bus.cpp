@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace kvsim {
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::uint8_t kDirectionIn = 0x80;
 constexpr std::uint8_t kEp1Out = 0x01;
+constexpr std::uint8_t kEp2In = 0x82;
 
 bool isIn(std::uint8_t endpoint) { return (endpoint & kDirectionIn) != 0; }
 
@@ -44,6 +46,7 @@ SimDevice::SimDevice(BusState& bus, std::size_t index, DeviceDesc desc, std::sha
 
 void SimDevice::queueIn(std::uint8_t address, std::span<const std::uint8_t> data, Clock::time_point readyAt) {
   std::lock_guard lock(bus_.mutex);
+  applyDue(bus_.nowLocked());
   const EndpointDesc* ep = endpoint(address);
   // A device off the bus, or an endpoint it does not have, sends nothing.
   if (removed_ || !present_ || ep == nullptr || !isIn(address)) return;
@@ -105,6 +108,8 @@ void SimDevice::forgetTransferState() {
   in_.clear();
   settings_.clear();
   std::erase_if(faults_, [](const auto& f) { return f.second.fault == Fault::Stall; });
+  for (std::uint8_t address : glitches_) faults_.erase(address);
+  glitches_.clear();
   bus_.changed.notify_all();
 }
 
@@ -112,6 +117,25 @@ void SimDevice::notifyModelReset() {
   if (!model_) return;
   std::lock_guard lock(modelMutex_);
   model_->onReset(*this);
+}
+
+std::optional<Clock::time_point> SimDevice::nextEventAt() const {
+  if (!scheduleStart_ || nextEvent_ >= schedule_.size()) return std::nullopt;
+  return *scheduleStart_ + schedule_[nextEvent_].after;
+}
+
+void SimDevice::applyDue(Clock::time_point now) {
+  for (auto at = nextEventAt(); at && *at <= now; at = nextEventAt()) {
+    const TimedEvent event = schedule_[nextEvent_++];
+    if (event.kind == TimedEvent::Kind::Reconnect) {
+      replugLocked();
+      modelResetPending_ = true;  // told at the model's next command, outside the bus mutex
+      continue;
+    }
+    setFaultLocked(event.fault, event.endpoint, event.param);
+    if (event.fault != Fault::Disconnect && event.fault != Fault::OpenFailure && event.fault != Fault::None)
+      glitches_.push_back(event.endpoint);
+  }
 }
 
 // Moves ready packets from the endpoint's FIFO into the read, by the rules of
@@ -193,6 +217,7 @@ void SimDevice::advance(Read& read, Clock::time_point now) {
 
 int SimDevice::open(Handle& handle) {
   std::lock_guard lock(bus_.mutex);
+  applyDue(bus_.nowLocked());
   int result = 0;
   if (removed_ || !present_)
     result = errorCode(Error::NoDevice);
@@ -222,7 +247,9 @@ int SimDevice::product(Handle handle, std::string& out) const {
 int SimDevice::reset(Handle handle) {
   {
     std::lock_guard lock(bus_.mutex);
+    applyDue(bus_.nowLocked());
     if (!alive(handle)) return errorCode(Error::NoDevice);
+    modelResetPending_ = false;
     forgetTransferState();
     trace(TraceEntry::Kind::Reset, 0, {}, 0);
   }
@@ -233,7 +260,9 @@ int SimDevice::reset(Handle handle) {
 int SimDevice::reenumerate(Handle handle) {
   {
     std::lock_guard lock(bus_.mutex);
+    applyDue(bus_.nowLocked());
     if (!alive(handle)) return errorCode(Error::NoDevice);
+    modelResetPending_ = false;
     ++generation_;
     forgetTransferState();
     trace(TraceEntry::Kind::Reconnect, 0, {}, 0);
@@ -244,8 +273,10 @@ int SimDevice::reenumerate(Handle handle) {
 
 int SimDevice::bulkOut(Handle handle, std::uint8_t address, std::span<const std::uint8_t> data, unsigned timeoutMs) {
   bool deliver = false;
+  bool resetFirst = false;
   {
     std::unique_lock lock(bus_.mutex);
+    applyDue(bus_.nowLocked());
     auto fail = [&](Error e) {
       trace(TraceEntry::Kind::Write, address, data, errorCode(e));
       return errorCode(e);
@@ -256,14 +287,17 @@ int SimDevice::bulkOut(Handle handle, std::uint8_t address, std::span<const std:
     const Clock::time_point deadline = after(start, timeoutMs);
     const Clock::time_point due = start + latency(address);
     while (bus_.nowLocked() < std::min(due, deadline)) bus_.waitUntil(lock, std::min(due, deadline));
+    applyDue(bus_.nowLocked());
     if (!alive(handle)) return fail(Error::NoDevice);
     if (due > deadline) return fail(Error::Timeout);
     const Fault fault = faultFor(address).fault;
     if (fault == Fault::Fail) return fail(Error::Io);
     if (fault == Fault::Stall) return fail(Error::Stall);
     deliver = fault != Fault::Silence && address == kEp1Out && model_;
+    resetFirst = deliver && std::exchange(modelResetPending_, false);
     trace(TraceEntry::Kind::Write, address, data, static_cast<int>(data.size()));
   }
+  if (resetFirst) notifyModelReset();
   if (deliver) {
     std::lock_guard lock(modelMutex_);
     model_->onEp1Out(*this, data);
@@ -274,6 +308,7 @@ int SimDevice::bulkOut(Handle handle, std::uint8_t address, std::span<const std:
 int SimDevice::submitIn(Handle handle, std::uint8_t address, std::span<std::uint8_t> buffer, unsigned timeoutMs,
                         ReadId& id) {
   std::lock_guard lock(bus_.mutex);
+  applyDue(bus_.nowLocked());
   int result = static_cast<int>(buffer.size());
   if (!alive(handle))
     result = errorCode(Error::NoDevice);
@@ -285,6 +320,7 @@ int SimDevice::submitIn(Handle handle, std::uint8_t address, std::span<std::uint
   trace(TraceEntry::Kind::ReadQueued, address, {}, result);
   if (result < 0) return result;
   const Clock::time_point now = bus_.nowLocked();
+  if (address == kEp2In && !scheduleStart_) scheduleStart_ = now;
   id = nextRead_++;
   Read read;
   read.handle = handle;
@@ -303,6 +339,7 @@ std::optional<int> SimDevice::waitIn(ReadId id, Clock::time_point until) {
     if (it == reads_.end()) return errorCode(Error::Io);
     Read& read = it->second;
     const Clock::time_point now = bus_.nowLocked();
+    applyDue(now);
     advance(read, now);
     if (read.result) {
       const int result = *read.result;
@@ -316,12 +353,14 @@ std::optional<int> SimDevice::waitIn(ReadId id, Clock::time_point until) {
     if (read.notBefore > now) wake = std::min(wake, read.notBefore);
     const auto& fifo = in_[read.endpoint];
     if (!fifo.empty() && fifo.front().readyAt > now) wake = std::min(wake, fifo.front().readyAt);
+    if (const auto event = nextEventAt()) wake = std::min(wake, *event);
     bus_.waitUntil(lock, wake);
   }
 }
 
 int SimDevice::cancelIn(ReadId id) {
   std::lock_guard lock(bus_.mutex);
+  applyDue(bus_.nowLocked());
   auto it = reads_.find(id);
   if (it == reads_.end()) return errorCode(Error::Io);
   if (!it->second.result) finish(it->second, errorCode(Error::Cancelled));
@@ -339,6 +378,10 @@ void SimDevice::configure(std::uint8_t address, unsigned timeoutMs, std::size_t 
 
 void SimDevice::setFault(Fault fault, std::uint8_t address, int param) {
   std::lock_guard lock(bus_.mutex);
+  setFaultLocked(fault, address, param);
+}
+
+void SimDevice::setFaultLocked(Fault fault, std::uint8_t address, int param) {
   switch (fault) {
     case Fault::Disconnect:
       present_ = false;
@@ -359,15 +402,28 @@ void SimDevice::setFault(Fault fault, std::uint8_t address, int param) {
   bus_.changed.notify_all();
 }
 
+void SimDevice::replugLocked() {
+  present_ = true;
+  ++generation_;
+  forgetTransferState();
+  trace(TraceEntry::Kind::Reconnect, 0, {}, 0);
+}
+
 void SimDevice::replug() {
   {
     std::lock_guard lock(bus_.mutex);
-    present_ = true;
-    ++generation_;
-    forgetTransferState();
-    trace(TraceEntry::Kind::Reconnect, 0, {}, 0);
+    replugLocked();
+    modelResetPending_ = false;
   }
   notifyModelReset();
+}
+
+void SimDevice::schedule(std::vector<TimedEvent> events) {
+  std::lock_guard lock(bus_.mutex);
+  schedule_ = std::move(events);
+  nextEvent_ = 0;
+  scheduleStart_.reset();
+  bus_.changed.notify_all();
 }
 
 void SimDevice::remove() {
@@ -438,6 +494,10 @@ void Bus::setFault(std::size_t index, Fault fault, std::uint8_t endpoint, int pa
 
 void Bus::reconnect(std::size_t index) { impl_->device(index)->replug(); }
 
+void Bus::schedule(std::size_t index, std::vector<TimedEvent> events) {
+  impl_->device(index)->schedule(std::move(events));
+}
+
 DevicePort& Bus::port(std::size_t index) { return *impl_->device(index); }
 
 bool Bus::isOpen(std::size_t index) const { return impl_->device(index)->isOpen(); }
@@ -499,6 +559,7 @@ class BusHost final : public HostBus {
     std::lock_guard lock(state->mutex);
     std::vector<std::shared_ptr<HostDevice>> out;
     for (const auto& device : state->devices) {
+      device->applyDue(state->nowLocked());
       if (!device->present_) continue;
       // The device's host handles share the bus state: its mutex outlives them.
       auto held = std::make_shared<std::pair<std::shared_ptr<BusState>, std::shared_ptr<SimDevice>>>(state, device);

@@ -75,6 +75,7 @@ class SimDevice final : public DevicePort, public HostDevice {
   // Bus side.
   void setFault(Fault fault, std::uint8_t endpoint, int param);
   void replug();
+  void schedule(std::vector<TimedEvent> events);
   void remove();
   bool isOpen() const;
   EndpointSettings settings(std::uint8_t endpoint) const;
@@ -110,6 +111,11 @@ class SimDevice final : public DevicePort, public HostDevice {
   void finish(Read& read, int result);
   void forgetTransferState();  // after a reset, re-enumeration or replug
   void notifyModelReset();
+  void setFaultLocked(Fault fault, std::uint8_t endpoint, int param);
+  void replugLocked();
+  // The scheduled events due by `now` happen; the moment of the next one.
+  void applyDue(Clock::time_point now);
+  std::optional<Clock::time_point> nextEventAt() const;
   void trace(TraceEntry::Kind kind, std::uint8_t endpoint, std::span<const std::uint8_t> data, int result);
 
   friend class BusHost;
@@ -130,6 +136,12 @@ class SimDevice final : public DevicePort, public HostDevice {
   std::map<std::uint8_t, EndpointSettings> settings_;
   std::map<ReadId, Read> reads_;
   ReadId nextRead_ = 1;
+
+  std::vector<TimedEvent> schedule_;
+  std::size_t nextEvent_ = 0;
+  std::optional<Clock::time_point> scheduleStart_;  // the first frame request
+  std::vector<std::uint8_t> glitches_;              // endpoints faulted by the schedule
+  bool modelResetPending_ = false;                  // a scheduled replug, told to the model at its next command
 };
 
 }  // namespace kvsim

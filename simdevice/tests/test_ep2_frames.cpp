@@ -205,6 +205,35 @@ TEST(Pacing, TriggerModeExposesABurstPerTrigger) {
   EXPECT_TRUE(rig.camera.violations().empty());
 }
 
+// Frames exposed free-running before the switch are not triggered frames:
+// in trigger mode the camera sends only what a trigger exposed.
+TEST(Pacing, TriggerModeWaitsForATriggerWhateverRanBefore) {
+  CameraRig rig(1);
+  rig.ready();
+  rig.wait(milliseconds(20));
+  ASSERT_EQ(rig.ready(), 10u);
+  rig.send({0x30, 0x01, 0x01});
+  EXPECT_EQ(rig.ready(), 0u);
+  rig.wait(milliseconds(100));
+  EXPECT_EQ(rig.ready(), 0u);
+  for (unsigned n = 1; n <= 2; ++n) {
+    rig.send({0x3B, 0x01, 0x01});
+    rig.wait(milliseconds(2));
+    ASSERT_EQ(rig.ready(), 1u);
+    rig.request(1);
+    ASSERT_EQ(rig.camera.lastBatch().size(), 1u);
+    EXPECT_EQ(rig.camera.lastBatch()[0].trailer.triggerOccurred, 1u);
+    EXPECT_EQ(rig.camera.lastBatch()[0].trailer.triggerEventCount, n);
+  }
+  // Back to free running: no triggered frame is left to pass for a free one.
+  rig.send({0x3B, 0x01, 0x01});
+  rig.send({0x30, 0x01, 0x00});
+  rig.wait(milliseconds(4));
+  rig.request(2);
+  for (const auto& frame : rig.camera.lastBatch()) EXPECT_EQ(frame.trailer.triggerOccurred, 0u);
+  EXPECT_TRUE(rig.camera.violations().empty());
+}
+
 TEST(Pacing, TriggersOverlappingABurstWaitForIt) {
   CameraRig rig(1);
   rig.send({0x30, 0x01, 0x01});

@@ -187,6 +187,33 @@ TEST(LightModel, ReadAndShotNoiseHaveTheirVariance) {
   EXPECT_NEAR(variance(flat), expected, 0.1 * expected);
 }
 
+// A lamp switched while the camera exposes: frames exposed before keep what
+// they saw, whenever they are sent, and the frame exposed across the switch
+// sees each light for its share of the exposure.
+TEST(LightModel, ASceneChangedAtATimeLightsOnlyTheExposuresAfterIt) {
+  CameraRig rig(2);  // 1 ms exposures, one every 1 ms
+  rig.camera.setNoise(false);
+  rig.camera.setSensor({100, 0, 1, 0});
+  rig.camera.setScene(kvsim::spectrumScene([](double) { return 400.0; }));
+  rig.send({0x31, 0x02, 0x00, 10});
+  rig.send({0x50, 0x01, 0x00});  // the exposures start now
+  const kvsim::Clock::time_point start = rig.port.now();
+  rig.camera.setScene(kvsim::spectrumScene([](double) { return 1200.0; }), start + std::chrono::microseconds(2500));
+  rig.wait(milliseconds(5));
+  ASSERT_EQ(rig.ready(), 5u);
+  rig.request(5);
+  const std::vector<kvsim::FrameContent> frames = rig.camera.lastBatch();
+  ASSERT_EQ(frames.size(), 5u);
+  const std::uint16_t expected[] = {500, 500, 900, 1300, 1300};
+  for (std::size_t k = 0; k < frames.size(); ++k)
+    for (std::size_t p = 0; p < frames[k].pixels.size(); p += 211) ASSERT_EQ(frames[k].pixels[p], expected[k]) << k;
+  // Later frames see the new light alone.
+  rig.wait(milliseconds(2));
+  rig.ready();
+  rig.request(1);
+  EXPECT_EQ(rig.camera.lastBatch().at(0).pixels[0], 1300);
+}
+
 TEST(LightModel, BadSettingsAreRefusedAndChangeNothing) {
   CameraRig rig(1);
   const kvsim::WavelengthAxis before = rig.camera.wavelengthAxis();

@@ -67,12 +67,14 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
 
 bool InstanceLock::acquire() {
   if (held()) return true;
+  heldElsewhere_ = false;
   const auto folder = instanceLockFolder();
   if (!folder) return false;
   const std::filesystem::path file = *folder / kInstanceLockName;
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    heldElsewhere_ = errno == EWOULDBLOCK;
     ::close(fd);
     return false;
   }

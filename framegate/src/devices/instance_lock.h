@@ -29,11 +29,14 @@ class InstanceLock {
 
   // False when another holder has the lock or the lock file cannot be made.
   bool acquire();
+  // Whether the last acquire() failed because another holder has the lock.
+  bool heldElsewhere() const { return heldElsewhere_; }
   void release();
   bool held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
+  bool heldElsewhere_ = false;
 };
 
 }  // namespace framegate

@@ -85,6 +85,10 @@ std::int32_t CCDUSB_InitDevice(void) noexcept {
   return guardedValue<std::int32_t>(0, [] { return engine().initDevice(); });
 }
 
+std::int32_t CCDUSB_EngineInUse(void) noexcept {
+  return guardedValue<std::int32_t>(0, [] { return engine().heldElsewhere() ? 1 : 0; });
+}
+
 std::int32_t CCDUSB_UnInitDevice(void) noexcept {
   return guardedValue<std::int32_t>(0, [] {
     engine().uninitDevice();
@@ -154,6 +158,10 @@ std::int32_t CCDUSB_StopCameraEngine(void) noexcept {
 
 std::int32_t CCDUSB_StartFrameGrab(std::int32_t frameCount) noexcept {
   return guarded(Result::NotPossible, [&] { return engine().startFrameGrab(frameCount); });
+}
+
+std::int32_t CCDUSB_StartFreshFrameGrab(std::int32_t frameCount) noexcept {
+  return guarded(Result::NotPossible, [&] { return engine().startFrameGrab(frameCount, true); });
 }
 
 std::int32_t CCDUSB_StopFrameGrab(void) noexcept {

@@ -54,7 +54,9 @@ std::int32_t Engine::initDevice() {
   // The lock belongs to the open file, so a second init in this process is
   // refused as one in another process is.
   InstanceLock lock;
-  if (!lock.acquire()) return 0;
+  const bool acquired = lock.acquire();
+  heldElsewhere_ = lock.heldElsewhere();
+  if (!acquired) return 0;
   lock_ = std::move(lock);
 
   std::int32_t found = 0;

@@ -33,6 +33,8 @@ class Engine {
   // Takes the single-instance lock, finds the cameras and resets the working
   // set; the number found, or 0 when the lock is held elsewhere.
   std::int32_t initDevice();
+  // CCDUSB_EngineInUse: whether the last initDevice found the lock held elsewhere.
+  bool heldElsewhere() const { return heldElsewhere_; }
   // Stops a running engine, releases the transport and the lock; no camera is
   // known afterwards.
   void uninitDevice();
@@ -70,7 +72,8 @@ class Engine {
 
   // Grabbing and delivery (frame_delivery.cpp). Each needs the running engine:
   // EngineNotRunning (nil) without it.
-  Result startFrameGrab(std::int32_t frameCount);
+  // Fresh: CCDUSB_StartFreshFrameGrab.
+  Result startFrameGrab(std::int32_t frameCount, bool fresh = false);
   Result stopFrameGrab();
   // The current-frame buffer once the next frame of dev (valid) came, or nil.
   std::uint16_t* currentFrame(std::int32_t dev);
@@ -118,6 +121,7 @@ class Engine {
   // Every USB transfer of every thread, so that each reaches the camera it means.
   UsbOwner usb_;
   InstanceLock lock_;
+  std::atomic<bool> heldElsewhere_{false};
   WorkingSet devices_;
   FactoryPanel panel_;
   PanelWindow panelWindow_;

@@ -82,11 +82,16 @@ void Engine::manualDelivery() {
   if (const auto running = runningEngine()) deliveryPass(running);
 }
 
-Result Engine::startFrameGrab(std::int32_t frameCount) {
+Result Engine::startFrameGrab(std::int32_t frameCount, bool fresh) {
   const auto running = runningEngine();
   if (!running) return Result::EngineNotRunning;
   RunningEngine& r = *running;
-  r.grabControl.start(frameCount);
+  // A fresh start ends the generation that the frames queued so far carry:
+  // wherever they are met they are dropped, so no settling wait is needed.
+  if (fresh)
+    r.grabControl.startFresh(frameCount);
+  else
+    r.grabControl.start(frameCount);
   r.FrameDecode = true;
   r.events.signal(EngineEvent::PelvarCommandQueueEvent);
   // The processing thread may have gone idle while decoding was off.

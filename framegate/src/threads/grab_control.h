@@ -21,6 +21,9 @@ class GrabControl {
     std::int32_t TargetFrames = 0;
     std::int32_t CurrentFrames = 0;
     std::uint64_t generation = 0;
+    // The last fresh start's generation: a camera not visited since drops
+    // what it held then.
+    std::uint64_t freshGeneration = 0;
 
     // Frames still to put in the raw queue; a continuous grab is never satisfied.
     std::int32_t wanted() const { return GrabFrame ? TargetFrames - CurrentFrames : 0; }
@@ -28,6 +31,8 @@ class GrabControl {
 
   // CCDUSB_StartFrameGrab: frameCount frames from now on (kContinuousGrab: no end).
   void start(std::int32_t frameCount);
+  // CCDUSB_StartFreshFrameGrab: as start, in a new generation that is also the fresh one.
+  void startFresh(std::int32_t frameCount);
   // CCDUSB_StopFrameGrab and engine stop: no more frames; a new generation.
   void stop();
 
@@ -44,6 +49,7 @@ class GrabControl {
   std::int32_t TargetFrames_ = 0;
   std::int32_t CurrentFrames_ = 0;  // not counted for a continuous grab
   std::atomic<std::uint64_t> generation_{0};
+  std::uint64_t freshGeneration_ = 0;
 };
 
 }  // namespace framegate

@@ -163,17 +163,21 @@ FrameGrabber::CycleEnd FrameGrabber::readFrames(std::int32_t dev, const GrabCont
   const auto avail = static_cast<int>(engine_.rawQueue.GetElementAvailableCount());
   const std::uint16_t ready = engine_.QueryReadyCount(dev);
   if (engine_.faulted()) return CycleEnd::Done;
-  if (ready == 0) return CycleEnd::NothingReady;
+  const bool triggered = engine_.grab.WorkMode[at(dev)] == 1;
+  if (ready == 0) {
+    leaveOutEarlierFrames(dev, wanted, 0, triggered);
+    return CycleEnd::NothingReady;
+  }
 
   const DeviceSlot& slot = engine_.devices.slot(dev);
   const int type = slot.cameraType;
   const int bitMode = slot.bitMode;
-  const bool triggered = engine_.grab.WorkMode[at(dev)] == 1;
   if ((ready == kWideBufferFull || ready == kNarrowBufferFull) && !triggered) switchDevice_ = false;
   if (ready == kWideReplyFailed || (ready == kNarrowReplyFailed && type != 5)) {
     engine_.raiseFault();
     return CycleEnd::Done;
   }
+  leaveOutEarlierFrames(dev, wanted, ready, triggered);
 
   // A type-1 camera in trigger mode is asked for one frame at a time.
   const int frameBytes = frameSizeInBytes(type, bitMode);
@@ -186,6 +190,15 @@ FrameGrabber::CycleEnd FrameGrabber::readFrames(std::int32_t dev, const GrabCont
   if (!slot.active) return CycleEnd::Done;
   // Parsed in the mode it was read in, whatever a host has recorded since.
   return parseBatch(dev, {type, bitMode, frames}, wanted.generation);
+}
+
+void FrameGrabber::leaveOutEarlierFrames(std::int32_t dev, const GrabControl::Snapshot& wanted, int ready,
+                                         bool triggered) {
+  if (freshServed_[at(dev)] == wanted.freshGeneration) return;
+  freshServed_[at(dev)] = wanted.freshGeneration;
+  // In trigger mode nothing is exposed but on a trigger, and a frame not yet
+  // ready may belong to a trigger that came after the start.
+  framesToDrop_[at(dev)] = ready + (triggered ? 0 : 1);
 }
 
 int FrameGrabber::framesThatFit(int frameBytes, int cameraType) const {
@@ -233,6 +246,11 @@ FrameGrabber::CycleEnd FrameGrabber::parseBatch(std::int32_t dev, const Batch& b
       if (batch.type > 4) return CycleEnd::Done;
       engine_.ExecuteCommand(dev, QueuedCommand{toUsbCommand(ep1::hardwareReset())});
       return CycleEnd::OutOfStep;
+    }
+    // Exposed before a fresh start.
+    if (framesToDrop_[at(dev)] > 0) {
+      --framesToDrop_[at(dev)];
+      continue;
     }
     TRAWImageData* record = engine_.rawQueue.ElementAvailableGet();
     if (record == nullptr) return CycleEnd::Done;

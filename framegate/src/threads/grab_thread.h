@@ -10,6 +10,7 @@
 // grab buffer and the visiting state below are its own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -54,12 +55,18 @@ class FrameGrabber {
   bool readBatch(int cameraType, int frames, int bytes);
   CycleEnd parseBatch(std::int32_t dev, const Batch& batch, std::uint64_t generation);
   int framesThatFit(int frameBytes, int cameraType) const;
+  // At the first visit after a fresh start: the frames that the camera holds
+  // and, in continuous mode, the one it is exposing are to be dropped.
+  void leaveOutEarlierFrames(std::int32_t dev, const GrabControl::Snapshot& wanted, int ready, bool triggered);
   void loseDevice(std::int32_t dev);
 
   RunningEngine& engine_;
   UsbOwner& usb_;
   std::vector<std::uint8_t> DataBuffer;  // whole frames, back to back
   bool switchDevice_ = false;            // go on to the next active device at the next pass
+  // Per device: the fresh start last served, and the frames still to drop for it.
+  std::array<std::uint64_t, kMaxDevices> freshServed_{};
+  std::array<int, kMaxDevices> framesToDrop_{};
   std::thread thread_;
 };
 

@@ -6,6 +6,7 @@
 #include <qcustomplot.h>
 
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <cmath>
@@ -352,6 +353,44 @@ class ChartTest : public QObject {
         C.ApplyColorSet(DefaultColorSet);
         C.ReplotNow();
         QCOMPARE(C.grab().toImage().pixelColor(2, 2), C.palette().color(QPalette::Button));
+    }
+
+    // A chart on a page that is not shown draws nothing while data come,
+    // and shows the last of them when its page comes back.
+    void aChartOnAHiddenPageDrawsWhenItShows() {
+        QStackedWidget Pages;
+        auto *C = new Chart;
+        auto *Other = new QWidget;
+        Pages.addWidget(C);
+        Pages.addWidget(Other);
+        C->AddSeries("S1");
+        C->SetAxisFixed(ChartAxis::Bottom, 0, 1000);
+        C->SetAxisFixed(ChartAxis::Left, 0, 100);
+        Pages.resize(800, 500);
+        Pages.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Pages));
+        Pages.setCurrentWidget(Other);
+        QSignalSpy Drawn(C->findChild<QCustomPlot *>(), &QCustomPlot::afterReplot);
+        for (double Y : {20.0, 40.0, 60.0}) {
+            C->SetSeriesData(0, std::vector<double>{0, 1000}, std::vector<double>{Y, Y});
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(Drawn.count(), 0);
+        Pages.setCurrentWidget(C);
+        QCOMPARE(Drawn.count(), 1);
+        // The line at 60 is on the picture, the one at 20 is not (its edges
+        // may be antialiased: a reddish pixel counts).
+        const QImage Picture = C->grab().toImage();
+        const auto RedAround = [&](double Y) {
+            const QPoint At = PixelOf(*C, 500, Y).toPoint();
+            for (int Dy = -2; Dy <= 2; ++Dy) {
+                const QColor Pixel = Picture.pixelColor(At + QPoint(0, Dy));
+                if (Pixel.red() > 150 && Pixel.green() < 120 && Pixel.blue() < 120) return true;
+            }
+            return false;
+        };
+        QVERIFY(RedAround(60));
+        QVERIFY(!RedAround(20));
     }
 };
 

@@ -1,5 +1,8 @@
 #include "calibration.h"
 
+#include "kv_wavcal.h"
+
+#include <charconv>
 #include <cmath>
 #include <span>
 
@@ -21,6 +24,13 @@ std::string NonFiniteProblem(const char *What, long Index) {
 std::string LengthProblem(const char *What, std::size_t Have, std::int32_t PixelCount) {
     return std::string(What) + " holds " + std::to_string(Have) + " values, " +
            std::to_string(PixelCount) + " expected (one per pixel)";
+}
+
+// A real as the shortest text that reads back the same.
+std::string Real(double Value) {
+    char Text[32];
+    const auto End = std::to_chars(Text, Text + sizeof Text, Value).ptr;
+    return std::string(Text, End);
 }
 
 } // namespace
@@ -53,6 +63,26 @@ std::string WavelengthProblem(const TWavCalibPara &Para) {
         return NonFiniteProblem("wavelength coefficient A", i);
     if (const long i = FirstNonFinite<double>(Para.B); i >= 0)
         return NonFiniteProblem("wavelength coefficient B", i);
+    return {};
+}
+
+std::string WavelengthProblem(const TWavCalibPara &Para, std::int32_t PixelCount) {
+    if (std::string Problem = WavelengthProblem(Para); !Problem.empty()) return Problem;
+    double Previous = 0;
+    for (std::int32_t Pixel = 0; Pixel < PixelCount; ++Pixel) {
+        const double Wavelength = kv::WavPolynomial(Para.A, Pixel);
+        const char *Fault = !std::isfinite(Wavelength) ? " is not a finite number"
+                            : Pixel > 0 && Wavelength <= Previous
+                                ? " does not lie above the pixel before it"
+                                : nullptr;
+        if (Fault)
+            return "the wavelength coefficients a0 = " + Real(Para.A[0]) +
+                   ", a1 = " + Real(Para.A[1]) + ", a2 = " + Real(Para.A[2]) +
+                   ", a3 = " + Real(Para.A[3]) +
+                   " give no wavelength axis over the sensor: the wavelength of pixel " +
+                   std::to_string(Pixel) + " (" + Real(Wavelength) + " nm)" + Fault;
+        Previous = Wavelength;
+    }
     return {};
 }
 

@@ -64,6 +64,9 @@ inline constexpr int IrradianceUnitCount = static_cast<int>(kv::IrradianceUnitNa
 // 0..2 the unit names.
 std::string GeometryProblem(const SliceGeometry &Geometry, const SensorSize &Sensor);
 std::string WavelengthProblem(const TWavCalibPara &Para);
+// Also the axis that the record gives a sensor of PixelCount pixels: every
+// wavelength finite, each above the one of the pixel before it.
+std::string WavelengthProblem(const TWavCalibPara &Para, std::int32_t PixelCount);
 std::string EtcParametersProblem(const TETCCalibPara &Para);
 // The table check is shared with the hosts that build tables (kv_datatypes.h).
 using kv::EtcTableProblem;

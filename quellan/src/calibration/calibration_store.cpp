@@ -4,6 +4,8 @@
 #include "kv_file_lookup.h"
 #include "legacy_inputs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -21,6 +23,57 @@ void FallBack(Record &Preferred, const Record &Fallback, const char *What,
     if (Preferred.Valid || !Fallback.Valid) return;
     Preferred = Fallback;
     Problems.push_back(std::string("The ") + What + " calibration comes from the file's copy");
+}
+
+// Whether two records of one calibration hold the same values, as far as
+// the file's and the block's number forms can tell: both keep 15
+// significant digits; an RRC block keeps thousandths.
+bool Near(double A, double B, double Tolerance = 1e-12) {
+    return std::abs(A - B) <= Tolerance * std::max({1.0, std::abs(A), std::abs(B)});
+}
+
+bool Same(const TWavCalibPara &A, const TWavCalibPara &B) {
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!Near(A.A[i], B.A[i]) || !Near(A.B[i], B.B[i])) return false;
+    return true;
+}
+
+bool Same(const TETCCalibPara &A, const TETCCalibPara &B) {
+    if (A.Degree != B.Degree || !Near(A.Slope, B.Slope)) return false;
+    for (std::size_t i = 0; i < A.Degree; ++i)
+        if (!Near(A.Coefs[i], B.Coefs[i])) return false;
+    return true;
+}
+
+bool Same(const kv::TAICCalib &A, const kv::TAICCalib &B) {
+    return A.UnitIndex == B.UnitIndex && A.Coefs.size() == B.Coefs.size() &&
+           std::equal(A.Coefs.begin(), A.Coefs.end(), B.Coefs.begin(),
+                      [](double a, double b) { return Near(a, b); });
+}
+
+bool Same(const kv::TRRCCalib &A, const kv::TRRCCalib &B) {
+    return A.Coefs.size() == B.Coefs.size() &&
+           std::equal(A.Coefs.begin(), A.Coefs.end(), B.Coefs.begin(),
+                      [](double a, double b) { return std::abs(a - b) <= 0.0005 + 1e-9; });
+}
+
+// A model that keeps its calibration in the device loads the device's
+// record; a file that holds another one is said, since the two came from
+// different calibrations (an edit whose device write failed, or a device
+// calibrated with another computer). The file's copy serves only where the
+// device holds none.
+template <class Record>
+void Reconcile(Record &Device, const Record &File, const char *What, const fs::path &FileName,
+               std::vector<std::string> &Problems) {
+    if (!Device.Valid) {
+        FallBack(Device, File, What, Problems);
+        return;
+    }
+    if (File.Valid && !Same(Device, File))
+        Problems.push_back(
+            std::string("The ") + What + " calibration in the device differs from the one in " +
+            FileName.string() +
+            ": the device's is loaded, as this model keeps its calibration in the device");
 }
 
 // Whether File exists; nothing when that cannot be told (a folder that
@@ -70,10 +123,21 @@ LoadedCalibration CalibrationStore::Load() {
     return result;
 }
 
+void CalibrationStore::DropUnsoundAxis(TWavCalibPara &Para, const char *Source,
+                                       std::vector<std::string> &Problems) const {
+    if (!Para.Valid) return;
+    if (const std::string Problem = WavelengthProblem(Para, Device_.Sensor.PixelCount);
+        !Problem.empty()) {
+        Para.Valid = 0;
+        Problems.push_back(std::string(Source) + " is refused: " + Problem);
+    }
+}
+
 kv::TSpectrometerProperty CalibrationStore::LoadBlocks(std::vector<std::string> &Problems) {
     kv::TSpectrometerProperty para;
     const std::int32_t pixels = Device_.Sensor.PixelCount;
     para.WavCalPara = LoadWavelengthBlock(*Eeprom_, Problems);
+    DropUnsoundAxis(para.WavCalPara, "The device's wavelength block", Problems);
     para.ETCCalPara = LoadEtcBlock(*Eeprom_, Problems);
     para.RRCCalPara = LoadRrcBlock(*Eeprom_, pixels, Problems);
     para.AICCalPara = LoadAicBlock(*Eeprom_, pixels, Problems);
@@ -87,7 +151,10 @@ void CalibrationStore::FillFromLegacy(kv::TSpectrometerProperty &Para,
     LegacyParaIni paraIni;
     if (!Device_.AppDataDir.empty() && (!Para.WavCalPara.Valid || !Para.AICCalPara.Valid))
         paraIni = ReadLegacyWavelength(Device_.AppDataDir, Device_.Name, Problems);
-    if (!Para.WavCalPara.Valid) Para.WavCalPara = paraIni.Wavelength;
+    if (!Para.WavCalPara.Valid) {
+        Para.WavCalPara = paraIni.Wavelength;
+        DropUnsoundAxis(Para.WavCalPara, "The wavelength calibration of Para.Ini", Problems);
+    }
     if (Device_.DeviceDir.empty()) return;
     if (!Para.ETCCalPara.Valid) Para.ETCCalPara = ReadLegacyEtc(Device_.DeviceDir, Problems);
     if (!Para.AICCalPara.Valid)
@@ -157,11 +224,21 @@ void CalibrationStore::ReadFile(const fs::path &File, LoadedCalibration &Result)
         kv::TSpectrometerProperty &para = slices[i].Para;
         slices[i].Geometry = WholeSensorGeometry(Device_.Sensor);
         para = LoadBlocks(problems);
-        FallBack(para.WavCalPara, file.WavCalPara, "wavelength", problems);
-        FallBack(para.ETCCalPara, file.ETCCalPara, "ETC", problems);
-        FallBack(para.RRCCalPara, file.RRCCalPara, "RRC", problems);
-        FallBack(para.AICCalPara, file.AICCalPara, "AIC", problems);
-        para.ETCCalData = file.ETCCalData;
+        Reconcile(para.WavCalPara, file.WavCalPara, "wavelength", File, problems);
+        Reconcile(para.RRCCalPara, file.RRCCalPara, "RRC", File, problems);
+        Reconcile(para.AICCalPara, file.AICCalPara, "AIC", File, problems);
+        // The ETC table has no block: it belongs to the file's ETC parameters
+        // and goes only with them, never with another calibration's.
+        const bool deviceEtc = para.ETCCalPara.Valid != 0;
+        Reconcile(para.ETCCalPara, file.ETCCalPara, "ETC", File, problems);
+        if (!deviceEtc || (file.ETCCalPara.Valid && Same(para.ETCCalPara, file.ETCCalPara)))
+            para.ETCCalData = file.ETCCalData;
+        else if (file.ETCCalData.Count > 0)
+            problems.push_back(std::string("The ETC table in ") + File.string() +
+                               " is not used: it belongs to " +
+                               (file.ETCCalPara.Valid ? "the file's ETC calibration"
+                                                      : "no ETC parameters of the file") +
+                               ", not to the device's");
     }
 }
 
@@ -222,7 +299,7 @@ SaveResult CalibrationStore::SaveWavelength(int Slice, const SliceGeometry &Geom
         WriteEepromBlock(*Eeprom_, WavelengthBlock, BuildWavelengthBlock(Para, TodayBlockDate()));
     };
     return Save(
-        Slice, WavelengthProblem(Para),
+        Slice, WavelengthProblem(Para, Device_.Sensor.PixelCount),
         [&](CalibrationDocument &doc) { doc.WriteWavelength(Slice, Geometry, Para); }, &block,
         DeviceReady);
 }

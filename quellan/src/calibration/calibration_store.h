@@ -12,8 +12,10 @@
 //    EEPROM.
 //  - With a file, each slice's geometry and sections load on their own. A
 //    model with blocks loads slice 1 from its blocks, each missing or
-//    damaged block falling back to the file's copy, and its ETC table
-//    (which has no block) from the file.
+//    damaged block falling back to the file's copy; a file copy that
+//    differs from the block is said, never mixed in. Its ETC table (which
+//    has no block) comes from the file only with the file's ETC parameters,
+//    that is when they are the ones loaded.
 #pragma once
 
 #include "calibration.h"
@@ -108,6 +110,9 @@ class CalibrationStore {
     void ReadFile(const std::filesystem::path &File, LoadedCalibration &Result);
     kv::TSpectrometerProperty LoadBlocks(std::vector<std::string> &Problems);
     void FillFromLegacy(kv::TSpectrometerProperty &Para, std::vector<std::string> &Problems) const;
+    // Clears a wavelength record that gives no axis over the sensor.
+    void DropUnsoundAxis(TWavCalibPara &Para, const char *Source,
+                         std::vector<std::string> &Problems) const;
 
     template <class WriteSection, class WriteBlock>
     SaveResult Save(int Slice, const std::string &RecordProblem, WriteSection Section,

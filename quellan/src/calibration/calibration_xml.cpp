@@ -162,14 +162,14 @@ SliceGeometry ReadGeometry(const xmlNode *Slice, const SensorSize &Sensor) {
     return geometry;
 }
 
-TWavCalibPara ReadWavelength(const xmlNode *Section) {
+TWavCalibPara ReadWavelength(const xmlNode *Section, std::int32_t PixelCount) {
     TWavCalibPara para{};
     for (std::size_t i = 0; i < 4; ++i) {
         para.A[i] = RealChild(Section, WavATags[i]);
         para.B[i] = RealChild(Section, WavBTags[i]);
     }
     para.Valid = 1;
-    Check(WavelengthProblem(para));
+    Check(WavelengthProblem(para, PixelCount));
     return para;
 }
 
@@ -466,7 +466,8 @@ SliceCalibration CalibrationDocument::ReadSlice(int Slice, const SensorSize &Sen
         Problems.push_back(where + "geometry: " + e.what());
     }
     kv::TSpectrometerProperty &para = result.Para;
-    ReadSection(slice, WavelengthTag, where, Problems, para.WavCalPara, ReadWavelength);
+    ReadSection(slice, WavelengthTag, where, Problems, para.WavCalPara,
+                [&](const xmlNode *s) { return ReadWavelength(s, Sensor.PixelCount); });
     ReadSection(slice, EtcTag, where, Problems, para.ETCCalPara, ReadEtcParameters);
     ReadSection(slice, EtcDataTag, where, Problems, para.ETCCalData, ReadEtcTable);
     ReadSection(slice, RrcTag, where, Problems, para.RRCCalPara,

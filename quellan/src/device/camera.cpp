@@ -131,6 +131,7 @@ std::string TCamera::Name() const {
 
 void TCamera::LoadCalibration() {
     std::vector<std::string> Problems;
+    CalibrationReport_.clear();
     try {
         LoadedCalibration Loaded = Store_->Load();
         CalibVersion_ = Loaded.Calibration.Version;
@@ -142,6 +143,10 @@ void TCamera::LoadCalibration() {
         Problems.push_back(std::string("The calibration is not loaded: ") + Error.what());
     }
     LogProblems(Name(), Problems);
+    if (Problems.empty()) return;
+    const std::filesystem::path File = Store_->FileName();
+    CalibrationReport_ = File.empty() ? "(no calibration file)" : File.string();
+    for (const std::string &Problem : Problems) CalibrationReport_ += "\n" + Problem;
 }
 
 template <class Apply, class Store>
@@ -158,15 +163,21 @@ TResult TCamera::SaveCalibration(std::int32_t Index, const std::string &RecordPr
                                           : "Nothing is saved: " + File.string() + " is missing"});
         return Failure;
     }
+    const kv::TSpectrometerProperty Before = Band->Calibration();
     if (ToSlice(*Band) != Success) return Failure;
     const SaveResult Result = ToStore(Band->Geometry(), Active_ && EngineRunning_);
     LogProblems(Name(), Result.Problems);
+    // A record stored nowhere would be lost at the next start: the slice
+    // goes on with what it had.
+    if (!Result.FileWritten && Result.Eeprom != EepromStep::Written)
+        Band->RestoreCalibration(Before);
     return Result.Saved() ? Success : Failure;
 }
 
 TResult TCamera::SaveWavCalPara(std::int32_t Index, const TWavCalibPara &Para) {
     return SaveCalibration(
-        Index, WavelengthProblem(Para), [&](TCCDSlice &Band) { return Band.SetWavCalPara(Para); },
+        Index, WavelengthProblem(Para, Sensor_.PixelCount),
+        [&](TCCDSlice &Band) { return Band.SetWavCalPara(Para); },
         [&](const SliceGeometry &Band, bool Ready) {
             return Store_->SaveWavelength(Index, Band, Para, Ready);
         });

@@ -58,6 +58,10 @@ class TCamera : public TDevice {
     // Slice 1..SliceCount; nullptr for any other index.
     TCCDSlice *Slice(std::int32_t Index);
 
+    // What the last calibration load reported: the calibration file's name,
+    // then one line per problem; empty when everything loaded as stored.
+    const std::string &CalibrationReport() const { return CalibrationReport_; }
+
     bool EngineRunning() const { return EngineRunning_; }
     bool Active() const { return Active_; }
 
@@ -99,7 +103,8 @@ class TCamera : public TDevice {
     // the engine running). A bad slice, a missing calibration file, or a
     // record that fails its check or that the slice refuses gives Failure
     // and changes nothing. Otherwise both stores are tried, and the result
-    // is Success when every step succeeded.
+    // is Success when every step succeeded; when neither store took the
+    // record, the slice keeps its old calibration.
     TResult SaveWavCalPara(std::int32_t Index, const TWavCalibPara &Para);
     TResult SaveETCCalPara(std::int32_t Index, const TETCCalibPara &Para);
     // The table has no EEPROM block: the file only.
@@ -167,6 +172,7 @@ class TCamera : public TDevice {
     std::int32_t PixelDepth_ = 8;
     bool EepromCalibration_ = false;
     CalibVersion CalibVersion_ = VersionNotRead;
+    std::string CalibrationReport_;
 
     // Settings, as last sent.
     std::int32_t Exposure_ = 0;

@@ -81,6 +81,7 @@ std::int32_t TCameraManager::InitDevice(std::int32_t ParentHandle) {
     if (!OpenAppData()) return Failure;
 
     const std::int32_t Found = Link_.InitDevice();
+    InUseElsewhere_ = Found == 0 && Link_.EngineInUse() == 1;
     State_ = TManagerState::Opened;
     try {
         AddCameras(Found);
@@ -151,11 +152,12 @@ TResult TCameraManager::SetActiveStatus(std::int32_t Dev, bool On) {
     return Result;
 }
 
-TResult TCameraManager::StartFrameGrab(std::int32_t Mode) {
+TResult TCameraManager::StartFrameGrab(std::int32_t Mode, bool Fresh) {
     if (Mode == ContinuousGrab) SingleShot_ = false;
     if (Mode == 1) SingleShot_ = true;
     for (const auto &Cam : Cameras_) Cam->ResetForGrab();
-    return EngineResult(Link_.StartFrameGrab(ContinuousGrab));
+    return EngineResult(Fresh ? Link_.StartFreshFrameGrab(ContinuousGrab)
+                              : Link_.StartFrameGrab(ContinuousGrab));
 }
 
 TCamera *TCameraManager::FrameReadyCamera(std::int32_t Dev, bool Wait) {

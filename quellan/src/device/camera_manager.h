@@ -48,6 +48,9 @@ class TCameraManager {
     TResult UnInitDevice();
 
     TManagerState State() const { return State_; }
+    // Whether the last InitDevice found no device because another program
+    // holds the engine.
+    bool InUseElsewhere() const { return InUseElsewhere_; }
     bool Running() const { return State_ == TManagerState::Running; }
     std::int32_t Count() const { return static_cast<std::int32_t>(Cameras_.size()); }
     // Device index 1..Count; nullptr for any other.
@@ -59,8 +62,9 @@ class TCameraManager {
 
     // 1 single grab, ContinuousGrab continuous, anything else keeps the
     // mode; the engine always grabs continuously, and a single grab stops in
-    // DeviceFrame. The engine's result.
-    TResult StartFrameGrab(std::int32_t Mode);
+    // DeviceFrame. Fresh: only frames exposed from now on are averaged. The
+    // engine's result.
+    TResult StartFrameGrab(std::int32_t Mode, bool Fresh = false);
     TResult StopFrameGrab() { return EngineResult(Link_.StopFrameGrab()); }
     bool SingleShot() const { return SingleShot_; }
 
@@ -109,6 +113,7 @@ class TCameraManager {
     TSpectrometerUSBDeviceHooker USBDeviceHooker_ = nullptr;
     TSpectrometerMsgHooker MsgHooker_ = nullptr;
     bool SingleShot_ = true;
+    bool InUseElsewhere_ = false;
     std::vector<std::unique_ptr<TCamera>> Cameras_;
     TFrameRecordSlots SharedFrames_{};
     int CallbackDepth_ = 0;

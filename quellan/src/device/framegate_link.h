@@ -17,6 +17,7 @@ class Framegate {
 
     virtual std::int32_t InitDevice() = 0;
     virtual std::int32_t UnInitDevice() = 0;
+    virtual std::int32_t EngineInUse() = 0;
     // Buffers of at least 15 bytes.
     virtual std::int32_t GetModuleNoSerialNo(std::int32_t Dev, char *ModuleNo, char *SerialNo) = 0;
     virtual std::int32_t AddDeviceToWorkingSet(std::int32_t Dev) = 0;
@@ -26,6 +27,7 @@ class Framegate {
     virtual std::int32_t StartCameraEngine(std::int32_t WindowHandle) = 0;
     virtual std::int32_t StopCameraEngine() = 0;
     virtual std::int32_t StartFrameGrab(std::int32_t FrameCount) = 0;
+    virtual std::int32_t StartFreshFrameGrab(std::int32_t FrameCount) = 0;
     virtual std::int32_t StopFrameGrab() = 0;
     virtual std::int32_t ManualEnableCallBack() = 0;
     virtual std::int32_t SetBitMode(std::int32_t Dev, std::int32_t Bits) = 0;

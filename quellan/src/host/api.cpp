@@ -107,6 +107,10 @@ std::int32_t KVLYN_InitDevice(std::int32_t ParentHandle) {
     });
 }
 
+std::int32_t KVLYN_DeviceInUse(void) {
+    return GuardedValue(0, [] { return CameraManager().InUseElsewhere() ? 1 : 0; });
+}
+
 std::int32_t KVLYN_UnInitDevice(void) {
     return Guarded(Failure, [] { return CameraManager().UnInitDevice(); });
 }
@@ -138,6 +142,10 @@ std::int32_t KVLYN_InstallMsgHooker(TSpectrometerMsgHooker Hooker) {
 
 std::int32_t KVLYN_StartFrameGrab(std::int32_t Mode) {
     return Guarded(Failure, [&] { return CameraManager().StartFrameGrab(Mode); });
+}
+
+std::int32_t KVLYN_StartFreshFrameGrab(std::int32_t Mode) {
+    return Guarded(Failure, [&] { return CameraManager().StartFrameGrab(Mode, true); });
 }
 
 std::int32_t KVLYN_StopFrameGrab(void) {
@@ -247,6 +255,20 @@ std::int32_t KVLYN_SetDeviceGPIOInOut(std::int32_t Dev, std::int32_t Outputs,
 }
 
 // ---- Calibration: get, status, save
+
+std::int32_t KVLYN_GetDeviceCalibrationReport(std::int32_t Dev, char *Text, std::int32_t Size) {
+    return GuardedValue(-1, [&]() -> std::int32_t {
+        TCamera *Cam = CameraOf(Dev);
+        if (!Cam) return -1;
+        const std::string &Report = Cam->CalibrationReport();
+        if (Text && Size > 0) {
+            const std::size_t Length = std::min(Report.size(), static_cast<std::size_t>(Size) - 1);
+            std::memcpy(Text, Report.data(), Length);
+            Text[Length] = '\0';
+        }
+        return static_cast<std::int32_t>(std::min<std::size_t>(Report.size(), INT32_MAX));
+    });
+}
 
 std::int32_t KVLYN_GetDeviceSpectrometerWavCalPara(std::int32_t Dev, std::int32_t Slice,
                                                    double **Coefs) {

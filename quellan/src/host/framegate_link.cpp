@@ -9,6 +9,7 @@ class TCcdusbFramegate final : public Framegate {
   public:
     std::int32_t InitDevice() override { return CCDUSB_InitDevice(); }
     std::int32_t UnInitDevice() override { return CCDUSB_UnInitDevice(); }
+    std::int32_t EngineInUse() override { return CCDUSB_EngineInUse(); }
     std::int32_t GetModuleNoSerialNo(std::int32_t Dev, char *ModuleNo, char *SerialNo) override {
         return CCDUSB_GetModuleNoSerialNo(Dev, ModuleNo, SerialNo);
     }
@@ -30,6 +31,9 @@ class TCcdusbFramegate final : public Framegate {
     std::int32_t StopCameraEngine() override { return CCDUSB_StopCameraEngine(); }
     std::int32_t StartFrameGrab(std::int32_t FrameCount) override {
         return CCDUSB_StartFrameGrab(FrameCount);
+    }
+    std::int32_t StartFreshFrameGrab(std::int32_t FrameCount) override {
+        return CCDUSB_StartFreshFrameGrab(FrameCount);
     }
     std::int32_t StopFrameGrab() override { return CCDUSB_StopFrameGrab(); }
     std::int32_t ManualEnableCallBack() override { return CCDUSB_ManualEnableCallBack(); }

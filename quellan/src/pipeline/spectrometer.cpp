@@ -46,7 +46,7 @@ TResult TSpectrometer::SetWavCalPara(const TWavCalibPara &Para) {
         Para_.WavCalPara.Valid = 0;
         return Failure;
     }
-    if (!WavelengthProblem(Para).empty()) return Failure;
+    if (!WavelengthProblem(Para, PixelCount_).empty()) return Failure;
     Para_.WavCalPara = Para;
     Para_.WavCalPara.Valid = 1;
     return Success;
@@ -84,6 +84,11 @@ TResult TSpectrometer::SetAICCalPara(const kv::TAICCalib &Para) {
     if (!AicProblem(Para, PixelCount_).empty()) return Failure;
     Para_.AICCalPara = Para;
     return Success;
+}
+
+void TSpectrometer::RestoreCalibration(const kv::TSpectrometerProperty &Para) {
+    Para_ = Para;
+    ETCStatus_ = ETCStatus_ && Para_.ETCCalPara.Valid != 0;
 }
 
 TResult TSpectrometer::SetETCStatus(bool On) {

@@ -32,6 +32,9 @@ class TSpectrometer {
     // applied: nothing is kept, Success.
     TResult SetRRCCalPara(const kv::TRRCCalib &Para);
     TResult SetAICCalPara(const kv::TAICCalib &Para);
+    // Puts back what Calibration() gave earlier, as after a save that
+    // stored nothing; the ETC status goes off with the ETC calibration.
+    void RestoreCalibration(const kv::TSpectrometerProperty &Para);
 
     bool ETCStatus() const { return ETCStatus_; }
     bool RRCStatus() const { return RRCStatus_; }
