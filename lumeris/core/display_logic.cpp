@@ -245,9 +245,9 @@ std::string IrradiancePaneText(double Value) {
 }
 
 std::string IrradiancePaneCompactText(double Value) {
-    if (Value > 1 && std::isfinite(Value) && Value >= 1e5) return ExponentForm(Value, 3);
-    if (Value > 1 && std::isfinite(Value)) return WithUserDecimalPoint(FormatGeneral(Value, 6, 2));
-    return IrradiancePaneText(Value);
+    if (!std::isfinite(Value) || Value <= 1) return IrradiancePaneText(Value);
+    if (Value >= 1e5) return ExponentForm(Value, 3);
+    return WithUserDecimalPoint(FormatGeneral(Value, 6, 2));
 }
 
 std::optional<std::string_view> SaturationPaneText(std::int32_t OverSaturated) {
