@@ -70,7 +70,9 @@ void ResampleSpectrum(std::span<const double> Data, int PixelCount, const TWavCa
                       TColorGrid &Grid);
 
 // Peak wavelength, FWHM, centre and centroid of Values over From..To, each
-// rounded with RoundTo(.., Digits). Returns 1, or -1 when a step fails
+// rounded with RoundTo(.., Digits). The width and centre are those of the
+// peak itself: its half-height edges are looked for outward from it, up to
+// the ends of the range. Returns 1, or -1 when a step fails
 // (From > To, an index outside either array, a value that is not finite,
 // a zero sum of values, Digits beyond RoundToDigitsLimit); outputs written before the
 // failing step keep their values, later ones are untouched, and nothing is

@@ -258,27 +258,18 @@ int CalcPeakParameters(std::span<const double> Values, std::span<const double> W
     if (!std::isfinite(w(m))) return -1;
     PeakWavelength = w(m);
 
-    // Left edge: the first sample at or above half height; right edge: the
-    // first sample at or below it.
+    // The edges are looked for outward from the peak, so that another line
+    // rising above half height elsewhere in the range does not widen this
+    // one. Left edge: the last sample at or above half height going left;
+    // right edge: the first sample at or below it going right; the end of
+    // the range where the peak does not fall to half height before it. A
+    // maximum below 0 has no sample at or above its half: the left edge is
+    // then From.
     const double half = peak / 2;
-    int l = From;
-    if (v(From) < half) {
-        for (int i = From; i <= m; ++i) {
-            if (v(i) >= half) {
-                l = i;
-                break;
-            }
-        }
-    }
-    int r = To;
-    if (v(To) < half) {
-        for (int i = m; i <= To; ++i) {
-            if (v(i) <= half) {
-                r = i;
-                break;
-            }
-        }
-    }
+    int l = peak < half ? From : m;
+    while (l > From && v(l - 1) >= half) --l;
+    int r = m;
+    while (r < To && v(r) > half) ++r;
     const double fwhm = std::fabs(w(r) - w(l));
     if (!std::isfinite(fwhm)) return -1;
     FWHM = fwhm;

@@ -322,6 +322,59 @@ TEST(CalcPeakParameters, GaussianGivesAsymmetricEdges) {
     EXPECT_EQ(o.centroid, 550);
 }
 
+// Lines of a lamp on a 1 nm grid from 400 nm: Gaussians of the given
+// centre, height and sigma, added.
+struct Line {
+    double centre, height, sigma;
+};
+std::vector<double> Lines(std::initializer_list<Line> Of, int Count = 201) {
+    std::vector<double> v(static_cast<std::size_t>(Count));
+    for (int i = 0; i < Count; ++i)
+        for (const Line &l : Of)
+            v[static_cast<std::size_t>(i)] +=
+                l.height * std::exp(-std::pow(400 + i - l.centre, 2) / (2 * l.sigma * l.sigma));
+    return v;
+}
+
+TEST(CalcPeakParameters, WidthIsThatOfThePeakItself) {
+    constexpr double Sigma = 2.3548; // FWHM of a Gaussian per sigma
+    struct Case {
+        const char *name;
+        std::vector<double> values;
+        int from, to;
+        double peak, fwhm, centre;
+        double tolerance; // 1 nm (a sample) for the Gaussians, 0 for exact cases
+    };
+    const Case cases[] = {
+        {"single Gaussian", Lines({{550.3, 1, 4}}), 100, 200, 550, Sigma * 4, 550.3, 1},
+        // The 546 nm line the brightest, the 435.8 nm line above its half.
+        {"second line left above half", Lines({{546.07, 1, 2}, {435.83, 0.9, 2}}), 0, 200, 546,
+         Sigma * 2, 546.07, 1},
+        // The range ends on the top of a second line above half height.
+        {"second line at the range end", Lines({{500, 1, 3}, {540, 0.8, 3}}), 60, 140, 500,
+         Sigma * 3, 500, 1},
+        {"second lines on both sides", Lines({{500, 1, 3}, {470, 0.7, 3}, {530, 0.7, 3}}), 50, 150,
+         500, Sigma * 3, 500, 1},
+        // Edges of the range where the peak does not fall to half height.
+        {"peak at the range start", {9, 8, 6, 4, 2, 1}, 0, 5, 400, 3, 401.5, 0},
+        {"peak at the range end", {1, 2, 6, 8, 9}, 0, 4, 404, 2, 403, 0},
+        {"never down to half", {7, 8, 9, 8, 7}, 0, 4, 402, 4, 402, 0},
+        // Ties move the peak to the plateau's last sample; the width is the
+        // plateau's.
+        {"flat top", {0, 1, 5, 5, 5, 5, 1, 0}, 0, 7, 405, 4, 404, 0},
+        {"flat top beside a lower line", {0, 3, 4, 3, 1, 5, 5, 5, 1, 0}, 0, 9, 407, 3, 406.5, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> w(c.values.size());
+        for (std::size_t i = 0; i < w.size(); ++i) w[i] = 400 + static_cast<double>(i);
+        PeakOutputs o;
+        ASSERT_EQ(Peak(c.values, w, c.from, c.to, o), 1) << c.name;
+        EXPECT_EQ(o.peak, c.peak) << c.name;
+        EXPECT_NEAR(o.fwhm, c.fwhm, c.tolerance) << c.name;
+        EXPECT_NEAR(o.centre, c.centre, c.tolerance) << c.name;
+    }
+}
+
 TEST(CalcPeakParameters, PeakTiesAndEdgesOfTheRange) {
     const std::vector<double> w{400.12345, 401.12345, 402.12345, 403.12345};
     PeakOutputs o;

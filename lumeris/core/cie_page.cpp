@@ -70,8 +70,8 @@ TCIEPageContent BuildCIEPage(const TSpectrometer &S, int DisplayKind, char Decim
         m.push_back("    CentroidWav.: " + num(S.CentroidWavelength));
         m.push_back("");
         m.push_back("Radiometric/Photometric quantities");
-        m.push_back("    Irradiance: " + num(S.Irradiance) + "(" + unit + ")");
-        m.push_back("    Illuminance: " + num(S.Illuminance) + "(lx)");
+        m.push_back("    Irradiance: " + WithUnit(num(S.Irradiance), "(" + unit + ")"));
+        m.push_back("    Illuminance: " + WithUnit(num(S.Illuminance), "(lx)"));
         spectrum = &S.AbsIrradSpectrum;
         break;
     }

@@ -53,6 +53,14 @@ inline constexpr const char *NotAvailableText = "n/a";
 // NotAvailableText for a value that could not be computed.
 QString ColourText(double Value);
 
+// A colour value's text (QString or std::string) followed by its unit; a
+// value that is not available reads NotAvailableText alone, since "n/anm"
+// or "n/a(lx)" would read as a value.
+template <class Text, class Unit> Text WithUnit(Text ValueText, const Unit &U) {
+    if (ValueText != NotAvailableText) ValueText += U;
+    return ValueText;
+}
+
 // The one colour computation of the main window and the data viewer, on a
 // spectrum on the colour grid. Each logs a failure of the colour library
 // with the name of the spectrum (once while the same value keeps failing)

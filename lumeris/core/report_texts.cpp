@@ -126,14 +126,14 @@ QStringList ColourReportLines(const TColourResults &V, const TColourRanges &R, s
         AddRenderingGrid(lines, V);
         lines << QString()
               << "Dominant Wavelenglength and Excitation Purity: " + QString(V.Purity >= 0 ? "DW: " : "CW: ") +
-                     g(V.DominantWavelength) + "nm, " + "EP: " + g(std::abs(V.Purity))
+                     WithUnit(g(V.DominantWavelength), "nm") + ", " + "EP: " + g(std::abs(V.Purity))
               << QString() << "Absolute Parameters: Wavelength Range(" + g(R.AbsStart) + " , " + g(R.AbsEnd) + ")"
-              << "Absolute Irradiance : " + g(V.Irradiance) + "(" + unit + ")"
-              << "Illuminance : " + g(V.Illuminance) + "(lx)" << QString()
+              << "Absolute Irradiance : " + WithUnit(g(V.Irradiance), "(" + unit + ")")
+              << "Illuminance : " + WithUnit(g(V.Illuminance), "(lx)") << QString()
               << "Mono-Spectral Quantities: Wavelength Range (" + g(R.QuasiStart) + "," + g(R.QuasiEnd) + ")"
-              << "Peak : " + g(V.PeakWavelength) + " nm ;" + "FWHM : " + g(V.FWHM) + " nm;" +
-                     "Center Wavelength : " + g(V.CenterWavelength) + " nm ;" +
-                     "Centroid Wavelength : " + g(V.CentroidWavelength) + " nm;";
+              << "Peak : " + WithUnit(g(V.PeakWavelength), " nm") + " ;" + "FWHM : " + WithUnit(g(V.FWHM), " nm") +
+                     ";" + "Center Wavelength : " + WithUnit(g(V.CenterWavelength), " nm") + " ;" +
+                     "Centroid Wavelength : " + WithUnit(g(V.CentroidWavelength), " nm") + ";";
         break;
     }
     default: break;

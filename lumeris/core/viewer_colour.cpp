@@ -197,9 +197,9 @@ QStringList CIEInfoLines(const TColourResults &V, int View, int UnitIndex) {
               << "    FWHM: " + g(V.FWHM) + ";"
               << "    CenterWavelength: " + g(V.CenterWavelength) + ";"
               << "    CentroidWavelength: " + g(V.CentroidWavelength)
-              << "Total Irradiance = " + g(V.Irradiance) + "(" + QString::fromUtf8(kv::IrradianceUnitName(UnitIndex)) +
-                     ")"
-              << "Total Illuminance = " + g(V.Illuminance) + "(lx)";
+              << "Total Irradiance = " +
+                     WithUnit(g(V.Irradiance), "(" + QString::fromUtf8(kv::IrradianceUnitName(UnitIndex)) + ")")
+              << "Total Illuminance = " + WithUnit(g(V.Illuminance), "(lx)");
     }
     return lines;
 }

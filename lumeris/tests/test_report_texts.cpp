@@ -3,6 +3,7 @@
 #include "report_texts.h"
 
 #include "app_records.h"
+#include "cie_page.h"
 #include "kvd_fixture.h"
 #include "qstring_print.h"
 #include "spectrometer_fixture.h"
@@ -10,6 +11,9 @@
 #include "viewer_colour.h"
 
 #include <QLocale>
+
+#include <algorithm>
+#include <limits>
 
 namespace lumeris::test {
 namespace {
@@ -163,6 +167,38 @@ TEST_F(MainWindowReports, CarryTheMeasurementsSettings) {
     EXPECT_TRUE(c.CIELines[0].contains("0.3127"));
     EXPECT_TRUE(c.Comments.empty());
     EXPECT_TRUE(ColourReportContent(*s, std::nullopt, dkRaw).CIELines.isEmpty());
+}
+
+// A unit glued to "n/a" ("n/anm", "n/a(lx)") reads as a value: a value that
+// is not available stands alone, in reports and on screen, while the values
+// beside it keep their units.
+TEST_F(MainWindowReports, AValueNotAvailableStandsWithoutItsUnit) {
+    auto s = Make();
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    for (double *v : {&s->DominantWavelength, &s->Irradiance, &s->Illuminance, &s->PeakWavelength, &s->CenterWavelength,
+                      &s->CentroidWavelength})
+        *v = NaN;
+    s->Purity = 0.25;
+    s->FWHM = 20;
+
+    const QStringList report = ColourReportContent(*s, std::nullopt, dkAbsIrradiance).CIELines;
+    for (const char *line :
+         {"Dominant Wavelenglength and Excitation Purity: DW: n/a, EP: 0.25", "Absolute Irradiance : n/a",
+          "Illuminance : n/a", "Peak : n/a ;FWHM : 20 nm;Center Wavelength : n/a ;Centroid Wavelength : n/a;"})
+        EXPECT_TRUE(report.contains(line)) << line << '\n' << report.join('\n').toStdString();
+
+    const QStringList memo = CIEInfoLines(ColourResultsOf(*s), cvAbsIrradiance, 0);
+    EXPECT_TRUE(memo.contains("Total Irradiance = n/a")) << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.contains("Total Illuminance = n/a"));
+
+    const std::vector<std::string> page = BuildCIEPage(*s, dkAbsIrradiance, '.').MemoLines;
+    for (const char *line : {"    Irradiance: n/a", "    Illuminance: n/a"})
+        EXPECT_NE(std::find(page.begin(), page.end(), line), page.end()) << line;
+
+    s->Irradiance = 0.0123;
+    const std::string unit(kv::IrradianceUnitName(s->AICCalPara.UnitIndex));
+    const auto withValue = BuildCIEPage(*s, dkAbsIrradiance, '.').MemoLines;
+    EXPECT_NE(std::find(withValue.begin(), withValue.end(), "    Irradiance: 0.0123(" + unit + ")"), withValue.end());
 }
 
 TEST_F(ReportTexts, ViewerReportsShowOnlyTheExposureAndTheFilesOwnComments) {

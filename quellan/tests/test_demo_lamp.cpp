@@ -79,19 +79,16 @@ TEST_F(DemoLamp, ShowsTheIrradianceAndIlluminanceOfARealLampAndNarrowLines) {
     EXPECT_GT(Lux, 1);
     EXPECT_LT(Lux, 1000);
 
-    // The 435.83 nm line is isolated: its width at half height is that of a
-    // simulated line (3 pixels), within twice that. It and the 546.07 nm line
-    // are about as bright, so noise decides which is the brightest of all:
-    // the peak is looked for within 5 nm of the isolated line.
-    const auto Near = [&](double Nm) {
-        return static_cast<std::int32_t>(
-            std::lower_bound(Wavelengths.begin(), Wavelengths.end(), Nm) - Wavelengths.begin());
-    };
+    // Over the whole sensor, as the mono-spectral quantities are taken: the
+    // brightest line is 435.83 nm or 546.07 nm (the two are about as bright,
+    // so noise decides), both isolated, and the width at half height is that
+    // line's own, a simulated line's (3 pixels) within twice that, not the
+    // span from one line to the other.
     double Peak = 0, Fwhm = 0, Centre = 0, Centroid = 0;
-    ASSERT_EQ(kv::CalcPeakParameters(Irradiance, Wavelengths, Near(430.83), Near(440.83), Peak,
-                                     Fwhm, Centre, Centroid, -3),
+    ASSERT_EQ(kv::CalcPeakParameters(Irradiance, Wavelengths, 0, Pixels - 1, Peak, Fwhm, Centre,
+                                     Centroid, -3),
               1);
-    EXPECT_NEAR(Peak, 435.83, 0.3);
+    EXPECT_TRUE(std::abs(Peak - 435.83) < 0.3 || std::abs(Peak - 546.07) < 0.3) << Peak;
     const auto Pixel = static_cast<std::size_t>(
         std::lower_bound(Wavelengths.begin(), Wavelengths.end(), Peak) - Wavelengths.begin());
     const double LineWidth = 3 * (Wavelengths[Pixel + 1] - Wavelengths[Pixel]);
