@@ -68,9 +68,17 @@ class UsbSession : public LibraryTest {
         ASSERT_EQ(KVLYN_InstallUSBDeviceHooker(OnFault), 1);
     }
 
+    // Ends at a device fault too: the engine gives a camera up when one EP2
+    // read gets nothing within its 500 ms, which a host starved that long
+    // (the emulated kernel's round trips on a badly overloaded machine) sees.
     ::testing::AssertionResult PumpUntil(std::size_t Count) {
-        return Loop.iterate_until([&] { return Log.Deliveries.size() >= Count; }, 30s,
-                                  std::to_string(Count) + " averaged frames delivered");
+        auto Result =
+            Loop.iterate_until([&] { return Log.Deliveries.size() >= Count || !FaultLog.empty(); },
+                               60s, std::to_string(Count) + " averaged frames delivered");
+        if (Result && !FaultLog.empty())
+            return ::testing::AssertionFailure() << "a device fault after " << Log.Deliveries.size()
+                                                 << " of " << Count << " averaged frames";
+        return Result;
     }
 
     UsbTestbed &Testbed = UsbTestbed::instance();
