@@ -13,14 +13,25 @@
 
 namespace lumeris {
 
+namespace {
+
+// The item shows On without running its command again; its buttons follow.
+void SetQuietly(QAction &Item, bool On) {
+    const QSignalBlocker quiet(&Item);
+    Item.setChecked(On);
+}
+
+} // namespace
+
 template <class F> void TCursorCommands::Guarded(F &&Command) { RunGuarded(Messages_, std::forward<F>(Command)); }
 
 TCursorCommands::TCursorCommands(TFrameDisplay &Display, TDMInvisual &Menus, const Toolbar &Bar,
                                  IUserMessages &Messages, QObject *Parent)
     : QObject(Parent), Display_(Display), Menus_(Menus), Bar_(Bar), Messages_(Messages) {
+    // Each runs on its item's change of state, however it came; the commands
+    // set the states they keep in step without signals.
     const auto bindChecked = [this](QAction *Item, void (TCursorCommands::*Command)(bool)) {
-        connect(Item, &QAction::triggered, this,
-                [this, Item, Command] { Guarded([&] { (this->*Command)(Item->isChecked()); }); });
+        connect(Item, &QAction::toggled, this, [this, Command](bool On) { Guarded([&] { (this->*Command)(On); }); });
     };
     bindChecked(Bar_.Visible, &TCursorCommands::SetCursorVisible);
     bindChecked(Bar_.Snap, &TCursorCommands::SetCursorSnap);
@@ -59,7 +70,7 @@ void TCursorCommands::SetCursorVisible(bool On) {
         On = combo.count() > 0;
     }
     chart.SetCursorActive(On);
-    Bar_.Visible->setChecked(On);
+    SetQuietly(*Bar_.Visible, On);
     for (QAction *option :
          {Bar_.Snap, Bar_.Info, Menus_.Item("MainMenuViewCursorSnap"), Menus_.Item("MainMenuViewCursorInfo")})
         option->setEnabled(On);
@@ -85,14 +96,14 @@ void TCursorCommands::SelectCursorSeries(int Index) {
 
 void TCursorCommands::SetCursorSnap(bool On) {
     Plot().SetCursorSnap(On);
-    Menus_.Item("MainMenuViewCursorSnap")->setChecked(On);
-    Bar_.Snap->setChecked(On);
+    SetQuietly(*Menus_.Item("MainMenuViewCursorSnap"), On);
+    SetQuietly(*Bar_.Snap, On);
 }
 
 void TCursorCommands::ShowCursorInfo(bool On) {
     Plot().SetAnnotationActive(On);
-    Menus_.Item("MainMenuViewCursorInfo")->setChecked(On);
-    Bar_.Info->setChecked(On);
+    SetQuietly(*Menus_.Item("MainMenuViewCursorInfo"), On);
+    SetQuietly(*Bar_.Info, On);
 }
 
 void TCursorCommands::UpdateCursorSeriesMenu() {

@@ -1,44 +1,47 @@
 #include "device_status_panes.h"
 
 #include "display_logic.h"
+#include "value_label.h"
 
-#include <QLabel>
 #include <QStatusBar>
 
 namespace lumeris {
 namespace {
 
 struct PaneSpec {
-    QLabel *TDeviceStatusPanes::*Member;
+    TValueLabel *TDeviceStatusPanes::*Member;
     const char *Name;
     const char *Hint;
     const char *Caption;
-    int Width;
+    const char *Room; // a usual value, which the pane always has room for
+    int Stretch;      // its share of the room beyond
 };
 
 // In the order they sit on the status bar.
 constexpr PaneSpec Panes[] = {
-    {&TDeviceStatusPanes::PanelDrkFile, "PanelDrkFile", "Dark File Status", "Drk:OFF", 60},
-    {&TDeviceStatusPanes::PanelRefFile, "PanelRefFile", "Reference File Status", "Ref:OFF", 60},
-    {&TDeviceStatusPanes::PaneDrkFlag, "PaneDrkFlag", "Dark Compensation  Status", "DC:OFF", 55},
-    {&TDeviceStatusPanes::PaneETCFlag, "PaneETCFlag", "ETC Status", "ETC:OFF", 55},
-    {&TDeviceStatusPanes::PaneRRCFlag, "PaneRRCFlag", "RRC Status", "RRC:OFF", 55},
-    {&TDeviceStatusPanes::PaneMode, "PaneMode", "Pixel Monitoring Mode", "P0", 30},
-    {&TDeviceStatusPanes::PaneCursor, "PaneCursor", "Cursor Information", "x:0;y:0", 200},
-    {&TDeviceStatusPanes::PaneExpTime, "PaneExpTime", "ExposureTime", "1", 60},
-    {&TDeviceStatusPanes::PaneOverFlowFlag, "PaneOverFlowFlag", "Saturation Status", "Normal", 50},
-    {&TDeviceStatusPanes::PaneTrigFlag, "PaneTrigFlag", "Triggering Status", "", 30},
-    {&TDeviceStatusPanes::PaneTrigEvent, "PaneTrigEvent", "Triggering Event Count", "", 40},
-    {&TDeviceStatusPanes::PaneTimeStamp, "PaneTimeStamp", "TimeStamp", "", 70},
-    {&TDeviceStatusPanes::PaneDebugInfo, "PaneDebugInfo", "Debug Infomation", "", 50},
-    {&TDeviceStatusPanes::PaneIrrad, "PaneIrrad", "Total Irradiance", "", 70},
-    {&TDeviceStatusPanes::PaneIllu, "PaneIllu", "total Iluminance", "", 70},
+    {&TDeviceStatusPanes::PanelDrkFile, "PanelDrkFile", "Dark File Status", "Drk:OFF", "Drk:OFF", 0},
+    {&TDeviceStatusPanes::PanelRefFile, "PanelRefFile", "Reference File Status", "Ref:OFF", "Ref:OFF", 0},
+    {&TDeviceStatusPanes::PaneDrkFlag, "PaneDrkFlag", "Dark Compensation  Status", "DC:OFF", "DC:OFF", 0},
+    {&TDeviceStatusPanes::PaneETCFlag, "PaneETCFlag", "ETC Status", "ETC:OFF", "ETC:OFF", 0},
+    {&TDeviceStatusPanes::PaneRRCFlag, "PaneRRCFlag", "RRC Status", "RRC:OFF", "RRC:OFF", 0},
+    {&TDeviceStatusPanes::PaneMode, "PaneMode", "Pixel Monitoring Mode", "P0", "P0", 0},
+    {&TDeviceStatusPanes::PaneCursor, "PaneCursor", "Cursor Information", "x:0;y:0", "0000 px, 000.000 nm", 4},
+    {&TDeviceStatusPanes::PaneExpTime, "PaneExpTime", "ExposureTime", "1", "6500000", 0},
+    {&TDeviceStatusPanes::PaneOverFlowFlag, "PaneOverFlowFlag", "Saturation Status", "Normal", "Normal", 0},
+    {&TDeviceStatusPanes::PaneTrigFlag, "PaneTrigFlag", "Triggering Status", "", "0", 0},
+    {&TDeviceStatusPanes::PaneTrigEvent, "PaneTrigEvent", "Triggering Event Count", "", "00000", 0},
+    {&TDeviceStatusPanes::PaneTimeStamp, "PaneTimeStamp", "TimeStamp", "", "0000000", 0},
+    {&TDeviceStatusPanes::PaneDebugInfo, "PaneDebugInfo", "Debug Infomation", "", "00000", 0},
+    {&TDeviceStatusPanes::PaneIrrad, "PaneIrrad", "Total Irradiance", "", "0.000E+00", 1},
+    {&TDeviceStatusPanes::PaneIllu, "PaneIllu", "total Iluminance", "", "0.000E+00", 1},
 };
+
+QString FromStd(const std::string &Text) { return QString::fromStdString(Text); }
 
 QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 // Shown in red while on, in the default colour otherwise.
-void ShowFlag(QLabel &Pane, const QString &Text, bool Red) {
+void ShowFlag(TValueLabel &Pane, const QString &Text, bool Red) {
     Pane.setText(Text);
     if (Red) {
         QPalette palette = Pane.palette();
@@ -49,7 +52,7 @@ void ShowFlag(QLabel &Pane, const QString &Text, bool Red) {
     }
 }
 
-void ShowCompensation(QLabel &Pane, const char *What, bool On) {
+void ShowCompensation(TValueLabel &Pane, const char *What, bool On) {
     ShowFlag(Pane, QStringLiteral("%1:%2").arg(QLatin1String(What), On ? "ON" : "OFF"), On);
 }
 
@@ -57,14 +60,17 @@ void ShowCompensation(QLabel &Pane, const char *What, bool On) {
 
 TDeviceStatusPanes::TDeviceStatusPanes(QStatusBar &Bar) {
     for (const PaneSpec &p : Panes) {
-        auto *pane = new QLabel(QString::fromUtf8(p.Caption), &Bar);
+        auto *pane = new TValueLabel(&Bar);
+        pane->setText(QString::fromUtf8(p.Caption));
         pane->setObjectName(QLatin1String(p.Name));
         pane->setToolTip(QString::fromUtf8(p.Hint));
-        pane->setAccessibleName(QString::fromUtf8(p.Hint));
+        pane->setAccessibleDescription(QString::fromUtf8(p.Hint));
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        pane->setMinimumWidth(p.Width);
         pane->setAlignment(Qt::AlignCenter);
-        Bar.addWidget(pane);
+        // Two pixels of air each side of the usual value, inside the frame.
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QString::fromUtf8(p.Room)) + 4 +
+                              2 * pane->frameWidth());
+        Bar.addWidget(pane, p.Stretch);
         this->*p.Member = pane;
     }
     PaneRRCFlag->setEnabled(false);
@@ -83,8 +89,8 @@ void TDeviceStatusPanes::ShowFrame(const TSpectrometerFrameProperty &Prop, doubl
     PaneTrigEvent->setNum(Prop.TriggerEventCount);
     PaneTimeStamp->setNum(Prop.TimeStamp);
     PaneDebugInfo->setNum(Prop.LightShieldAverageValue);
-    PaneIrrad->setText(QString::fromStdString(IrradiancePaneText(Irradiance)));
-    PaneIllu->setText(QString::fromStdString(IrradiancePaneText(Illuminance)));
+    PaneIrrad->SetValue(FromStd(IrradiancePaneText(Irradiance)), FromStd(IrradiancePaneCompactText(Irradiance)));
+    PaneIllu->SetValue(FromStd(IrradiancePaneText(Illuminance)), FromStd(IrradiancePaneCompactText(Illuminance)));
 }
 
 void TDeviceStatusPanes::ShowRefFile(bool Valid) {
@@ -101,6 +107,10 @@ void TDeviceStatusPanes::ShowETC(bool On) { ShowCompensation(*PaneETCFlag, "ETC"
 
 void TDeviceStatusPanes::ShowPixelMode(int Mode) { PaneMode->setText(QStringLiteral("P%1").arg(Mode)); }
 
-void TDeviceStatusPanes::ShowCursor(const QString &Text) { PaneCursor->setText(Text); }
+void TDeviceStatusPanes::ShowCursor(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X,
+                                    double Y) {
+    PaneCursor->SetValue(FromStd(CursorPaneText(Mode, XUnit, WavCal, X, Y)),
+                         FromStd(CursorPaneCompactText(Mode, XUnit, WavCal, X, Y)));
+}
 
 } // namespace lumeris

@@ -1,12 +1,14 @@
 // The display frame's status panes: the acquisition's values of the last
 // frame, the reference and dark indicators, the corrections, the pixel mode
 // and the cursor read-out. Made once on the frame's status bar and held
-// here, so nothing looks a pane up while frames arrive.
+// here, so nothing looks a pane up while frames arrive. Each pane keeps room
+// for its usual value at the font's size; the cursor read-out and the totals
+// take what the window has beyond that, show a compact form of their value
+// where the whole does not fit and the whole in their tooltip. Assistive
+// tools read each pane's value under its purpose.
 #pragma once
 
 #include "kv_records.h"
-
-#include <QString>
 
 #include <cstdint>
 #include <string_view>
@@ -15,6 +17,8 @@ class QLabel;
 class QStatusBar;
 
 namespace lumeris {
+
+class TValueLabel;
 
 class TDeviceStatusPanes {
   public:
@@ -32,27 +36,28 @@ class TDeviceStatusPanes {
     void ShowDarkCompensation(bool On);
     void ShowETC(bool On);
     void ShowPixelMode(int Mode);
-    void ShowCursor(const QString &Text);
+    // The cursor at X, Y in the pixel mode Mode, X in XUnit.
+    void ShowCursor(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X, double Y);
 
     // The pane with that object name, or null; for tests and tools that
     // read the panes as the user does.
     QLabel *Find(std::string_view Name) const;
 
-    QLabel *PanelDrkFile = nullptr;
-    QLabel *PanelRefFile = nullptr;
-    QLabel *PaneDrkFlag = nullptr;
-    QLabel *PaneETCFlag = nullptr;
-    QLabel *PaneRRCFlag = nullptr;
-    QLabel *PaneMode = nullptr;
-    QLabel *PaneCursor = nullptr;
-    QLabel *PaneExpTime = nullptr;
-    QLabel *PaneOverFlowFlag = nullptr;
-    QLabel *PaneTrigFlag = nullptr;
-    QLabel *PaneTrigEvent = nullptr;
-    QLabel *PaneTimeStamp = nullptr;
-    QLabel *PaneDebugInfo = nullptr;
-    QLabel *PaneIrrad = nullptr;
-    QLabel *PaneIllu = nullptr;
+    TValueLabel *PanelDrkFile = nullptr;
+    TValueLabel *PanelRefFile = nullptr;
+    TValueLabel *PaneDrkFlag = nullptr;
+    TValueLabel *PaneETCFlag = nullptr;
+    TValueLabel *PaneRRCFlag = nullptr;
+    TValueLabel *PaneMode = nullptr;
+    TValueLabel *PaneCursor = nullptr;
+    TValueLabel *PaneExpTime = nullptr;
+    TValueLabel *PaneOverFlowFlag = nullptr;
+    TValueLabel *PaneTrigFlag = nullptr;
+    TValueLabel *PaneTrigEvent = nullptr;
+    TValueLabel *PaneTimeStamp = nullptr;
+    TValueLabel *PaneDebugInfo = nullptr;
+    TValueLabel *PaneIrrad = nullptr;
+    TValueLabel *PaneIllu = nullptr;
 };
 
 } // namespace lumeris

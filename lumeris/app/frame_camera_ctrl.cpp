@@ -42,7 +42,9 @@ TFrameCameraCtrl::TFrameCameraCtrl(AppGlobals &G, QWidget *Parent)
     Bind(Ui_->CheckboxETC, &QCheckBox::toggled, &TFrameCameraCtrl::CheckboxETCClick);
     Bind(Ui_->CheckboxRRc, &QCheckBox::toggled, &TFrameCameraCtrl::CheckboxRRcClick);
     Bind(Ui_->CheckBoxCIE, &QCheckBox::toggled, &TFrameCameraCtrl::CheckBoxCIEClick);
-    Bind(WorkMode_, &QButtonGroup::idClicked, &TFrameCameraCtrl::GroupWorkModeClick);
+    // On the change of state, from a click, the keyboard or an assistive
+    // tool alike; loading the controls sets the item without signals.
+    Bind(WorkMode_, &QButtonGroup::idToggled, &TFrameCameraCtrl::GroupWorkModeClick);
     Bind(Ui_->sbtnSoftTrigger, &QToolButton::clicked, &TFrameCameraCtrl::SoftTriggerClick);
     // Shown in the display: the RRC box and the soft black level stay hidden.
     Ui_->CheckboxRRc->hide();
@@ -184,7 +186,8 @@ void TFrameCameraCtrl::CheckBoxCIEClick(bool Checked) {
     if (s && s->SetCIEFlag(Checked) != 1) Ui_->CheckBoxCIE->setChecked(false);
 }
 
-void TFrameCameraCtrl::GroupWorkModeClick(int Item) {
+void TFrameCameraCtrl::GroupWorkModeClick(int Item, bool Checked) {
+    if (!Checked) return;
     if (TSpectrometer *s = Spectrometer()) s->SetWorkMode(static_cast<std::uint8_t>(Item));
 }
 

@@ -65,7 +65,7 @@ class TFrameCameraCtrl final : public QWidget {
     void CheckboxETCClick(bool Checked);
     void CheckboxRRcClick(bool Checked);
     void CheckBoxCIEClick(bool Checked);
-    void GroupWorkModeClick(int Item);
+    void GroupWorkModeClick(int Item, bool Checked);
     void SoftTriggerClick();
 
     AppGlobals &G_;

@@ -363,7 +363,7 @@ void TFrameDisplay::MainChartCursorChange(double X, double Y, QPoint Mouse) {
     const TSpectrometer *s = Spectrometer();
     if (!s) return;
     const std::uint8_t unit = G_.ChartSetting.XUnit;
-    Panes_->ShowCursor(QString::fromStdString(CursorPaneText(G_.PixelModeSetting.Mode, unit, s->WavCalPara, X, Y)));
+    Panes_->ShowCursor(G_.PixelModeSetting.Mode, unit, s->WavCalPara, X, Y);
     Chart &chart = MainChart();
     if (!chart.IsAnnotationActive()) return;
     chart.SetAnnotationText(QString::fromStdString(CursorAnnotationText(unit, X, Y)));

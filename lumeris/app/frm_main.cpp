@@ -24,9 +24,11 @@
 #include "report_runner.h"
 #include "settings_files.h"
 #include "spectrometer.h"
+#include "value_label.h"
 #include "view_commands.h"
 #include "ui_FrmMain.h"
 
+#include <QAbstractButton>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -39,6 +41,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,8 +67,8 @@ class QueuedErrorEvent final : public QEvent {
 
 struct StatusPane {
     const char *Name;
-    const char *Hint;           // the tooltip, and the accessible name
-    const char *AccessibleName; // for the panes without a hint
+    const char *Hint;    // the tooltip, and the purpose assistive tools read
+    const char *Purpose; // for the panes without a hint
     int Width;
 };
 
@@ -81,6 +84,16 @@ constexpr StatusPane StatusPanes[] = {
 };
 
 QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
+
+// A check-style button that is toggled rather than clicked (by an assistive
+// tool or a script) hands its new state to its action, whose toggled signal
+// runs the command; a click triggers the action itself.
+void PassButtonStatesToActions(QToolBar &Bar) {
+    for (QAction *action : Bar.actions())
+        if (action->isCheckable())
+            if (auto *button = qobject_cast<QAbstractButton *>(Bar.widgetForAction(action)))
+                QObject::connect(button, &QAbstractButton::toggled, action, &QAction::setChecked);
+}
 
 } // namespace
 
@@ -113,6 +126,7 @@ TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
     Ui_->tbnCursorSnap->setEnabled(false);
     Ui_->tbnCursorInfo->setEnabled(false);
     Ui_->ToolBarDebug->hide();
+    for (QToolBar *bar : findChildren<QToolBar *>()) PassButtonStatesToActions(*bar);
     MarkNotAvailableYet();
     // The help button opens the manual in both states.
     Bind(Ui_->TBtnHelp, &TFrmMain::TBtnHelpClick);
@@ -128,13 +142,13 @@ void TFrmMain::SetAboutBox(TAboutBox *Box) { AboutBox_ = Box; }
 
 void TFrmMain::CreateStatusPanes() {
     for (const StatusPane &p : StatusPanes) {
-        auto *pane = new QLabel(Ui_->MainFrmStatusBar);
+        auto *pane = new TValueLabel(Ui_->MainFrmStatusBar);
         pane->setObjectName(QLatin1String(p.Name));
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pane->setMinimumWidth(p.Width);
         pane->setAlignment(Qt::AlignCenter);
         if (p.Hint) pane->setToolTip(QString::fromUtf8(p.Hint));
-        pane->setAccessibleName(QString::fromUtf8(p.Hint ? p.Hint : p.AccessibleName));
+        pane->setAccessibleDescription(QString::fromUtf8(p.Hint ? p.Hint : p.Purpose));
         Ui_->MainFrmStatusBar->addWidget(pane);
     }
     StatusPaneSpectrometerNum = findChild<QLabel *>(QStringLiteral("StatusPaneSpectrometerNum"));
@@ -344,19 +358,31 @@ void TFrmMain::BindViewCommands() {
         TViewCommands::Items{Ui_->TBtnViewGraph, Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph, Ui_->TBtnPrint,
                              dm.Item("MainMenuFilePrint"), dm.Item("MainMenuFilePrintCIE")},
         ReportServices{Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, *this);
-    // The three view buttons show one page at a time.
+    // The three view buttons show one page at a time, whichever way one is
+    // checked; unchecking the one checked leaves it checked.
     auto *views = new QActionGroup(this);
-    for (QAction *view : {Ui_->TBtnViewGraph, Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph}) views->addAction(view);
     TViewCommands *commands = Views_.get();
-    const std::pair<QAction *, void (TViewCommands::*)()> items[] = {
+    const std::pair<QAction *, void (TViewCommands::*)()> pages[] = {
         {Ui_->TBtnViewGraph, &TViewCommands::TBtnViewGraphClick},
         {Ui_->TBtnViewTable, &TViewCommands::TBtnViewTableClick},
         {Ui_->TBtnViewCIEGraph, &TViewCommands::TBtnViewCIEGraphClick},
+    };
+    for (const auto &[item, command] : pages) {
+        views->addAction(item);
+        connect(item, &QAction::toggled, commands, [this, views, item, commands, command](bool On) {
+            if (On)
+                Guarded([&] { (commands->*command)(); });
+            else if (std::none_of(views->actions().cbegin(), views->actions().cend(),
+                                  [](const QAction *View) { return View->isChecked(); }))
+                item->setChecked(true);
+        });
+    }
+    const std::pair<QAction *, void (TViewCommands::*)()> prints[] = {
         {dm.Item("MainMenuFilePrint"), &TViewCommands::MainMenuFilePrintClick},
         {dm.Item("MainMenuFilePrintCIE"), &TViewCommands::MainMenuFilePrintCIEClick},
         {Ui_->TBtnPrint, &TViewCommands::TBtnPrintClick},
     };
-    for (const auto &[item, command] : items)
+    for (const auto &[item, command] : prints)
         connect(item, &QAction::triggered, commands,
                 [this, commands, command] { Guarded([&] { (commands->*command)(); }); });
     commands->UpdatePrintItems();

@@ -5,6 +5,7 @@
 #include "form_pixel_monitor.h"
 #include "form_ref_dark_setup.h"
 #include "frame_display.h"
+#include "frame_wav_calib.h"
 #include "frm_aic.h"
 #include "frm_aic_cal_coeff_viewer.h"
 #include "frm_cie_setting.h"
@@ -55,6 +56,7 @@ TMainForms::TMainForms(const Surroundings &S) : S_(S) {
     FrmETC_ = std::make_unique<TFrmETC>(ctx, s, S.Grab, S.Files, g.DataPath, window);
     FrmAIC_ = std::make_unique<TFrmAIC>(ctx, s, S.Grab, window);
     FrmWavCalViewer_ = std::make_unique<TFrmWavCalViewer>(ctx, s, window);
+    S.Display.WavCalib().SetCoefficientViewer(FrmWavCalViewer_.get());
     FrmETCCalCoeffViewer_ = std::make_unique<TFrmETCCalCoeffViewer>(ctx, s, S.Files, g.DataPath, window);
     FrmAICCalCoeffViewer_ = std::make_unique<TFrmAICCalCoeffViewer>(ctx, s, S.Files, g.DataPath, window);
     FrmETLinearTest_ = std::make_unique<TFrmETLinearTest>(ctx, s, S.Grab, S.Files, g.DataPath, window);
@@ -69,6 +71,8 @@ TMainForms::TMainForms(const Surroundings &S) : S_(S) {
 // No frame reaches a tool while it is freed.
 TMainForms::~TMainForms() {
     S_.Grab.Requesters = {};
+    S_.Display.WavCalib().SetCoefficientViewer(nullptr);
+    S_.Display.SetWavCalibSetEditor(nullptr);
     FrmAICCalCoeffViewer_.reset();
     FrmETCCalCoeffViewer_.reset();
     FrmWavCalViewer_.reset();

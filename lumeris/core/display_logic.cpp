@@ -182,24 +182,36 @@ std::string G6E3(double Value) { return WithUserDecimalPoint(FormatGeneral(Value
 
 } // namespace
 
+namespace {
+
+// The pixel and the wavelength under the cursor at X.
+std::pair<int, double> CursorPlace(std::uint8_t XUnit, const TWavCalibPara &WavCal, double X) {
+    if (XUnit == 1) return {kv::WavelengthToPixel(WavCal, X), X};
+    // The cursor stays on the plot: a pixel beyond int is not one the user
+    // can point at, so the ends of int stand for it.
+    const double rounded = std::nearbyint(X);
+    const int pixel = std::isfinite(rounded)
+                          ? static_cast<int>(std::clamp<double>(rounded, std::numeric_limits<int>::min(),
+                                                                std::numeric_limits<int>::max()))
+                          : 0;
+    return {pixel, kv::PixelToWavelength(pixel, WavCal)};
+}
+
+} // namespace
+
 std::string CursorPaneText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X, double Y) {
     const std::string intensity = "   Intensity: " + G6E3(Y);
     if (IsTimedPixelMode(Mode)) return intensity;
-    int pixel = 0;
-    double wavelength = 0;
-    if (XUnit == 1) {
-        wavelength = X;
-        pixel = kv::WavelengthToPixel(WavCal, X);
-    } else {
-        // The cursor stays on the plot: a pixel beyond int is not one the
-        // user can point at, so the ends of int stand for it.
-        const double rounded = std::nearbyint(X);
-        pixel = std::isfinite(rounded) ? static_cast<int>(std::clamp<double>(rounded, std::numeric_limits<int>::min(),
-                                                                             std::numeric_limits<int>::max()))
-                                       : 0;
-        wavelength = kv::PixelToWavelength(pixel, WavCal);
-    }
+    const auto [pixel, wavelength] = CursorPlace(XUnit, WavCal, X);
     return "Pixel: " + std::to_string(pixel) + "   Wavelength: " + G6E3(wavelength) + intensity;
+}
+
+std::string CursorPaneCompactText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X,
+                                  double Y) {
+    const std::string intensity = "I: " + G6E3(Y);
+    if (IsTimedPixelMode(Mode)) return intensity;
+    const auto [pixel, wavelength] = CursorPlace(XUnit, WavCal, X);
+    return std::to_string(pixel) + " px, " + G6E3(wavelength) + " nm, " + intensity;
 }
 
 std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y) {
@@ -207,21 +219,35 @@ std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y) {
     return x + "," + G6E3(Y);
 }
 
-std::string IrradiancePaneText(double Value) {
-    if (Value > 1) return WithUserDecimalPoint(kv::FormatGeneral15(Value));
-    if (!std::isfinite(Value)) return kv::FormatGeneral15(Value);
-    // "0.0#E+00": one digit, one or two decimals, a signed exponent of at
-    // least two digits.
+namespace {
+
+// "0.0##E+00" with Decimals decimals, the last dropped when it is a zero
+// (one kept), and a signed exponent of at least two digits.
+std::string ExponentForm(double Value, int Decimals) {
     char text[40];
-    const auto end = std::to_chars(text, text + sizeof text, Value, std::chars_format::scientific, 2).ptr;
+    const auto end = std::to_chars(text, text + sizeof text, Value, std::chars_format::scientific, Decimals).ptr;
     std::string s(text, end);
     const auto e = s.find('e');
     std::string mantissa = s.substr(0, e);
-    if (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() == '0' && mantissa[mantissa.size() - 2] != '.') mantissa.pop_back();
     int exponent = std::stoi(s.substr(e + 1));
     std::string digits = std::to_string(std::abs(exponent));
     if (digits.size() < 2) digits.insert(0, 1, '0');
     return WithUserDecimalPoint(mantissa) + "E" + (exponent < 0 ? "-" : "+") + digits;
+}
+
+} // namespace
+
+std::string IrradiancePaneText(double Value) {
+    if (Value > 1) return WithUserDecimalPoint(kv::FormatGeneral15(Value));
+    if (!std::isfinite(Value)) return kv::FormatGeneral15(Value);
+    return ExponentForm(Value, 2);
+}
+
+std::string IrradiancePaneCompactText(double Value) {
+    if (!std::isfinite(Value) || Value <= 1) return IrradiancePaneText(Value);
+    if (Value >= 1e5) return ExponentForm(Value, 3);
+    return WithUserDecimalPoint(FormatGeneral(Value, 6, 2));
 }
 
 std::optional<std::string_view> SaturationPaneText(std::int32_t OverSaturated) {

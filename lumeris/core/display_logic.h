@@ -79,6 +79,10 @@ std::array<double, 2> ColorLinePositions(std::span<const double> Wavelengths, do
 // significant digits and at least three exponent digits, with the user's
 // decimal separator.
 std::string CursorPaneText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X, double Y);
+// The same where the pane has less room: "146 px, 546.5 nm, I: 0.5", in
+// P4..P7 "I: 0.5".
+std::string CursorPaneCompactText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X,
+                                  double Y);
 // The annotation's "x,y": with XUnit 1 both with six significant digits,
 // otherwise x with up to fifteen.
 std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y);
@@ -88,6 +92,9 @@ std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y);
 // General form with up to 15 significant digits above 1, otherwise the
 // "0.0#E+00" pattern; both with the user's decimal separator.
 std::string IrradiancePaneText(double Value);
+// The same in fewer characters where the pane has less room: from 1E+05
+// on "0.00#E+00", above 1 six significant digits; as above otherwise.
+std::string IrradiancePaneCompactText(double Value);
 // "Over", "Normal", or nothing for any other flag value.
 std::optional<std::string_view> SaturationPaneText(std::int32_t OverSaturated);
 

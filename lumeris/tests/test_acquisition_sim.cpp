@@ -2,7 +2,9 @@
 // over the simulated bus, driven by its grab buttons and camera panel while
 // the test changes the scene in front of the simulated camera or unplugs it.
 // CTest runs each case on its own, with the scenario it needs.
+#include "accessible_actions.h"
 #include "app_globals.h"
+#include "artefacts.h"
 #include "chart.h"
 #include "dm_invisual.h"
 #include "frame_display.h"
@@ -10,19 +12,25 @@
 #include "sim_camera.h"
 #include "sim_session.h"
 #include "spectrometer.h"
+#include "value_label.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <memory>
 
@@ -75,6 +83,8 @@ class TestAcquisitionSim : public QObject {
     void linesAtTheirWavelengths();
     void extTrigWaitsForTheSoftTrigger();
     void screenshot();
+    void defaultSizeShowsEveryPaneWhole();
+    void accessibleActionsDoWhatAClickDoes();
 
   private:
     PrivateRuntimeFolder Runtime_;
@@ -349,6 +359,148 @@ void TestAcquisitionSim::screenshot() {
     QVERIFY(!shot.isNull());
     const QString folder = qEnvironmentVariable("KV_ARTEFACTS_DIR", QStringLiteral("."));
     QVERIFY(shot.save(folder + QStringLiteral("/lumeris_continuous_hg_ar_lamp.png")));
+    Button(*w, "TBtnGrabContinue")->trigger();
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// The window at the size it is designed for, grabbing continuously with the
+// colour values on, absolute irradiance shown in the tens of billions and
+// the cursor on: every pane shows its value whole or in its compact form,
+// never cut, and gives the whole to assistive tools; the side panel's
+// controls show without scrolling. The picture is kept with the artefacts.
+void TestAcquisitionSim::defaultSizeShowsEveryPaneWhole() {
+    Session s;
+    auto w = s.Open();
+    QVERIFY2(w->minimumSizeHint().width() <= 1024, qPrintable(QString::number(w->minimumSizeHint().width())));
+    w->resize(1024, 720);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(w->size(), QSize(1024, 720));
+    TFrameDisplay &d = *w->FrameDisplay();
+    TSpectrometer &spectrometer = *s.G().Spectrometer;
+    // A responsivity that gives totals in the tens of billions.
+    QCOMPARE(spectrometer.SaveAICCalPara({true, 0, std::vector<double>(spectrometer.PixelCount, 0.0073)}), 1);
+    auto *absolute = w->findChild<QRadioButton *>("RadioGroupDisplayOptionItem7");
+    QTRY_VERIFY(absolute->isEnabled());
+    absolute->click();
+    w->findChild<QCheckBox *>("CheckBoxCIE")->click();
+    QVERIFY(spectrometer.CIEFlag);
+    w->findChild<QToolButton *>("TBUnit")->click();
+    Button(*w, "tbnCursorVisible")->trigger();
+    QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
+    Button(*w, "TBtnGrabContinue")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 10, 10000);
+    Chart &chart = d.MainChart();
+    QTest::mouseMove(&chart, QPoint(chart.width() / 2, chart.height() / 3));
+    QTRY_VERIFY(d.Pane("PaneCursor").text().startsWith(QStringLiteral("Pixel: ")));
+    QTRY_VERIFY(d.Pane("PaneIrrad").text().size() >= 14);
+    // The panes as the next frames leave them.
+    const int frames = refreshed.count();
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= frames + 3, 10000);
+
+    int panes = 0;
+    for (const QStatusBar *bar : w->findChildren<QStatusBar *>())
+        for (TValueLabel *pane : bar->findChildren<TValueLabel *>()) {
+            const QString name = pane->objectName();
+            const QString shown = pane->ShownText();
+            QVERIFY2(pane->fontMetrics().horizontalAdvance(shown) <= pane->contentsRect().width(), qPrintable(name));
+            QVERIFY2(!shown.endsWith(QChar(0x2026)), qPrintable(name + u' ' + pane->text()));
+            QCOMPARE(Accessible(*pane).text(QAccessible::Value), pane->text());
+            QVERIFY2(Accessible(*pane).text(QAccessible::Name).endsWith(pane->text()), qPrintable(name));
+            ++panes;
+        }
+    QCOMPARE(panes, 15 + 8);
+    // The long values in their compact forms, the whole behind them.
+    for (const char *name : {"PaneCursor", "PaneIrrad", "PaneIllu"})
+        QVERIFY2(static_cast<TValueLabel &>(d.Pane(name)).Elided(), name);
+
+    // The side panel's controls within its view, none cut at its right edge.
+    auto *scroll = w->findChild<QScrollArea *>("ScrollControl");
+    const QRect view = scroll->viewport()->rect();
+    for (const char *name : {"SpinEditFrameAverageCount", "CheckboxDC", "CheckboxETC", "CheckBoxCIE",
+                             "GroupWorkModeNormal", "GroupWorkModeExtTrig", "ComboBoxMaxExposureTime", "edtExpTime",
+                             "RadioGroupDisplayOptionItem7", "TBSmooth"}) {
+        auto *control = w->findChild<QWidget *>(name);
+        const QRect place(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+        QVERIFY2(view.contains(place), name);
+    }
+
+    const QString picture = ArtefactPath(QStringLiteral("lumeris_default_size_1024x720.png"));
+    if (!picture.isEmpty()) QVERIFY(w->screen()->grabWindow(w->winId()).save(picture));
+    Button(*w, "TBtnGrabContinue")->trigger();
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// Each control driven as assistive tools and GUI scripts drive it over
+// AT-SPI, through its accessible actions and value, never a click, does what
+// its click does: the state change runs the command.
+void TestAcquisitionSim::accessibleActionsDoWhatAClickDoes() {
+    Session s;
+    auto w = s.Open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    TFrameDisplay &d = *w->FrameDisplay();
+    const TSpectrometer &spectrometer = *s.G().Spectrometer;
+    TDMInvisual &menus = *w->DMInvisual();
+    Chart &chart = d.MainChart();
+    auto camera = Session::Camera();
+    const auto checked = [&](const char *Item) { return Button(*w, Item)->isChecked(); };
+    const auto shown = [&](const char *Dialog) {
+        return std::find(s.Dialogs.Shown.begin(), s.Dialogs.Shown.end(), Dialog) != s.Dialogs.Shown.end();
+    };
+    Button(*w, "TBtnGrabContinue")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(s.Dispatched->count() >= 2, 10000);
+
+    enum How { Toggle, Press, Value };
+    struct Case {
+        const char *Control; // a toolbar item names its button
+        How Way;
+        std::function<bool()> Done;
+    };
+    const Case cases[] = {
+        {"TBtnViewTable", Toggle, [&] { return d.Page() == TDisplayPage::Table && checked("TBtnViewTable"); }},
+        {"TBtnViewCIEGraph", Toggle,
+         [&] { return d.Page() == TDisplayPage::CIE && !checked("TBtnViewTable") && checked("TBtnViewCIEGraph"); }},
+        {"TBtnViewGraph", Toggle, [&] { return d.Page() == TDisplayPage::Graph && checked("TBtnViewGraph"); }},
+        // The page shown cannot be unticked: it stays, and stays ticked.
+        {"TBtnViewGraph", Toggle, [&] { return d.Page() == TDisplayPage::Graph && checked("TBtnViewGraph"); }},
+        {"tbnCursorVisible", Toggle,
+         [&] {
+             return chart.IsCursorActive() && checked("tbnCursorVisible") && Button(*w, "tbnCursorInfo")->isEnabled();
+         }},
+        {"tbnCursorSnap", Toggle,
+         [&] { return !chart.CursorSnaps() && !menus.Item("MainMenuViewCursorSnap")->isChecked(); }},
+        {"tbnCursorInfo", Toggle,
+         [&] { return chart.IsAnnotationActive() && menus.Item("MainMenuViewCursorInfo")->isChecked(); }},
+        {"tbnCursorVisible", Toggle,
+         [&] { return !chart.IsCursorActive() && !Button(*w, "tbnCursorInfo")->isEnabled(); }},
+        {"GroupWorkModeExtTrig", Toggle,
+         [&] { return spectrometer.WorkMode == 1 && camera->settings().workMode == 1; }},
+        {"GroupWorkModeNormal", Toggle, [&] { return spectrometer.WorkMode == 0 && camera->settings().workMode == 0; }},
+        {"CheckBoxCIE", Toggle, [&] { return spectrometer.CIEFlag; }},
+        {"SpinEditFrameAverageCount", Value, [&] { return spectrometer.AverageCount == 5; }},
+        {"RadioGroupDisplayOptionItem0", Toggle, [&] { return d.DisplayKind() == dkRaw; }},
+        // The wavelength-calibration tab's coefficient viewer, modal.
+        {"ToolBarCoeffSet", Press, [&] { return shown("FrmWavCalViewer"); }},
+    };
+    for (const Case &c : cases) {
+        QObject *control = nullptr;
+        if (QAction *item = Button(*w, c.Control)) {
+            for (QToolBar *bar : w->findChildren<QToolBar *>())
+                if (QWidget *button = bar->widgetForAction(item)) control = button;
+        } else {
+            control = w->findChild<QWidget *>(QLatin1String(c.Control));
+        }
+        QVERIFY2(control, c.Control);
+        bool acted = false;
+        switch (c.Way) {
+        case Toggle: acted = AccessibleToggle(*control); break;
+        case Press: acted = DoAccessibleAction(*control, QAccessibleActionInterface::pressAction()); break;
+        case Value: acted = SetAccessibleValue(*control, 5); break;
+        }
+        QVERIFY2(acted, c.Control);
+        QTRY_VERIFY2_WITH_TIMEOUT(c.Done(), c.Control, 10000);
+    }
     Button(*w, "TBtnGrabContinue")->trigger();
     QVERIFY(s.Messages.Errors.empty());
 }

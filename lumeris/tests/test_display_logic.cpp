@@ -149,6 +149,12 @@ TEST(DisplayPanes, IrradianceAndSaturationTexts) {
     EXPECT_EQ(IrradiancePaneText(0), "0.0E+00");
     EXPECT_EQ(IrradiancePaneText(-0.5), "-5.0E-01");
     EXPECT_EQ(IrradiancePaneText(3.2e-120), "3.2E-120");
+    // Where the pane has less room: the same value in fewer digits.
+    EXPECT_EQ(IrradiancePaneText(88638490049.53), "88638490049.53");
+    EXPECT_EQ(IrradiancePaneCompactText(88638490049.53), "8.864E+10");
+    EXPECT_EQ(IrradiancePaneCompactText(100000), "1.00E+05");
+    EXPECT_EQ(IrradiancePaneCompactText(1234.56789), "1234.57");
+    EXPECT_EQ(IrradiancePaneCompactText(0.0123), "1.23E-02");
     EXPECT_EQ(SaturationPaneText(1), "Over");
     EXPECT_EQ(SaturationPaneText(0), "Normal");
     EXPECT_FALSE(SaturationPaneText(2));
@@ -186,6 +192,9 @@ TEST(DisplayCursor, ReadoutByPixelModeAndUnit) {
         {7, 1, 546.0743, 0.25, "   Intensity: 0.25"},
     };
     for (const Case &c : cases) EXPECT_EQ(CursorPaneText(c.Mode, c.XUnit, w, c.X, c.Y), c.Pane) << c.Pane;
+    EXPECT_EQ(CursorPaneCompactText(0, 0, w, 812.4, 12345.67), "812 px, 1212 nm, I: 12345.7");
+    EXPECT_EQ(CursorPaneCompactText(0, 1, w, 546.0743, 65535), "146 px, 546.074 nm, I: 65535");
+    EXPECT_EQ(CursorPaneCompactText(5, 0, w, 812.4, 12345.67), "I: 12345.7");
 }
 
 TEST(DisplayCursor, AnnotationText) {

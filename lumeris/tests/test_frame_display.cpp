@@ -491,8 +491,10 @@ void TestFrameDisplay::cameraPanel() {
     // The averaging count goes at once; the work mode on a click.
     c.SpinEditFrameAverageCount->setValue(7);
     QCOMPARE(s.G.Spectrometer->AverageCount, 7);
+    const std::size_t sent = s.Quellan.CallCount("SetDeviceWorkMode");
     c.GroupWorkModeExtTrig->click();
     QCOMPARE(s.G.Spectrometer->WorkMode, std::uint8_t(1));
+    QCOMPARE(s.Quellan.CallCount("SetDeviceWorkMode"), sent + 1); // once for the click
     QVERIFY(!c.CheckboxRRc->isVisibleTo(&d) && !c.spedtSoftBlackLevel->isVisibleTo(&d));
 }
 

@@ -35,6 +35,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -127,6 +128,7 @@ class TestFrmMain : public QObject {
     void toolbarItems();
     void menuCaptionsAndStates();
     void accessibleNames();
+    void onlyTheDebugDumpWaitsForALaterVersion();
     void picturesLoad();
     void centredOnPrimaryScreen();
     void programBlock();
@@ -757,6 +759,23 @@ void TestFrmMain::accessibleNames() {
             if (b->isSeparator() || !b->text().size()) continue;
             QVERIFY2(b->toolTip().startsWith(b->text()), qPrintable(b->objectName()));
         }
+}
+
+// Every command of the device state is wired: the one item still marked for
+// a later version is the debug dump on the toolbar the window never shows.
+void TestFrmMain::onlyTheDebugDumpWaitsForALaterVersion() {
+    Session s;
+    auto w = s.Open();
+    const QString note = QString::fromUtf8(text::NotAvailableYet.data(), qsizetype(text::NotAvailableYet.size()));
+    QList<QAction *> items = w->findChildren<QAction *>();
+    items += w->DMInvisual()->MainMenuDevice().findChildren<QAction *>();
+    QStringList waiting;
+    for (const QAction *item : items)
+        if (item->toolTip().contains(note)) waiting << item->objectName();
+    QCOMPARE(waiting, QStringList{QStringLiteral("TBtnOpenSPCFile")});
+    QVERIFY(!w->findChild<QToolBar *>(QStringLiteral("ToolBarDebug"))->isVisibleTo(w.get()));
+    // The wavelength tab's coefficient viewer.
+    QVERIFY(w->findChild<QToolButton *>(QStringLiteral("ToolBarCoeffSet"))->isEnabled());
 }
 
 // The toolbar pictures and the logo are drawings that need Qt's SVG support
