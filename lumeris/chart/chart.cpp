@@ -105,6 +105,13 @@ Chart::Chart(QWidget *Parent)
     Plot_->setSelectionRectMode(QCP::srmNone);
     Plot_->setAutoAddPlottableToLegend(false);
     Plot_->setMouseTracking(true);
+    // The plot fills its whole area, its background first: nothing under it
+    // is painted again at each redraw (see ApplyColorSet).
+    Plot_->setAttribute(Qt::WA_OpaquePaintEvent);
+    // Only the zoom rectangle is drawn on the overlay layer, while it is
+    // dragged: without a buffer of its own, a redraw clears one buffer less
+    // and a paint blends one less.
+    Plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
 
     // The top and right axes only frame the plot area.
     for (QCPAxis *Frame : {Plot_->xAxis2, Plot_->yAxis2}) {
@@ -376,7 +383,9 @@ bool Chart::IsLegendVisible() const { return Plot_->legend->visible(); }
 
 void Chart::ApplyColorSet(const TChartColorSet &Colors) {
     const auto Color = [this](TColor Value) { return ToQColor(Value, palette()); };
-    Plot_->setBackground(Color(Colors.BackGround));
+    const QColor Background = Color(Colors.BackGround);
+    Plot_->setBackground(Background);
+    Plot_->setAttribute(Qt::WA_OpaquePaintEvent, Background.alpha() == 255);
     Plot_->axisRect()->setBackground(Color(Colors.ForeGround));
     TitleItem_->setTextColor(Color(Colors.Title));
     // The legend lies on the plot area: it takes its colours, so that its

@@ -354,9 +354,13 @@ namespace {
 
 // Values that are not finite would reach the charts, the files and the
 // colour values: they count as no value.
+void ZeroNonFinite(kv::T1DRealArray &Values) {
+    for (double &v : Values) v = std::isfinite(v) ? v : 0.0;
+}
+
 void CopyFinite(const double *From, std::int32_t Count, kv::T1DRealArray &To) {
-    To.resize(static_cast<std::size_t>(Count));
-    for (std::int32_t i = 0; i < Count; ++i) To[static_cast<std::size_t>(i)] = std::isfinite(From[i]) ? From[i] : 0.0;
+    To.assign(From, From + Count);
+    ZeroNonFinite(To);
 }
 
 } // namespace
@@ -376,9 +380,11 @@ void GrabController::HoldFrame(const TFrameArrayRecord &F, std::int32_t PixelCou
     if (Held_.Held &&
         (Held_.SeriesIndex != G_.SeriesIndex || Held_.Continuous != (G_.GrabMode == TGrabMode::Continuous)))
         TakeHeldFrame();
-    CopyFinite(F.Raw, PixelCount, Held_.Raw);
-    CopyFinite(F.Calib, PixelCount, Held_.Calib);
-    CopyFinite(F.AbsIrrad, PixelCount, Held_.AbsIrrad);
+    // Most held frames are replaced unseen: a plain copy here, the values
+    // checked when the frame is taken.
+    Held_.Raw.assign(F.Raw, F.Raw + PixelCount);
+    Held_.Calib.assign(F.Calib, F.Calib + PixelCount);
+    Held_.AbsIrrad.assign(F.AbsIrrad, F.AbsIrrad + PixelCount);
     Held_.SeriesIndex = G_.SeriesIndex;
     Held_.Continuous = G_.GrabMode == TGrabMode::Continuous;
     Held_.Held = true;
@@ -390,6 +396,7 @@ void GrabController::TakeHeldFrame() {
     TSpectrometer *s = G_.Spectrometer.get();
     if (!s) return;
     auto &series = s->Series[static_cast<std::size_t>(Held_.SeriesIndex)];
+    for (auto *a : {&Held_.Raw, &Held_.Calib, &Held_.AbsIrrad}) ZeroNonFinite(*a);
     // Same length as the series (checked when held): swapping keeps both allocated.
     series.Raw.swap(Held_.Raw);
     series.Calib.swap(Held_.Calib);

@@ -140,6 +140,15 @@ TEST_F(GrabTest, ValuesThatAreNotFiniteBecomeZero) {
     Deliver({NAN, INFINITY, -INFINITY, 2});
     EXPECT_THAT(G.Spectrometer->Series[0].Calib, ElementsAre(0, 0, 0, 2));
     EXPECT_THAT(G.Spectrometer->Series[0].AbsIrrad, ElementsAre(0, 0, 0, 2));
+    // The same for a frame held back between two redraws, once it is drawn.
+    Grab.GrabContinue();
+    Grab.AllowGuiUpdate();
+    Deliver({1, 1, 1, 1});
+    Deliver({2, NAN, INFINITY, -INFINITY});
+    Grab.AllowGuiUpdate();
+    for (const auto *a : {&G.Spectrometer->Series[0].Raw, &G.Spectrometer->Series[0].Calib,
+                          &G.Spectrometer->Series[0].AbsIrrad, &G.Spectrometer->Series[0].DarkSub})
+        EXPECT_THAT(*a, ElementsAre(2, 0, 0, 0));
 }
 
 TEST_F(GrabTest, AFrameThatDoesNotFitIsDroppedAndReportedOnce) {

@@ -392,6 +392,35 @@ class ChartTest : public QObject {
         QVERIFY(RedAround(60));
         QVERIFY(!RedAround(20));
     }
+
+    // The zoom rectangle shows on the chart while the mouse drags it, and is
+    // gone once it is let go.
+    void theZoomRectangleShowsWhileItIsDragged() {
+        Chart C;
+        C.AddSeries("S1");
+        C.SetAxisFixed(ChartAxis::Bottom, 0, 1000);
+        C.SetAxisFixed(ChartAxis::Left, 0, 100);
+        ShowChart(C);
+        const QImage Before = C.grab().toImage();
+        const QPoint From = C.PlotArea().topLeft() + QPoint(60, 50);
+        const QPoint To = From + QPoint(240, 150);
+        SendMouse(C, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(C, QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+        const QImage During = C.grab().toImage();
+        const auto EdgeChanged = [&](const QImage &Picture) {
+            int Changed = 0;
+            for (int X = From.x() + 2; X < To.x() - 2; ++X)
+                Changed += Picture.pixel(X, From.y()) != Before.pixel(X, From.y()) ||
+                           Picture.pixel(X, To.y()) != Before.pixel(X, To.y());
+            return Changed;
+        };
+        QVERIFY2(EdgeChanged(During) > (To.x() - From.x()) / 4, qPrintable(QString::number(EdgeChanged(During))));
+        SendMouse(C, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(C.IsZoomed());
+        C.ResetZoom();
+        C.ReplotNow();
+        QCOMPARE(EdgeChanged(C.grab().toImage()), 0);
+    }
 };
 
 int RunChartTests(int Argc, char **Argv) {
