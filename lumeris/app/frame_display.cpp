@@ -151,7 +151,7 @@ void TFrameDisplay::RefreshDisplay(const TSpectrometerFrameProperty *Prop) {
         if (Page() == TDisplayPage::Table) UpdateDataGrid(1);
         UpdateMainChart();
         UpdateBtmChartSeries();
-        if (Spectrometer()->CIEFlag) UpdateCIEPage();
+        UpdateShownCIEPage();
     } catch (const std::exception &e) {
         // Refreshes come 20 times a second: one report until something changes.
         if (!RefreshFailed_) {
@@ -411,7 +411,7 @@ void TFrameDisplay::ViewToggled(int Item, bool Checked) {
     if (IsTimedPixelMode(G_.PixelModeSetting.Mode)) return;
     ResetMainChartZoom();
     UpdateMainChartSpectra();
-    if (s->CIEFlag) UpdateCIEPage();
+    UpdateShownCIEPage();
 }
 
 void TFrameDisplay::SelectView(int Item) {
@@ -462,6 +462,8 @@ void TFrameDisplay::ShowPage(TDisplayPage Target) {
     if (Target != TDisplayPage::Table)
         Ui_->PgCtrlGraph->setCurrentWidget(Target == TDisplayPage::CIE ? static_cast<QWidget *>(CIESheet_)
                                                                        : Ui_->TabShtData);
+    // Not rebuilt while hidden: brought up to date as it shows.
+    UpdateShownCIEPage();
 }
 
 TDisplayPage TFrameDisplay::Page() const {
@@ -518,6 +520,11 @@ void TFrameDisplay::UpdateDataGrid(std::uint8_t Scope) {
 
 void TFrameDisplay::UpdateCIEPage() {
     if (const TSpectrometer *s = Spectrometer()) CIESheet_->UpdateCIEPage(*s, DisplayKind_);
+}
+
+void TFrameDisplay::UpdateShownCIEPage() {
+    const TSpectrometer *s = Spectrometer();
+    if (s && s->CIEFlag && Page() == TDisplayPage::CIE) UpdateCIEPage();
 }
 
 void TFrameDisplay::PgCtrlGraphPageChange() {

@@ -92,6 +92,9 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     // The colour results of the current view: text, relative spectrum and
     // the markers on both chromaticity diagrams.
     void UpdateCIEPage();
+    // The same while the CIE page shows and the colour values are on; the
+    // page is not rebuilt for frames nobody sees.
+    void UpdateShownCIEPage();
 
     // ---- For the chart settings dialog.
     void UpdateChartTitles() override;

@@ -97,7 +97,14 @@ void PassButtonStatesToActions(QToolBar &Bar) {
 
 } // namespace
 
-template <class F> void TFrmMain::Guarded(F &&Command) { RunGuarded(Ctx_.Messages, std::forward<F>(Command)); }
+// A command (a save, a capture, a tool) works on the newest frame: one held
+// back for the next redraw joins its series first.
+template <class F> void TFrmMain::Guarded(F &&Command) {
+    RunGuarded(Ctx_.Messages, [&] {
+        Grab_.TakeHeldFrame();
+        Command();
+    });
+}
 
 void TFrmMain::Bind(QAction *Item, void (TFrmMain::*Command)()) {
     connect(Item, &QAction::triggered, this, [this, Command] { Guarded([&] { (this->*Command)(); }); });

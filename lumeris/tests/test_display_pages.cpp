@@ -176,6 +176,7 @@ class TestDisplayPages : public QObject {
     void cieMarkersLandOnTheDiagrams_data();
     void cieMarkersLandOnTheDiagrams();
     void ciePageAsTheUserSeesIt();
+    void ciePageBuiltOnlyWhileShown();
 };
 
 void TestDisplayPages::tableOfTheWholeSensor() {
@@ -450,10 +451,46 @@ void TestDisplayPages::ciePageAsTheUserSeesIt() {
     p.Button("TBtnViewGraph")->trigger();
     QVERIFY(p.Control<QGroupBox>("GroupBoxGraph").isVisible());
     p.Display().SelectView(dkRaw);
+    p.Display().UpdateCIEPage();
     QCOMPARE(memo.toPlainText(), QStringLiteral("No CIE parameters definition for this display Option!"));
     QCOMPARE(chart1931.SeriesX(0), std::vector<double>{0});
     QCOMPARE(chart1976.SeriesY(0), std::vector<double>{0});
     QCOMPARE(spectrum.PointCount(0), 0);
+    QVERIFY(p.s.Messages.Errors.empty());
+}
+
+// The CIE page is not rebuilt for frames that come while another page
+// shows; shown again, it shows the values of the newest of them.
+void TestDisplayPages::ciePageBuiltOnlyWhileShown() {
+    Pages p;
+    p.Control<QCheckBox>("CheckBoxCIE").setChecked(true);
+    auto &memo = p.Control<QPlainTextEdit>("MemoCIEInfo");
+    auto &spectrum = p.Control<Chart>("ChartSpectrum");
+    auto &chart1931 = p.Control<Chart>("Chart1931");
+    const TSpectrometer &s = *p.s.G.Spectrometer;
+    const auto shows = [&](const char *Where) {
+        const QStringList lines = memo.toPlainText().split(u'\n');
+        QVERIFY2(lines.value(1).startsWith(QStringLiteral("    x: ")), Where);
+        QVERIFY2(QLocale().toDouble(lines.value(1).mid(7)) == s.DarkSubX, Where);
+        QCOMPARE(spectrum.PointCount(0), 471);
+        QCOMPARE(chart1931.SeriesX(0), std::vector<double>{s.DarkSubX});
+    };
+
+    p.Button("TBtnViewCIEGraph")->trigger();
+    p.Grab(D65Spectrum());
+    shows("the page shown");
+    const QString d65 = memo.toPlainText();
+
+    // On the graph page (and then the table) frames leave the page as it was.
+    for (const char *page : {"TBtnViewGraph", "TBtnViewTable"}) {
+        p.Button(page)->trigger();
+        p.Grab(Line(540));
+        QCOMPARE(memo.toPlainText(), d65);
+    }
+    QVERIFY(std::abs(s.DarkSubX - 0.2296) < 5e-4); // the colour values follow every frame drawn
+    p.Button("TBtnViewCIEGraph")->trigger();
+    shows("the page shown again");
+    QVERIFY(memo.toPlainText() != d65);
     QVERIFY(p.s.Messages.Errors.empty());
 }
 

@@ -16,11 +16,13 @@
 #include "gui_fakes.h"
 #include "kv_lparray.h"
 #include "spectrometer.h"
+#include "spectrum_file_reader.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -150,6 +152,7 @@ class TestFrameDisplay : public QObject {
     void overlayFillsThreeSeries();
     void throttledFrameDrawnAtTheNextTick();
     void continuousButtonsStartAndStop();
+    void aSaveBetweenRedrawsWritesTheNewestFrame();
     void darkThenReferenceThenSample();
     void aNewReferenceOrDarkRedrawsWhatDerivesFromIt();
     void viewsRefusedWithoutTheirData();
@@ -270,6 +273,30 @@ void TestFrameDisplay::throttledFrameDrawnAtTheNextTick() {
     QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 1));
     QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 10000); // the 50 ms timer
     QCOMPARE(d.MainChart().SeriesY(0), Flat(8, 2));
+}
+
+// A save while continuous grabbing holds a frame back for the next redraw
+// writes that frame, the newest, with its derived spectra, not the one drawn
+// last.
+void TestFrameDisplay::aSaveBetweenRedrawsWritesTheNewestFrame() {
+    Session s;
+    auto w = s.Open();
+    Button(*w, "TBtnGrabContinue")->trigger();
+    w->AllowGuiUpdate();
+    Frame(Flat(8, 1)).Deliver(); // drawn
+    Frame(Flat(8, 7)).Deliver(); // held until the next tick
+    QCOMPARE(s.G.Spectrometer->Series[0].Raw, Flat(8, 1));
+    const std::filesystem::path file = s.G.DataPath / "newest.kvd";
+    s.Dialogs.Play = [&](QDialog &D) {
+        dynamic_cast<QFileDialog &>(D).selectFile(QString::fromStdString(file.string()));
+        return int(QDialog::Accepted);
+    };
+    Button(*w, "TBtnSave")->trigger();
+    const TSpectrumFileContent saved = ReadSpectrumFile(file).Content;
+    QCOMPARE(saved.Series[0].Raw, Flat(8, 7));
+    QCOMPARE(saved.Series[0].DarkSub, Flat(8, 7));
+    QCOMPARE(s.G.Spectrometer->Series[0].Calib, Flat(8, 7));
+    QVERIFY(s.Messages.Errors.empty());
 }
 
 void TestFrameDisplay::continuousButtonsStartAndStop() {
