@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -354,7 +355,8 @@ void TestAcquisitionSim::screenshot() {
     QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
     Button(*w, "TBtnGrabContinue")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 10, 10000);
-    QTest::qWait(100);
+    // The refreshes drawn on the screen.
+    QCoreApplication::processEvents();
     const QPixmap shot = w->screen()->grabWindow(w->winId());
     QVERIFY(!shot.isNull());
     const QString folder = qEnvironmentVariable("KV_ARTEFACTS_DIR", QStringLiteral("."));
@@ -428,6 +430,12 @@ void TestAcquisitionSim::defaultSizeShowsEveryPaneWhole() {
     const QString picture = ArtefactPath(QStringLiteral("lumeris_default_size_1024x720.png"));
     if (!picture.isEmpty()) QVERIFY(w->screen()->grabWindow(w->winId()).save(picture));
     Button(*w, "TBtnGrabContinue")->trigger();
+    // The wavelength-calibration tab in the same room (it works in pixels).
+    w->findChild<QToolButton *>("TBUnit")->click();
+    auto *sideTabs = w->findChild<QTabWidget *>("PgCtrlCtrl");
+    sideTabs->setCurrentIndex(1);
+    QCOMPARE(sideTabs->currentIndex(), 1);
+    QVERIFY(KeepPicture(*w, QStringLiteral("lumeris_default_size_wavcal_1024x720.png")));
     QVERIFY(s.Messages.Errors.empty());
 }
 
