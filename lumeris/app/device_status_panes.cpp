@@ -1,6 +1,7 @@
 #include "device_status_panes.h"
 
 #include "display_logic.h"
+#include "qt_text.h"
 #include "value_label.h"
 
 #include <QStatusBar>
@@ -37,8 +38,6 @@ constexpr PaneSpec Panes[] = {
 };
 
 QString FromStd(const std::string &Text) { return QString::fromStdString(Text); }
-
-QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 // Shown in red while on, in the default colour otherwise.
 void ShowFlag(TValueLabel &Pane, const QString &Text, bool Red) {

@@ -3,6 +3,7 @@
 #include "app_config.h"
 #include "app_texts.h"
 #include "event_log.h"
+#include "qt_text.h"
 #include "seams.h"
 
 #include <QAction>
@@ -111,9 +112,7 @@ void ApplyFlags(QAction &Item, unsigned Flags) {
     Item.setCheckable(Flags & Checkable);
     Item.setChecked(Flags & Checked);
     Item.setEnabled(!(Flags & (Disabled | NotYet)));
-    if (Flags & NotYet)
-        Item.setToolTip(
-            QString::fromUtf8(text::NotAvailableYet.data(), static_cast<qsizetype>(text::NotAvailableYet.size())));
+    if (Flags & NotYet) Item.setToolTip(FromView(text::NotAvailableYet));
 }
 
 std::unique_ptr<QMenu> BuildMenu(const char *RootName, std::span<const MenuItem> Items) {

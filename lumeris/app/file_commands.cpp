@@ -4,6 +4,7 @@
 #include "app_globals.h"
 #include "chart.h"
 #include "parameter_import.h"
+#include "qt_text.h"
 #include "spc_file.h"
 #include "spectrometer.h"
 #include "spectrum_file.h"
@@ -17,8 +18,6 @@
 
 namespace lumeris {
 namespace {
-
-QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 QStringList Filters(std::string_view PipeFilter) {
     QStringList out;

@@ -13,6 +13,7 @@
 #include "frm_pixel_p7.h"
 #include "frm_smooth_display.h"
 #include "guarded_bind.h"
+#include "qt_text.h"
 #include "seams.h"
 #include "spectrometer.h"
 #include "ui_FrameDisplay.h"
@@ -32,8 +33,6 @@ namespace {
 constexpr int MainSeriesCount = 6;
 constexpr int SeriesBtmData = 0;
 constexpr int SeriesBtmFit = 1;
-
-QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 } // namespace
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -151,7 +152,7 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
                          bool XIsWavelength) override;
 
     // Runs a command; a failure is shown to the user.
-    template <class F> void Guarded(F &&Command);
+    void Guarded(const std::function<void()> &Command);
     void Bind(QAction *Item, void (TFrmMain::*Command)());
     // Enables an item that a later version's note disabled and binds it.
     template <class F> void BindCommand(QAction *Item, F Command);

@@ -1,6 +1,7 @@
 #include "cell_numbers.h"
 
 #include "kv_real_text.h"
+#include "qt_text.h"
 
 #include <QLocale>
 
@@ -40,13 +41,12 @@ std::optional<int> ParseIntegerCell(const QString &Text) { return kv::ParseInteg
 
 std::int32_t CellToInteger(std::string_view Text) {
     if (const auto v = kv::ParseInteger(Text)) return *v;
-    throw std::invalid_argument(
-        NotAnIntegerMessage(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()))));
+    throw std::invalid_argument(NotAnIntegerMessage(FromView(Text)));
 }
 
 double CellToReal(std::string_view Text) {
     if (const auto v = kv::ParseReal(Text)) return *v;
-    throw std::invalid_argument(NotARealMessage(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()))));
+    throw std::invalid_argument(NotARealMessage(FromView(Text)));
 }
 
 std::string NotARealMessage(const QString &Text) {

@@ -2,6 +2,7 @@
 
 #include "kv_dataops.h"
 #include "kv_text_files.h"
+#include "qt_text.h"
 
 #include <QString>
 
@@ -110,7 +111,7 @@ TWavelengthSetFile::TLines TWavelengthSetFile::CalibrationLines(int Number) cons
 }
 
 int TWavelengthSetFile::Find(std::string_view Name) const {
-    const QString wanted = QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size()));
+    const QString wanted = FromView(Name);
     for (int i = Count(); i >= 1; --i) {
         const std::string name = this->Name(i, SetSectionName(i));
         if (QString::fromStdString(name).compare(wanted, Qt::CaseInsensitive) == 0) return i;

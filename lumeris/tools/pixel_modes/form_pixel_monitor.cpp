@@ -1,6 +1,7 @@
 #include "form_pixel_monitor.h"
 
 #include "event_log.h"
+#include "qt_text.h"
 #include "seams.h"
 #include "spectrometer.h"
 #include "ui_FormPixelMonitor.h"
@@ -47,8 +48,6 @@ QString PixelEditName(int Mode, std::size_t I) {
 constexpr std::array<const char *, PixelModeCount> FirstEdits{"EditPixelNo",      "EditP1",         "EditP2",
                                                               "EditP3StartPixel", "EditP4PixelOne", "EditP5PixelOne",
                                                               "EditP6StartPixel", "EditP7VarA"};
-
-QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "frm_time_line.h"
 
+#include "qt_text.h"
 #include "ui_FrmTimeLine.h"
 
 #include "event_log.h"
@@ -20,8 +21,6 @@
 namespace lumeris {
 
 namespace {
-
-QString FromView(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 // A count or a number of seconds as it is typed: digits, with one "." or
 // "," and at most Decimals decimals when Decimals is not 0. Anything else,
