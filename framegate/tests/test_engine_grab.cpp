@@ -264,9 +264,15 @@ TEST_F(EngineGrabTest, TwoCamerasAreVisitedInTurn) {
   startEngine("eight-devices", {1, 2});  // types 1 and 5
   ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
   std::map<std::int32_t, std::size_t> byCamera;
+  // The bus clock moves only once the grab thread has asked again, so that a
+  // slow machine cannot let a buffer fill while the thread is held up.
+  std::size_t asked = 0;
   ASSERT_TRUE(loop->iterate_until(
       [&] {
-        advance(3ms);
+        if (const std::size_t now = cam(0).commandsReceived(0x33) + cam(1).commandsReceived(0x33); now > asked) {
+          asked = now;
+          advance(3ms);
+        }
         byCamera.clear();
         for (const DeliveredFrame& f : frames()) ++byCamera[f.property.CameraID];
         return byCamera[1] >= 20 && byCamera[2] >= 20;
