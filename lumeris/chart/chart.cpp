@@ -101,6 +101,9 @@ Chart::Chart(QWidget *Parent)
     // A series goes to the painter as one polyline: drawn segment by
     // segment (QCustomPlot's "fast polylines") it costs a third more.
     Plot_->setPlottingHint(QCP::phFastPolylines, false);
+    // A redraw goes to the screen with the window's next paint, together with
+    // the other chart and the status panes, not in a paint of its own.
+    Plot_->setPlottingHint(QCP::phImmediateRefresh, false);
     Plot_->setInteractions(QCP::Interactions());
     Plot_->setSelectionRectMode(QCP::srmNone);
     Plot_->setAutoAddPlottableToLegend(false);

@@ -5,10 +5,14 @@
 
 #include <qcustomplot.h>
 
+#include <QHBoxLayout>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -391,6 +395,45 @@ class ChartTest : public QObject {
         };
         QVERIFY(RedAround(60));
         QVERIFY(!RedAround(20));
+    }
+
+    // Redraws reach the screen with the window's next paint: two charts
+    // given new data show them there, each painted whole over its own area
+    // (the black one black to its edges, not the window's grey).
+    void redrawsReachTheScreenWithTheNextPaint() {
+        QWidget Window;
+        auto *Layout = new QHBoxLayout(&Window);
+        Layout->setContentsMargins(0, 0, 0, 0);
+        Layout->setSpacing(0);
+        std::array<Chart *, 2> Charts{new Chart, new Chart};
+        for (Chart *C : Charts) {
+            C->AddSeries("S1");
+            C->SetAxisFixed(ChartAxis::Bottom, 0, 1000);
+            C->SetAxisFixed(ChartAxis::Left, 0, 100);
+            Layout->addWidget(C);
+        }
+        Charts[1]->ApplyColorSet(TwilightColorSet);
+        Window.resize(1000, 400);
+        Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Window));
+        for (Chart *C : Charts) C->SetSeriesData(0, std::vector<double>{0, 1000}, std::vector<double>{50, 50});
+        QImage Screen;
+        const auto LineShown = [&](const Chart &C) {
+            const QPoint Line = C.mapTo(&Window, PixelOf(C, 500, 50).toPoint());
+            for (int Dy = -1; Dy <= 1; ++Dy) {
+                const QColor Pixel = Screen.pixelColor(Line + QPoint(0, Dy));
+                // The line lies between two rows: antialiased, a reddish pixel counts.
+                if (Pixel.red() - std::max(Pixel.green(), Pixel.blue()) > 50) return true;
+            }
+            return false;
+        };
+        // The queued redraws, then the paint.
+        QTRY_VERIFY((Screen = Window.screen()->grabWindow(Window.winId()).toImage(),
+                     LineShown(*Charts[0]) && LineShown(*Charts[1])));
+        const QPoint Corner = Charts[1]->mapTo(&Window, QPoint(1, 1));
+        QCOMPARE(Screen.pixelColor(Corner), QColor(Qt::black));
+        QCOMPARE(Screen.pixelColor(Corner + QPoint(Charts[1]->width() - 3, Charts[1]->height() - 3)),
+                 QColor(Qt::black));
     }
 
     // The zoom rectangle shows on the chart while the mouse drags it, and is
