@@ -13,6 +13,7 @@
 #include "frm_pixel_p7.h"
 #include "frm_smooth_display.h"
 #include "guarded_bind.h"
+#include "layout_holder.h"
 #include "qt_text.h"
 #include "seams.h"
 #include "spectrometer.h"
@@ -47,6 +48,8 @@ TFrameDisplay::TFrameDisplay(const AppContext &Ctx, AppGlobals &G, MessagePoster
     AddEvent("Create TFrameDisplay");
     Ui_->setupUi(this);
     Panes_ = std::make_unique<TDeviceStatusPanes>(*Ui_->StatusBarDevice);
+    // The panes change with every frame drawn: their bar is laid out on its own.
+    new TLayoutHolder(*Ui_->StatusBarDevice);
 
     Chart &main = MainChart();
     for (int i = 1; i <= MainSeriesCount; ++i) main.AddSeries(QStringLiteral("S%1").arg(i));

@@ -15,6 +15,7 @@
 #include "frm_smooth_display.h"
 #include "gui_fakes.h"
 #include "kv_lparray.h"
+#include "layout_holder.h"
 #include "spectrometer.h"
 #include "spectrum_file_reader.h"
 
@@ -34,6 +35,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStatusBar>
+#include <QVBoxLayout>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -153,6 +156,7 @@ class TestFrameDisplay : public QObject {
     void throttledFrameDrawnAtTheNextTick();
     void continuousButtonsStartAndStop();
     void aSaveBetweenRedrawsWritesTheNewestFrame();
+    void aHeldBarIsLaidOutOnItsOwn();
     void darkThenReferenceThenSample();
     void aNewReferenceOrDarkRedrawsWhatDerivesFromIt();
     void viewsRefusedWithoutTheirData();
@@ -297,6 +301,54 @@ void TestFrameDisplay::aSaveBetweenRedrawsWritesTheNewestFrame() {
     QCOMPARE(saved.Series[0].DarkSub, Flat(8, 7));
     QCOMPARE(s.G.Spectrometer->Series[0].Calib, Flat(8, 7));
     QVERIFY(s.Messages.Errors.empty());
+}
+
+// A status bar in a holder: a pane's new text, longer or shorter, lays out
+// the bar, not the frame around it; the frame hears of the bar only when its
+// smallest size or its height changes.
+void TestFrameDisplay::aHeldBarIsLaidOutOnItsOwn() {
+    QWidget frame;
+    auto *layout = new QVBoxLayout(&frame);
+    layout->addWidget(new QWidget, 1);
+    auto *bar = new QStatusBar;
+    bar->setObjectName(QStringLiteral("Bar"));
+    layout->addWidget(bar);
+    // Panes as the display's: each with room for its usual value.
+    auto *pane = new QLabel(QStringLiteral("1"));
+    pane->setMinimumWidth(40);
+    bar->addWidget(pane);
+    auto *right = new QLabel(QStringLiteral("right"));
+    right->setMinimumWidth(40);
+    bar->addWidget(right, 1);
+    auto *holder = new TLayoutHolder(*bar);
+    QCOMPARE(holder->parentWidget(), &frame);
+    QCOMPARE(bar->parentWidget(), holder);
+    QCOMPARE(layout->indexOf(holder), 1);
+    frame.resize(600, 300);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    struct LayoutCounter final : QObject {
+        int Requests = 0;
+        bool eventFilter(QObject *, QEvent *Event) override {
+            Requests += Event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } outer;
+    QCoreApplication::processEvents();
+    frame.installEventFilter(&outer);
+    for (const char *text : {"1234567", "12", "123456789012"}) {
+        pane->setText(QLatin1String(text));
+        QCoreApplication::processEvents();
+        // The bar has laid its panes out for the text, across the frame's width.
+        QCOMPARE(pane->width(), pane->sizeHint().width());
+        QCOMPARE(bar->geometry(), holder->rect());
+        QCOMPARE(holder->width(), frame.width() - layout->contentsMargins().left() - layout->contentsMargins().right());
+    }
+    QCOMPARE(outer.Requests, 0);
+    // A pane that needs more room than there was widens the frame's minimum.
+    pane->setMinimumWidth(900);
+    QTRY_VERIFY(outer.Requests > 0);
+    QTRY_VERIFY(frame.minimumSizeHint().width() >= 900);
 }
 
 void TestFrameDisplay::continuousButtonsStartAndStop() {
