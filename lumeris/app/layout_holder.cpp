@@ -8,7 +8,8 @@ namespace lumeris {
 TLayoutHolder::TLayoutHolder(QWidget &Child) : QWidget(Child.parentWidget()), Child_(Child) {
     setObjectName(Child.objectName() + QStringLiteral("Holder"));
     setSizePolicy(Child.sizePolicy());
-    if (QLayout *layout = parentWidget() ? parentWidget()->layout() : nullptr) delete layout->replaceWidget(&Child, this);
+    if (QLayout *layout = parentWidget() ? parentWidget()->layout() : nullptr)
+        delete layout->replaceWidget(&Child, this);
     Child.setParent(this);
     Child.show();
     ToldMinimum_ = minimumSizeHint();
