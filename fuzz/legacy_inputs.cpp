@@ -76,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const quellan::LegacyParaIni paraIni = quellan::ReadLegacyWavelength(appData, Device, problems);
     kv::TSpectrometerProperty read;
     read.WavCalPara = paraIni.Wavelength;
+    // As the calibration store does: coefficients that give no axis over
+    // this sensor are dropped before anything is written.
+    if (!quellan::WavelengthProblem(read.WavCalPara, sensor.PixelCount).empty())
+        read.WavCalPara.Valid = false;
     read.ETCCalPara = quellan::ReadLegacyEtc(deviceDir, problems);
     read.AICCalPara =
         quellan::ReadLegacyAic(deviceDir, sensor.PixelCount, paraIni.AicUnit, problems);
