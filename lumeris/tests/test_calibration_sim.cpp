@@ -553,10 +553,11 @@ void TestCalibrationSim::linearityTableExportAndStop() {
     QVERIFY(s.Messages.Errors.empty());
 }
 
-// An edited wavelength coefficient is saved to the device and reads back
-// the same after a restart.
-void TestCalibrationSim::wavelengthEditSurvivesRestart() {
-    Session s;
+namespace {
+
+// Sets a1 to 0.1912345678901 in the wavelength coefficient viewer and
+// saves it with OK, as a user does.
+void EditCoefficientA1(Session &s) {
     s.Trigger("MainMenuViewWavCal");
     auto &viewer = s.Form<TFrmWavCalViewer>("FrmWavCalViewer");
     QTest::mouseClick(Child<QLabel>(viewer, "LabelA1"), Qt::LeftButton);
@@ -568,6 +569,16 @@ void TestCalibrationSim::wavelengthEditSurvivesRestart() {
     s.Dialogs.Answer = nullptr;
     QCOMPARE(viewer.result(), int(QDialog::Accepted));
     QVERIFY(s.Messages.Errors.empty());
+}
+
+} // namespace
+
+// An edited wavelength coefficient is saved to the device and reads back
+// the same after a restart.
+void TestCalibrationSim::wavelengthEditSurvivesRestart() {
+    Session s;
+    EditCoefficientA1(s);
+    if (QTest::currentTestFailed()) return;
     const double before[] = {s.S().WavCalPara.A[0], s.S().WavCalPara.A[2], s.S().WavCalPara.B[1]};
 
     s.Restart();
@@ -634,17 +645,8 @@ void TestCalibrationSim::wavelengthEditSurvivesAProgramRestart() {
     qputenv("KVUSB_SIM_STATE", state.path().toLocal8Bit());
     {
         Session s;
-        s.Trigger("MainMenuViewWavCal");
-        auto &viewer = s.Form<TFrmWavCalViewer>("FrmWavCalViewer");
-        QTest::mouseClick(Child<QLabel>(viewer, "LabelA1"), Qt::LeftButton);
-        auto *edit = Child<QLineEdit>(viewer, "Edit");
-        edit->setText(QStringLiteral("0.1912345678901"));
-        QTest::keyClick(edit, Qt::Key_Return);
-        s.Dialogs.Answer = [](QDialog &D) { return D.inherits("QMessageBox") ? int(QMessageBox::Ok) : 0; };
-        QTest::mouseClick(Child<QPushButton>(viewer, "BitBtnOK"), Qt::LeftButton);
-        s.Dialogs.Answer = nullptr;
-        QCOMPARE(viewer.result(), int(QDialog::Accepted));
-        QVERIFY(s.Messages.Errors.empty());
+        EditCoefficientA1(s);
+        if (QTest::currentTestFailed()) return;
         s.W.reset();
         fs::copy(s.Folder.Work, state.path().toStdString() + "/work", fs::copy_options::recursive);
     }

@@ -276,7 +276,7 @@ void TestDisplayPages::aFrameRepaintsOnlyTheChangedCellsOnScreen() {
     grid.setItemDelegate(table);
     grid.FixedColumn().setItemDelegate(fixed);
     QTRY_VERIFY(!table->Cells.empty() && !fixed->Cells.empty());
-    QTest::qWait(0);
+    QCoreApplication::processEvents(); // the paints already queued
     table->Cells.clear();
     fixed->Cells.clear();
 
