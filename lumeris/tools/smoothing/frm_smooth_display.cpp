@@ -2,6 +2,7 @@
 
 #include "chart.h"
 #include "event_log.h"
+#include "key_routes.h"
 #include "kv_text_files.h"
 #include "smooth_frame_stack.h"
 #include "ui_FrmSmoothDisplay.h"
@@ -49,6 +50,7 @@ TFrmSmoothDisplay::TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Sett
       DataPath_(std::move(DataPath)), Session_(Setting, Receiver), Ui_(std::make_unique<Ui::TFrmSmoothDisplay>()) {
     Ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    CloseByKeyboard(*this);
     Ui_->tbtnSmooth->setIcon(QIcon(QStringLiteral(":/smoothing/smooth.svg")));
     Ui_->tbtnUndoSmooth->setIcon(QIcon(QStringLiteral(":/smoothing/undo_smooth.svg")));
 
