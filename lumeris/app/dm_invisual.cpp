@@ -3,6 +3,7 @@
 #include "app_config.h"
 #include "app_texts.h"
 #include "event_log.h"
+#include "key_routes.h"
 #include "qt_text.h"
 #include "seams.h"
 
@@ -36,75 +37,88 @@ struct MenuItem {
 // The device menu, in the order it shows, with the captions and the
 // initial states of the form.
 constexpr MenuItem DeviceMenu[] = {
-    {"", "MainMenuFile", "File", Submenu},
-    {"MainMenuFile", "MainMenuFileLoad", "Load", NotYet},
-    {"MainMenuFile", "MainMenuFileSaveAs", "Save As...", NotYet},
-    {"MainMenuFile", "MainMenuFileExportTo", "Export To", Submenu},
-    {"MainMenuFileExportTo", "MainMenuFileExportToSPC", "SPC File", NotYet},
-    {"MainMenuFile", "MainMenuFileSaveMainChart", "Save MainChart As", Submenu},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsText", "Text Data File", NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsCSV", "CSV Data File", NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAspdf", "PDF File", Hidden | NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsbmp", "BMP File", NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartPrint", "Print", NotYet},
-    {"MainMenuFile", "MainMenuFilePrint", "Print Current Chart", NotYet},
-    {"MainMenuFile", "MainMenuFilePrintCIE", "Print Current CIE View", Disabled},
-    {"MainMenuFile", "MainMenuFilePrinter", "Printer Setup...", Hidden | Disabled},
-    {"MainMenuFile", "MainMenuFileImport", "Import", Submenu | Hidden},
-    {"MainMenuFileImport", "MainMenuFileImportParameter", "Import Parameter File", NotYet},
-    {"MainMenuFile", "MainMenuFileExit", "Exit", 0},
+    {"", "MainMenuFile", "&File", Submenu},
+    {"MainMenuFile", "MainMenuFileLoad", "&Load", NotYet},
+    {"MainMenuFile", "MainMenuFileSaveAs", "Save &As...", NotYet},
+    {"MainMenuFile", "MainMenuFileExportTo", "&Export To", Submenu},
+    {"MainMenuFileExportTo", "MainMenuFileExportToSPC", "&SPC File", NotYet},
+    {"MainMenuFile", "MainMenuFileSaveMainChart", "Save &MainChart As", Submenu},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsText", "&Text Data File", NotYet},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsCSV", "&CSV Data File", NotYet},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAspdf", "&PDF File", Hidden | NotYet},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsbmp", "&BMP File", NotYet},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartPrint", "P&rint", NotYet},
+    {"MainMenuFile", "MainMenuFilePrint", "&Print Current Chart", NotYet},
+    {"MainMenuFile", "MainMenuFilePrintCIE", "Print Current CIE &View", Disabled},
+    {"MainMenuFile", "MainMenuFilePrinter", "Printer Set&up...", Hidden | Disabled},
+    {"MainMenuFile", "MainMenuFileImport", "&Import", Submenu | Hidden},
+    {"MainMenuFileImport", "MainMenuFileImportParameter", "&Import Parameter File", NotYet},
+    {"MainMenuFile", "MainMenuFileExit", "E&xit", 0},
 
-    {"", "MainMenuView", "View", Submenu},
-    {"MainMenuView", "MainMenuViewCursor", "Cusor On", Submenu | Checkable},
-    {"MainMenuViewCursor", "MainMenuViewCursorSeries1", "Series 1", Checkable},
-    {"MainMenuViewCursor", "MainMenuViewCursorSeries2", "Series 2", Checkable},
-    {"MainMenuViewCursor", "MainMenuViewCursorSeries3", "Series 3", Checkable},
-    {"MainMenuViewCursor", "MainMenuViewCursorSeries4", "Series 4", Checkable},
-    {"MainMenuViewCursor", "MainMenuViewCursorSeries5", "Series 5", Checkable},
-    {"MainMenuViewCursor", "MainMenuViewCursorSeries6", "Series 6", Checkable},
-    {"MainMenuViewCursor", "MainMenuViewCursorSnap", "Snap to Point", Checkable | Checked | Disabled},
-    {"MainMenuViewCursor", "MainMenuViewCursorInfo", "Cursor Info", Checkable | Disabled},
-    {"MainMenuView", "MainMenuViewToolBar", "ToolBar", Submenu},
-    {"MainMenuViewToolBar", "MainMenuViewToolBarStandard", "Standard", Checkable | Checked},
-    {"MainMenuViewToolBar", "MainMenuViewToolBarViewer", "Data Viewer", Checkable | Checked},
-    {"MainMenuViewToolBar", "MainMenuViewToolBarFetcher", "Spectrum Fetcher", Checkable | Checked},
-    {"MainMenuViewToolBar", "MainMenuViewToolBarChart", "Chart Control", Checkable | Checked},
-    {"MainMenuViewToolBar", "MainMenuViewToolbarComment", "Commentting Tools", Checkable | Checked},
-    {"MainMenuViewToolBar", "MainMenuViewToolBarHelp", "Help", Checkable | Checked},
-    {"MainMenuView", "MainMenuViewWavCal", "Wav. Cal. Coefficients", 0},
-    {"MainMenuView", "MainMenuViewETC", "ETC Coefficients", 0},
-    {"MainMenuView", "MainMenuViewRRC", "RRC Coefficients", Hidden},
-    {"MainMenuView", "MainMenuViewAIC", "AIC Coefficients", 0},
-    {"MainMenuView", "MainMenuViewETLinearTest", "ET Linear Test Form", Hidden},
+    {"", "MainMenuView", "&View", Submenu},
+    {"MainMenuView", "MainMenuViewCursor", "&Cusor On", Submenu | Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries1", "Series &1", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries2", "Series &2", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries3", "Series &3", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries4", "Series &4", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries5", "Series &5", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSeries6", "Series &6", Checkable},
+    {"MainMenuViewCursor", "MainMenuViewCursorSnap", "&Snap to Point", Checkable | Checked | Disabled},
+    {"MainMenuViewCursor", "MainMenuViewCursorInfo", "Cursor &Info", Checkable | Disabled},
+    {"MainMenuView", "MainMenuViewToolBar", "&ToolBar", Submenu},
+    {"MainMenuViewToolBar", "MainMenuViewToolBarStandard", "&Standard", Checkable | Checked},
+    {"MainMenuViewToolBar", "MainMenuViewToolBarViewer", "&Data Viewer", Checkable | Checked},
+    {"MainMenuViewToolBar", "MainMenuViewToolBarFetcher", "Spectrum &Fetcher", Checkable | Checked},
+    {"MainMenuViewToolBar", "MainMenuViewToolBarChart", "&Chart Control", Checkable | Checked},
+    {"MainMenuViewToolBar", "MainMenuViewToolbarComment", "Co&mmentting Tools", Checkable | Checked},
+    {"MainMenuViewToolBar", "MainMenuViewToolBarHelp", "&Help", Checkable | Checked},
+    {"MainMenuView", "MainMenuViewWavCal", "&Wav. Cal. Coefficients", 0},
+    {"MainMenuView", "MainMenuViewETC", "&ETC Coefficients", 0},
+    {"MainMenuView", "MainMenuViewRRC", "&RRC Coefficients", Hidden},
+    {"MainMenuView", "MainMenuViewAIC", "&AIC Coefficients", 0},
+    {"MainMenuView", "MainMenuViewETLinearTest", "ET &Linear Test Form", Hidden},
 
-    {"", "MainMenuTool", "Tools", Submenu},
-    {"MainMenuTool", "MainMenuToolETC", "Exposure Time Linear Calibration(ETC)", 0},
-    {"MainMenuTool", "MainMenuToolRRC", "Relative Radiometric Calibration(RRC)", Hidden},
-    {"MainMenuTool", "MainMenuToolAIC", "Absolute Irradiance Calibration(AIC)", 0},
+    {"", "MainMenuTool", "&Tools", Submenu},
+    {"MainMenuTool", "MainMenuToolETC", "&Exposure Time Linear Calibration(ETC)", 0},
+    {"MainMenuTool", "MainMenuToolRRC", "&Relative Radiometric Calibration(RRC)", Hidden},
+    {"MainMenuTool", "MainMenuToolAIC", "&Absolute Irradiance Calibration(AIC)", 0},
 
-    {"", "MainMenuSetup", "Setup", Submenu},
-    {"MainMenuSetup", "MainMenuSetupSmooth", "Smooth Function", 0},
-    {"MainMenuSetup", "MainMenuSetupChart", "Setup Chart", 0},
-    {"MainMenuSetup", "MainMenuSetupRefDrk", "Reference&&Dark File Setup", 0},
-    {"MainMenuSetup", "MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", 0},
-    {"MainMenuSetup", "MainMenuSetupCIE", "CIE Parameters", 0},
+    {"", "MainMenuSetup", "&Setup", Submenu},
+    {"MainMenuSetup", "MainMenuSetupSmooth", "S&mooth Function", 0},
+    {"MainMenuSetup", "MainMenuSetupChart", "Setup &Chart", 0},
+    {"MainMenuSetup", "MainMenuSetupRefDrk", "&Reference&&Dark File Setup", 0},
+    {"MainMenuSetup", "MainMenuSetupPixelMonitor", "&Pixel Monitoring Mode", 0},
+    {"MainMenuSetup", "MainMenuSetupCIE", "C&IE Parameters", 0},
 
-    {"", "MainMenuHelp", "Help", Submenu},
-    {"MainMenuHelp", "MainMenuHelpDoc", "Online Help", 0},
-    {"MainMenuHelp", "MainMenuHelpSpectrometer", "Spectrometer Info", Hidden},
-    {"MainMenuHelp", "MainMenuHelpHomePage", "Visit Korvane", 0},
-    {"MainMenuHelp", "MainMenuHelpAbout", "About...", 0},
+    {"", "MainMenuHelp", "&Help", Submenu},
+    {"MainMenuHelp", "MainMenuHelpDoc", "&Online Help", 0},
+    {"MainMenuHelp", "MainMenuHelpSpectrometer", "&Spectrometer Info", Hidden},
+    {"MainMenuHelp", "MainMenuHelpHomePage", "&Visit Korvane", 0},
+    {"MainMenuHelp", "MainMenuHelpAbout", "&About...", 0},
 };
 
 // The load-only menu of the no-device state.
 constexpr MenuItem VoidMenu[] = {
-    {"", "VoidMenuFile", "File", Submenu},
-    {"VoidMenuFile", "VoidMenuFileLoad", "Load Data", NotYet},
-    {"VoidMenuFile", "VoidMenuFileExit", "Exit", 0},
-    {"", "VoidMenuHelp", "Help", Submenu},
-    {"VoidMenuHelp", "VoidMenuHelpDoc", "Online Help", 0},
-    {"VoidMenuHelp", "VoidMenuHelpHomePage", "Visit Korvane", 0},
-    {"VoidMenuHelp", "VoidMenuHelpAbout", "About...", 0},
+    {"", "VoidMenuFile", "&File", Submenu},
+    {"VoidMenuFile", "VoidMenuFileLoad", "&Load Data", NotYet},
+    {"VoidMenuFile", "VoidMenuFileExit", "E&xit", 0},
+    {"", "VoidMenuHelp", "&Help", Submenu},
+    {"VoidMenuHelp", "VoidMenuHelpDoc", "&Online Help", 0},
+    {"VoidMenuHelp", "VoidMenuHelpHomePage", "&Visit Korvane", 0},
+    {"VoidMenuHelp", "VoidMenuHelpAbout", "&About...", 0},
+};
+
+// The desktop's usual keys for the menu commands that have them.
+struct MenuKeys {
+    const char *Name;
+    QKeyCombination Keys;
+};
+
+constexpr MenuKeys MenuShortcuts[] = {
+    {"MainMenuFileLoad", Qt::CTRL | Qt::Key_O},       {"MainMenuFileSaveAs", Qt::CTRL | Qt::Key_S},
+    {"MainMenuFilePrint", Qt::CTRL | Qt::Key_P},      {"MainMenuFileExit", Qt::CTRL | Qt::Key_Q},
+    {"MainMenuHelpDoc", QKeyCombination(Qt::Key_F1)}, {"VoidMenuFileLoad", Qt::CTRL | Qt::Key_O},
+    {"VoidMenuFileExit", Qt::CTRL | Qt::Key_Q},       {"VoidMenuHelpDoc", QKeyCombination(Qt::Key_F1)},
 };
 
 void ApplyFlags(QAction &Item, unsigned Flags) {
@@ -149,6 +163,12 @@ TDMInvisual::TDMInvisual(IShell &Shell)
     TimerUpdateDataToGUI_->setObjectName(QStringLiteral("TimerUpdateDataToGUI"));
     TimerUpdateDataToGUI_->setInterval(50);
     AddEvent(" Create TDMInvisual");
+    for (const MenuKeys &k : MenuShortcuts) {
+        QAction &item = *Item(k.Name);
+        const QString note = item.toolTip();
+        SetShortcut(item, QKeySequence(k.Keys));
+        if (!item.isEnabled()) item.setToolTip(note); // the note of a later version stays
+    }
     // The form binds the device menu's home-page item itself.
     connect(Item("MainMenuHelpHomePage"), &QAction::triggered, this, &TDMInvisual::MainMenuHelpHomePageClick);
 }

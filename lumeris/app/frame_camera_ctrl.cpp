@@ -68,8 +68,12 @@ bool TFrameCameraCtrl::eventFilter(QObject *Watched, QEvent *Event) {
     if (Watched == Ui_->edtExpTime && Event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(Event);
         const QString text = key->text();
-        // Keys without a character (arrows, Home, ...) move the caret.
-        if (!text.isEmpty() && !ExposureKeyAllowed(text.front().unicode())) return true;
+        // Only typed characters are sifted: keys without one (arrows, Home,
+        // ...) move the caret, and focus and command keys (Tab, Ctrl+A, ...)
+        // keep their jobs.
+        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!command && !text.isEmpty() && text.front().isPrint() && !ExposureKeyAllowed(text.front().unicode()))
+            return true;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             try {
                 ExposureEntered();

@@ -17,6 +17,7 @@
 #include "frame_display.h"
 #include "frm_view_data.h"
 #include "guarded_call.h"
+#include "key_routes.h"
 #include "korvane_messages.h"
 #include "main_forms.h"
 #include "qt_seams.h"
@@ -49,6 +50,7 @@
 #include <array>
 #include <exception>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace lumeris {
@@ -123,6 +125,7 @@ TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
     Ui_->ToolBarDebug->hide();
     for (QToolBar *bar : findChildren<QToolBar *>()) PassButtonStatesToActions(*bar);
     MarkNotAvailableYet();
+    GiveToolbarShortcuts();
     // The help button opens the manual in both states.
     Bind(Ui_->TBtnHelp, &TFrmMain::TBtnHelpClick);
     FormCreate();
@@ -162,6 +165,25 @@ void TFrmMain::MarkNotAvailableYet() {
         button->setEnabled(false);
         button->setToolTip(button->text() + u'\n' + note);
     }
+}
+
+// The toolbar commands, which take no focus, reached from the keyboard:
+// the function keys acquire, Ctrl+1..3 switch the pages.
+void TFrmMain::GiveToolbarShortcuts() {
+    const std::pair<QAction *, QKeySequence> keys[] = {
+        {Ui_->TBtnGrabOnce, QKeySequence(Qt::Key_F5)},
+        {Ui_->TBtnGrabOverLay, QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+        {Ui_->TBtnGrabContinue, QKeySequence(Qt::Key_F6)},
+        {Ui_->TBtnGrabDrk, QKeySequence(Qt::Key_F7)},
+        {Ui_->TBtnGrabRef, QKeySequence(Qt::Key_F8)},
+        {Ui_->TBtnGrabPixelModeTime, QKeySequence(Qt::Key_F9)},
+        {Ui_->TBtnGrabTimeLine, QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {Ui_->TBtnViewGraph, QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {Ui_->TBtnViewTable, QKeySequence(Qt::CTRL | Qt::Key_2)},
+        {Ui_->TBtnViewCIEGraph, QKeySequence(Qt::CTRL | Qt::Key_3)},
+        {Ui_->TBtnComment, QKeySequence(Qt::CTRL | Qt::Key_M)},
+    };
+    for (const auto &[item, sequence] : keys) SetShortcut(*item, sequence);
 }
 
 // ---- Creation ----------------------------------------------------------------
@@ -425,7 +447,7 @@ void ShowImage(QAction &Button, int Image, const char *StartIcon, const QString 
     Button.setProperty("imageIndex", Image);
     Button.setIcon(QIcon(stop ? QStringLiteral(":/icons/grab_stop.svg") : QString::fromLatin1(StartIcon)));
     Button.setText(stop ? QString(StartText).replace(QStringLiteral("Start"), QStringLiteral("Stop")) : StartText);
-    Button.setToolTip(Button.text());
+    ShowShortcutInToolTip(Button);
 }
 
 } // namespace

@@ -120,6 +120,7 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
   private:
     void CreateStatusPanes();
     void MarkNotAvailableYet();
+    void GiveToolbarShortcuts();
     void FormCreate();
     void CreateSubForms();
     void BindMenuHandlers();

@@ -372,7 +372,7 @@ void TestFrameDisplay::continuousButtonsStartAndStop() {
     QCOMPARE(s.Quellan.CallCount("StopFrameGrab"), std::size_t(1));
     QCOMPARE(s.G.GrabMode, TGrabMode::Single);
     QCOMPARE(cont->property("imageIndex").toInt(), 20);
-    QCOMPARE(cont->toolTip(), QStringLiteral("Start Continuous Grabbing"));
+    QCOMPARE(cont->toolTip(), QStringLiteral("Start Continuous Grabbing (F6)"));
     for (const char *name : {"TBtnGrabOnce", "TBtnGrabOverLay", "TBtnGrabRef", "TBtnGrabDrk"})
         QVERIFY2(Button(*w, name)->isEnabled(), name);
 }

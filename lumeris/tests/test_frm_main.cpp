@@ -14,6 +14,7 @@
 #include "frm_main_session.h"
 #include "frm_view_data.h"
 #include "gui_fakes.h"
+#include "key_routes.h"
 #include "kvd_fixture.h"
 #include "program.h"
 #include "spectrometer.h"
@@ -56,13 +57,13 @@ QString PaneText(const TFrmMain &W, const char *Name) {
 
 QStringList MenuBarTitles(const TFrmMain &W) {
     QStringList titles;
-    for (const QAction *a : W.menuBar()->actions()) titles << a->text();
+    for (const QAction *a : W.menuBar()->actions()) titles << WithoutMnemonic(a->text());
     return titles;
 }
 
 QStringList ItemTexts(const QAction *Submenu) {
     QStringList texts;
-    for (const QAction *a : Submenu->menu()->actions()) texts << a->text();
+    for (const QAction *a : Submenu->menu()->actions()) texts << WithoutMnemonic(a->text());
     return texts;
 }
 
@@ -691,9 +692,9 @@ void TestFrmMain::menuCaptionsAndStates() {
     Session s;
     auto w = s.Open();
     const TDMInvisual &dm = *w->DMInvisual();
-    QCOMPARE(dm.Item("MainMenuViewCursor")->text(), QStringLiteral("Cusor On"));
-    QCOMPARE(dm.Item("MainMenuViewToolbarComment")->text(), QStringLiteral("Commentting Tools"));
-    QCOMPARE(dm.Item("MainMenuSetupRefDrk")->text(), QStringLiteral("Reference&&Dark File Setup"));
+    QCOMPARE(WithoutMnemonic(dm.Item("MainMenuViewCursor")->text()), QStringLiteral("Cusor On"));
+    QCOMPARE(WithoutMnemonic(dm.Item("MainMenuViewToolbarComment")->text()), QStringLiteral("Commentting Tools"));
+    QCOMPARE(WithoutMnemonic(dm.Item("MainMenuSetupRefDrk")->text()), QStringLiteral("Reference&&Dark File Setup"));
     QVERIFY(!dm.Item("MainMenuFileSaveMainChartAspdf")->isVisible());
     QVERIFY(!dm.Item("MainMenuFileImport")->isVisible());
     QVERIFY(!dm.Item("MainMenuHelpSpectrometer")->isVisible());

@@ -13,6 +13,7 @@
 #include "frm_comment.h"
 #include "frm_main_session.h"
 #include "frm_view_data.h"
+#include "key_routes.h"
 #include "kvd_fixture.h"
 #include "spectrometer.h"
 
@@ -78,7 +79,7 @@ QStringList VisibleToolbars(const TFrmMain &W) {
 // Checks an action's caption and states against a table row.
 void CheckStates(const QAction *Item, const QString &Caption, int Flags) {
     QVERIFY(Item);
-    QCOMPARE(Item->text(), Caption);
+    QCOMPARE(WithoutMnemonic(Item->text()), Caption);
     QCOMPARE(Item->isVisible(), !(Flags & Hidden));
     // Qt takes a hidden action for a disabled one.
     QCOMPARE(Item->isEnabled(), !(Flags & (Hidden | Disabled | Later)));

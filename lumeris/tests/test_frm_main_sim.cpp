@@ -3,6 +3,7 @@
 // own, so the single-instance lock is the one it takes itself.
 #include "app_globals.h"
 #include "frm_main.h"
+#include "key_routes.h"
 #include "sim_session.h"
 #include "spectrometer.h"
 
@@ -25,7 +26,7 @@ QString PaneText(const TFrmMain &W, const char *Name) { return W.findChild<QLabe
 
 QString MenuTitles(const TFrmMain &W) {
     QStringList titles;
-    for (const QAction *a : W.menuBar()->actions()) titles << a->text();
+    for (const QAction *a : W.menuBar()->actions()) titles << WithoutMnemonic(a->text());
     return titles.join(',');
 }
 
