@@ -212,15 +212,17 @@ void Chart::MoveCursorBy(int Steps) {
     if (const QCPGraphData *P = SnapPoint(At)) {
         // From point to point of the series, within the shown range.
         const QCPGraphDataContainer &Data = *Graph(CursorSeries_).data();
-        const auto Shown = [&](const QCPGraphData *Q) { return Q->key >= X.Min && Q->key <= X.Max; };
         const QCPGraphData *First = &*Data.constBegin();
         const QCPGraphData *Last = &*(Data.constEnd() - 1);
         const QCPGraphData *Next = Outside ? P : P + std::clamp<std::ptrdiff_t>(Steps, First - P, Last - P);
-        while (!Shown(Next) && Next != P) Next += Next < P ? 1 : -1;
+        while (Next->key < X.Min && Next < Last) ++Next;
+        while (Next->key > X.Max && Next > First) --Next;
         To = Next->key;
         Value = Next->value;
     }
-    PlaceCursor(To, Value, QPoint(qRound(XToPixel(To)), qRound(YToPixel(Value))));
+    // A gap (no value) puts the annotation at the middle of the plot's height.
+    const double PixelY = YToPixel(std::isfinite(Value) ? Value : (Y.Min + Y.Max) / 2);
+    PlaceCursor(To, Value, QPoint(qRound(XToPixel(To)), qRound(PixelY)));
 }
 
 void Chart::keyPressEvent(QKeyEvent *Event) {

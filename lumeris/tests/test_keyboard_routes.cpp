@@ -2,6 +2,7 @@
 // alone: the exposure box lets focus keys through, the toolbar commands and
 // the menus have keys, the comments are kept from the keyboard, a focused
 // chart moves its cursor, and the main journey from start to close.
+#include "artefacts.h"
 #include "chart.h"
 #include "data_viewers.h"
 #include "device_hookers.h"
@@ -222,8 +223,8 @@ void TestKeyboardRoutes::menusHaveMnemonicsAndKeys() {
         QCOMPARE(QApplication::activePopupWidget()->objectName(),
                  QStringLiteral("MainMenu") + (name == "Tools" ? "Tool" : name));
         Press(Qt::Key_Escape);
-        Press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 10000);
+        QVERIFY(Activate(*w));
     }
 }
 
@@ -255,6 +256,7 @@ void TestKeyboardRoutes::commentsKeptByKeyboard() {
             form.findChild<QToolBar *>()->widgetForAction(form.findChild<QAction *>(QStringLiteral("TBtnOK"))));
         for (int i = 0; i < 4 && QApplication::focusWidget() != ok; ++i) Press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), ok);
+        QVERIFY(KeepPicture(form, QStringLiteral("keyboard_comment_ok.png")));
         Press(Qt::Key_Space);
     } else {
         Press(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -343,6 +345,7 @@ void TestKeyboardRoutes::mainJourneyByKeyboard() {
                               10000);
     Press(Qt::Key_1);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 10000);
+    QVERIFY(Activate(*w)); // the offscreen platform leaves no window active after a menu
     Chart &chart = d.MainChart();
     QVERIFY(chart.IsCursorActive());
     QVERIFY(TabTo(&chart));
@@ -352,6 +355,7 @@ void TestKeyboardRoutes::mainJourneyByKeyboard() {
     QCOMPARE(chart.CursorX(), 2.0);
     QVERIFY(d.Pane("PaneCursor").text() != before);
     QVERIFY2(d.Pane("PaneCursor").text().contains(QStringLiteral("Pixel: 2")), qPrintable(d.Pane("PaneCursor").text()));
+    QVERIFY(KeepPicture(*w, QStringLiteral("keyboard_main_cursor.png")));
 
     // Comments typed into the form and kept with Ctrl+Enter.
     s.Dialogs.Play = [](QDialog &Form) {
