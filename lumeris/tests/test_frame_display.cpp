@@ -817,6 +817,8 @@ void TestFrameDisplay::replaceData() {
     Control<QToolButton>(*w, "TBSmooth")->click();
     auto *window = d.findChild<TFrmSmoothDisplay *>();
     QVERIFY(window && window->isVisible());
+    // Assistive tools meet a window, not a filler.
+    QCOMPARE(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::Window);
     window->close();
     QTRY_VERIFY(!d.findChild<TFrmSmoothDisplay *>()); // it frees itself
     QVERIFY(s.Messages.Informations.empty());

@@ -83,8 +83,7 @@ void TestKeyboardReach::mainWindow_data() {
     QTest::addColumn<QString>("page");
     QTest::addColumn<int>("controlPage");
     for (const char *page : {"TBtnViewGraph", "TBtnViewTable", "TBtnViewCIEGraph"})
-        for (int control : {0, 1})
-            QTest::addRow("%s/%d", page, control) << QString::fromLatin1(page) << control;
+        for (int control : {0, 1}) QTest::addRow("%s/%d", page, control) << QString::fromLatin1(page) << control;
 }
 
 // Each display page with each page of the control panel.
@@ -109,9 +108,7 @@ void TestKeyboardReach::mainWindow() {
 
 void TestKeyboardReach::dialogs_data() {
     QTest::addColumn<QString>("dialog");
-    const auto row = [](const char *Item, const char *Dialog) {
-        QTest::newRow(Item) << QString::fromLatin1(Dialog);
-    };
+    const auto row = [](const char *Item, const char *Dialog) { QTest::newRow(Item) << QString::fromLatin1(Dialog); };
     row("MainMenuViewWavCal", "FrmWavCalViewer");
     row("MainMenuViewETC", "FrmETCCalCoeffViewer");
     row("MainMenuViewAIC", "FrmAICCalCoeffViewer");

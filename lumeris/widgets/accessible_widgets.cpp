@@ -110,8 +110,10 @@ class ComboAccessible final : public QAccessibleWidget, public QAccessibleValueI
     }
     void doAction(const QString &Name) override {
         if (Name == showMenuAction() || Name == pressAction()) {
-            if (Combo().view()->isVisible()) Combo().hidePopup();
-            else Combo().showPopup();
+            if (Combo().view()->isVisible())
+                Combo().hidePopup();
+            else
+                Combo().showPopup();
             return;
         }
         QAccessibleWidget::doAction(Name);

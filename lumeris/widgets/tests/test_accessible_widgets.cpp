@@ -49,8 +49,7 @@ void TestAccessibleWidgets::aComboIsNamedByItsPurposeAndSetLikeItsList() {
     // Without a name of its own, the current text, as Qt gives it.
     QComboBox unnamed;
     unnamed.addItem(QStringLiteral("uW/(cm^2.nm)"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(&unnamed)->text(QAccessible::Name),
-             QStringLiteral("uW/(cm^2.nm)"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&unnamed)->text(QAccessible::Name), QStringLiteral("uW/(cm^2.nm)"));
 }
 
 void TestAccessibleWidgets::aSliderReadsAndSetsItsQuantity() {

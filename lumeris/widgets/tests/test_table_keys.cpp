@@ -91,7 +91,7 @@ void TestTableKeys::keysFromTheTable() {
     QCOMPARE(QApplication::focusWidget(), f.Table);
     QTest::keyClick(f.Table, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     if (!focus.isEmpty()) {
-        QWidget *expected = focus == "edit" ? static_cast<QWidget *>(f.Edit)
+        QWidget *expected = focus == "edit"    ? static_cast<QWidget *>(f.Edit)
                             : focus == "table" ? static_cast<QWidget *>(f.Table)
                                                : f.Button;
         QCOMPARE(QApplication::focusWidget(), expected);
