@@ -5,6 +5,8 @@
 #include "key_routes.h"
 #include "kv_text_files.h"
 #include "smooth_frame_stack.h"
+#include "table_keys.h"
+#include "accessible_widgets.h"
 #include "ui_FrmSmoothDisplay.h"
 
 #include <QApplication>
@@ -51,6 +53,7 @@ TFrmSmoothDisplay::TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Sett
     Ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     CloseByKeyboard(*this);
+    SetAccessibleRole(*this, QAccessible::Window);
     Ui_->tbtnSmooth->setIcon(QIcon(QStringLiteral(":/smoothing/smooth.svg")));
     Ui_->tbtnUndoSmooth->setIcon(QIcon(QStringLiteral(":/smoothing/undo_smooth.svg")));
 
@@ -65,6 +68,7 @@ TFrmSmoothDisplay::TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Sett
     Frames_ = new TSmoothFrameStack(Setting_, *Ui_->gbSettings);
 
     QTableWidget &grid = *Ui_->gridHistory;
+    LetKeysLeaveTable(grid);
     grid.setColumnWidth(0, 40);
     grid.setColumnWidth(1, 120);
     grid.horizontalHeader()->setStretchLastSection(true);

@@ -12,6 +12,8 @@
 #include "kv_dataops.h"
 #include "kv_rounding.h"
 #include "kv_text_files.h"
+#include "table_keys.h"
+#include "accessible_widgets.h"
 #include "ui_FrmViewData.h"
 
 #include <QActionGroup>
@@ -63,10 +65,13 @@ TFrmViewData::TFrmViewData(TDataViewers &Viewers, QWidget *Owner)
     Ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     CloseByKeyboard(*this);
+    SetAccessibleRole(*this, QAccessible::Window);
+    UseAccessibleComboBoxes();
     setAcceptDrops(true);
     SetUpChart();
     SetUpGrid();
     SetUpCIE();
+    LetKeysLeaveTables(*this);
 }
 
 TFrmViewData::~TFrmViewData() { AddEvent("Destroy TFrmViewData"); }
