@@ -3,16 +3,24 @@
 # installed header compiles on its own in C99 and in C++11 to C++20, builds the
 # host against it with pkg-config alone, as C99 and as C++11, and runs both on
 # the simulated spectrometer.
-# Arguments: cmake, the build tree, the C compiler, the C++ compiler, the
-# host's source, and the compilers' sanitizer flags (may be empty).
+# Arguments: cmake, the source tree, the build tree, the C compiler, the C++
+# compiler, the host's source, and the compilers' sanitizer flags (may be empty).
 set -euo pipefail
-cmake=$1 build=$2 cc=$3 cxx=$4 source=$5 sanitize=${6:-}
+cmake=$1 tree=$2 build=$3 cc=$4 cxx=$5 source=$6 sanitize=${7:-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-installed-sdk.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+# No path of the build machine in any installed file.
+for machinePath in "$tree" "$build"; do
+  if grep -rlF -- "$machinePath" "$prefix"; then
+    echo "installed files above hold the build path $machinePath" >&2
+    exit 1
+  fi
+done
 
 # Only what the installation put there.
 pc=$(find "$prefix" -path '*/pkgconfig/quellan.pc' -print -quit)
