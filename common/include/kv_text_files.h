@@ -59,6 +59,10 @@ std::string DecodeTextLine(std::string_view Bytes);
 std::string LineStart(std::string_view Bytes, std::size_t MaxBytes);
 // The same in double quotes, for a message: "abc...".
 std::string QuotedLine(std::string_view Bytes, std::size_t MaxBytes = 40);
+// A name kept from a file, to be written again: decoded as DecodeTextLine
+// does and, when longer than MaxBytes + 3 bytes, cut to at most MaxBytes
+// (never inside a character) with "..." after. Read again it stays the same.
+std::string BoundedName(std::string_view Bytes, std::size_t MaxBytes);
 
 // Splits at LF; a CR before the LF belongs to the line end. A final line
 // without a line end counts, an empty text has no lines.

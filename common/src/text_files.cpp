@@ -102,14 +102,32 @@ std::string DecodeTextLine(std::string_view Bytes) {
     return out;
 }
 
-std::string LineStart(std::string_view Bytes, std::size_t MaxBytes) {
+namespace {
+
+// Where to cut Bytes to at most MaxBytes: back to the start of a UTF-8
+// character that a cut at MaxBytes would split.
+std::size_t CharacterCut(std::string_view Bytes, std::size_t MaxBytes) {
     std::size_t cut = std::min(Bytes.size(), MaxBytes);
-    // Back to the start of a UTF-8 character that the cut would split.
     for (int back = 0; cut < Bytes.size() && cut > 0 && back < 3; ++back) {
         if ((static_cast<unsigned char>(Bytes[cut]) & 0xC0) != 0x80) break;
         --cut;
     }
+    return cut;
+}
+
+} // namespace
+
+std::string LineStart(std::string_view Bytes, std::size_t MaxBytes) {
+    const std::size_t cut = CharacterCut(Bytes, MaxBytes);
     return DecodeTextLine(Bytes.substr(0, cut)) + (cut < Bytes.size() ? "..." : "");
+}
+
+std::string BoundedName(std::string_view Bytes, std::size_t MaxBytes) {
+    std::string name = DecodeTextLine(Bytes);
+    // Cut only what "..." cannot stand for, so that a cut name is kept whole.
+    if (name.size() <= MaxBytes + 3) return name;
+    name.resize(CharacterCut(name, MaxBytes));
+    return name + "...";
 }
 
 std::string QuotedLine(std::string_view Bytes, std::size_t MaxBytes) {

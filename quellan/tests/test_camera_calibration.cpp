@@ -138,7 +138,7 @@ TEST_F(CameraCalibration, RefusedRecordsChangeNothing) {
     TWavCalibPara NotFinite = SampleWavelength();
     NotFinite.B[3] = NaN;
     TETCCalibPara NotValid = SampleEtc();
-    NotValid.Valid = 2;
+    NotValid.Valid = 0;
     TETCCalibPara TooManyCoefs = SampleEtc();
     TooManyCoefs.Degree = 21;
     const kv::TETCCalibTable Falling{3, {100, 50, 400}, {10, 20, 40}};
@@ -154,7 +154,7 @@ TEST_F(CameraCalibration, RefusedRecordsChangeNothing) {
         {"slice 2", Cam.SaveWavCalPara(2, SampleWavelength())},
         {"slice 0", Cam.SaveETCCalData(0, SampleTable())},
         {"NaN wavelength", Cam.SaveWavCalPara(1, NotFinite)},
-        {"ETC Valid 2", Cam.SaveETCCalPara(1, NotValid)},
+        {"ETC Valid 0", Cam.SaveETCCalPara(1, NotValid)},
         {"ETC degree 21", Cam.SaveETCCalPara(1, TooManyCoefs)},
         {"falling table", Cam.SaveETCCalData(1, Falling)},
         {"AIC unit 3", Cam.SaveAICCalPara(1, BadUnit)},
@@ -164,6 +164,24 @@ TEST_F(CameraCalibration, RefusedRecordsChangeNothing) {
     for (const auto &Case : Cases) EXPECT_EQ(Case.Result, -1) << Case.What;
     EXPECT_EQ(FileText(FileModel), Before);
     ExpectApplied(Kept, Loaded());
+}
+
+TEST_F(CameraCalibration, EveryNonZeroValidMarksTheEtcParametersValid) {
+    ASSERT_EQ(Open({FileModel}), 1);
+    const struct {
+        std::uint8_t Valid;
+        double Slope;
+    } Cases[] = {{2, 31}, {0xFF, 32}};
+    for (const auto &Case : Cases) {
+        TETCCalibPara Para = SampleEtc();
+        Para.Valid = Case.Valid;
+        Para.Slope = Case.Slope;
+        EXPECT_EQ(Manager.Camera(1)->SaveETCCalPara(1, Para), 1) << int{Case.Valid};
+        EXPECT_EQ(Loaded().ETCCalPara.Valid, 1);
+        EXPECT_EQ(Loaded().ETCCalPara.Slope, Case.Slope);
+        Restart();
+        EXPECT_EQ(Loaded().ETCCalPara.Slope, Case.Slope) << "kept in the file";
+    }
 }
 
 TEST_F(CameraCalibration, WithoutItsFileNothingIsSaved) {
