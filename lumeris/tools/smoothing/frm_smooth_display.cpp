@@ -6,6 +6,8 @@
 #include "qt_text.h"
 #include "seams.h"
 #include "smooth_frame_stack.h"
+#include "table_keys.h"
+#include "accessible_widgets.h"
 #include "ui_FrmSmoothDisplay.h"
 
 #include <QApplication>
@@ -51,6 +53,7 @@ TFrmSmoothDisplay::TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Sett
       DataPath_(std::move(DataPath)), Session_(Setting, Receiver), Ui_(std::make_unique<Ui::TFrmSmoothDisplay>()) {
     Ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    SetAccessibleRole(*this, QAccessible::Window);
     Ui_->tbtnSmooth->setIcon(QIcon(QStringLiteral(":/smoothing/smooth.svg")));
     Ui_->tbtnUndoSmooth->setIcon(QIcon(QStringLiteral(":/smoothing/undo_smooth.svg")));
 
@@ -65,6 +68,7 @@ TFrmSmoothDisplay::TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Sett
     Frames_ = new TSmoothFrameStack(Setting_, *Ui_->gbSettings);
 
     QTableWidget &grid = *Ui_->gridHistory;
+    LetKeysLeaveTable(grid);
     grid.setColumnWidth(0, 40);
     grid.setColumnWidth(1, 120);
     grid.horizontalHeader()->setStretchLastSection(true);
