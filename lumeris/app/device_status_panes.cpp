@@ -82,7 +82,7 @@ QLabel *TDeviceStatusPanes::Find(std::string_view Name) const {
 }
 
 void TDeviceStatusPanes::ShowFrame(const TSpectrometerFrameProperty &Prop, double Irradiance, double Illuminance) {
-    PaneExpTime->setNum(Prop.ExposureTime);
+    ShowExposure(Prop.ExposureTime);
     if (const auto flag = SaturationPaneText(Prop.OverSaturated)) PaneOverFlowFlag->setText(FromView(*flag));
     PaneTrigFlag->setNum(Prop.TriggerOccurred);
     PaneTrigEvent->setNum(Prop.TriggerEventCount);
@@ -91,6 +91,8 @@ void TDeviceStatusPanes::ShowFrame(const TSpectrometerFrameProperty &Prop, doubl
     PaneIrrad->SetValue(FromStd(IrradiancePaneText(Irradiance)), FromStd(IrradiancePaneCompactText(Irradiance)));
     PaneIllu->SetValue(FromStd(IrradiancePaneText(Illuminance)), FromStd(IrradiancePaneCompactText(Illuminance)));
 }
+
+void TDeviceStatusPanes::ShowExposure(std::int32_t Microseconds) { PaneExpTime->setNum(Microseconds); }
 
 void TDeviceStatusPanes::ShowRefFile(bool Valid) {
     ShowFlag(*PanelRefFile, Valid ? QStringLiteral("Ref ON") : QStringLiteral("No Ref"), Valid);

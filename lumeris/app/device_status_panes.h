@@ -27,6 +27,8 @@ class TDeviceStatusPanes {
     // The values of a frame; Irradiance and Illuminance are the
     // spectrometer's totals for it.
     void ShowFrame(const TSpectrometerFrameProperty &Prop, double Irradiance, double Illuminance);
+    // The exposure in microseconds, of a frame or as the device took it.
+    void ShowExposure(std::int32_t Microseconds);
     // "Ref ON" / "Drk ON" in red while a reference (dark) spectrum is
     // loaded, else "No Ref" / "No Drk".
     void ShowRefFile(bool Valid);

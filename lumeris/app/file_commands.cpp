@@ -42,7 +42,8 @@ bool HasSpectrumData(const AppGlobals &G) {
 
 TFileCommands::TFileCommands(AppGlobals &Globals, Surroundings S) : G(Globals), S_(std::move(S)) {}
 
-std::optional<FileDialogAnswer> TFileCommands::AskSaveName(std::string_view Filter, std::string_view Ext) {
+std::optional<FileDialogAnswer> TFileCommands::AskSaveName(std::string_view Filter, std::string_view Ext,
+                                                           bool DialogConfirms) {
     if (SaveFolder_.isEmpty() || !std::filesystem::is_directory(PathOf(SaveFolder_))) {
         SaveFolder_ = QString::fromStdString(G.DataPath.string());
     }
@@ -50,17 +51,12 @@ std::optional<FileDialogAnswer> TFileCommands::AskSaveName(std::string_view Filt
     request.Filters = Filters(Filter);
     request.DefaultSuffix = FromView(Ext);
     request.Folder = SaveFolder_;
+    request.ConfirmOverwrite = DialogConfirms;
     return S_.Files.Run(request);
 }
 
-std::optional<std::filesystem::path> TFileCommands::Confirmed(const QString &Chosen,
-                                                              const std::filesystem::path &Final) {
-    // The dialog asked about the name it returned; a name changed after it
-    // must not replace a file silently.
-    if (Final != PathOf(Chosen) && std::filesystem::exists(Final) &&
-        !S_.AskYesNo(Final.filename().string() + " already exists.\rDo you want to replace it?")) {
-        return std::nullopt;
-    }
+std::optional<std::filesystem::path> TFileCommands::Confirmed(const std::filesystem::path &Final) {
+    if (std::filesystem::exists(Final) && !S_.AskYesNo(ReplaceQuestion(Final))) return std::nullopt;
     return Final;
 }
 
@@ -86,10 +82,12 @@ void TFileCommands::MainMenuFileSaveAsClick() {
         filter += std::string(d->Filter) + "|";
     }
     // No suffix from the dialog: the file type follows the filter chosen.
-    const auto answer = AskSaveName(filter, "");
+    // The written name may get the filter's extension, so the question
+    // about replacing a file is asked here, about that name.
+    const auto answer = AskSaveName(filter, "", false);
     if (!answer) return;
     const kv::tKV_FT_Descriptor &desc = SaveAsDescriptor(answer->FilterIndex);
-    const auto file = Confirmed(answer->FileName, FileNameForSave(PathOf(answer->FileName), desc, false));
+    const auto file = Confirmed(FileNameForSave(PathOf(answer->FileName), desc, false));
     if (!file) return;
     SaveSpectrumFile(*file, desc, *G.Spectrometer, G.Comments);
     Remember(*file);
@@ -97,9 +95,9 @@ void TFileCommands::MainMenuFileSaveAsClick() {
 
 void TFileCommands::TBtnSaveClick(const kv::tKV_FT_Descriptor &Desc) {
     if (!HasSpectrumData(G)) return;
-    const auto answer = AskSaveName(Desc.Filter, Desc.Ext);
+    const auto answer = AskSaveName(Desc.Filter, Desc.Ext, false);
     if (!answer) return;
-    const auto file = Confirmed(answer->FileName, FileNameForSave(PathOf(answer->FileName), Desc, true));
+    const auto file = Confirmed(FileNameForSave(PathOf(answer->FileName), Desc, true));
     if (!file) return;
     SaveSpectrumFile(*file, Desc, *G.Spectrometer, G.Comments);
     Remember(*file);

@@ -60,11 +60,13 @@ class TFileCommands {
 
   private:
     // The save dialog with an empty name, in the folder of the last save
-    // (DataPath while that is not a folder).
-    std::optional<FileDialogAnswer> AskSaveName(std::string_view Filter, std::string_view Ext);
-    // Name after the extension rules; when it differs from the one the user
-    // confirmed and exists, the user is asked again. Nothing when declined.
-    std::optional<std::filesystem::path> Confirmed(const QString &Chosen, const std::filesystem::path &Final);
+    // (DataPath while that is not a folder). DialogConfirms: the dialog asks
+    // before replacing the name chosen, as that is the name written.
+    std::optional<FileDialogAnswer> AskSaveName(std::string_view Filter, std::string_view Ext,
+                                                bool DialogConfirms = true);
+    // Final, the name after the extension rules, when it does not exist or
+    // the user agrees to replace it; nothing when declined.
+    std::optional<std::filesystem::path> Confirmed(const std::filesystem::path &Final);
     void SaveChartValues(std::string_view Filter, std::string_view Ext, char Delimiter, char DecimalSeparator);
     void Remember(const std::filesystem::path &Written);
 

@@ -127,8 +127,8 @@ void TFrameCameraCtrl::SetExposureEdit(double Milliseconds) {
 void TFrameCameraCtrl::ComboBoxMaxExposureTimeChange() {
     const TSpectrometer *s = Spectrometer();
     if (!s) return;
-    const TExposureRange r =
-        ExposureRangeFor(Ui_->ComboBoxMaxExposureTime->currentIndex(), s->MinExposureTime, s->Exposure);
+    const TExposureRange r = ExposureRangeFor(Ui_->ComboBoxMaxExposureTime->currentIndex(), s->MinExposureTime,
+                                              s->Exposure, s->MaxExposureTime);
     // Loading the range posts no exposure.
     QSlider &track = *Ui_->TrackBarExposureTime;
     const QSignalBlocker blocker(&track);
@@ -139,6 +139,16 @@ void TFrameCameraCtrl::ComboBoxMaxExposureTimeChange() {
     ExposureMinMs_ = r.EditMinMs;
     ExposureMaxMs_ = r.EditMaxMs;
     SetExposureEdit(r.EditMs);
+}
+
+void TFrameCameraCtrl::ShowExposureInForce() {
+    const TSpectrometer *s = Spectrometer();
+    if (!s) return;
+    if (s->Exposure > std::nearbyint(ExposureMaxMs_ * 1000)) {
+        const QSignalBlocker blocker(Ui_->ComboBoxMaxExposureTime);
+        Ui_->ComboBoxMaxExposureTime->setCurrentIndex(RangeForExposure(s->Exposure).Item);
+    }
+    ComboBoxMaxExposureTimeChange();
 }
 
 void TFrameCameraCtrl::TrackBarExposureTimeChanging(int Position) {

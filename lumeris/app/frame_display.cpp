@@ -104,6 +104,13 @@ TFrameDisplay::~TFrameDisplay() { AddEvent("Destroy TFrameDisplay"); }
 
 TSpectrometer *TFrameDisplay::Spectrometer() const { return G_.Spectrometer.get(); }
 
+void TFrameDisplay::ShowExposureInForce() {
+    const TSpectrometer *s = Spectrometer();
+    if (!s) return;
+    CameraCtrl_->ShowExposureInForce();
+    Panes_->ShowExposure(s->Exposure);
+}
+
 Chart &TFrameDisplay::MainChart() const { return *Ui_->MainChart; }
 Chart &TFrameDisplay::BtmChart() const { return *Ui_->BtmChart; }
 

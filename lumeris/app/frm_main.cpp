@@ -58,16 +58,17 @@
 namespace lumeris {
 namespace {
 
-// An error raised where no box may open (a callback, the window's creation),
-// shown when the event loop handles this event.
-class QueuedErrorEvent final : public QEvent {
+// An error (or information) raised where no box may open (a callback, the
+// window's creation), shown when the event loop handles this event.
+class QueuedMessageEvent final : public QEvent {
   public:
     static QEvent::Type Kind() {
         static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
         return kind;
     }
-    explicit QueuedErrorEvent(std::string Message) : QEvent(Kind()), Text(std::move(Message)) {}
+    QueuedMessageEvent(std::string Message, bool IsError) : QEvent(Kind()), Text(std::move(Message)), Error(IsError) {}
     const std::string Text;
+    const bool Error;
 };
 
 struct StatusPane {
@@ -203,7 +204,8 @@ void TFrmMain::FormCreate() {
     AddEvent("Main : Initating Spectrometer. ");
     DeviceOpen_ = InitSpectrometerDevice(
         Ctx_.Quellan, G, [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); },
-        [this](std::string Text) { QueueError(std::move(Text)); });
+        [this](std::string Text) { QueueError(std::move(Text)); },
+        [this](std::string Text) { QueueMessage(std::move(Text), false); });
     StatusPaneSpectrometerNum->setText(QString::number(G.DeviceCount));
     if (G.AppState == AppStateDevice) {
         AddEvent("Main :Loading Files : PixelMode, Para, ref, drk");
@@ -334,8 +336,14 @@ void TFrmMain::dropEvent(QDropEvent *Event) {
 
 bool TFrmMain::event(QEvent *Event) {
     const int type = Event->type();
-    if (type == QueuedErrorEvent::Kind()) {
-        Guarded([&] { Ctx_.Messages.Error(static_cast<QueuedErrorEvent *>(Event)->Text); });
+    if (type == QueuedMessageEvent::Kind()) {
+        const auto &queued = *static_cast<QueuedMessageEvent *>(Event);
+        Guarded([&] {
+            if (queued.Error)
+                Ctx_.Messages.Error(queued.Text);
+            else
+                Ctx_.Messages.Information(queued.Text);
+        });
         return true;
     }
     if (type >= QEvent::User + int(WM_UPDATE_CURSOR_MENU) && type <= QEvent::User + int(WM_SET_CURSOR_MENU_AUTOCHECK)) {
@@ -387,9 +395,11 @@ void TFrmMain::ShowDarkStatus(bool Select) {
     if (FrameDisplay_) FrameDisplay_->UpdateDarkIndicator(Select ? 1 : 0);
 }
 
-void TFrmMain::QueueError(std::string Text) noexcept {
+void TFrmMain::QueueError(std::string Text) noexcept { QueueMessage(std::move(Text), true); }
+
+void TFrmMain::QueueMessage(std::string Text, bool Error) noexcept {
     try {
-        QCoreApplication::postEvent(this, new QueuedErrorEvent(std::move(Text)));
+        QCoreApplication::postEvent(this, new QueuedMessageEvent(std::move(Text), Error));
     } catch (...) {
         // Out of memory: the report is lost, the window goes on.
     }
@@ -434,7 +444,11 @@ void TFrmMain::ShowOnMainChart(const std::string &Title, std::span<const double>
     chart.SetSeriesData(0, X, Y);
 }
 void TFrmMain::AllowGuiUpdate() { Grab_.AllowGuiUpdate(); }
-void TFrmMain::ApplyPendingDeviceParameter() { Grab_.ApplyPendingDeviceParameter(); }
+void TFrmMain::ApplyPendingDeviceParameter() {
+    const bool exposure = G.PendingPara.Changed && G.PendingPara.Kind == 0;
+    Grab_.ApplyPendingDeviceParameter();
+    if (exposure && FrameDisplay_) FrameDisplay_->ShowExposureInForce();
+}
 
 bool TFrmMain::HasDisplay() const { return FrameDisplay_ != nullptr; }
 void TFrmMain::ClearMainChart() { FrameDisplay_->ClearMainChart(); }

@@ -151,9 +151,16 @@ void TMainForms::FrmPixelP7Closed() {
     S_.Display.ApplyPixelMode();
 }
 
-void TMainForms::MainMenuToolETCClick() { S_.Ctx.Dialogs.Exec(*FrmETC_); }
+// The wizards measure at exposures of their own and leave the last one set.
+void TMainForms::MainMenuToolETCClick() {
+    S_.Ctx.Dialogs.Exec(*FrmETC_);
+    S_.Display.ShowExposureInForce();
+}
 
-void TMainForms::MainMenuToolAICClick() { S_.Ctx.Dialogs.Exec(*FrmAIC_); }
+void TMainForms::MainMenuToolAICClick() {
+    S_.Ctx.Dialogs.Exec(*FrmAIC_);
+    S_.Display.ShowExposureInForce();
+}
 
 void TMainForms::MainMenuViewETLinearTestClick() {
     FrmETLinearTest_->show();

@@ -225,10 +225,16 @@ void TEtcWizard::StartClick(const TStartInput &Input) {
         return;
     }
     if (!Automatic_) {
+        // A row the device cannot take would be measured at another
+        // exposure than the fit is told.
+        const std::int64_t max = std::max(S_->MaxExposureTime, MinET());
         for (int r = 1; r <= RowCount(); ++r) {
-            if (!kv::ParseInteger(Row(r).Exposure)) {
+            const auto exposure = kv::ParseInteger(Row(r).Exposure);
+            if (!exposure || *exposure < MinET() || *exposure > max) {
                 View_.SelectRow(r);
-                Messages_.Error(InvalidExposureMessage(r));
+                Messages_.Error(exposure ? InvalidExposureMessage(r) + " The spectrometer takes " +
+                                               std::to_string(MinET()) + " to " + std::to_string(max) + " us."
+                                         : InvalidExposureMessage(r));
                 return;
             }
         }
@@ -279,7 +285,11 @@ void TEtcWizard::ListRunStep() {
     if (!MeasurementReady()) return;
     Timer_.Stop();
     const double mean = Request.MeasureMean;
-    Rows_[static_cast<std::size_t>(CurrentRow_ - 1)].Output = FormatPattern(mean, "0.###");
+    TEtcListRowText &row = Rows_[static_cast<std::size_t>(CurrentRow_ - 1)];
+    row.Output = FormatPattern(mean, "0.###");
+    // The row lists the exposure it was measured at (the device's own step),
+    // so the fit and the saved table hold what was measured.
+    if (kv::ParseInteger(row.Exposure) != Request.FrameExposure) row.Exposure = std::to_string(Request.FrameExposure);
     SeriesData_.push_back({static_cast<double>(Request.FrameExposure), mean});
     if (CurrentRow_ < RowCount()) {
         ++CurrentRow_;
@@ -340,7 +350,23 @@ void TEtcWizard::SearchStep() {
 void TEtcWizard::GiveUpSearch() {
     State_ = TState::Idle;
     View_.WizardChanged();
-    Messages_.Error(SearchFailed);
+    // What the last frame showed says what to change.
+    const double mean = Request.MeasureMean;
+    const std::int32_t exposure = Request.FrameExposure;
+    const std::string measured = "The output was " + FormatPattern(mean, "0.###") + " at " + std::to_string(exposure) +
+                                 " us, for a target of " + std::to_string(TargetOutput_) + " to " +
+                                 FormatPattern(TargetBand * TargetOutput_, "0.###") + ". ";
+    std::string advice;
+    if (mean > TargetBand * TargetOutput_ && exposure <= MinET())
+        advice = "Even the shortest exposure time gives too much: cover part of the light, or raise the "
+                 "Maximum CCD Output.";
+    else if (mean < TargetOutput_ && exposure >= S_->MaxExposureTime)
+        advice = "Even the longest exposure time gives too little: lower the Maximum CCD Output, or give more light.";
+    else
+        advice = "No exposure time tried gives an output within the target: lower the Maximum CCD Output, cover "
+                 "part of the light so that a longer exposure time reaches the target, or set the exposure times "
+                 "by hand (manual mode).";
+    Messages_.Error(std::string(SearchFailed) + "\r" + measured + advice);
 }
 
 void TEtcWizard::FillFromMaxExposure() {

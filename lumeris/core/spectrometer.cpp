@@ -115,17 +115,32 @@ void TSpectrometer::InitCalibrationData() {
     ETCCalData = {};
 }
 
+namespace {
+
+// One of the library's texts about the calibration load, sized first.
+std::string CalibrationLoadText(IQuellan &Q, std::int32_t Dev,
+                                std::int32_t (IQuellan::*Get)(std::int32_t, char *, std::int32_t)) {
+    const std::int32_t length = (Q.*Get)(Dev, nullptr, 0);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const std::int32_t read = (Q.*Get)(Dev, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::clamp(read, 0, length)));
+    return text;
+}
+
+} // namespace
+
 void TSpectrometer::ReadCalibrationReport() {
     auto &q = Env_.Quellan;
-    const std::int32_t length = q.GetDeviceCalibrationReport(DeviceIndex, nullptr, 0);
-    if (length <= 0) return;
-    std::string report(static_cast<std::size_t>(length) + 1, '\0');
-    const std::int32_t read = q.GetDeviceCalibrationReport(DeviceIndex, report.data(), length + 1);
-    report.resize(static_cast<std::size_t>(std::clamp(read, 0, length)));
+    const std::string device = ModuleNo + " " + SerialNo;
+    if (const std::string note = CalibrationLoadText(q, DeviceIndex, &IQuellan::GetDeviceCalibrationNotes);
+        !note.empty())
+        CalibrationNote = "The calibration of spectrometer " + device + ":\n" + note;
+    const std::string report = CalibrationLoadText(q, DeviceIndex, &IQuellan::GetDeviceCalibrationReport);
     if (report.empty()) return;
     // The library names the file on the first line, then each problem.
     const std::size_t lineEnd = report.find('\n');
-    CalibrationMessage = "The calibration of spectrometer " + ModuleNo + " " + SerialNo +
+    CalibrationMessage = "The calibration of spectrometer " + device +
                          " did not load as it was stored.\nCalibration file: " + report.substr(0, lineEnd);
     if (lineEnd != std::string::npos) CalibrationMessage += "\n" + report.substr(lineEnd + 1);
 }

@@ -127,6 +127,10 @@ class TSpectrometer {
     // message for the user that names the file and each problem; empty when
     // they loaded as stored.
     std::string CalibrationMessage;
+    // What the library had to tell about that load though nothing failed
+    // (which copy of the calibration is in use, and why), as information
+    // for the user; empty mostly.
+    std::string CalibrationNote;
 
     // ---- Calibrations (the library holds the master copy).
     TWavCalibPara WavCalPara{};

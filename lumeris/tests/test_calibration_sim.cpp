@@ -667,7 +667,8 @@ void TestCalibrationSim::wavelengthEditSurvivesAProgramRestartChild() {
 
 // The device comes back with the calibration it had before (as when it was
 // calibrated again on another computer): the program loads the device's
-// calibration whole, not mixed with the file's ETC table, and says so.
+// calibration whole, not mixed with the file's ETC table, and says so once,
+// as information: the file is brought in line, so the next start is quiet.
 void TestCalibrationSim::deviceCalibratedElsewhereIsLoadedWhole() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -689,12 +690,19 @@ void TestCalibrationSim::deviceCalibratedElsewhereIsLoadedWholeChild() {
         QSKIP("the second start of deviceCalibratedElsewhereIsLoadedWhole");
     Session s(qEnvironmentVariable("KV_PARENT_WORK").toStdString());
     PrepareCamera();
-    QTRY_VERIFY_WITH_TIMEOUT(!s.Messages.Errors.empty(), 5000);
-    const std::string &message = s.Messages.Errors.front();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Messages.Informations.empty(), 5000);
+    const std::string message = s.Messages.Informations.front();
     qInfo("%s", message.c_str());
-    QVERIFY(message.find("CalibrationPara.xml") != std::string::npos);
+    QVERIFY(message.find("CalibrationPara.xml.bak") != std::string::npos);
     QVERIFY(message.find("The ETC calibration in the device differs") != std::string::npos);
-    s.Messages.Errors.clear();
+    QVERIFY(message.find("The device's is in use") != std::string::npos);
+    QVERIFY2(s.Messages.Errors.empty(), s.Messages.Errors.empty() ? "" : s.Messages.Errors.front().c_str());
+    s.Messages.Informations.clear();
+    s.Restart();
+    PrepareCamera();
+    QCoreApplication::processEvents(); // a message queued at start would show now
+    QVERIFY(s.Messages.Informations.empty());
+    QVERIFY(s.Messages.Errors.empty());
     // The device's own ETC calibration, and nothing of the file's: its
     // polynomial on every pixel.
     const TETCCalibPara etc = s.S().ETCCalPara;

@@ -105,6 +105,7 @@ class TestFrmMain : public QObject {
     void noDeviceState_data();
     void noDeviceState();
     void spectrometerCreationFailure();
+    void calibrationLoadIsToldByWhatHappened();
     void deviceIdentity_data();
     void deviceIdentity();
     void closeOrder();
@@ -240,6 +241,25 @@ void TestFrmMain::spectrometerCreationFailure() {
     w->close();
     QCOMPARE(s.Quellan.CallCount("UnInitDevice"), std::size_t(1));
     QVERIFY(!SettingsFilesExist(s.G));
+}
+
+// A calibration that loaded as stored but has a word to say (which copy is
+// in use) is information; one that did not load as stored is an error.
+void TestFrmMain::calibrationLoadIsToldByWhatHappened() {
+    {
+        Session s;
+        s.Quellan.CalibrationNotes = "The device's is in use.";
+        auto w = s.Open();
+        QTRY_COMPARE(s.Messages.Informations.size(), std::size_t(1));
+        QVERIFY(s.Messages.Informations[0].ends_with(":\nThe device's is in use."));
+        QVERIFY(s.Messages.Errors.empty());
+    }
+    Session s;
+    s.Quellan.CalibrationReport = "F\nslice 1: WAVELENGTH: no coefs_a0 element";
+    auto w = s.Open();
+    QTRY_COMPARE(s.Messages.Errors.size(), std::size_t(1));
+    QVERIFY(s.Messages.Errors[0].find("did not load as it was stored") != std::string::npos);
+    QVERIFY(s.Messages.Informations.empty());
 }
 
 void TestFrmMain::deviceIdentity_data() {

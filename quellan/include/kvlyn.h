@@ -162,6 +162,14 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceGPIOInOut(int32_t Dev, int32_t Outpu
  * report's whole length: 0 when everything loaded as stored; -1 bad Dev. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceCalibrationReport(int32_t Dev, char *Text,
                                                               int32_t Size);
+/* What the host should tell its user about the same load though nothing
+ * failed, as lines in the same form: for a model that keeps its
+ * calibration in the device, which copy is in use when the calibration
+ * file held another one, and that the file was brought in line with it
+ * (the former file kept as CalibrationPara.xml.bak). Same copying and
+ * result as KVLYN_GetDeviceCalibrationReport: 0 when there is nothing to
+ * tell. */
+KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceCalibrationNotes(int32_t Dev, char *Text, int32_t Size);
 
 /* *Coefs := the slice's eight reals A0..A3, B0..B3 (library-owned, valid
  * until KVLYN_UnInitDevice) and 1; *Coefs := NULL and -1 when the slice has

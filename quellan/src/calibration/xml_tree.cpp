@@ -177,11 +177,13 @@ xmlNode *AppendChildInNamespace(xmlNode *Parent, std::string_view Name, std::str
     return child;
 }
 
+void RemoveElement(xmlNode *Element) {
+    xmlUnlinkNode(Element);
+    xmlFreeNode(Element);
+}
+
 void RemoveChildren(xmlNode *Element) {
-    while (xmlNode *child = Element->children) {
-        xmlUnlinkNode(child);
-        xmlFreeNode(child);
-    }
+    while (xmlNode *child = Element->children) RemoveElement(child);
 }
 
 std::string Dump(xmlNode *Element, std::string_view Encoding) {

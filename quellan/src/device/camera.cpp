@@ -132,10 +132,14 @@ std::string TCamera::Name() const {
 void TCamera::LoadCalibration() {
     std::vector<std::string> Problems;
     CalibrationReport_.clear();
+    CalibrationNotes_.clear();
     try {
         LoadedCalibration Loaded = Store_->Load();
         CalibVersion_ = Loaded.Calibration.Version;
         Problems = std::move(Loaded.Problems);
+        for (const std::string &Note : Loaded.Notes)
+            CalibrationNotes_ += (CalibrationNotes_.empty() ? "" : "\n") + Note;
+        LogProblems(Name(), Loaded.Notes);
         const std::vector<SliceCalibration> &Stored = Loaded.Calibration.Slices;
         for (std::size_t k = 0; k < Slices_.size() && k < Stored.size(); ++k)
             ApplyStored(*Slices_[k], Stored[k], static_cast<std::int32_t>(k + 1), Problems);

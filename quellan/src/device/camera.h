@@ -61,6 +61,9 @@ class TCamera : public TDevice {
     // What the last calibration load reported: the calibration file's name,
     // then one line per problem; empty when everything loaded as stored.
     const std::string &CalibrationReport() const { return CalibrationReport_; }
+    // What the user should know about that load though nothing failed (which
+    // copy of the calibration is in use, and why), a line each; empty mostly.
+    const std::string &CalibrationNotes() const { return CalibrationNotes_; }
 
     bool EngineRunning() const { return EngineRunning_; }
     bool Active() const { return Active_; }
@@ -173,6 +176,7 @@ class TCamera : public TDevice {
     bool EepromCalibration_ = false;
     CalibVersion CalibVersion_ = VersionNotRead;
     std::string CalibrationReport_;
+    std::string CalibrationNotes_;
 
     // Settings, as last sent.
     std::int32_t Exposure_ = 0;
