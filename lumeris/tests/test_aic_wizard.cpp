@@ -6,6 +6,7 @@
 
 #include "app_messages.h"
 #include "kv_text_files.h"
+#include "measure_steps.h"
 #include "tool_fixture.h"
 
 #include <cmath>
@@ -290,9 +291,9 @@ TEST_F(AicWizardTest, FitReportsTheCoefficientsOfWavelengthAndTheMeanDeviation) 
 }
 
 TEST_F(AicWizardTest, TimeOutIsAboutOnePointThreeTimesTheAveragedFramePlusTwoSeconds) {
-    EXPECT_EQ(AicTimeoutTicks(10000, 15), 21);
-    EXPECT_EQ(AicTimeoutTicks(2000000, 1), 4);
-    EXPECT_EQ(AicTimeoutTicks(100, 1), 3);
+    EXPECT_EQ(MeasureTimeoutSeconds(10000, 15), 21);
+    EXPECT_EQ(MeasureTimeoutSeconds(2000000, 1), 4);
+    EXPECT_EQ(MeasureTimeoutSeconds(100, 1), 3);
 
     S().SetAverageFrameNum(15);
     ASSERT_TRUE(W->Show());
