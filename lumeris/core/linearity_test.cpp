@@ -130,6 +130,7 @@ void TLinearityTest::DelayElapsed() {
         SetRequestedExposure(RequestedExposure_);
     }
     RequestMeasureFrame(Request, Grab_, TGrabSubMode::Normal);
+    if (Request.DeviceLost) ProcessMeasurement();
 }
 
 void TLinearityTest::ProcessMeasurement() {

@@ -17,7 +17,13 @@ std::int32_t SetMeasureExposure(TSpectrometer &S, std::int64_t Wanted) {
 void RequestMeasureFrame(TMeasureRequest &Request, IMeasureGrab &Grab, TGrabSubMode SubMode) {
     Request.DeviceLost = false;
     Request.MeasureRequested = 1;
-    Grab.StartMeasureGrab(SubMode);
+    try {
+        Grab.StartMeasureGrab(SubMode);
+    } catch (const DeviceLostError &) {
+        // No frame will come: the tool hears it where it looks for its frame.
+        Request.MeasureRequested = 0;
+        Request.DeviceLost = true;
+    }
 }
 
 TMeasuredFrame MeasuredFrame(const TMeasureRequest &Request, std::int32_t Requested) {

@@ -23,7 +23,8 @@ class TSpectrometer;
 std::int32_t SetMeasureExposure(TSpectrometer &S, std::int64_t Wanted);
 
 // Opens Request and starts the one-frame grab that fills it, with a frame
-// exposed after the request (GrabController::StartMeasureGrab).
+// exposed after the request (GrabController::StartMeasureGrab). With the
+// device lost the request is marked so at once.
 void RequestMeasureFrame(TMeasureRequest &Request, IMeasureGrab &Grab, TGrabSubMode SubMode);
 
 enum class TMeasuredFrame { Waiting, OtherExposure, Ready };

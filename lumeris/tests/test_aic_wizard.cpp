@@ -313,6 +313,25 @@ TEST_F(AicWizardTest, TimeOutIsAboutOnePointThreeTimesTheAveragedFramePlusTwoSec
     EXPECT_EQ(W->Caption(First, Capture::Dark), "Start");
 }
 
+// The device lost while a capture waits: the step ends at the next tick
+// with the reason, and a new capture is refused the same way.
+TEST_F(AicWizardTest, ADeviceFaultEndsTheCaptureThatWaits) {
+    ASSERT_TRUE(W->Show());
+    W->SetExposure(First, 10);
+    W->StartDark(First);
+    Timer.Fire();
+    Source.Grab.EndGrabOnDeviceFault();
+    Timer.Fire();
+    EXPECT_FALSE(W->Busy());
+    EXPECT_FALSE(Timer.Active);
+    EXPECT_EQ(W->Caption(First, Capture::Dark), "Start");
+    EXPECT_THAT(Messages.Errors, ElementsAre(std::string(DeviceLostText)));
+    W->StartDark(First);
+    Timer.Fire();
+    EXPECT_FALSE(W->Busy());
+    EXPECT_EQ(Messages.Errors.size(), 2u);
+}
+
 TEST_F(AicWizardTest, StartDelayCountsDownInMinutesAndSecondsBeforeTheGrab) {
     ASSERT_TRUE(W->Show());
     W->SetExposure(First, 10);
