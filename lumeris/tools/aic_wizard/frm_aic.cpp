@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QShowEvent>
 
+#include <algorithm>
+
 namespace lumeris {
 
 namespace {
@@ -43,6 +45,8 @@ TFrmAIC::TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGra
         capture->setMinimumWidth(capture->sizeHint().width());
         capture->setText(caption);
     }
+    // The steps' panel makes room for them.
+    ui.PanelSteps->setMaximumWidth(std::max(ui.PanelSteps->maximumWidth(), ui.PanelSteps->minimumSizeHint().width()));
     SetupChart();
     ui.Grid->setColumnCount(2);
     ui.Grid->setHorizontalHeaderLabels({QStringLiteral("Wavelength"), QStringLiteral("Intensity")});

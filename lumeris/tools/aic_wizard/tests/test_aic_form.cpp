@@ -255,12 +255,14 @@ void TestAicForm::aTimedOutCaptureSaysSoInFull() {
     auto *dark = w.C<QPushButton>("BtnGetFirstDrk");
     w.Click("BtnGetFirstDrk");
     QTRY_COMPARE_WITH_TIMEOUT(dark->text(), QStringLiteral("TimeOut,Restart"), 10000);
+    KeepPicture(w.Form, QStringLiteral("aic_wizard_timed_out.png"));
     for (const char *name : {"BtnGetRawFirst", "BtnGetFirstDrk", "BtnGetRawSecond", "BtnGetSecondDrk"}) {
         auto *button = w.C<QPushButton>(name);
         button->setText(dark->text());
-        QVERIFY2(
-            button->width() >= button->sizeHint().width(),
-            qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(button->width()).arg(button->sizeHint().width())));
+        // Neither the button nor its group may cut the caption.
+        const int shown = button->visibleRegion().boundingRect().width();
+        QVERIFY2(shown >= button->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(shown).arg(button->sizeHint().width())));
     }
 }
 
