@@ -486,6 +486,14 @@ void TFrmMain::ShowGrabButtons(const TGrabButtons &B) {
     ShowImage(*Ui_->TBtnGrabPixelModeTime, B.PixelModeImage, ":/icons/grab_pixel_time.svg",
               QStringLiteral("Start Pixel Monitoring"));
     Ui_->TBtnGrabTimeLine->setEnabled(B.TimeLine);
+    if (!B.DeviceLost) return;
+    // Each grab button answers with this when clicked; its tip says so before.
+    const QString lost = FromView(DeviceLostText);
+    for (QAction *button : {Ui_->TBtnGrabOnce, Ui_->TBtnGrabOverLay, Ui_->TBtnGrabContinue, Ui_->TBtnGrabRef,
+                            Ui_->TBtnGrabDrk, Ui_->TBtnGrabPixelModeTime, Ui_->TBtnGrabTimeLine}) {
+        button->setToolTip(button->text() + u'\n' + lost);
+        button->setStatusTip(lost);
+    }
 }
 
 void TFrmMain::ShowFrameRate(const std::string &Text) { StatusPaneTest2->setText(QString::fromStdString(Text)); }

@@ -132,6 +132,7 @@ void TMainForms::MainMenuSetupChartClick() { S_.Ctx.Dialogs.Exec(*FrmSettingChar
 
 void TMainForms::TBtnGrabTimeLineClick() {
     if (!S_.G.Spectrometer) return;
+    S_.Grab.RefuseIfDeviceLost();
     if (const auto refusal = PrepareTimeLineGrab(S_.G.TimeLineCtrl, S_.Display.DisplayKind())) {
         S_.Ctx.Messages.Information(*refusal);
         return;

@@ -179,11 +179,23 @@ void TEtcWizard::StartTimer() {
         });
 }
 
-void TEtcWizard::RequestMeasurement() { RequestMeasureFrame(Request, Grab_, TGrabSubMode::Calibration); }
+void TEtcWizard::RequestMeasurement() {
+    WaitedMs_ = 0;
+    RequestMeasureFrame(Request, Grab_, TGrabSubMode::Calibration);
+}
 
 bool TEtcWizard::MeasurementReady() {
     switch (MeasuredFrame(Request, RequestedExposure_)) {
-    case TMeasuredFrame::Waiting: return false;
+    case TMeasuredFrame::Waiting: {
+        // A device that sends nothing, with no fault reported, ends the run
+        // too; the step timer's failure path shows why.
+        WaitedMs_ += StepInterval.count();
+        const int limit = MeasureTimeoutSeconds(RequestedExposure_, S_->AverageCount);
+        if (WaitedMs_ <= std::int64_t{limit} * 1000) return false;
+        Request.MeasureRequested = 0;
+        throw std::runtime_error("No frame came from the spectrometer within " + std::to_string(limit) +
+                                 " s: the ETC calibration has stopped.");
+    }
     case TMeasuredFrame::OtherExposure:
         SetRequestedExposure(RequestedExposure_);
         RequestMeasurement();

@@ -8,6 +8,7 @@
 #include "chart.h"
 #include "dm_invisual.h"
 #include "frame_display.h"
+#include "grab_controller.h"
 #include "frm_main.h"
 #include "sim_camera.h"
 #include "sim_session.h"
@@ -226,13 +227,15 @@ void TestAcquisitionSim::unplugDuringContinuous() {
     kvsim::bus().setFault(0, kvsim::Fault::Disconnect);
     QTRY_COMPARE_WITH_TIMEOUT(s.Messages.Errors.size(), std::size_t(1), 10000);
     QCOMPARE(s.Messages.Errors[0], std::string("Error communication with Spectrometer,please restart the software"));
-    // The window still answers: grabbing has stopped, the buttons work, the views change.
+    // The window still answers: grabbing has stopped, a grab says why it
+    // cannot start, the views change.
     QCOMPARE(cont->property("imageIndex").toInt(), 20);
     Button(*w, "TBtnGrabOnce")->trigger();
     w->FrameDisplay()->SelectView(dkRaw);
     QCOMPARE(w->FrameDisplay()->DisplayKind(), int(dkRaw));
     QTest::qWait(500);
-    QCOMPARE(s.Messages.Errors.size(), std::size_t(1));
+    QCOMPARE(s.Messages.Errors.size(), std::size_t(2));
+    QCOMPARE(s.Messages.Errors[1], std::string(DeviceLostText));
     w->close();
     kvsim::bus().setFault(0, kvsim::Fault::None);
     kvsim::bus().reconnect(0);

@@ -191,6 +191,52 @@ TEST_F(EtcWizardTest, StopLeavesThePendingRequestAndTurnsTheTimerOff) {
     EXPECT_EQ(W.Request.MeasureRequested, 1);
 }
 
+// A run never waits for ever: the device's fault, or a frame that does not
+// come within the time-out, ends it with a message, ready to start again.
+struct EndOfRun {
+    const char *Name;
+    bool Automatic;
+    bool Fault;       // else no frame comes at all
+    int TicksWaiting; // the ticks it still waits after the last frame
+    const char *Message;
+};
+
+class EtcWizardEndTest : public EtcWizardTest, public ::testing::WithParamInterface<EndOfRun> {};
+
+TEST_P(EtcWizardEndTest, ARunEndsOnTheDeviceFaultOrWhenNoFrameComes) {
+    const EndOfRun &c = GetParam();
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.SetAutomatic(c.Automatic);
+    W.StartClick({10, 20, 4000});
+    // Two rows (or search steps) measured, then the device fails or falls silent.
+    for (int i = 0; i < 2; ++i) {
+        Source.Deliver();
+        Timer.Fire();
+    }
+    if (c.Fault) Source.Grab.EndGrabOnDeviceFault();
+    for (int i = 0; i < c.TicksWaiting; ++i) Timer.Fire();
+    EXPECT_TRUE(W.Running());
+    EXPECT_TRUE(Messages.Errors.empty());
+    Timer.Fire();
+    EXPECT_FALSE(W.Running());
+    EXPECT_EQ(W.Caption(), "Start ETC Calibration");
+    EXPECT_FALSE(Timer.Active);
+    ASSERT_EQ(Messages.Errors.size(), 1u);
+    EXPECT_THAT(Messages.Errors[0], ::testing::HasSubstr(c.Message));
+    // A late frame is taken by no one.
+    EXPECT_EQ(W.Request.MeasureRequested, 0);
+}
+
+// 15 frames of at most 3 ms, each counted a second: 1.3 x 15 + 2 = 21 s.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EtcWizardEndTest,
+    ::testing::Values(EndOfRun{"ListRunFault", false, true, 0, "The spectrometer is no longer connected"},
+                      EndOfRun{"SearchFault", true, true, 0, "The spectrometer is no longer connected"},
+                      EndOfRun{"ListRunSilence", false, false, 21, "No frame came from the spectrometer within 21 s"},
+                      EndOfRun{"SearchSilence", true, false, 21, "No frame came from the spectrometer within 21 s"}),
+    [](const ::testing::TestParamInfo<EndOfRun> &Info) { return std::string(Info.param.Name); });
+
 // A linear sensor: the search finds the exposure of the target output and
 // fills the list from it.
 TEST_F(EtcWizardTest, AutomaticSearchFillsTheListFromTheExposureFound) {
