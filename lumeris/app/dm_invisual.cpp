@@ -1,9 +1,7 @@
 #include "dm_invisual.h"
 
 #include "app_config.h"
-#include "app_texts.h"
 #include "event_log.h"
-#include "qt_text.h"
 #include "seams.h"
 
 #include <QAction>
@@ -20,10 +18,9 @@ namespace {
 enum ItemFlag : unsigned {
     Submenu = 1,
     Hidden = 2,
-    Disabled = 4, // disabled by the form at start
+    Disabled = 4, // disabled at start, until the window enables or binds it
     Checkable = 8,
     Checked = 16,
-    NotYet = 32, // its command comes with a later version: disabled, with a note
 };
 
 struct MenuItem {
@@ -37,21 +34,21 @@ struct MenuItem {
 // initial states of the form.
 constexpr MenuItem DeviceMenu[] = {
     {"", "MainMenuFile", "File", Submenu},
-    {"MainMenuFile", "MainMenuFileLoad", "Load", NotYet},
-    {"MainMenuFile", "MainMenuFileSaveAs", "Save As...", NotYet},
+    {"MainMenuFile", "MainMenuFileLoad", "Load", Disabled},
+    {"MainMenuFile", "MainMenuFileSaveAs", "Save As...", Disabled},
     {"MainMenuFile", "MainMenuFileExportTo", "Export To", Submenu},
-    {"MainMenuFileExportTo", "MainMenuFileExportToSPC", "SPC File", NotYet},
+    {"MainMenuFileExportTo", "MainMenuFileExportToSPC", "SPC File", Disabled},
     {"MainMenuFile", "MainMenuFileSaveMainChart", "Save MainChart As", Submenu},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsText", "Text Data File", NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsCSV", "CSV Data File", NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAspdf", "PDF File", Hidden | NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsbmp", "BMP File", NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartPrint", "Print", NotYet},
-    {"MainMenuFile", "MainMenuFilePrint", "Print Current Chart", NotYet},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsText", "Text Data File", Disabled},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsCSV", "CSV Data File", Disabled},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAspdf", "PDF File", Hidden | Disabled},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsbmp", "BMP File", Disabled},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartPrint", "Print", Disabled},
+    {"MainMenuFile", "MainMenuFilePrint", "Print Current Chart", Disabled},
     {"MainMenuFile", "MainMenuFilePrintCIE", "Print Current CIE View", Disabled},
     {"MainMenuFile", "MainMenuFilePrinter", "Printer Setup...", Hidden | Disabled},
     {"MainMenuFile", "MainMenuFileImport", "Import", Submenu | Hidden},
-    {"MainMenuFileImport", "MainMenuFileImportParameter", "Import Parameter File", NotYet},
+    {"MainMenuFileImport", "MainMenuFileImportParameter", "Import Parameter File", Disabled},
     {"MainMenuFile", "MainMenuFileExit", "Exit", 0},
 
     {"", "MainMenuView", "View", Submenu},
@@ -88,6 +85,7 @@ constexpr MenuItem DeviceMenu[] = {
     {"MainMenuSetup", "MainMenuSetupRefDrk", "Reference&&Dark File Setup", 0},
     {"MainMenuSetup", "MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", 0},
     {"MainMenuSetup", "MainMenuSetupCIE", "CIE Parameters", 0},
+    {"MainMenuSetup", "MainMenuSetupGPIO", "GPIO", 0},
 
     {"", "MainMenuHelp", "Help", Submenu},
     {"MainMenuHelp", "MainMenuHelpDoc", "Online Help", 0},
@@ -99,7 +97,7 @@ constexpr MenuItem DeviceMenu[] = {
 // The load-only menu of the no-device state.
 constexpr MenuItem VoidMenu[] = {
     {"", "VoidMenuFile", "File", Submenu},
-    {"VoidMenuFile", "VoidMenuFileLoad", "Load Data", NotYet},
+    {"VoidMenuFile", "VoidMenuFileLoad", "Load Data", Disabled},
     {"VoidMenuFile", "VoidMenuFileExit", "Exit", 0},
     {"", "VoidMenuHelp", "Help", Submenu},
     {"VoidMenuHelp", "VoidMenuHelpDoc", "Online Help", 0},
@@ -111,8 +109,7 @@ void ApplyFlags(QAction &Item, unsigned Flags) {
     Item.setVisible(!(Flags & Hidden));
     Item.setCheckable(Flags & Checkable);
     Item.setChecked(Flags & Checked);
-    Item.setEnabled(!(Flags & (Disabled | NotYet)));
-    if (Flags & NotYet) Item.setToolTip(FromView(text::NotAvailableYet));
+    Item.setEnabled(!(Flags & Disabled));
 }
 
 std::unique_ptr<QMenu> BuildMenu(const char *RootName, std::span<const MenuItem> Items) {
