@@ -139,7 +139,7 @@ std::int32_t IniFile::ReadInteger(std::string_view Section, std::string_view Key
 double IniFile::ReadFloat(std::string_view Section, std::string_view Key, double Default) const {
     std::string text = ReadString(Section, Key, "");
     if (const auto value = ParseReal(text)) return *value;
-    // The original wrote reals with the user's decimal separator.
+    // Files written on systems with a decimal comma keep reals as "1,5".
     if (std::count(text.begin(), text.end(), ',') == 1 && text.find('.') == std::string::npos) {
         std::replace(text.begin(), text.end(), ',', '.');
         if (const auto value = ParseReal(text)) return *value;

@@ -1,10 +1,8 @@
 #include "dm_invisual.h"
 
 #include "app_config.h"
-#include "app_texts.h"
 #include "event_log.h"
 #include "key_routes.h"
-#include "qt_text.h"
 #include "seams.h"
 
 #include <QAction>
@@ -21,10 +19,9 @@ namespace {
 enum ItemFlag : unsigned {
     Submenu = 1,
     Hidden = 2,
-    Disabled = 4, // disabled by the form at start
+    Disabled = 4, // disabled at start, until the window enables or binds it
     Checkable = 8,
     Checked = 16,
-    NotYet = 32, // its command comes with a later version: disabled, with a note
 };
 
 struct MenuItem {
@@ -38,21 +35,21 @@ struct MenuItem {
 // initial states of the form.
 constexpr MenuItem DeviceMenu[] = {
     {"", "MainMenuFile", "&File", Submenu},
-    {"MainMenuFile", "MainMenuFileLoad", "&Load", NotYet},
-    {"MainMenuFile", "MainMenuFileSaveAs", "Save &As...", NotYet},
+    {"MainMenuFile", "MainMenuFileLoad", "&Load", Disabled},
+    {"MainMenuFile", "MainMenuFileSaveAs", "Save &As...", Disabled},
     {"MainMenuFile", "MainMenuFileExportTo", "&Export To", Submenu},
-    {"MainMenuFileExportTo", "MainMenuFileExportToSPC", "&SPC File", NotYet},
+    {"MainMenuFileExportTo", "MainMenuFileExportToSPC", "&SPC File", Disabled},
     {"MainMenuFile", "MainMenuFileSaveMainChart", "Save &MainChart As", Submenu},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsText", "&Text Data File", NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsCSV", "&CSV Data File", NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAspdf", "&PDF File", Hidden | NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsbmp", "&BMP File", NotYet},
-    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartPrint", "P&rint", NotYet},
-    {"MainMenuFile", "MainMenuFilePrint", "&Print Current Chart", NotYet},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsText", "&Text Data File", Disabled},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsCSV", "&CSV Data File", Disabled},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAspdf", "&PDF File", Hidden | Disabled},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartAsbmp", "&BMP File", Disabled},
+    {"MainMenuFileSaveMainChart", "MainMenuFileSaveMainChartPrint", "P&rint", Disabled},
+    {"MainMenuFile", "MainMenuFilePrint", "&Print Current Chart", Disabled},
     {"MainMenuFile", "MainMenuFilePrintCIE", "Print Current CIE &View", Disabled},
     {"MainMenuFile", "MainMenuFilePrinter", "Printer Set&up...", Hidden | Disabled},
     {"MainMenuFile", "MainMenuFileImport", "&Import", Submenu | Hidden},
-    {"MainMenuFileImport", "MainMenuFileImportParameter", "&Import Parameter File", NotYet},
+    {"MainMenuFileImport", "MainMenuFileImportParameter", "&Import Parameter File", Disabled},
     {"MainMenuFile", "MainMenuFileExit", "E&xit", 0},
 
     {"", "MainMenuView", "&View", Submenu},
@@ -89,6 +86,7 @@ constexpr MenuItem DeviceMenu[] = {
     {"MainMenuSetup", "MainMenuSetupRefDrk", "&Reference&&Dark File Setup", 0},
     {"MainMenuSetup", "MainMenuSetupPixelMonitor", "&Pixel Monitoring Mode", 0},
     {"MainMenuSetup", "MainMenuSetupCIE", "C&IE Parameters", 0},
+    {"MainMenuSetup", "MainMenuSetupGPIO", "&GPIO", 0},
 
     {"", "MainMenuHelp", "&Help", Submenu},
     {"MainMenuHelp", "MainMenuHelpDoc", "&Online Help", 0},
@@ -100,7 +98,7 @@ constexpr MenuItem DeviceMenu[] = {
 // The load-only menu of the no-device state.
 constexpr MenuItem VoidMenu[] = {
     {"", "VoidMenuFile", "&File", Submenu},
-    {"VoidMenuFile", "VoidMenuFileLoad", "&Load Data", NotYet},
+    {"VoidMenuFile", "VoidMenuFileLoad", "&Load Data", Disabled},
     {"VoidMenuFile", "VoidMenuFileExit", "E&xit", 0},
     {"", "VoidMenuHelp", "&Help", Submenu},
     {"VoidMenuHelp", "VoidMenuHelpDoc", "&Online Help", 0},
@@ -125,8 +123,7 @@ void ApplyFlags(QAction &Item, unsigned Flags) {
     Item.setVisible(!(Flags & Hidden));
     Item.setCheckable(Flags & Checkable);
     Item.setChecked(Flags & Checked);
-    Item.setEnabled(!(Flags & (Disabled | NotYet)));
-    if (Flags & NotYet) Item.setToolTip(FromView(text::NotAvailableYet));
+    Item.setEnabled(!(Flags & Disabled));
 }
 
 std::unique_ptr<QMenu> BuildMenu(const char *RootName, std::span<const MenuItem> Items) {
@@ -163,12 +160,7 @@ TDMInvisual::TDMInvisual(IShell &Shell)
     TimerUpdateDataToGUI_->setObjectName(QStringLiteral("TimerUpdateDataToGUI"));
     TimerUpdateDataToGUI_->setInterval(50);
     AddEvent(" Create TDMInvisual");
-    for (const MenuKeys &k : MenuShortcuts) {
-        QAction &item = *Item(k.Name);
-        const QString note = item.toolTip();
-        SetShortcut(item, QKeySequence(k.Keys));
-        if (!item.isEnabled()) item.setToolTip(note); // the note of a later version stays
-    }
+    for (const MenuKeys &k : MenuShortcuts) SetShortcut(*Item(k.Name), QKeySequence(k.Keys));
     // The form binds the device menu's home-page item itself.
     connect(Item("MainMenuHelpHomePage"), &QAction::triggered, this, &TDMInvisual::MainMenuHelpHomePageClick);
 }

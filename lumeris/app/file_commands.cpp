@@ -1,5 +1,6 @@
 #include "file_commands.h"
 
+#include "cell_numbers.h"
 #include "app_context.h"
 #include "app_globals.h"
 #include "chart.h"
@@ -11,7 +12,6 @@
 
 #include "kv_text_files.h"
 
-#include <QLocale>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -131,8 +131,7 @@ void TFileCommands::SaveChartValues(std::string_view Filter, std::string_view Ex
 
 void TFileCommands::MainMenuFileSaveMainChartAsTextClick() {
     // The user's decimal separator, as the other tab-separated texts.
-    const QString point = QLocale().decimalPoint();
-    SaveChartValues(ChartTextFilter, "txt", '\t', point.size() == 1 ? point[0].toLatin1() : '.');
+    SaveChartValues(ChartTextFilter, "txt", '\t', UserDecimalSeparator());
 }
 
 void TFileCommands::MainMenuFileSaveMainChartAsCSVClick() {

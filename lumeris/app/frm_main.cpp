@@ -165,15 +165,14 @@ void TFrmMain::CreateStatusPanes() {
     StatusPaneTest2 = findChild<QLabel *>(QStringLiteral("StatusPaneTest2"));
 }
 
-// The buttons whose commands come with later versions: present, disabled,
-// and saying so.
+// The file buttons wait for the device state to bind their commands; the
+// debug dump's button comes with a later version and says so.
 void TFrmMain::MarkNotAvailableYet() {
-    const QString note = FromView(text::NotAvailableYet);
-    for (QAction *button :
-         {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint, Ui_->TBtnOpenSPCFile}) {
+    for (QAction *button : {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint})
         button->setEnabled(false);
-        button->setToolTip(button->text() + u'\n' + note);
-    }
+    QAction *dump = Ui_->TBtnOpenSPCFile;
+    dump->setEnabled(false);
+    dump->setToolTip(dump->text() + u'\n' + FromView(text::NotAvailableYet));
 }
 
 // The toolbar commands, which take no focus, reached from the keyboard:

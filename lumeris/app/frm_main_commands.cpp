@@ -94,6 +94,7 @@ void TFrmMain::BindFormCommands() {
     const std::pair<QAction *, void (TMainForms::*)()> items[] = {
         {dm.Item("MainMenuSetupRefDrk"), &TMainForms::MainMenuSetupRefDrkClick},
         {dm.Item("MainMenuSetupCIE"), &TMainForms::MainMenuSetupCIEClick},
+        {dm.Item("MainMenuSetupGPIO"), &TMainForms::MainMenuSetupGPIOClick},
         {Ui_->TBtnComment, &TMainForms::TBtnCommentClick},
         {dm.Item("MainMenuSetupSmooth"), &TMainForms::MainMenuSetupSmoothClick},
         {dm.Item("MainMenuSetupPixelMonitor"), &TMainForms::MainMenuSetupPixelMonitorClick},

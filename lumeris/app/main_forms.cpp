@@ -113,6 +113,8 @@ void TMainForms::MainMenuSetupCIEClick() {
 
 void TMainForms::MainMenuSetupSmoothClick() { S_.Ctx.Dialogs.Exec(*FrmDataSmooth_); }
 
+void TMainForms::MainMenuSetupGPIOClick() { S_.Ctx.Dialogs.Exec(*GPIOForm_); }
+
 void TMainForms::MainMenuSetupPixelMonitorClick() {
     const int result = S_.Ctx.Dialogs.Exec(*FormPixelMonitor_);
     if (result == PixelModeResultOK || result == PixelModeResultP7) GrabModeFromPixelMode();

@@ -6,6 +6,7 @@
 #include "event_log.h"
 #include "frm_main.h"
 #include "korvane_messages.h"
+#include "kv_text_files.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -45,6 +46,14 @@ bool CreateAppFolders(const AppGlobals &G, IUserMessages &Messages) {
     return true;
 }
 
+void RemoveStaleTemporaries(const AppGlobals &G) {
+    kv::RemoveStaleTemporaries(G.AppDataPath);
+    kv::RemoveStaleTemporaries(G.DataPath);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(G.AppDataPath, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec)) kv::RemoveStaleTemporaries(it->path());
+}
+
 int RunProgram(AppGlobals &G, const AppContext &Ctx, const std::function<void(TFrmMain &)> &Started) {
     if (!RunsGlibEventDispatcher()) {
         Ctx.Messages.Error(text::NoGlibEventLoop);
@@ -57,6 +66,7 @@ int RunProgram(AppGlobals &G, const AppContext &Ctx, const std::function<void(TF
         return 1;
     }
     if (!CreateAppFolders(G, Ctx.Messages)) return 1;
+    RemoveStaleTemporaries(G);
     G.AppVersion = MakeAppVersion(GetModuleVersion());
     G.AppState = AppStateDevice;
     // The name, not the display name: Qt would append that to every caption.

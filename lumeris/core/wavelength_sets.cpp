@@ -50,6 +50,28 @@ void EraseEverySection(kv::IniFile &Ini, const std::string &Section) {
 
 std::span<const TLampTable> LampTables() { return Lamps; }
 
+std::vector<TWavelengthSet> InstalledWavelengthSets() {
+    std::vector<TWavelengthSet> sets;
+    TWavelengthSet both{"Mercury-Argon", {}};
+    for (const TLampTable &lamp : Lamps) {
+        sets.push_back({lamp.Name, {lamp.Lines.begin(), lamp.Lines.end()}});
+        both.Wavelengths.insert(both.Wavelengths.end(), lamp.Lines.begin(), lamp.Lines.end());
+    }
+    sets.push_back(std::move(both));
+    return sets;
+}
+
+bool InstallWavelengthSets(const std::filesystem::path &Folder) {
+    const std::filesystem::path file = Folder / WavelengthSetsFileName;
+    std::error_code error;
+    if (std::filesystem::exists(file, error) || error) return false;
+    std::filesystem::create_directories(Folder, error);
+    TWavelengthSetFile sets(file);
+    for (const TWavelengthSet &set : InstalledWavelengthSets()) sets.Add(set);
+    sets.Save();
+    return true;
+}
+
 std::string SetSectionName(int Number) { return "Calibration Setting_" + std::to_string(Number); }
 
 std::string TrimmedSetName(std::string_view Name) { return std::string(kv::TrimBlanks(Name)); }

@@ -41,6 +41,14 @@ struct TLampTable {
 };
 std::span<const TLampTable> LampTables();
 
+// The fixed sets an installation starts with, from the lamp tables:
+// "Mercury", "Argon" and "Mercury-Argon" (the lines of both).
+std::vector<TWavelengthSet> InstalledWavelengthSets();
+// Writes them as sets 1..3 of WavelengthSetsFileName in Folder (made when
+// missing), unless that file exists already; whether it wrote the file.
+// Throws kv::IoError.
+bool InstallWavelengthSets(const std::filesystem::path &Folder);
+
 // "Calibration Setting_" + Number.
 std::string SetSectionName(int Number);
 

@@ -271,7 +271,7 @@ constexpr const char *SearchFailed = "Can not automatically Set exposure time.\r
 class SearchStepTest : public EtcWizardTest, public ::testing::WithParamInterface<SearchCase> {};
 
 // Target 1000 counts, minimum 100 us.
-TEST_P(SearchStepTest, MovesTheExposureAsSpecified) {
+TEST_P(SearchStepTest, MovesTheExposureTowardsTheTarget) {
     const SearchCase &c = GetParam();
     Source.Response = [&](std::int32_t t) {
         const auto it = c.Outputs.find(t);

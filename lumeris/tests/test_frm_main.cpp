@@ -130,6 +130,7 @@ class TestFrmMain : public QObject {
     void toolbarItems();
     void menuCaptionsAndStates();
     void accessibleNames();
+    void onlyTheDebugDumpWaitsForALaterVersion_data();
     void onlyTheDebugDumpWaitsForALaterVersion();
     void picturesLoad();
     void centredOnPrimaryScreen();
@@ -137,6 +138,7 @@ class TestFrmMain : public QObject {
     void folderFailure_data();
     void folderFailure();
     void folderFailureSaysWhy();
+    void startRemovesWhatKilledSavesLeft();
     void deviceInUseIsSaid_data();
     void deviceInUseIsSaid();
 };
@@ -728,10 +730,8 @@ void TestFrmMain::menuCaptionsAndStates() {
           "MainMenuSetupPixelMonitor", "MainMenuToolETC", "MainMenuToolAIC", "MainMenuViewWavCal", "MainMenuViewETC",
           "MainMenuViewAIC"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
-    for (const char *later : {"VoidMenuFileLoad"}) {
-        QVERIFY2(!dm.Item(later)->isEnabled(), later);
-        QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
-    }
+    // The load-only menu's load waits for the no-device state to bind it.
+    QVERIFY(!dm.Item("VoidMenuFileLoad")->isEnabled());
     for (const char *working : {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv", "TBtnPrint",
                                 "TBtnComment", "TBtnChartSetting", "TBtnGrabTimeLine"})
         QVERIFY2(Button(*w, working)->isEnabled(), working);
@@ -782,21 +782,31 @@ void TestFrmMain::accessibleNames() {
         }
 }
 
-// Every command of the device state is wired: the one item still marked for
-// a later version is the debug dump on the toolbar the window never shows.
+void TestFrmMain::onlyTheDebugDumpWaitsForALaterVersion_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("device") << 1;
+    QTest::newRow("no device") << 0;
+}
+
+// Every command is wired: the one item marked for a later version, in
+// either state and either menu, is the debug dump on the toolbar the window
+// never shows.
 void TestFrmMain::onlyTheDebugDumpWaitsForALaterVersion() {
+    QFETCH(int, count);
     Session s;
+    s.Quellan.DeviceCount = count;
     auto w = s.Open();
     const QString note = QString::fromUtf8(text::NotAvailableYet.data(), qsizetype(text::NotAvailableYet.size()));
     QList<QAction *> items = w->findChildren<QAction *>();
     items += w->DMInvisual()->MainMenuDevice().findChildren<QAction *>();
+    items += w->DMInvisual()->MainMenuVoid().findChildren<QAction *>();
     QStringList waiting;
     for (const QAction *item : items)
         if (item->toolTip().contains(note)) waiting << item->objectName();
     QCOMPARE(waiting, QStringList{QStringLiteral("TBtnOpenSPCFile")});
     QVERIFY(!w->findChild<QToolBar *>(QStringLiteral("ToolBarDebug"))->isVisibleTo(w.get()));
     // The wavelength tab's coefficient viewer.
-    QVERIFY(w->findChild<QToolButton *>(QStringLiteral("ToolBarCoeffSet"))->isEnabled());
+    if (count) QVERIFY(w->findChild<QToolButton *>(QStringLiteral("ToolBarCoeffSet"))->isEnabled());
 }
 
 // The toolbar pictures and the logo are drawings that need Qt's SVG support
@@ -889,6 +899,25 @@ void TestFrmMain::folderFailureSaysWhy() {
     const std::string folder = (s.Folder.Work / "gone" / "AppData").string();
     QCOMPARE(s.Messages.Errors, std::vector<std::string>{"Cannot Create App Para Directory \"" + folder +
                                                          "\": No such file or directory."});
+}
+
+// Saves killed half-way left their temporary files; the next start removes
+// them and nothing else.
+void TestFrmMain::startRemovesWhatKilledSavesLeft() {
+    Session s(false);
+    const fs::path work = s.Folder.Work;
+    fs::create_directories(work / "AppData" / "LYN-3648_0001");
+    fs::create_directories(work / "Data");
+    const fs::path stale[] = {
+        work / "AppData" / "para.ini.tmp0a1b2c3d", work / "AppData" / "pixel_mode.Ini.tmpdeadbeef",
+        work / "AppData" / "LYN-3648_0001" / "CalibrationPara.xml.tmp00000001", work / "Data" / "spec.kvd.tmp7f3e9a10"};
+    const fs::path kept[] = {work / "Data" / "spec.kvd", work / "Data" / "notes.tmp", work / "Data" / "spec.kvd.tmp123",
+                             work / "AppData" / "readme.txt"};
+    for (const fs::path &f : stale) WriteFile(f, "half");
+    for (const fs::path &f : kept) WriteFile(f, "kept");
+    QCOMPARE(RunProgram(s.G, s.Ctx, [](TFrmMain &w) { w.close(); }), 0);
+    for (const fs::path &f : stale) QVERIFY2(!fs::exists(f), f.c_str());
+    for (const fs::path &f : kept) QVERIFY2(fs::exists(f), f.c_str());
 }
 
 void TestFrmMain::deviceInUseIsSaid_data() {

@@ -230,6 +230,7 @@ void TestFrmMainCommands::deviceMenu_data() {
     row("MainMenuSetupRefDrk", "Reference&&Dark File Setup", 0, "dialog:FormRefDarkSetup");
     row("MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", 0, "dialog:FormPixelMonitor");
     row("MainMenuSetupCIE", "CIE Parameters", 0, "dialog:FrmCIESetting");
+    row("MainMenuSetupGPIO", "GPIO", 0, "dialog:GPIOForm");
     row("MainMenuHelp", "Help", Submenu);
     row("MainMenuHelpDoc", "Online Help", 0, "document");
     row("MainMenuHelpSpectrometer", "Spectrometer Info", Hidden);

@@ -306,6 +306,33 @@ TEST(LampTables, MercuryAndArgonLines) {
     EXPECT_EQ(lamps[1].Lines.back(), 922.45);
 }
 
+// What an installation puts in place: the lamps' lines as the three fixed
+// sets, which a new user's first own set then follows as set 4.
+TEST_F(WavelengthSetsTest, AnInstallationWritesTheThreeLampSetsFirst) {
+    const std::filesystem::path folder = Dir / "AppData";
+    ASSERT_TRUE(InstallWavelengthSets(folder));
+    TWavelengthSetFile sets(folder / WavelengthSetsFileName);
+    ASSERT_EQ(sets.Count(), FixedWavelengthSets);
+    EXPECT_EQ(sets.Name(1, ""), "Mercury");
+    EXPECT_EQ(sets.Name(2, ""), "Argon");
+    EXPECT_EQ(sets.Name(3, ""), "Mercury-Argon");
+    const auto lines = [](std::span<const double> L) { return std::vector<double>(L.begin(), L.end()); };
+    EXPECT_EQ(sets.CalibrationLines(1).Wavelengths, lines(LampTables()[0].Lines));
+    EXPECT_EQ(sets.CalibrationLines(2).Wavelengths, lines(LampTables()[1].Lines));
+    std::vector<double> both = lines(LampTables()[0].Lines);
+    both.insert(both.end(), LampTables()[1].Lines.begin(), LampTables()[1].Lines.end());
+    EXPECT_EQ(sets.CalibrationLines(3).Wavelengths, both);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(sets.CalibrationLines(n).Problem, "") << n;
+    EXPECT_EQ(sets.Add({"Mine", {500}}), 4);
+}
+
+TEST_F(WavelengthSetsTest, AnInstallationKeepsTheUsersFile) {
+    AddSets(1);
+    const std::string before = Text();
+    EXPECT_FALSE(InstallWavelengthSets(Dir.path()));
+    EXPECT_EQ(Text(), before);
+}
+
 TEST(CountSubstring, CountsOverlappingMatches) {
     struct Case {
         const char *Pattern;
