@@ -29,6 +29,8 @@
 #include "view_commands.h"
 #include "ui_FrmMain.h"
 
+#include "kv_text_files.h"
+
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -180,6 +182,9 @@ void TFrmMain::FormCreate() {
         // A failure here is reported once the window runs; start-up goes on.
         try {
             LoadSettings(G);
+            // Said now, not first at close after a session of changes.
+            if (const auto files = UnwritableSettingsFiles(G); !files.empty())
+                QueueError(UnwritableSettingsMessage(files));
             LoadRefDarkOnStart(G, [this](std::string Text) { QueueError(std::move(Text)); });
         } catch (const std::exception &e) {
             QueueError(e.what());
@@ -267,6 +272,10 @@ void TFrmMain::closeEvent(QCloseEvent *Event) {
 void TFrmMain::FormCloseQuery() {
     if (Closed_) return;
     Closed_ = true;
+    // Told while the window is still whole; the write at the end then says
+    // nothing more of these files.
+    const auto unwritable = UnwritableSettingsFiles(G);
+    if (!unwritable.empty()) Ctx_.Messages.Error(UnwritableSettingsMessage(unwritable));
     if (DeviceOpen_) {
         Ctx_.Quellan.UnInitDevice();
         DeviceOpen_ = false;
@@ -281,7 +290,13 @@ void TFrmMain::FormCloseQuery() {
     FrameDisplay_.reset();
     DMInvisual_.reset();
     if (G.Spectrometer) {
-        Guarded([&] { SaveSettings(G); });
+        Guarded([&] {
+            try {
+                SaveSettings(G);
+            } catch (const kv::IoError &) {
+                if (unwritable.empty()) throw;
+            }
+        });
         G.Spectrometer.reset();
     }
     G.Comments.reset();
