@@ -182,13 +182,12 @@ void TFrmMain::FormCreate() {
         // A failure here is reported once the window runs; start-up goes on.
         try {
             LoadSettings(G);
-            // Said now, not first at close after a session of changes.
-            if (const auto files = UnwritableSettingsFiles(G); !files.empty())
-                QueueError(UnwritableSettingsMessage(files));
             LoadRefDarkOnStart(G, [this](std::string Text) { QueueError(std::move(Text)); });
         } catch (const std::exception &e) {
             QueueError(e.what());
         }
+        // Said now, not first at close after a session of changes.
+        if (const auto files = UnwritableSettingsFiles(G); !files.empty()) QueueError(UnwritableSettingsMessage(files));
         InitGrabState(G);
     }
     CreateSubForms();
