@@ -42,6 +42,14 @@ bool HasSpectrumData(const AppGlobals &G) {
 
 TFileCommands::TFileCommands(AppGlobals &Globals, Surroundings S) : G(Globals), S_(std::move(S)) {}
 
+bool TFileCommands::SpectrumGrabbed() {
+    // Before the first frame (or after a fault cut it) series 0 holds zeros,
+    // which would be saved as a measured spectrum with its date and device.
+    if (G.Spectrometer->SeriesHeld[0]) return true;
+    S_.Messages.Information(NoSpectrumToSave);
+    return false;
+}
+
 std::optional<FileDialogAnswer> TFileCommands::AskSaveName(std::string_view Filter, std::string_view Ext,
                                                            bool DialogConfirms) {
     if (SaveFolder_.isEmpty() || !std::filesystem::is_directory(PathOf(SaveFolder_))) {
@@ -76,7 +84,7 @@ void TFileCommands::MainMenuFileLoadClick() {
 }
 
 void TFileCommands::MainMenuFileSaveAsClick() {
-    if (!G.Spectrometer) return;
+    if (!G.Spectrometer || !SpectrumGrabbed()) return;
     std::string filter;
     for (const auto *d : {&kv::SpectrumDataFileDesc, &kv::CsvFileDesc, &kv::TxtFileDesc}) {
         filter += std::string(d->Filter) + "|";
@@ -94,7 +102,7 @@ void TFileCommands::MainMenuFileSaveAsClick() {
 }
 
 void TFileCommands::TBtnSaveClick(const kv::tKV_FT_Descriptor &Desc) {
-    if (!HasSpectrumData(G)) return;
+    if (!HasSpectrumData(G) || !SpectrumGrabbed()) return;
     const auto answer = AskSaveName(Desc.Filter, Desc.Ext, false);
     if (!answer) return;
     const auto file = Confirmed(FileNameForSave(PathOf(answer->FileName), Desc, true));
@@ -104,7 +112,7 @@ void TFileCommands::TBtnSaveClick(const kv::tKV_FT_Descriptor &Desc) {
 }
 
 void TFileCommands::MainMenuFileExportToSPCClick() {
-    if (!G.Spectrometer) return;
+    if (!G.Spectrometer || !SpectrumGrabbed()) return;
     const auto answer = AskSaveName(SpcDialogFilter, "spc");
     if (!answer) return;
     SaveSPC(PathOf(answer->FileName), *G.Spectrometer, G.Comments);

@@ -27,6 +27,10 @@ class IUserMessages;
 // saves need.
 bool HasSpectrumData(const AppGlobals &G);
 
+// Why the spectrum saves refuse before the first grabbed frame.
+inline constexpr std::string_view NoSpectrumToSave =
+    "No spectrum has been grabbed yet: grab one before saving the spectrum.";
+
 class TFileCommands {
   public:
     struct Surroundings {
@@ -59,6 +63,8 @@ class TFileCommands {
     const QString &SaveFolder() const { return SaveFolder_; }
 
   private:
+    // Whether series 0 holds a grabbed frame; tells the user when not.
+    bool SpectrumGrabbed();
     // The save dialog with an empty name, in the folder of the last save
     // (DataPath while that is not a folder). DialogConfirms: the dialog asks
     // before replacing the name chosen, as that is the name written.

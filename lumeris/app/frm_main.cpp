@@ -31,6 +31,8 @@
 #include "accessible_widgets.h"
 #include "ui_FrmMain.h"
 
+#include "kv_text_files.h"
+
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -215,6 +217,8 @@ void TFrmMain::FormCreate() {
         } catch (const std::exception &e) {
             QueueError(e.what());
         }
+        // Said now, not first at close after a session of changes.
+        if (const auto files = UnwritableSettingsFiles(G); !files.empty()) QueueError(UnwritableSettingsMessage(files));
         InitGrabState(G);
     }
     CreateSubForms();
@@ -298,6 +302,10 @@ void TFrmMain::closeEvent(QCloseEvent *Event) {
 void TFrmMain::FormCloseQuery() {
     if (Closed_) return;
     Closed_ = true;
+    // Told while the window is still whole; the write at the end then says
+    // nothing more of these files.
+    const auto unwritable = UnwritableSettingsFiles(G);
+    if (!unwritable.empty()) Ctx_.Messages.Error(UnwritableSettingsMessage(unwritable));
     if (DeviceOpen_) {
         Ctx_.Quellan.UnInitDevice();
         DeviceOpen_ = false;
@@ -312,7 +320,13 @@ void TFrmMain::FormCloseQuery() {
     FrameDisplay_.reset();
     DMInvisual_.reset();
     if (G.Spectrometer) {
-        Guarded([&] { SaveSettings(G); });
+        Guarded([&] {
+            try {
+                SaveSettings(G);
+            } catch (const kv::IoError &) {
+                if (unwritable.empty()) throw;
+            }
+        });
         G.Spectrometer.reset();
     }
     G.Comments.reset();

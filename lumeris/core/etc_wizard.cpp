@@ -497,11 +497,12 @@ void TEtcWizard::Save() {
     // The coefficients as the grid shows them (nine significant digits).
     for (int k = 0; k < FitTerms_; ++k) para.Coefs[k] = CellToReal(CoefTexts_[static_cast<std::size_t>(k)]);
 
-    const bool paraSaved = S_->SaveETCCalPara(para) == 1;
-    if (!paraSaved) Messages_.Error(CoeffSaveFailed);
-    const bool dataSaved = S_->SaveETCCalData(table) == 1;
-    if (!dataSaved) Messages_.Error(DataSaveFailed);
-    if (paraSaved && dataSaved) Messages_.Information(Saved);
+    // One save of both: stopped half way, the file would hold the new
+    // coefficients beside an older table.
+    if (S_->SaveETCCalibration(para, table) == 1)
+        Messages_.Information(Saved);
+    else
+        Messages_.Error(std::string(CoeffSaveFailed) + "\r" + std::string(DataSaveFailed));
 }
 
 } // namespace lumeris

@@ -55,6 +55,8 @@ class IQuellan {
                                                           const TETCCalibPara *Para) = 0;
     virtual std::int32_t SaveDeviceSpectrometerETCCalData(std::int32_t Dev, std::int32_t Slice,
                                                           const TETCCalibData *Data) = 0;
+    virtual std::int32_t SaveDeviceSpectrometerETCCalibration(std::int32_t Dev, std::int32_t Slice,
+                                                              const TETCCalibPara *Para, const TETCCalibData *Data) = 0;
     virtual std::int32_t SaveDeviceSpectrometerAICCalPara(std::int32_t Dev, std::int32_t Slice,
                                                           const TAICCalibPara *Para) = 0;
 };

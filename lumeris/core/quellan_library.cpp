@@ -90,6 +90,10 @@ class QuellanLibraryFacade final : public IQuellan {
                                                   const TETCCalibData *Data) override {
         return KVLYN_SaveDeviceSpectrometerETCCalData(Dev, Slice, Data);
     }
+    std::int32_t SaveDeviceSpectrometerETCCalibration(std::int32_t Dev, std::int32_t Slice, const TETCCalibPara *Para,
+                                                      const TETCCalibData *Data) override {
+        return KVLYN_SaveDeviceSpectrometerETCCalibration(Dev, Slice, Para, Data);
+    }
     std::int32_t SaveDeviceSpectrometerAICCalPara(std::int32_t Dev, std::int32_t Slice,
                                                   const TAICCalibPara *Para) override {
         return KVLYN_SaveDeviceSpectrometerAICCalPara(Dev, Slice, Para);

@@ -54,9 +54,11 @@ TSpectrometer::TSpectrometer(std::int32_t Index, const TDevice &Device, TSpectro
         } catch (const std::invalid_argument &) {
             throw std::runtime_error(std::string(msg::CannotCreateDeviceDir));
         }
+        // A read-only AppData costs the device its folder, not the device:
+        // the library's calibration report tells the user that calibrations
+        // cannot be stored.
         std::filesystem::create_directories(DeviceDir, ec);
-        if (!std::filesystem::is_directory(DeviceDir))
-            throw std::runtime_error(std::string(msg::CannotCreateDeviceDir));
+        if (!std::filesystem::is_directory(DeviceDir, ec)) DeviceDir.clear();
     }
 
     ReadDeviceProperty();
@@ -281,16 +283,50 @@ int TSpectrometer::SaveWavCalPara(const TWavCalibPara &Para) {
     return result;
 }
 
-int TSpectrometer::SaveETCCalPara(const TETCCalibPara &Para) {
-    if (!Para.Valid) return -1;
+namespace {
+
+// The parameters as the library stores them: the coefficients beyond the
+// degree are zero.
+TETCCalibPara StoredETCPara(const TETCCalibPara &Para) {
     CheckETCDegree(Para.Degree);
     TETCCalibPara record{};
     record.Valid = 1;
     record.Slope = Para.Slope;
     record.Degree = Para.Degree;
     std::copy_n(Para.Coefs, Para.Degree, record.Coefs);
+    return record;
+}
+
+// The table as the library takes it, with the arrays it points into.
+struct ETCDataRecord {
+    explicit ETCDataRecord(const kv::TETCCalibTable &Data)
+        : Outputs(kv::LpArray<double>::copy_of(Data.Outputs)),
+          Times(kv::LpArray<std::int32_t>::copy_of(Data.ExposureTimes)), Record{Data.Count, Outputs.data(),
+                                                                                Times.data()} {}
+    kv::LpArray<double> Outputs;
+    kv::LpArray<std::int32_t> Times;
+    TETCCalibData Record;
+};
+
+} // namespace
+
+int TSpectrometer::SaveETCCalPara(const TETCCalibPara &Para) {
+    if (!Para.Valid) return -1;
+    const TETCCalibPara record = StoredETCPara(Para);
     const int result = Env_.Quellan.SaveDeviceSpectrometerETCCalPara(DeviceIndex, Slice1, &record);
     if (result == 1) SetETCCalPara(record);
+    return result;
+}
+
+int TSpectrometer::SaveETCCalibration(const TETCCalibPara &Para, const kv::TETCCalibTable &Data) {
+    if (!Para.Valid || !ETCTableFits(Data)) return -1;
+    const TETCCalibPara record = StoredETCPara(Para);
+    const ETCDataRecord table(Data);
+    const int result = Env_.Quellan.SaveDeviceSpectrometerETCCalibration(DeviceIndex, Slice1, &record, &table.Record);
+    if (result == 1) {
+        SetETCCalPara(record);
+        SetETCCalData(Data);
+    }
     return result;
 }
 
@@ -307,10 +343,8 @@ int TSpectrometer::SaveAICCalPara(const kv::TAICCalib &Para) {
 
 int TSpectrometer::SaveETCCalData(const kv::TETCCalibTable &Data) {
     if (!ETCTableFits(Data)) return -1;
-    const auto outputs = kv::LpArray<double>::copy_of(Data.Outputs);
-    const auto times = kv::LpArray<std::int32_t>::copy_of(Data.ExposureTimes);
-    const TETCCalibData record{Data.Count, outputs.data(), times.data()};
-    const int result = Env_.Quellan.SaveDeviceSpectrometerETCCalData(DeviceIndex, Slice1, &record);
+    const ETCDataRecord table(Data);
+    const int result = Env_.Quellan.SaveDeviceSpectrometerETCCalData(DeviceIndex, Slice1, &table.Record);
     if (result == 1) SetETCCalData(Data);
     return result;
 }

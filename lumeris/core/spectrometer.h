@@ -60,6 +60,9 @@ class TSpectrometer {
     int SaveETCCalPara(const TETCCalibPara &Para);
     int SaveAICCalPara(const kv::TAICCalib &Para);
     int SaveETCCalData(const kv::TETCCalibTable &Data);
+    // Both in one save, so that the calibration file never holds the one
+    // beside the other's predecessor; -1 when either would be refused.
+    int SaveETCCalibration(const TETCCalibPara &Para, const kv::TETCCalibTable &Data);
 
     // ---- Device settings; each keeps the old value when the library refuses.
     int SetExposureTime(std::int32_t Value);
@@ -117,7 +120,7 @@ class TSpectrometer {
     std::int32_t DeviceReserved[3]{};
     std::string ModuleNo;
     std::string SerialNo;
-    std::filesystem::path DeviceDir; // empty when AppData does not exist
+    std::filesystem::path DeviceDir; // empty when AppData does not exist or it cannot be made
     std::int32_t PixelCount = 0;
     std::int32_t MinExposureTime = 0;
     std::int32_t MaxExposureTime = 0;

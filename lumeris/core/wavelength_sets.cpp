@@ -2,6 +2,7 @@
 
 #include "kv_dataops.h"
 #include "kv_text_files.h"
+#include "own_ini_file.h"
 #include "qt_text.h"
 
 #include <QString>
@@ -85,7 +86,8 @@ std::optional<std::string> SetNameProblem(std::string_view Name) {
     return std::nullopt;
 }
 
-TWavelengthSetFile::TWavelengthSetFile(std::filesystem::path FileName) : Ini_(std::move(FileName)) {}
+TWavelengthSetFile::TWavelengthSetFile(const std::filesystem::path &FileName)
+    : Ini_(ReadOwnIniFile(FileName, "The wavelength set file", "its sets are not offered")) {}
 
 int TWavelengthSetFile::Count() const { return Clamp(Ini_.ReadInteger(CountSection, CountKey, 0), MaxWavelengthSets); }
 

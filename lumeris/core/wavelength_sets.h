@@ -62,8 +62,10 @@ std::optional<std::string> SetNameProblem(std::string_view Name);
 class TWavelengthSetFile {
   public:
     // Reads the file; a missing one holds no sets and Save creates it.
-    // Throws kv::IoError when it exists but cannot be read.
-    explicit TWavelengthSetFile(std::filesystem::path FileName);
+    // Throws kv::IoError when it exists but cannot be read, or when it is
+    // damaged (ReadOwnIniFile: it is then kept as "<name>.bad", and the next
+    // reader finds no sets).
+    explicit TWavelengthSetFile(const std::filesystem::path &FileName);
 
     // "TotalCount", cut to 0..MaxWavelengthSets.
     int Count() const;

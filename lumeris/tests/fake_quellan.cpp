@@ -181,6 +181,12 @@ std::int32_t FakeQuellan::SaveDeviceSpectrometerETCCalData(std::int32_t, std::in
     LastSavedETCDataCount = std::min(kv_lparray_count(D->Outputs), kv_lparray_count(D->ExposureTimes));
     return SaveResult;
 }
+std::int32_t FakeQuellan::SaveDeviceSpectrometerETCCalibration(std::int32_t, std::int32_t, const TETCCalibPara *,
+                                                               const TETCCalibData *D) {
+    Calls.push_back("SaveDeviceSpectrometerETCCalibration");
+    LastSavedETCDataCount = std::min(kv_lparray_count(D->Outputs), kv_lparray_count(D->ExposureTimes));
+    return SaveResult;
+}
 std::int32_t FakeQuellan::SaveDeviceSpectrometerAICCalPara(std::int32_t, std::int32_t, const TAICCalibPara *P) {
     Calls.push_back("SaveDeviceSpectrometerAICCalPara");
     LastSavedAICCount = kv_lparray_count(P->Coefs);

@@ -84,6 +84,8 @@ class FakeQuellan : public IQuellan {
     std::int32_t SaveDeviceSpectrometerWavCalPara(std::int32_t, std::int32_t, const double *) override;
     std::int32_t SaveDeviceSpectrometerETCCalPara(std::int32_t, std::int32_t, const TETCCalibPara *) override;
     std::int32_t SaveDeviceSpectrometerETCCalData(std::int32_t, std::int32_t, const TETCCalibData *) override;
+    std::int32_t SaveDeviceSpectrometerETCCalibration(std::int32_t, std::int32_t, const TETCCalibPara *,
+                                                      const TETCCalibData *) override;
     std::int32_t SaveDeviceSpectrometerAICCalPara(std::int32_t, std::int32_t, const TAICCalibPara *) override;
 };
 

@@ -6,6 +6,7 @@
 #include "kv_polyfit.h"
 #include "tool_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -435,6 +436,21 @@ TEST_F(EtcWizardTest, SaveStoresSlopeCoefficientsAndTableAndSaysSo) {
     EXPECT_EQ(Quellan.LastSavedETCDataCount, 30);
 }
 
+// The library replaces parameters and table in one write only when it is
+// handed both at once: two saves stopped between them would leave the new
+// coefficients beside the old table.
+TEST_F(EtcWizardTest, SaveHandsParametersAndTableOverInOneCall) {
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    W.Save();
+    std::vector<std::string> saves;
+    std::copy_if(Quellan.Calls.begin(), Quellan.Calls.end(), std::back_inserter(saves),
+                 [](const std::string &c) { return c.starts_with("Save"); });
+    EXPECT_THAT(saves, ElementsAre("SaveDeviceSpectrometerETCCalibration"));
+}
+
 TEST_F(EtcWizardTest, ATableTheLibraryWouldRefuseIsReportedAndNothingIsSaved) {
     W.Show();
     auto list = Ramp(30, 1000);
@@ -447,6 +463,7 @@ TEST_F(EtcWizardTest, ATableTheLibraryWouldRefuseIsReportedAndNothingIsSaved) {
                                              "rise from entry 5 to entry 6."));
     EXPECT_FALSE(Quellan.Called("SaveDeviceSpectrometerETCCalPara"));
     EXPECT_FALSE(Quellan.Called("SaveDeviceSpectrometerETCCalData"));
+    EXPECT_FALSE(Quellan.Called("SaveDeviceSpectrometerETCCalibration"));
 }
 
 TEST_F(EtcWizardTest, ASaveTheLibraryRefusesIsReported) {
@@ -457,7 +474,7 @@ TEST_F(EtcWizardTest, ASaveTheLibraryRefusesIsReported) {
     Quellan.SaveResult = -1;
     W.Save();
     EXPECT_THAT(Messages.Errors,
-                ElementsAre("Saving ETC Calibration Coeff Error!", "Saving ETC Calibration Data Error!"));
+                ElementsAre("Saving ETC Calibration Coeff Error!\rSaving ETC Calibration Data Error!"));
     EXPECT_TRUE(Messages.Informations.empty());
 }
 

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <deque>
+#include <functional>
 
 namespace lumeris::test {
 namespace {
@@ -52,6 +53,7 @@ struct Session {
             1, TDevice{0, 0, 0, Quellan.ModuleNo, Quellan.SerialNo},
             TSpectrometerEnv{Quellan, [](unsigned, std::intptr_t) {}, G.RefDrkFileCtrl, G.AppDataPath});
         G.Comments = std::vector<std::string>{"note"};
+        G.Spectrometer->SeriesHeld[0] = true;
     }
     QString Out(const char *Name) const { return QString::fromStdString((Folder.Work / "out" / Name).string()); }
     void Answer(const QString &Name, int FilterIndex = 1) {
@@ -86,6 +88,7 @@ class TestFileCommands : public QObject {
     void changedNameOverAnExistingFileIsAskedAbout();
     void replaceQuestionNamesTheWrittenFile();
     void nothingToSaveOpensNoDialog();
+    void noGrabbedSpectrumIsRefusedWithAMessage();
     void spcExportAndParameterImport();
     void chartValuesPictureAndPrint();
 };
@@ -194,6 +197,33 @@ void TestFileCommands::nothingToSaveOpensNoDialog() {
     t.Commands.TBtnSaveClick(kv::CsvFileDesc);
     QCOMPARE(t.Files.Requests.size(), std::size_t{1});
     QVERIFY(fs::is_empty(t.G.DataPath));
+}
+
+// A fresh start's series 0 is zeros: no file claims to hold a measured
+// spectrum of them.
+void TestFileCommands::noGrabbedSpectrumIsRefusedWithAMessage() {
+    Session s;
+    s.G.Spectrometer->SeriesHeld[0] = false;
+    const std::function<void()> commands[] = {
+        [&] { s.Commands.TBtnSaveClick(kv::SpectrumDataFileDesc); }, [&] { s.Commands.TBtnSaveClick(kv::TxtFileDesc); },
+        [&] { s.Commands.TBtnSaveClick(kv::CsvFileDesc); },          [&] { s.Commands.MainMenuFileSaveAsClick(); },
+        [&] { s.Commands.MainMenuFileExportToSPCClick(); },
+    };
+    std::size_t asked = 0;
+    for (const auto &command : commands) {
+        s.Answer(QString::fromStdString((s.G.DataPath / "zeros").string()));
+        command();
+        QVERIFY(s.Files.Requests.empty());
+        QCOMPARE(s.Messages.Informations.size(), ++asked);
+        QCOMPARE(s.Messages.Informations.back(), std::string(NoSpectrumToSave));
+        s.Files.Answers.clear();
+    }
+    QVERIFY(fs::is_empty(s.G.DataPath));
+
+    s.G.Spectrometer->SeriesHeld[0] = true;
+    s.Answer(QString::fromStdString((s.G.DataPath / "grabbed").string()));
+    s.Commands.TBtnSaveClick(kv::SpectrumDataFileDesc);
+    QVERIFY(fs::exists(s.G.DataPath / "grabbed.kvd"));
 }
 
 void TestFileCommands::spcExportAndParameterImport() {

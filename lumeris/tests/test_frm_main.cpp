@@ -109,6 +109,7 @@ class TestFrmMain : public QObject {
     void deviceIdentity_data();
     void deviceIdentity();
     void closeOrder();
+    void unwritableSettingsAreNamedAtStartAndAtClose();
     void grabStateFromStoredPixelMode_data();
     void grabStateFromStoredPixelMode();
     void referenceAndDarkLoadedAtStart();
@@ -326,6 +327,29 @@ void TestFrmMain::closeOrder() {
     QCOMPARE(s.Quellan.CallCount("UnInitDevice"), std::size_t(1));
     const auto after = s.Log.Lines();
     QCOMPARE(std::count(after.begin(), after.end(), "Destroy TSpectrometer"), 1);
+}
+
+// Settings that cannot be written: said at start, and at close one message
+// naming every file, while the window is still whole.
+void TestFrmMain::unwritableSettingsAreNamedAtStartAndAtClose() {
+    Session s;
+    // Names taken by folders: no save can replace them.
+    for (const char *name : {"pixel_mode.Ini", "para.ini"}) fs::create_directories(s.G.AppDataPath / name);
+    const std::string told = "The settings cannot be saved: \"" + (s.G.AppDataPath / "pixel_mode.Ini").string() +
+                             "\", \"" + (s.G.AppDataPath / "para.ini").string() +
+                             "\" cannot be written. Settings changed in this session are lost when the program "
+                             "closes.";
+    auto w = s.Open();
+    w->show();
+    QTRY_VERIFY(std::count(s.Messages.Errors.begin(), s.Messages.Errors.end(), told) == 1);
+
+    s.Messages.Errors.clear();
+    bool whole = false;
+    s.Messages.OnError = [&] { whole = w->DMInvisual() != nullptr && s.G.Spectrometer != nullptr; };
+    w->close();
+    QCOMPARE(s.Messages.Errors, std::vector<std::string>{told});
+    QVERIFY(whole);
+    QVERIFY(fs::is_directory(s.G.AppDataPath / "para.ini"));
 }
 
 void TestFrmMain::grabStateFromStoredPixelMode_data() {

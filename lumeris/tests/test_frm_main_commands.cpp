@@ -64,6 +64,8 @@ struct ShownWindow {
         Window->show();
         // What the window posted to itself while it was made.
         QCoreApplication::sendPostedEvents(Window.get());
+        // As after a grab: the spectrum saves then ask for their file.
+        if (S.G.Spectrometer) S.G.Spectrometer->SeriesHeld[0] = true;
     }
     TAboutBox Box;
     std::unique_ptr<TFrmMain> Window;

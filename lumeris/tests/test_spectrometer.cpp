@@ -44,12 +44,11 @@ TEST_F(SpectrometerTest, CreateFailuresRaiseTheirMessages) {
     Quellan.PropertyResult = 1;
     std::filesystem::remove_all(AppData / "LYN-2048E_13-0001");
     std::ofstream(AppData / "LYN-2048E_13-0001") << "a file where the folder belongs";
-    try {
-        Make();
-        FAIL() << "created without a device folder";
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "Can not Create Device Directory!");
-    }
+    // A folder that cannot be made (a read-only AppData) leaves the device
+    // working without one.
+    const auto s = Make();
+    EXPECT_TRUE(s->DeviceDir.empty());
+    EXPECT_EQ(s->PixelCount, Quellan.Property.PixelCount);
 }
 
 TEST_F(SpectrometerTest, DeviceFolderNameIsSanitisedAndAbsentWithoutAppData) {

@@ -294,6 +294,37 @@ TEST_F(WavelengthSetsTest, AnUnreadableFileIsReported) {
     EXPECT_THROW(TWavelengthSetFile{File()}, kv::IoError);
 }
 
+// A damaged file is neither read as "no sets" without a word nor lost at
+// the next save: it is kept beside, and the first reader says so.
+TEST_F(WavelengthSetsTest, ADamagedFileIsKeptAsideAndReported) {
+    const std::string cases[] = {
+        "garbage without a single section\r\n",
+        std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+        "[SettingCount]\r\nTotalCount=1\r\n[Calibration Setting_1]\r\nname=Ne\r\ncount=2\r\nw1=585.2\r\nw2=6",
+    };
+    const std::string file = File().string();
+    for (const std::string &damaged : cases) {
+        std::filesystem::remove(file + ".bad");
+        kv::test::write_bytes(File(), damaged);
+        try {
+            TWavelengthSetFile{File()};
+            ADD_FAILURE() << damaged << ": nothing reported";
+        } catch (const kv::IoError &e) {
+            EXPECT_EQ(std::string(e.what()), "The wavelength set file \"" + file +
+                                                 "\" is damaged: its sets are not offered. The damaged file is "
+                                                 "kept as \"" +
+                                                 file + ".bad\".");
+        }
+        EXPECT_EQ(kv::ReadFileBytes(file + ".bad"), damaged);
+        TWavelengthSetFile sets(File());
+        EXPECT_EQ(sets.Count(), 0);
+        sets.Add({"Ar", {811.531}});
+        sets.Save();
+        EXPECT_EQ(TWavelengthSetFile(File()).Count(), 1);
+        EXPECT_EQ(kv::ReadFileBytes(file + ".bad"), damaged);
+    }
+}
+
 TEST(LampTables, MercuryAndArgonLines) {
     const auto lamps = LampTables();
     ASSERT_EQ(lamps.size(), 2u);

@@ -223,6 +223,12 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_SaveDeviceSpectrometerETCCalPara(int32_t Dev,
  * the file only. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SaveDeviceSpectrometerETCCalData(int32_t Dev, int32_t Slice,
                                                                     const TETCCalibData *Data);
+/* The parameters and their table together, in one write of the calibration
+ * file, so that an interrupted save never leaves one beside the other's
+ * predecessor. Either record refused refuses both. */
+KVLYN_API int32_t KVLYN_CALL KVLYN_SaveDeviceSpectrometerETCCalibration(int32_t Dev, int32_t Slice,
+                                                                        const TETCCalibPara *Para,
+                                                                        const TETCCalibData *Data);
 /* Stored, not applied. Coefs: length-prefixed, PixelCount long. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SaveDeviceSpectrometerRRCCalPara(int32_t Dev, int32_t Slice,
                                                                     const TRRCCalibPara *Para);

@@ -56,6 +56,7 @@ const std::pair<const char *, const void *> Declared[] = {
     EXPORT(KVLYN_SaveDeviceSpectrometerWavCalPara),
     EXPORT(KVLYN_SaveDeviceSpectrometerETCCalPara),
     EXPORT(KVLYN_SaveDeviceSpectrometerETCCalData),
+    EXPORT(KVLYN_SaveDeviceSpectrometerETCCalibration),
     EXPORT(KVLYN_SaveDeviceSpectrometerRRCCalPara),
     EXPORT(KVLYN_SaveDeviceSpectrometerAICCalPara),
     EXPORT(KVLYN_GetDeviceSpectrometerFrameData),

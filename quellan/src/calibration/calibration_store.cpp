@@ -372,6 +372,23 @@ SaveResult CalibrationStore::SaveEtcTable(int Slice, const SliceGeometry &Geomet
         static_cast<const NoBlock *>(nullptr), false);
 }
 
+SaveResult CalibrationStore::SaveEtc(int Slice, const SliceGeometry &Geometry,
+                                     const TETCCalibPara &Para, const kv::TETCCalibTable &Table,
+                                     bool DeviceReady) {
+    const auto block = [&] {
+        WriteEepromBlock(*Eeprom_, EtcBlock, BuildEtcBlock(Para, TodayBlockDate()));
+    };
+    std::string problem = EtcParametersProblem(Para);
+    if (problem.empty()) problem = EtcTableProblem(Table);
+    return Save(
+        Slice, problem,
+        [&](CalibrationDocument &doc) {
+            doc.WriteEtcParameters(Slice, Geometry, Para);
+            doc.WriteEtcTable(Slice, Geometry, Table);
+        },
+        &block, DeviceReady);
+}
+
 SaveResult CalibrationStore::SaveRrc(int Slice, const SliceGeometry &Geometry,
                                      const kv::TRRCCalib &Para, bool DeviceReady) {
     const std::int32_t pixels = Device_.Sensor.PixelCount;

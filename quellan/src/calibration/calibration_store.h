@@ -107,6 +107,10 @@ class CalibrationStore {
     // The ETC table has no block: the file only.
     SaveResult SaveEtcTable(int Slice, const SliceGeometry &Geometry,
                             const kv::TETCCalibTable &Table);
+    // The parameters and their table in one write of the file (and the
+    // parameters' block); either record refused refuses both.
+    SaveResult SaveEtc(int Slice, const SliceGeometry &Geometry, const TETCCalibPara &Para,
+                       const kv::TETCCalibTable &Table, bool DeviceReady);
     SaveResult SaveRrc(int Slice, const SliceGeometry &Geometry, const kv::TRRCCalib &Para,
                        bool DeviceReady);
     SaveResult SaveAic(int Slice, const SliceGeometry &Geometry, const kv::TAICCalib &Para,

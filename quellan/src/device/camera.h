@@ -33,8 +33,8 @@ class TCamera : public TDevice {
     // Sets the camera up from its model and, when AppDataDir is given,
     // creates its folder AppDataDir/<module name>_<serial number>. A module
     // or serial number that cannot name a folder leaves the camera without
-    // one. Throws std::runtime_error("Device Directory Creation Error") when
-    // the folder cannot be created.
+    // one, and so does a folder that cannot be created (a read-only
+    // AppData), which the calibration report then names.
     TCamera(std::int32_t Slot, const std::filesystem::path &AppDataDir, TDeviceInfo Info,
             Framegate &Link);
     // The calibration store holds on to the camera's EEPROM pages.
@@ -112,6 +112,9 @@ class TCamera : public TDevice {
     TResult SaveETCCalPara(std::int32_t Index, const TETCCalibPara &Para);
     // The table has no EEPROM block: the file only.
     TResult SaveETCCalData(std::int32_t Index, const kv::TETCCalibTable &Table);
+    // Both in one write of the file; either refused refuses both.
+    TResult SaveETCCalibration(std::int32_t Index, const TETCCalibPara &Para,
+                               const kv::TETCCalibTable &Table);
     // Stored only: slices never apply relative-response coefficients.
     TResult SaveRRCCalPara(std::int32_t Index, const kv::TRRCCalib &Para);
     TResult SaveAICCalPara(std::int32_t Index, const kv::TAICCalib &Para);
@@ -177,6 +180,8 @@ class TCamera : public TDevice {
     CalibVersion CalibVersion_ = VersionNotRead;
     std::string CalibrationReport_;
     std::string CalibrationNotes_;
+    // Why the camera has no folder although it should have one.
+    std::string FolderProblem_;
 
     // Settings, as last sent.
     std::int32_t Exposure_ = 0;

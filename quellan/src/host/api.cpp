@@ -436,6 +436,17 @@ std::int32_t KVLYN_SaveDeviceSpectrometerETCCalData(std::int32_t Dev, std::int32
     });
 }
 
+std::int32_t KVLYN_SaveDeviceSpectrometerETCCalibration(std::int32_t Dev, std::int32_t Slice,
+                                                        const TETCCalibPara *Para,
+                                                        const TETCCalibData *Data) {
+    return Guarded(Failure, [&] {
+        TCamera *Cam = CameraOf(Dev);
+        if (!Cam || !Para || !Data) return Failure;
+        const auto Table = quellan::EtcTableFromHost(*Data);
+        return Table ? Cam->SaveETCCalibration(Slice, *Para, *Table) : Failure;
+    });
+}
+
 std::int32_t KVLYN_SaveDeviceSpectrometerRRCCalPara(std::int32_t Dev, std::int32_t Slice,
                                                     const TRRCCalibPara *Para) {
     return Guarded(Failure, [&] {
