@@ -117,7 +117,7 @@ TEST_F(ReportTexts, ColourValuesForTheAbsoluteKind) {
                            "Dominant Wavelenglength and Excitation Purity: CW: 495nm, EP: 0.3",
                            "",
                            "Absolute Parameters: Wavelength Range(380 , 780)",
-                           "Absolute Irradiance : 12.5(mW/(cm^2*nm))",
+                           "Absolute Irradiance : 12.5(mW/cm^2)",
                            "Illuminance : 250(lx)",
                            "",
                            "Mono-Spectral Quantities: Wavelength Range (500,600)",
@@ -161,12 +161,12 @@ TEST_F(MainWindowReports, CarryTheMeasurementsSettings) {
     EXPECT_TRUE(g.CIELines.isEmpty());
 
     s->DarkSubX = 0.3127;
-    const TReportContent c = ColourReportContent(*s, std::nullopt, dkDarkSubtracted);
+    const TReportContent c = ColourReportContent(*s, *s, std::nullopt, dkDarkSubtracted);
     EXPECT_EQ(c.Kind, ReportKind::Colour);
     EXPECT_EQ(c.DisplayOption, "Dark Subtracted Data");
     EXPECT_TRUE(c.CIELines[0].contains("0.3127"));
     EXPECT_TRUE(c.Comments.empty());
-    EXPECT_TRUE(ColourReportContent(*s, std::nullopt, dkRaw).CIELines.isEmpty());
+    EXPECT_TRUE(ColourReportContent(*s, *s, std::nullopt, dkRaw).CIELines.isEmpty());
 }
 
 // A unit glued to "n/a" ("n/anm", "n/a(lx)") reads as a value: a value that
@@ -181,7 +181,7 @@ TEST_F(MainWindowReports, AValueNotAvailableStandsWithoutItsUnit) {
     s->Purity = 0.25;
     s->FWHM = 20;
 
-    const QStringList report = ColourReportContent(*s, std::nullopt, dkAbsIrradiance).CIELines;
+    const QStringList report = ColourReportContent(*s, *s, std::nullopt, dkAbsIrradiance).CIELines;
     for (const char *line :
          {"Dominant Wavelenglength and Excitation Purity: DW: n/a, EP: 0.25", "Absolute Irradiance : n/a",
           "Illuminance : n/a", "Peak : n/a ;FWHM : 20 nm;Center Wavelength : n/a ;Centroid Wavelength : n/a;"})
@@ -196,7 +196,7 @@ TEST_F(MainWindowReports, AValueNotAvailableStandsWithoutItsUnit) {
         EXPECT_NE(std::find(page.begin(), page.end(), line), page.end()) << line;
 
     s->Irradiance = 0.0123;
-    const std::string unit(kv::IrradianceUnitName(s->AICCalPara.UnitIndex));
+    const std::string unit(kv::IntegratedIrradianceUnitName(s->AICCalPara.UnitIndex));
     const auto withValue = BuildCIEPage(*s, dkAbsIrradiance, '.').MemoLines;
     EXPECT_NE(std::find(withValue.begin(), withValue.end(), "    Irradiance: 0.0123(" + unit + ")"), withValue.end());
 }
