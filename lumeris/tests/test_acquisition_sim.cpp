@@ -6,6 +6,7 @@
 #include "app_globals.h"
 #include "artefacts.h"
 #include "chart.h"
+#include "cie_sheet.h"
 #include "dm_invisual.h"
 #include "frame_display.h"
 #include "frm_main.h"
@@ -542,7 +543,8 @@ void TestAcquisitionSim::savedColourBelongsToTheSavedArrays() {
     cont->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(s.Dispatched->count() >= 5, 10000);
     d.SelectView(dkAbsIrradiance);
-    QCOMPARE(sp.SetExposureTime(3000), 1);
+    sp.SetExposureTime(3000);
+    QCOMPARE(sp.Exposure, 3000);
     QList<qint32> exposures;
     connect(w.get(), &TFrmMain::frameDispatched, &d, [&](qint32, qint32 Exposure) { exposures << Exposure; });
     QTRY_VERIFY_WITH_TIMEOUT(exposures.count(3000) >= 3, 10000);

@@ -1,6 +1,7 @@
 // What the graph and colour reports say, for the main window's measurement
 // and for a viewer's file.
 #include "report_texts.h"
+#include "spectrum_file.h"
 
 #include "app_records.h"
 #include "cie_page.h"
@@ -167,6 +168,35 @@ TEST_F(MainWindowReports, CarryTheMeasurementsSettings) {
     EXPECT_TRUE(c.CIELines[0].contains("0.3127"));
     EXPECT_TRUE(c.Comments.empty());
     EXPECT_TRUE(ColourReportContent(*s, *s, std::nullopt, dkRaw).CIELines.isEmpty());
+}
+
+// Without a dark and without dark compensation the absolute irradiance
+// counts the sensor's offset as light: the colour report says so beside the
+// irradiance, the CIE page under it and a save in its comments.
+TEST_F(MainWindowReports, IrradianceWithTheSensorsOffsetIsSaidSo) {
+    auto s = Make();
+    s->AICCalPara.Valid = true;
+    struct Case {
+        bool AutoDark, DarkValid, Said;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+    for (const Case &c : cases) {
+        s->AutoDark = c.AutoDark;
+        s->DarkValid = c.DarkValid;
+        const QStringList report = ColourReportContent(*s, *s, std::nullopt, dkAbsIrradiance).CIELines;
+        const qsizetype at = report.indexOf(IrradianceOffsetNotice);
+        EXPECT_EQ(at >= 0, c.Said) << c.AutoDark << c.DarkValid;
+        if (at > 0) {
+            EXPECT_TRUE(report[at - 1].startsWith("Illuminance : ")) << report.join('\n').toStdString();
+        }
+        const auto page = BuildCIEPage(*s, dkAbsIrradiance, '.').MemoLines;
+        EXPECT_EQ(std::find(page.begin(), page.end(), IrradianceOffsetNotice) != page.end(), c.Said);
+        const auto comments = SavedComments(*s, std::vector<std::string>{"mine"});
+        EXPECT_EQ(comments->size(), c.Said ? 2u : 1u);
+        EXPECT_EQ(SavedComments(*s, std::nullopt).has_value(), c.Said);
+    }
+    // Other views carry no irradiance.
+    s->AutoDark = s->DarkValid = false;
+    EXPECT_EQ(ColourReportContent(*s, *s, std::nullopt, dkDarkSubtracted).CIELines.indexOf(IrradianceOffsetNotice), -1);
 }
 
 // A unit glued to "n/a" ("n/anm", "n/a(lx)") reads as a value: a value that

@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "report_band_dialog.h"
 #include "seams.h"
+#include "spectrometer.h"
 
 namespace lumeris {
 
