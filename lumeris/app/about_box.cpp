@@ -5,6 +5,8 @@
 #include "event_log.h"
 #include "ui_AboutBox.h"
 
+#include <QKeyEvent>
+
 namespace lumeris {
 
 TAboutBox::TAboutBox(const AppContext &Ctx, QWidget *Parent)
@@ -14,6 +16,7 @@ TAboutBox::TAboutBox(const AppContext &Ctx, QWidget *Parent)
     Ui_->lblKorvaneWeb->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
     Ui_->lblKorvaneWeb->setToolTip(address);
     connect(Ui_->lblKorvaneWeb, &QLabel::linkActivated, this, &TAboutBox::lblKorvaneWebClick);
+    Ui_->lblKorvaneWeb->installEventFilter(this);
     // OK gives the form's result 1.
     connect(Ui_->BtnOK, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
@@ -29,6 +32,17 @@ void TAboutBox::FormShow() {
     QStringList lines = Ui_->MemoVer->toPlainText().split(u'\n');
     lines.first() = QString::fromStdString(AboutVersionLine(GetModuleVersion()));
     Ui_->MemoVer->setPlainText(lines.join(u'\n'));
+}
+
+// Shift+Tab leaves the link's label: Qt's label would keep the focus on its
+// one link for every Shift+Tab.
+bool TAboutBox::eventFilter(QObject *Watched, QEvent *Event) {
+    if (Watched == Ui_->lblKorvaneWeb && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Backtab) {
+        focusPreviousChild();
+        return true;
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 // A failure to open the page is not reported.

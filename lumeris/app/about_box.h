@@ -22,6 +22,7 @@ class TAboutBox final : public QDialog {
 
   protected:
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
   private:
     // The first line of MemoVer becomes "Version: a.b.c.d".

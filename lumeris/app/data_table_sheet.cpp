@@ -2,6 +2,7 @@
 
 #include "data_table_model.h"
 #include "fixed_column_table.h"
+#include "table_keys.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -25,6 +26,7 @@ TDataTableSheet::TDataTableSheet(const TSpectrometer *Spectrometer, QWidget *Par
     grid.setObjectName(QStringLiteral("GridData"));
     grid.setAccessibleName(QStringLiteral("Data table"));
     grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LetKeysLeaveTable(grid);
     grid.setSelectionMode(QAbstractItemView::ContiguousSelection);
     grid.setContextMenuPolicy(Qt::CustomContextMenu);
     grid.verticalHeader()->hide();

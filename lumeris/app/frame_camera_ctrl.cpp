@@ -1,5 +1,6 @@
 #include "frame_camera_ctrl.h"
 
+#include "accessible_widgets.h"
 #include "app_globals.h"
 #include "camera_controls.h"
 #include "display_logic.h"
@@ -37,6 +38,14 @@ TFrameCameraCtrl::TFrameCameraCtrl(AppGlobals &G, QWidget *Parent)
     Bind(Ui_->ComboBoxMaxExposureTime, &QComboBox::currentIndexChanged,
          &TFrameCameraCtrl::ComboBoxMaxExposureTimeChange);
     Bind(Ui_->TrackBarExposureTime, &QSlider::valueChanged, &TFrameCameraCtrl::TrackBarExposureTimeChanging);
+    // Assistive tools read and set the slider in milliseconds, as the box shows them.
+    SetAccessibleQuantity(
+        *Ui_->TrackBarExposureTime,
+        [this] { return ExposureUnit(Spectrometer() ? Spectrometer()->MinExposureTime : 0) / 1000.0; },
+        [this](double Ms) {
+            const std::int32_t minExp = Spectrometer() ? Spectrometer()->MinExposureTime : 0;
+            return QString::fromStdString(ExposureBoxText(Ms, minExp)) + QStringLiteral(" ms");
+        });
     Bind(Ui_->SpinEditFrameAverageCount, &QSpinBox::valueChanged, &TFrameCameraCtrl::SpinEditFrameAverageCountChange);
     Bind(Ui_->CheckboxDC, &QCheckBox::toggled, &TFrameCameraCtrl::CheckboxDCClick);
     Bind(Ui_->CheckboxETC, &QCheckBox::toggled, &TFrameCameraCtrl::CheckboxETCClick);

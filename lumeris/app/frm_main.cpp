@@ -27,6 +27,7 @@
 #include "spectrometer.h"
 #include "value_label.h"
 #include "view_commands.h"
+#include "accessible_widgets.h"
 #include "ui_FrmMain.h"
 
 #include <QAbstractButton>
@@ -43,6 +44,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -109,6 +111,7 @@ TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
     : QMainWindow(Parent), Ctx_(Ctx), G(Globals), Ui_(std::make_unique<Ui::TFrmMain>()),
       Grab_(Globals, Ctx.Quellan, *this, Ctx.Clock) {
     Ui_->setupUi(this);
+    UseAccessibleComboBoxes();
     CreateStatusPanes();
     auto *series = CursorSeries_ = new QComboBox(Ui_->ToolBarChart);
     series->setObjectName(QStringLiteral("tbnedtCursorSeries"));
@@ -121,7 +124,12 @@ TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
     Ui_->tbnCursorSnap->setEnabled(false);
     Ui_->tbnCursorInfo->setEnabled(false);
     Ui_->ToolBarDebug->hide();
-    for (QToolBar *bar : findChildren<QToolBar *>()) PassButtonStatesToActions(*bar);
+    for (QToolBar *bar : findChildren<QToolBar *>()) {
+        PassButtonStatesToActions(*bar);
+        // Tab reaches the toolbars' buttons too (a click still takes no focus),
+        // also from the table page, where they are the only other controls.
+        for (QToolButton *button : bar->findChildren<QToolButton *>()) button->setFocusPolicy(Qt::TabFocus);
+    }
     MarkNotAvailableYet();
     // The help button opens the manual in both states.
     Bind(Ui_->TBtnHelp, &TFrmMain::TBtnHelpClick);

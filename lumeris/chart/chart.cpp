@@ -1,5 +1,6 @@
 #include "chart.h"
 
+#include "accessible_widgets.h"
 #include "chart_colors.h"
 #include "chart_tools.h"
 #include "check_legend_item.h"
@@ -94,6 +95,7 @@ Chart::Chart(QWidget *Parent)
     auto *Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->addWidget(Plot_);
+    SetAccessibleRole(*this, QAccessible::Chart);
 
     // A series goes to the painter as one polyline: drawn segment by
     // segment (QCustomPlot's "fast polylines") it costs a third more.

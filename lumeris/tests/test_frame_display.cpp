@@ -20,6 +20,8 @@
 #include "spectrum_file_reader.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QGroupBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -534,8 +536,16 @@ void TestFrameDisplay::cameraPanel() {
     QVERIFY(s.G.PendingPara.Changed);
     QCOMPARE(s.G.PendingPara.Value, 100);
     QCOMPARE(c.edtExpTime->text(), QStringLiteral("0.1"));
-    // Two changes within one timer period: only the last reaches the device.
-    c.TrackBarExposureTime->setValue(25);
+    // Two changes within one timer period, the second by an assistive tool,
+    // which reads and sets the slider in milliseconds as the box shows them:
+    // only the last reaches the device.
+    QAccessibleInterface *track = QAccessible::queryAccessibleInterface(c.TrackBarExposureTime);
+    QCOMPARE(track->text(QAccessible::Value), QStringLiteral("0.1 ms"));
+    track->valueInterface()->setCurrentValue(2.5);
+    QCOMPARE(c.TrackBarExposureTime->value(), 25);
+    QCOMPARE(track->text(QAccessible::Value), QStringLiteral("2.5 ms"));
+    QCOMPARE(track->valueInterface()->maximumValue().toDouble(), 6500.0);
+    QCOMPARE(c.edtExpTime->text(), QStringLiteral("2.5"));
     w->ApplyPendingDeviceParameter();
     QCOMPARE(s.Quellan.ExposuresSent, std::vector<std::int32_t>{2500});
     QCOMPARE(s.G.Spectrometer->Exposure, 2500);
@@ -807,6 +817,8 @@ void TestFrameDisplay::replaceData() {
     Control<QToolButton>(*w, "TBSmooth")->click();
     auto *window = d.findChild<TFrmSmoothDisplay *>();
     QVERIFY(window && window->isVisible());
+    // Assistive tools meet a window, not a filler.
+    QCOMPARE(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::Window);
     window->close();
     QTRY_VERIFY(!d.findChild<TFrmSmoothDisplay *>()); // it frees itself
     QVERIFY(s.Messages.Informations.empty());

@@ -3,6 +3,7 @@
 // does; the application messages; files dropped on the window; and the
 // comment, reference/dark and CIE commands.
 #include "about_box.h"
+#include "accessible_actions.h"
 #include "app_config.h"
 #include "app_message_event.h"
 #include "chart.h"
@@ -704,10 +705,19 @@ void TestFrmMainCommands::cursorCommands() {
     QCOMPARE(c.Plot.CursorColor(), c.Plot.SeriesColor(2));
     QCOMPARE(c.CheckedSeries(), QList<int>{3});
 
+    // Named by its purpose; an assistive tool picks series 1 as the list does.
+    QAccessibleInterface *combo = QAccessible::queryAccessibleInterface(c.Combo);
+    QCOMPARE(combo->text(QAccessible::Name), QStringLiteral("Cursor Series"));
+    QCOMPARE(combo->text(QAccessible::Value), QStringLiteral("3"));
+    QVERIFY(SetAccessibleValue(*c.Combo, 0));
+    QCOMPARE(c.Plot.CursorSeries(), 0);
+    QCOMPARE(c.CheckedSeries(), QList<int>{1});
+
     // "Series 2" from the menu; a second click takes the cursor off.
     c.Series[1]->trigger();
     QCOMPARE(c.Plot.CursorSeries(), 1);
     QCOMPARE(c.Combo->currentText(), QStringLiteral("2"));
+    QCOMPARE(combo->text(QAccessible::Value), QStringLiteral("2"));
     QCOMPARE(c.CheckedSeries(), QList<int>{2});
     QVERIFY(c.On->isChecked());
     c.Series[1]->trigger();

@@ -1,5 +1,7 @@
 #include "vertical_scroll_area.h"
 
+#include "accessible_widgets.h"
+
 #include <QEvent>
 #include <QScrollBar>
 
@@ -10,6 +12,8 @@ namespace lumeris {
 TVerticalScrollArea::TVerticalScrollArea(QWidget *Parent) : QScrollArea(Parent) {
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // It takes the focus to scroll by keys: assistive tools meet it as a pane.
+    SetAccessibleRole(*this, QAccessible::Pane);
 }
 
 int TVerticalScrollArea::WidthForWidget() const {

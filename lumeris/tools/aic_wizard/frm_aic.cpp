@@ -4,6 +4,7 @@
 #include "event_log.h"
 #include "kv_real_text.h"
 #include "tool_forms.h"
+#include "table_keys.h"
 #include "ui_FrmAIC.h"
 
 #include <QHeaderView>
@@ -62,6 +63,7 @@ TFrmAIC::TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGra
     BindLamp(Second);
     EditJointWavelengthChange();
     NameTableCorners(*this);
+    LetKeysLeaveTables(*this);
     AddEvent("Create TFrmAIC");
 }
 

@@ -2,6 +2,7 @@
 
 #include "event_log.h"
 #include "spectrometer.h"
+#include "table_keys.h"
 #include "ui_FrmAICCalCoeffViewer.h"
 
 #include <QHeaderView>
@@ -20,6 +21,7 @@ TFrmAICCalCoeffViewer::TFrmAICCalCoeffViewer(const AppContext &Ctx, TSpectromete
     connect(Ui_->BtnSave, &QPushButton::clicked, this, [this] { RunGuarded(Ctx_.Messages, [&] { BtnSaveClick(); }); });
     connect(Ui_->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
     NameTableCorners(*this);
+    LetKeysLeaveTables(*this);
     AddEvent("Create TFrmAICCalCoeffViewer");
 }
 

@@ -2,6 +2,7 @@
 
 #include "event_log.h"
 #include "spectrometer.h"
+#include "table_keys.h"
 #include "ui_FrmETCCalCoeffViewer.h"
 
 #include <QHeaderView>
@@ -20,6 +21,7 @@ TFrmETCCalCoeffViewer::TFrmETCCalCoeffViewer(const AppContext &Ctx, TSpectromete
             [this] { RunGuarded(Ctx_.Messages, [&] { BtnSaveToTextClick(); }); });
     connect(Ui_->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
     NameTableCorners(*this);
+    LetKeysLeaveTables(*this);
     AddEvent("Create TFrmETCCalCoeffViewer");
 }
 
@@ -35,12 +37,17 @@ void TFrmETCCalCoeffViewer::showEvent(QShowEvent *Event) {
     const int n = static_cast<int>(View_.Coefs.size());
     grid.setRowCount(2);
     grid.setColumnCount(n + 1);
+    // The headers stay hidden; assistive tools read each cell with them.
+    QStringList columns{QString()};
     SetCellText(grid, 0, 0, QStringLiteral("Index"));
     SetCellText(grid, 1, 0, QStringLiteral("Coeff"));
     for (int k = 0; k < n; ++k) {
-        SetCellText(grid, 0, k + 1, QStringLiteral("C%1").arg(k));
+        columns << QStringLiteral("C%1").arg(k);
+        SetCellText(grid, 0, k + 1, columns.back());
         SetCellText(grid, 1, k + 1, QString::fromStdString(View_.Coefs[static_cast<std::size_t>(k)]));
     }
+    grid.setHorizontalHeaderLabels(columns);
+    grid.setVerticalHeaderLabels({QStringLiteral("Index"), QStringLiteral("Coeff")});
     grid.resizeColumnsToContents();
     Ui_->BtnSaveToText->setEnabled(S_ && S_->ETCCalPara.Valid);
 }

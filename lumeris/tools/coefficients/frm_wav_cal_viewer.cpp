@@ -1,5 +1,6 @@
 #include "frm_wav_cal_viewer.h"
 
+#include "accessible_widgets.h"
 #include "coefficient_views.h"
 #include "event_log.h"
 #include "frame_editable.h"
@@ -33,6 +34,8 @@ TFrmWavCalViewer::TFrmWavCalViewer(const AppContext &Ctx, TSpectrometer *Spectro
         Panels_[i]->installEventFilter(this);
         Labels_[i]->installEventFilter(this);
         Labels_[i]->setTextInteractionFlags(Qt::NoTextInteraction);
+        // A value that a press edits, as a click does.
+        SetAccessibleRole(*Panels_[i], QAccessible::Button, [this, i] { EditCoefficient(static_cast<int>(i)); });
     }
     setFixedSize(size());
 

@@ -5,6 +5,7 @@
 #include "event_log.h"
 #include "kv_text_files.h"
 #include "tool_forms.h"
+#include "table_keys.h"
 #include "ui_FrmETC.h"
 
 #include <QHeaderView>
@@ -84,6 +85,7 @@ TFrmETC::TFrmETC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGra
         Ui_->FrmETCEditEndPixel->setValue(1830);
     }
     NameTableCorners(*this);
+    LetKeysLeaveTables(*this);
     AddEvent("Create TFrmETC");
 }
 

@@ -3,6 +3,8 @@
 #include "chart.h"
 #include "kv_text_files.h"
 #include "tool_forms.h"
+#include "table_keys.h"
+#include "accessible_widgets.h"
 #include "ui_FrmETLinearTest.h"
 
 #include <QCloseEvent>
@@ -36,6 +38,7 @@ TFrmETLinearTest::TFrmETLinearTest(const AppContext &Ctx, TSpectrometer *Spectro
     : QWidget(Parent, Qt::Window), Ctx_(Ctx), Files_(Files), DataPath_(std::move(DataPath)),
       Ui_(std::make_unique<Ui::TFrmETLinearTest>()), Test_(Spectrometer, Grab, TimerRequest, Ctx.Messages, *this) {
     Ui_->setupUi(this);
+    SetAccessibleRole(*this, QAccessible::Window);
 
     Chart &chart = *Ui_->ChartETLinear;
     chart.SetTitle(QStringLiteral("Exposure Time Linear Test"));
@@ -73,6 +76,7 @@ TFrmETLinearTest::TFrmETLinearTest(const AppContext &Ctx, TSpectrometer *Spectro
             [this](const QPoint &At) { PopMenuChart->popup(Ui_->ChartETLinear->mapToGlobal(At)); });
     connect(Ui_->btnStart, &QPushButton::clicked, this, [this] { Guarded([&] { btnStartClick(); }); });
     NameTableCorners(*this);
+    LetKeysLeaveTables(*this);
     TestChanged();
 }
 

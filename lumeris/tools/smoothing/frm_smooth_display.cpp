@@ -4,6 +4,8 @@
 #include "event_log.h"
 #include "kv_text_files.h"
 #include "smooth_frame_stack.h"
+#include "table_keys.h"
+#include "accessible_widgets.h"
 #include "ui_FrmSmoothDisplay.h"
 
 #include <QApplication>
@@ -49,6 +51,7 @@ TFrmSmoothDisplay::TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Sett
       DataPath_(std::move(DataPath)), Session_(Setting, Receiver), Ui_(std::make_unique<Ui::TFrmSmoothDisplay>()) {
     Ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    SetAccessibleRole(*this, QAccessible::Window);
     Ui_->tbtnSmooth->setIcon(QIcon(QStringLiteral(":/smoothing/smooth.svg")));
     Ui_->tbtnUndoSmooth->setIcon(QIcon(QStringLiteral(":/smoothing/undo_smooth.svg")));
 
@@ -63,6 +66,7 @@ TFrmSmoothDisplay::TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Sett
     Frames_ = new TSmoothFrameStack(Setting_, *Ui_->gbSettings);
 
     QTableWidget &grid = *Ui_->gridHistory;
+    LetKeysLeaveTable(grid);
     grid.setColumnWidth(0, 40);
     grid.setColumnWidth(1, 120);
     grid.horizontalHeader()->setStretchLastSection(true);

@@ -11,6 +11,8 @@
 #include "kv_dataops.h"
 #include "kv_rounding.h"
 #include "kv_text_files.h"
+#include "table_keys.h"
+#include "accessible_widgets.h"
 #include "ui_FrmViewData.h"
 
 #include <QActionGroup>
@@ -61,10 +63,13 @@ TFrmViewData::TFrmViewData(TDataViewers &Viewers, QWidget *Owner)
     AddEvent("Create TFrmViewdata");
     Ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    SetAccessibleRole(*this, QAccessible::Window);
+    UseAccessibleComboBoxes();
     setAcceptDrops(true);
     SetUpChart();
     SetUpGrid();
     SetUpCIE();
+    LetKeysLeaveTables(*this);
 }
 
 TFrmViewData::~TFrmViewData() { AddEvent("Destroy TFrmViewData"); }

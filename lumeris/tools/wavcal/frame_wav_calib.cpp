@@ -7,6 +7,7 @@
 #include "spectrometer.h"
 #include "ui_FrameWavCalib.h"
 #include "wavelength_sets.h"
+#include "table_keys.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -35,6 +36,7 @@ TFrameWavCalib::TFrameWavCalib(const AppContext &Ctx, AppGlobals &G, Chart &Main
     Ui_->ComBoBoxCalibSet->setMinimumContentsLength(8);
     QTableView &grid = *Ui_->StringGridCalibTable;
     grid.setModel(&Session_.Table());
+    LetKeysLeaveTable(grid);
     // At least wide enough for the header texts in the user's font.
     const QHeaderView &header = *grid.horizontalHeader();
     grid.setColumnWidth(TWavCalibTable::WavelengthColumn,

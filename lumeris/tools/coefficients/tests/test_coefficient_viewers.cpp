@@ -8,6 +8,7 @@
 #include "kv_text_files.h"
 #include "tool_session.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -101,6 +102,14 @@ void TestCoefficientViewers::etcViewerShowsAndExportsTheCoefficients() {
     QCOMPARE(grid.columnCount(), 4);
     QCOMPARE(grid.item(0, 3)->text(), QStringLiteral("C2"));
     QCOMPARE(grid.item(1, 3)->text(), QStringLiteral("-0.000992"));
+    // Assistive tools read each value with the coefficient's name and the
+    // row's, though the headers stay hidden.
+    QAccessibleTableInterface *table = Accessible(*Child<QTableWidget>(w, "GridViewer")).tableInterface();
+    QVERIFY(table);
+    QAccessibleTableCellInterface *cell = table->cellAt(1, 3)->tableCellInterface();
+    QCOMPARE(cell->columnHeaderCells().front()->text(QAccessible::Name), QStringLiteral("C2"));
+    QCOMPARE(cell->rowHeaderCells().front()->text(QAccessible::Name), QStringLiteral("Coeff"));
+    QVERIFY(grid.horizontalHeader()->isHidden());
     QCOMPARE(UnnamedControls(w), QStringList());
     KeepPicture(w, QStringLiteral("etc_coefficient_viewer.png"));
     const fs::path file = s.Folder.Work / "etc.txt";
@@ -124,6 +133,12 @@ void TestCoefficientViewers::wavelengthViewerWithoutACalibration() {
     // panel that takes the focus.
     QCOMPARE(Accessible(*Child<QLabel>(w, "LabelA0")).text(QAccessible::Name), QStringLiteral("A0: 1"));
     QCOMPARE(Accessible(*Child<QWidget>(w, "PanelB1")).text(QAccessible::Name), QStringLiteral("B1: 0"));
+    // The panel is a value that a press edits, as a click does.
+    QCOMPARE(Accessible(*Child<QWidget>(w, "PanelA2")).role(), QAccessible::Button);
+    QVERIFY(DoAccessibleAction(*Child<QWidget>(w, "PanelA2"), QAccessibleActionInterface::pressAction()));
+    QVERIFY(Child<TFrameEditable>(w, "FrameEditable")->isVisible());
+    QCOMPARE(Child<QLineEdit>(w, "Edit")->text(), QStringLiteral("0"));
+    QTest::mouseClick(Child<QToolButton>(w, "BtnCancel"), Qt::LeftButton);
     KeepPicture(w, QStringLiteral("wavelength_viewer.png"));
     EditValue(w, "A1", QStringLiteral("0.25"));
     QCOMPARE(Accessible(*Child<QLabel>(w, "LabelA1")).text(QAccessible::Name), QStringLiteral("A1: 0.25"));

@@ -1,0 +1,100 @@
+#include "accessible_widgets.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
+#include <QComboBox>
+#include <QFrame>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+using namespace lumeris;
+
+class TestAccessibleWidgets : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void aComboIsNamedByItsPurposeAndSetLikeItsList();
+    void aSliderReadsAndSetsItsQuantity();
+    void aWidgetInItsRoleIsPressedAsAClickDoes();
+};
+
+void TestAccessibleWidgets::aComboIsNamedByItsPurposeAndSetLikeItsList() {
+    UseAccessibleComboBoxes();
+    QComboBox combo;
+    combo.addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    combo.setAccessibleName(QStringLiteral("Cursor Series"));
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&combo);
+    QCOMPARE(a->role(), QAccessible::ComboBox);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Cursor Series"));
+    QCOMPARE(a->text(QAccessible::Value), QStringLiteral("1"));
+    QSignalSpy activated(&combo, &QComboBox::activated);
+    QSignalSpy texts(&combo, &QComboBox::textActivated);
+    QAccessibleValueInterface *value = a->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->maximumValue().toInt(), 2);
+    value->setCurrentValue(2);
+    QCOMPARE(combo.currentIndex(), 2);
+    QCOMPARE(a->text(QAccessible::Value), QStringLiteral("3"));
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(activated.front().front().toInt(), 2);
+    QCOMPARE(texts.front().front().toString(), QStringLiteral("3"));
+    // Nothing outside the list, nothing while disabled.
+    value->setCurrentValue(3);
+    combo.setEnabled(false);
+    value->setCurrentValue(0);
+    QCOMPARE(combo.currentIndex(), 2);
+    QCOMPARE(activated.size(), 1);
+    // Without a name of its own, the current text, as Qt gives it.
+    QComboBox unnamed;
+    unnamed.addItem(QStringLiteral("uW/(cm^2.nm)"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&unnamed)->text(QAccessible::Name), QStringLiteral("uW/(cm^2.nm)"));
+}
+
+void TestAccessibleWidgets::aSliderReadsAndSetsItsQuantity() {
+    QSlider slider;
+    slider.setRange(1, 100);
+    slider.setValue(10);
+    double perStep = 0.1;
+    SetAccessibleQuantity(
+        slider, [&] { return perStep; }, [](double Ms) { return QString::number(Ms) + QStringLiteral(" ms"); });
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&slider);
+    QCOMPARE(a->role(), QAccessible::Slider);
+    QCOMPARE(a->text(QAccessible::Value), QStringLiteral("1 ms"));
+    QAccessibleValueInterface *value = a->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toDouble(), 1.0);
+    QCOMPARE(value->minimumValue().toDouble(), 0.1);
+    QCOMPARE(value->maximumValue().toDouble(), 10.0);
+    QSignalSpy moved(&slider, &QSlider::valueChanged);
+    value->setCurrentValue(2.5);
+    QCOMPARE(slider.value(), 25);
+    QCOMPARE(moved.size(), 1);
+    // The steps change with the range: the quantity follows.
+    perStep = 1;
+    QCOMPARE(a->text(QAccessible::Value), QStringLiteral("25 ms"));
+}
+
+void TestAccessibleWidgets::aWidgetInItsRoleIsPressedAsAClickDoes() {
+    QWidget window;
+    SetAccessibleRole(window, QAccessible::Window);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
+    QFrame value(&window);
+    value.setAccessibleName(QStringLiteral("A0: 1.5"));
+    int pressed = 0;
+    SetAccessibleRole(value, QAccessible::Button, [&] { ++pressed; });
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&value);
+    QCOMPARE(a->role(), QAccessible::Button);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("A0: 1.5"));
+    QAccessibleActionInterface *actions = a->actionInterface();
+    QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(pressed, 1);
+    value.setEnabled(false);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(pressed, 1);
+}
+
+QTEST_MAIN(TestAccessibleWidgets)
+#include "test_accessible_widgets.moc"
