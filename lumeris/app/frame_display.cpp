@@ -156,7 +156,9 @@ void TFrameDisplay::CreatePages() {
 void TFrameDisplay::RefreshDisplay(const TSpectrometerFrameProperty *Prop) {
     if (!Spectrometer()) return;
     try {
-        if (Prop) Panes_->ShowFrame(*Prop, Spectrometer()->Irradiance, Spectrometer()->Illuminance);
+        if (Prop)
+            Panes_->ShowFrame(*Prop, Spectrometer()->Irradiance, Spectrometer()->Illuminance,
+                              IrradianceIncludesOffset(*Spectrometer()));
         if (Page() == TDisplayPage::Table) UpdateDataGrid(1);
         UpdateMainChart();
         UpdateBtmChartSeries();
