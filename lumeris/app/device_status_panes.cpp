@@ -60,8 +60,14 @@ void ShowCompensation(TValueLabel &Pane, const char *What, bool On) {
 // then says why and how to remove it.
 void ShowTotal(TValueLabel &Pane, const char *Hint, double Value, bool IncludesOffset) {
     const bool marked = IncludesOffset && Value != 0;
-    const QString mark = marked ? QStringLiteral(" incl. offset") : QString();
-    Pane.SetValue(FromStd(IrradiancePaneText(Value)) + mark, FromStd(IrradiancePaneCompactText(Value)) + mark);
+    if (marked) {
+        // Where the words do not fit, a footnote mark in place of a digit;
+        // the tooltip and assistive tools give the whole note.
+        Pane.SetValue(FromStd(IrradiancePaneText(Value)) + QStringLiteral(" incl. offset"),
+                      FromStd(IrradiancePaneCompactText(Value, 2)) + u'*');
+    } else {
+        Pane.SetValue(FromStd(IrradiancePaneText(Value)), FromStd(IrradiancePaneCompactText(Value)));
+    }
     const QString hint =
         QString::fromUtf8(Hint) + (marked ? u'\n' + QString::fromUtf8(IrradianceOffsetNotice) : QString());
     Pane.setToolTip(hint);

@@ -237,9 +237,9 @@ std::string IrradiancePaneText(double Value) {
     return ExponentForm(Value, 2);
 }
 
-std::string IrradiancePaneCompactText(double Value) {
+std::string IrradiancePaneCompactText(double Value, int Decimals) {
     if (!std::isfinite(Value) || Value <= 1) return IrradiancePaneText(Value);
-    if (Value >= 1e5) return ExponentForm(Value, 3);
+    if (Value >= 1e5) return ExponentForm(Value, Decimals);
     return UserPoint(FormatGeneral(Value, 6, 2));
 }
 

@@ -93,8 +93,9 @@ std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y);
 // "0.0#E+00" pattern; both with the user's decimal separator.
 std::string IrradiancePaneText(double Value);
 // The same in fewer characters where the pane has less room: from 1E+05
-// on "0.00#E+00", above 1 six significant digits; as above otherwise.
-std::string IrradiancePaneCompactText(double Value);
+// on "0.00#E+00" (Decimals after the point), above 1 six significant digits;
+// as above otherwise.
+std::string IrradiancePaneCompactText(double Value, int Decimals = 3);
 // "Over", "Normal", or nothing for any other flag value.
 std::optional<std::string_view> SaturationPaneText(std::int32_t OverSaturated);
 

@@ -91,7 +91,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string &Library) {
     return Names;
 }
 
-TEST(Exports, ExactlyTheFortyEightFunctions) {
+TEST(Exports, ExactlyTheFortyNineFunctions) {
     std::set<std::string> Expected;
     for (const auto &[Name, Address] : Declared) {
         // The host's call lands in the library itself.
@@ -100,7 +100,7 @@ TEST(Exports, ExactlyTheFortyEightFunctions) {
             << Name << " lies in " << LoadedFileOf(Address);
         Expected.insert(Name);
     }
-    ASSERT_EQ(Expected.size(), 48u);
+    ASSERT_EQ(Expected.size(), 49u);
     EXPECT_EQ(DefinedDynamicSymbols(QUELLAN_LIBRARY), Expected);
 }
 
