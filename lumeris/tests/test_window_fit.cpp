@@ -1,6 +1,7 @@
 // Every window and dialog opened on a screen of 1024 x 720: each fits the
 // screen, and no label or report it shows is cut.
 #include "about_box.h"
+#include "artefacts.h"
 #include "data_viewers.h"
 #include "dm_invisual.h"
 #include "frm_main_session.h"
@@ -43,7 +44,8 @@ QStringList FitFaults(QWidget &Window) {
         const bool cut = l->wordWrap() ? l->height() < l->heightForWidth(l->width())
                                        : l->width() < l->sizeHint().width() || l->height() < l->sizeHint().height();
         if (cut)
-            faults << Name(l) + QStringLiteral(" \"%1\" is cut: %2 x %3").arg(l->text()).arg(l->width()).arg(l->height());
+            faults << Name(l) +
+                          QStringLiteral(" \"%1\" is cut: %2 x %3").arg(l->text()).arg(l->width()).arg(l->height());
     }
     // A report scrolls down, but none of its words is cut at the side.
     for (QPlainTextEdit *e : Window.findChildren<QPlainTextEdit *>()) {
@@ -73,7 +75,8 @@ struct ShownWindow {
 void FillFitReports(QDialog &Wizard) {
     for (const char *memo : {"Memo_F", "Memo_S"}) {
         QStringList lines{QStringLiteral("Standard Light Source 1 Curve Fitting Coefficients")};
-        for (int k = 1; k <= 15; ++k) lines << QStringLiteral("A%1:  -5.97012345678901E-%2").arg(k).arg(k, 2, 10, QLatin1Char('0'));
+        for (int k = 1; k <= 15; ++k)
+            lines << QStringLiteral("A%1:  -5.97012345678901E-%2").arg(k).arg(k, 2, 10, QLatin1Char('0'));
         lines << QStringLiteral("Delta = 0.000123456789012345") << QStringLiteral("---------------");
         Wizard.findChild<QPlainTextEdit *>(QString::fromLatin1(memo))->setPlainText(lines.join(u'\n'));
     }
@@ -138,6 +141,7 @@ void TestWindowFit::dialogs() {
         Dialog.show();
         if (opened == QLatin1String("FrmAIC")) FillFitReports(Dialog);
         faults = FitFaults(Dialog);
+        KeepPicture(Dialog, QStringLiteral("fit_%1.png").arg(opened));
         Dialog.hide();
         return 0;
     };
@@ -179,6 +183,7 @@ void TestWindowFit::viewer() {
         opened << Dialog.objectName();
         Dialog.show();
         faults << FitFaults(Dialog);
+        KeepPicture(Dialog, QStringLiteral("fit_%1.png").arg(Dialog.objectName()));
         Dialog.hide();
         return 1;
     };
