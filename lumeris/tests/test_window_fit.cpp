@@ -4,11 +4,15 @@
 #include "artefacts.h"
 #include "data_viewers.h"
 #include "dm_invisual.h"
+#include "frame_display.h"
 #include "frm_main_session.h"
 #include "frm_view_data.h"
 #include "kvd_fixture.h"
+#include "pixel_mode_rules.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -92,6 +96,8 @@ class TestWindowFit : public QObject {
     void mainWindow();
     void dialogs_data();
     void dialogs();
+    void windows_data();
+    void windows();
     void viewer_data();
     void viewer();
 };
@@ -104,6 +110,7 @@ void TestWindowFit::mainWindow() {
     Session s;
     ShownWindow shown(s);
     const QStringList faults = FitFaults(*shown.Window);
+    KeepPicture(*shown.Window, QStringLiteral("fit_FrmMain.png"));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
@@ -153,6 +160,60 @@ void TestWindowFit::dialogs() {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
+void TestWindowFit::windows_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("window");
+    const auto row = [](const char *Command, const char *Window) {
+        QTest::newRow(Window) << QString::fromLatin1(Command) << QString::fromLatin1(Window);
+    };
+    row("MainMenuViewETLinearTest", "FrmETLinearTest");
+    row("ToolBarCalibSet", "FrmWavCalibSetup");
+    row("TBSmooth", "FrmSmoothDisplay");
+    row("MainMenuSetupPixelMonitor", "FrmPixelP7");
+}
+
+// The windows and dialogs a command of a tool or a page opens: the
+// linearity test, the wavelength set editor, the smoothing window and the
+// companion of the seventh pixel mode.
+void TestWindowFit::windows() {
+    QFETCH(QString, command);
+    QFETCH(QString, window);
+    Session s;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    QStringList faults;
+    QString opened;
+    s.Dialogs.Play = [&](QDialog &Dialog) {
+        if (Dialog.objectName() == QLatin1String("FormPixelMonitor")) return PixelModeResultP7;
+        opened = Dialog.objectName();
+        Dialog.show();
+        faults = FitFaults(Dialog);
+        KeepPicture(Dialog, QStringLiteral("fit_%1.png").arg(opened));
+        Dialog.hide();
+        return 0;
+    };
+    // The smoothing window smooths the spectrum on show.
+    w.FrameDisplay()->SelectView(dkRaw);
+    w.FrameDisplay()->RefreshDisplay(nullptr);
+    if (QAction *item = w.DMInvisual()->Item(qPrintable(command)))
+        item->trigger();
+    else if (auto *button = w.findChild<QAbstractButton *>(command))
+        button->click();
+    else
+        QFAIL("no such command");
+    if (opened.isEmpty()) {
+        QWidget *shownWindow = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == window && top->isVisible()) shownWindow = top;
+        QVERIFY(shownWindow);
+        opened = window;
+        faults = FitFaults(*shownWindow);
+        KeepPicture(*shownWindow, QStringLiteral("fit_%1.png").arg(window));
+    }
+    QCOMPARE(opened, window);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
 void TestWindowFit::viewer_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("print");
@@ -175,6 +236,7 @@ void TestWindowFit::viewer() {
     TFrmViewData &viewer = *w.DataViewers().Windows()[0];
     viewer.findChild<QTabWidget *>(QStringLiteral("PageControl"))->setCurrentIndex(page);
     QStringList faults = FitFaults(viewer);
+    KeepPicture(viewer, QStringLiteral("fit_FrmViewData_%1.png").arg(page));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     if (print.isEmpty()) return;
 
