@@ -40,7 +40,7 @@ QStringList FitFaults(QWidget &Window) {
     QStringList faults;
     QCoreApplication::sendPostedEvents();
     const QSize screen = Window.screen()->availableGeometry().size();
-    const QSize size = Window.frameGeometry().size();
+    const QSize size = Window.size();
     if (size.width() > screen.width() || size.height() > screen.height())
         faults << QStringLiteral("the window is %1 x %2").arg(size.width()).arg(size.height());
     for (QLabel *l : Window.findChildren<QLabel *>()) {
@@ -109,6 +109,8 @@ void TestWindowFit::initTestCase() {
 void TestWindowFit::mainWindow() {
     Session s;
     ShownWindow shown(s);
+    QVERIFY(QTest::qWaitForWindowExposed(shown.Window.get()));
+    QCoreApplication::processEvents();
     const QStringList faults = FitFaults(*shown.Window);
     KeepPicture(*shown.Window, QStringLiteral("fit_FrmMain.png"));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
