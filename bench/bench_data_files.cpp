@@ -53,7 +53,8 @@ BENCHMARK(BM_SaveSpectrumFile)->Arg(3648)->Unit(benchmark::kMillisecond);
 void BM_BuildSpectrumFile(benchmark::State &State) {
     Setup setup(static_cast<int>(State.range(0)));
     for (auto _ : State) {
-        benchmark::DoNotOptimize(BuildSpectrumFile(*setup.S, setup.Comments, kv::SpectrumDataFileDesc, kv::LocalNow()));
+        benchmark::DoNotOptimize(
+            BuildSpectrumFile(*setup.S, *setup.S, setup.Comments, kv::SpectrumDataFileDesc, kv::LocalNow()));
     }
 }
 BENCHMARK(BM_BuildSpectrumFile)->Arg(3648)->Unit(benchmark::kMillisecond);

@@ -109,4 +109,21 @@ void BM_ParseIniFile(benchmark::State &state) {
 }
 BENCHMARK(BM_ParseIniFile)->Unit(benchmark::kMicrosecond);
 
+// A settings file with many device sections (each a few keys): reading it
+// and listing its sections grows with its size, not with its square.
+void BM_IniManySections(benchmark::State &state) {
+    BenchFolder dir;
+    std::string text;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        text += "[Module_" + std::to_string(i) + "]\r\nExposureTime=20000\r\navgNum=4\r\n";
+    kv::WriteFileAtomically(dir / "para.ini", text);
+    for (auto _ : state) {
+        const kv::IniFile ini(dir / "para.ini");
+        benchmark::DoNotOptimize(ini.ReadSections());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_IniManySections)->RangeMultiplier(4)->Range(1 << 8, 1 << 16)->Complexity()->Unit(benchmark::kMillisecond);
+
 } // namespace

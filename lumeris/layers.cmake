@@ -1,6 +1,6 @@
 # The application's layers, lowest first: core (no widgets, with its Qt seams
-# under core/qt_seams), chart, tools, app. A layer uses those below it and
-# nothing above it.
+# under core/qt_seams), widgets (the widgets that the forms share), chart,
+# tools, app. A layer uses those below it and nothing above it.
 #
 # Included from lumeris/CMakeLists.txt once every target exists,
 # lumeris_check_layer_targets() stops the configuration when a target of a
@@ -9,7 +9,7 @@
 #   cmake -DLUMERIS_DIR=<source folder of lumeris> -P layers.cmake
 # it fails when a source file of a layer includes a header of a layer above.
 
-set(LUMERIS_LAYERS core chart tools app)
+set(LUMERIS_LAYERS core widgets chart tools app)
 
 # The layer index (0 = core) of Path inside Root, or -1 outside every layer.
 function(lumeris_layer_of Root Path Out)

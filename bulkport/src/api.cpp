@@ -102,7 +102,8 @@ int32_t KVReConnectDevice(void) {
 int32_t KVBulkOutEP1_SendData(const void* buffer, int32_t length) {
   return guarded(-1, [&] {
     std::span<const std::uint8_t> data;
-    if (!bytes<const std::uint8_t>(buffer, length, data)) return -1;
+    // No buffer is refused even for no bytes: there is nothing to send from.
+    if (buffer == nullptr || !bytes<const std::uint8_t>(buffer, length, data)) return -1;
     std::size_t moved = 0;
     const Status status = core().sendEp1(data, moved);
     return bytesMoved(status, moved);

@@ -285,9 +285,11 @@ TEST_P(Unbound, BadArguments) {
   received = 7;
   EXPECT_EQ(KVBulkInEP2_GetRawData3(buffer, -8, &received, 1), 1);
   EXPECT_EQ(received, -1);
+  // Nothing to send from, even for no bytes.
+  EXPECT_EQ(KVBulkOutEP1_SendData(nullptr, 0), -1);
   EXPECT_TRUE(bus().trace().empty()) << "bad arguments start no transfer and send no request";
   // Zero lengths are no transfers but no errors either.
-  EXPECT_EQ(KVBulkOutEP1_SendData(nullptr, 0), 0);
+  EXPECT_EQ(KVBulkOutEP1_SendData(buffer, 0), 0);
   EXPECT_EQ(KVBulkInEP1_GetData(nullptr, 0), 0);
 }
 

@@ -2,11 +2,15 @@
 // device list, UTF-16 product strings, and giving back all it took.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "backend.h"
 #include "fake_libusb.h"
 #include "kv_fixture.h"
+#include "libusb_backend.h"
 
 namespace kvtest {
 namespace {
@@ -77,9 +81,24 @@ TEST_P(LibusbBackend, OrdinalsFollowThePortPath) {
 }
 
 TEST_P(LibusbBackend, ProductStringsTravelAsUtf16) {
-  add(camera("Korvane \xc2\xb5-Spektrometer \xf0\x9f\x94\xac"));
-  add(camera("K\xc3\xb6rvane"));
-  start(1);
+  const std::vector<std::string> names = {"Korvane \xc2\xb5-Spektrometer \xf0\x9f\x94\xac",
+                                          "K\xc3\xb6rvane"};
+  for (const std::string& name : names) add(camera(name));
+  start(1);  // "K\xc3\xb6rvane" is not the maker's name
+  // Each string as the device sent it, surrogate pair and all.
+  const std::unique_ptr<bulkport::Backend> backend = bulkport::makeLibusbBackend();
+  std::size_t count = 0;
+  ASSERT_EQ(backend->refresh(count), bulkport::Status::Ok);
+  std::vector<std::string> read;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string product;
+    ASSERT_EQ(backend->product(i, product), bulkport::Status::Ok) << i;
+    read.push_back(product);
+  }
+  std::sort(read.begin(), read.end());
+  std::vector<std::string> sent = names;
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(read, sent);
 }
 
 }  // namespace

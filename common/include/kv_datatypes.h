@@ -97,6 +97,12 @@ inline constexpr std::array<std::string_view, 3> IrradianceUnitNames{"uW/(cm^2*n
 // memory, so anything outside 0..2 throws std::out_of_range.
 std::string_view IrradianceUnitName(int UnitIndex);
 
+// The unit of an irradiance integrated over wavelength: the spectral unit
+// of the same UnitIndex without its "/nm". Checked as IrradianceUnitName.
+inline constexpr std::array<std::string_view, 3> IntegratedIrradianceUnitNames{"uW/cm^2", "mW/cm^2",
+                                                                               "W/m^2"};
+std::string_view IntegratedIrradianceUnitName(int UnitIndex);
+
 // One row of the file-type table; Ext is zero-padded to four characters.
 struct tFileType {
     std::string_view Filter;

@@ -33,7 +33,11 @@ KV_LPARRAY_API int32_t kv_lparray_count(const void *array);
 
 #ifdef __cplusplus
 } /* extern "C" */
+#endif
 
+/* C++20 owners and views of these arrays; a host in C or in an earlier C++
+ * uses the functions above. */
+#if defined(__cplusplus) && __cplusplus >= 202002L
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +101,6 @@ template <class T> std::span<T> LpSpan(T *array) noexcept {
 }
 
 } // namespace kv
-#endif /* __cplusplus */
+#endif /* C++20 */
 
 #endif /* KV_LPARRAY_H */

@@ -1,7 +1,6 @@
 // Least-squares polynomial fit through the normal equations.
 //
-// Unlike the original routines, whose point vectors counted from 1 with an
-// unused element 0, every vector here counts from 0: point i is X[i], Y[i]
+// Every vector counts from 0: point i is X[i], Y[i]
 // for i = 0..NPoints-1, and row/column k of the matrix is unknown k.
 #pragma once
 

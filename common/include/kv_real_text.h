@@ -22,11 +22,30 @@ inline constexpr std::size_t Scientific23Width = 23;
 // padded on the left to the same 23 characters.
 std::string FormatScientific23(double Value);
 
-// The general form (at most 15 significant digits, no trailing zeros):
-// fixed notation for decimal exponents -5 < e < 15, otherwise "E" notation
-// with an exponent that has no "+" and no leading zeros, e.g. "0.5", "320.5",
-// "1.5E-5", "2.5E20". NaN and infinities are "NAN", "INF" and "-INF".
+// The general form with Precision significant digits (1..17, else
+// std::invalid_argument): fixed notation for decimal exponents
+// -5 < e < Precision, otherwise "E" notation whose exponent has no "+" and
+// at least MinExponentDigits digits. Trailing zeros are dropped.
+// FormatGeneral(1.5e-6, 6, 2) is "1.5E-06", FormatGeneral(372.1584, 6, 2) is
+// "372.158". NaN and infinities are "NAN", "INF" and "-INF".
+std::string FormatGeneral(double Value, int Precision, int MinExponentDigits);
+
+// The general form of the system's files: FormatGeneral(Value, 15, 0), e.g.
+// "0.5", "320.5", "1.5E-5", "2.5E20".
 std::string FormatGeneral15(double Value);
+
+// |Value| correctly rounded to Count significant digits (1..17): the digits
+// (no dot) and the decimal exponent of the first one; "0" and 0 for zero.
+// Value is finite.
+struct RoundedDigits {
+    std::string Digits;
+    int Exponent = 0;
+};
+RoundedDigits RoundToDigits(double Value, int Count);
+
+// Appends an exponent: "-" when negative, "+" when PlusSign and not, then at
+// least MinDigits digits.
+void AppendExponent(std::string &Out, int Exponent, int MinDigits, bool PlusSign);
 
 // Reads a whole text as one real, or nothing when it is not one. Blanks
 // around the number are allowed, as are a leading "+" and the tokens NAN,

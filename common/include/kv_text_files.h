@@ -49,8 +49,8 @@ bool EqualsNoCase(std::string_view A, std::string_view B);
 bool IsValidUtf8(std::string_view Bytes);
 
 // One line as UTF-8: kept as it is when it is valid UTF-8, otherwise read as
-// Windows-1252 (the code page files from the original system were written
-// in). Bytes that Windows-1252 leaves undefined keep their code point.
+// Windows-1252 (the code page of files written on Windows). Bytes that
+// Windows-1252 leaves undefined keep their code point.
 std::string DecodeTextLine(std::string_view Bytes);
 
 // Text of a file for a message, a label or a title: its first MaxBytes bytes
@@ -59,6 +59,10 @@ std::string DecodeTextLine(std::string_view Bytes);
 std::string LineStart(std::string_view Bytes, std::size_t MaxBytes);
 // The same in double quotes, for a message: "abc...".
 std::string QuotedLine(std::string_view Bytes, std::size_t MaxBytes = 40);
+// A name kept from a file, to be written again: decoded as DecodeTextLine
+// does and, when longer than MaxBytes + 3 bytes, cut to at most MaxBytes
+// (never inside a character) with "..." after. Read again it stays the same.
+std::string BoundedName(std::string_view Bytes, std::size_t MaxBytes);
 
 // Splits at LF; a CR before the LF belongs to the line end. A final line
 // without a line end counts, an empty text has no lines.
@@ -95,7 +99,10 @@ enum class Durability { Synced, Deferred };
 // it over the target. Until then, and whenever anything fails, the target
 // keeps its old content (or stays absent), and a writer dropped without
 // Commit removes its temporary file. The target's permissions are kept; a
-// new file gets the usual ones (0666 less the umask).
+// new file gets the usual ones (0666 less the umask). A writer holds a lock
+// on its temporary file, so one left by a killed writer can be told from one
+// being written: each new writer of a target first removes the target's
+// stale temporaries.
 class AtomicFile {
   public:
     explicit AtomicFile(std::filesystem::path Target,
@@ -117,6 +124,13 @@ class AtomicFile {
     FilePtr File_;
     Durability Sync_;
 };
+
+// Removes the temporary files that writers killed before their Commit left
+// in Folder ("<name>.tmp" and eight hex digits, of the file Name only when
+// given), keeping those a live writer holds. Failures are ignored: the
+// files are only clutter.
+void RemoveStaleTemporaries(const std::filesystem::path &Folder,
+                            const std::filesystem::path &Name = {});
 
 // The usual way to use AtomicFile: the whole content at once.
 void WriteFileAtomically(const std::filesystem::path &FileName, std::string_view Content,

@@ -7,11 +7,23 @@
 
 namespace kv {
 
-std::string_view IrradianceUnitName(int UnitIndex) {
-    if (UnitIndex < 0 || UnitIndex >= static_cast<int>(IrradianceUnitNames.size()))
+namespace {
+
+std::string_view UnitOf(const std::array<std::string_view, 3> &Names, int UnitIndex) {
+    if (UnitIndex < 0 || UnitIndex >= static_cast<int>(Names.size()))
         throw std::out_of_range("Irradiance unit index " + std::to_string(UnitIndex) +
                                 " is outside 0..2");
-    return IrradianceUnitNames[static_cast<std::size_t>(UnitIndex)];
+    return Names[static_cast<std::size_t>(UnitIndex)];
+}
+
+} // namespace
+
+std::string_view IrradianceUnitName(int UnitIndex) {
+    return UnitOf(IrradianceUnitNames, UnitIndex);
+}
+
+std::string_view IntegratedIrradianceUnitName(int UnitIndex) {
+    return UnitOf(IntegratedIrradianceUnitNames, UnitIndex);
 }
 
 std::string EtcTableProblem(const TETCCalibTable &Table) {

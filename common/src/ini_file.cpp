@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 
 namespace kv {
 
@@ -139,7 +140,7 @@ std::int32_t IniFile::ReadInteger(std::string_view Section, std::string_view Key
 double IniFile::ReadFloat(std::string_view Section, std::string_view Key, double Default) const {
     std::string text = ReadString(Section, Key, "");
     if (const auto value = ParseReal(text)) return *value;
-    // The original wrote reals with the user's decimal separator.
+    // Files written on systems with a decimal comma keep reals as "1,5".
     if (std::count(text.begin(), text.end(), ',') == 1 && text.find('.') == std::string::npos) {
         std::replace(text.begin(), text.end(), ',', '.');
         if (const auto value = ParseReal(text)) return *value;
@@ -206,13 +207,15 @@ bool IniFile::ValueExists(std::string_view Section, std::string_view Key) const 
 }
 
 std::vector<std::string> IniFile::ReadSections() const {
+    // One pass with a set of the names seen: a file of many sections must
+    // not take the square of its size.
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
     for (const Line &line : Lines_) {
         if (line.Kind != LineKind::Section) continue;
-        const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string &n) {
-            return EqualsNoCase(n, line.Name);
-        });
-        if (!seen) names.push_back(line.Name);
+        std::string key = line.Name;
+        std::transform(key.begin(), key.end(), key.begin(), AsciiLower);
+        if (seen.insert(std::move(key)).second) names.push_back(line.Name);
     }
     return names;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 #include <locale.h>
 
 namespace kv {
@@ -15,25 +16,6 @@ namespace {
 std::string NonFiniteText(double Value) {
     if (std::isnan(Value)) return "NAN";
     return Value < 0 ? "-INF" : "INF";
-}
-
-// 15 significant digits of |Value| (finite, non-zero) and the decimal
-// exponent of the first one, correctly rounded.
-struct Digits15 {
-    char Digit[15];
-    int Exponent;
-};
-
-Digits15 ToDigits15(double Value) {
-    char buf[32];
-    auto res =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
-    // buf holds "d.dddddddddddddde[+-]x..."
-    Digits15 d{};
-    d.Digit[0] = buf[0];
-    for (int i = 0; i < 14; ++i) d.Digit[i + 1] = buf[i + 2];
-    std::from_chars(buf + 17 + (buf[17] == '+' ? 1 : 0), res.ptr, d.Exponent);
-    return d;
 }
 
 // Whether Text is digits with at most one "." and an optional exponent: the
@@ -92,10 +74,10 @@ std::string FormatScientific23(double Value) {
         out[18] = '+';
         return out;
     }
-    const Digits15 d = ToDigits15(Value);
-    out[1] = d.Digit[0];
+    const RoundedDigits d = RoundToDigits(Value, 15);
+    out[1] = d.Digits[0];
     out[2] = '.';
-    for (int i = 1; i < 15; ++i) out[static_cast<std::size_t>(i) + 2] = d.Digit[i];
+    for (std::size_t i = 1; i < 15; ++i) out[i + 2] = d.Digits[i];
     out[17] = 'E';
     out[18] = d.Exponent < 0 ? '-' : '+';
     int e = std::abs(d.Exponent);
@@ -103,40 +85,68 @@ std::string FormatScientific23(double Value) {
     return out;
 }
 
-std::string FormatGeneral15(double Value) {
+RoundedDigits RoundToDigits(double Value, int Count) {
+    if (Value == 0) return {"0", 0};
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value),
+                                   std::chars_format::scientific, Count - 1);
+    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+    const std::size_t e = text.find('e');
+    RoundedDigits r;
+    for (std::size_t i = 0; i < e; ++i)
+        if (text[i] != '.') r.Digits += text[i];
+    const char *expBegin = text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0);
+    std::from_chars(expBegin, text.data() + text.size(), r.Exponent);
+    return r;
+}
+
+void AppendExponent(std::string &Out, int Exponent, int MinDigits, bool PlusSign) {
+    if (Exponent < 0) {
+        Out += '-';
+    } else if (PlusSign) {
+        Out += '+';
+    }
+    const std::string digits = std::to_string(std::abs(Exponent));
+    if (static_cast<int>(digits.size()) < MinDigits)
+        Out.append(static_cast<std::size_t>(MinDigits) - digits.size(), '0');
+    Out += digits;
+}
+
+std::string FormatGeneral(double Value, int Precision, int MinExponentDigits) {
+    if (Precision < 1 || Precision > 17)
+        throw std::invalid_argument("FormatGeneral: precision 1..17");
     if (!std::isfinite(Value)) return NonFiniteText(Value);
     if (Value == 0) return "0";
-    const Digits15 d = ToDigits15(Value);
-    int n = 15;
-    while (n > 1 && d.Digit[n - 1] == '0') --n;
-    const std::string_view digits(d.Digit, static_cast<std::size_t>(n));
-
+    RoundedDigits r = RoundToDigits(Value, Precision);
+    while (r.Digits.size() > 1 && r.Digits.back() == '0') r.Digits.pop_back();
+    const int n = static_cast<int>(r.Digits.size());
     std::string out = Value < 0 ? "-" : "";
-    if (d.Exponent < -4 || d.Exponent >= 15) {
-        out += digits[0];
-        if (n > 1) {
-            out += '.';
-            out += digits.substr(1);
-        }
-        out += 'E';
-        out += std::to_string(d.Exponent);
-    } else if (d.Exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-d.Exponent - 1), '0');
-        out += digits;
-    } else {
-        const auto intDigits = static_cast<std::size_t>(d.Exponent) + 1;
-        if (digits.size() <= intDigits) {
-            out += digits;
-            out.append(intDigits - digits.size(), '0');
+    if (r.Exponent > -5 && r.Exponent < Precision) {
+        if (r.Exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-r.Exponent - 1), '0');
+            out += r.Digits;
+        } else if (n <= r.Exponent + 1) {
+            out += r.Digits;
+            out.append(static_cast<std::size_t>(r.Exponent + 1 - n), '0');
         } else {
-            out += digits.substr(0, intDigits);
+            out.append(r.Digits, 0, static_cast<std::size_t>(r.Exponent + 1));
             out += '.';
-            out += digits.substr(intDigits);
+            out.append(r.Digits, static_cast<std::size_t>(r.Exponent + 1));
         }
+        return out;
     }
+    out += r.Digits[0];
+    if (n > 1) {
+        out += '.';
+        out.append(r.Digits, 1);
+    }
+    out += 'E';
+    AppendExponent(out, r.Exponent, MinExponentDigits, false);
     return out;
 }
+
+std::string FormatGeneral15(double Value) { return FormatGeneral(Value, 15, 0); }
 
 std::optional<double> ParseReal(std::string_view Text) {
     Text = TrimBlanks(Text);

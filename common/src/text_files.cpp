@@ -4,6 +4,7 @@
 #include "kv_real_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,14 +104,32 @@ std::string DecodeTextLine(std::string_view Bytes) {
     return out;
 }
 
-std::string LineStart(std::string_view Bytes, std::size_t MaxBytes) {
+namespace {
+
+// Where to cut Bytes to at most MaxBytes: back to the start of a UTF-8
+// character that a cut at MaxBytes would split.
+std::size_t CharacterCut(std::string_view Bytes, std::size_t MaxBytes) {
     std::size_t cut = std::min(Bytes.size(), MaxBytes);
-    // Back to the start of a UTF-8 character that the cut would split.
     for (int back = 0; cut < Bytes.size() && cut > 0 && back < 3; ++back) {
         if ((static_cast<unsigned char>(Bytes[cut]) & 0xC0) != 0x80) break;
         --cut;
     }
+    return cut;
+}
+
+} // namespace
+
+std::string LineStart(std::string_view Bytes, std::size_t MaxBytes) {
+    const std::size_t cut = CharacterCut(Bytes, MaxBytes);
     return DecodeTextLine(Bytes.substr(0, cut)) + (cut < Bytes.size() ? "..." : "");
+}
+
+std::string BoundedName(std::string_view Bytes, std::size_t MaxBytes) {
+    std::string name = DecodeTextLine(Bytes);
+    // Cut only what "..." cannot stand for, so that a cut name is kept whole.
+    if (name.size() <= MaxBytes + 3) return name;
+    name.resize(CharacterCut(name, MaxBytes));
+    return name + "...";
 }
 
 std::string QuotedLine(std::string_view Bytes, std::size_t MaxBytes) {
@@ -158,6 +178,42 @@ std::vector<std::string> ReadTextLines(const fs::path &FileName) {
 
 // ---- AtomicFile -------------------------------------------------------------
 
+namespace {
+
+constexpr std::string_view TempMark = ".tmp";
+constexpr std::size_t TempDigits = 8;
+
+// The name of the file whose temporary Name is, or "" when it is none.
+std::string_view TempOwner(std::string_view Name) {
+    if (Name.size() <= TempMark.size() + TempDigits) return {};
+    const std::string_view digits = Name.substr(Name.size() - TempDigits);
+    if (!std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return {};
+    const std::string_view rest = Name.substr(0, Name.size() - TempDigits);
+    if (!rest.ends_with(TempMark)) return {};
+    return rest.substr(0, rest.size() - TempMark.size());
+}
+
+} // namespace
+
+void RemoveStaleTemporaries(const fs::path &Folder, const fs::path &Name) {
+    std::error_code ec;
+    const fs::path folder = Folder.empty() ? fs::path(".") : Folder;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string_view owner = TempOwner(name);
+        if (owner.empty() || (!Name.empty() && owner != Name.string())) continue;
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        // A writer holds its lock until it commits or gives up; the system
+        // lets go of it when the writer is killed.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+}
+
 AtomicFile::AtomicFile(fs::path Target, Durability Sync) : Target_(std::move(Target)), Sync_(Sync) {
     std::error_code ec;
     // Replace what a symbolic link points at, not the link.
@@ -165,6 +221,7 @@ AtomicFile::AtomicFile(fs::path Target, Durability Sync) : Target_(std::move(Tar
         fs::path resolved = fs::weakly_canonical(Target_, ec);
         if (!ec) Target_ = std::move(resolved);
     }
+    RemoveStaleTemporaries(Target_.parent_path(), Target_.filename());
 
     struct stat old {};
     const bool exists = ::stat(Target_.c_str(), &old) == 0;
@@ -179,6 +236,8 @@ AtomicFile::AtomicFile(fs::path Target, Durability Sync) : Target_(std::move(Tar
         fd = ::open(Temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
+    // Held until the descriptor closes: the temporary is not stale.
+    if (fd >= 0) ::flock(fd, LOCK_EX);
     if (fd < 0) {
         const int err = errno;
         Temp_.clear();
@@ -223,9 +282,10 @@ void AtomicFile::Commit() {
     if (std::fflush(File_.get()) != 0 || std::ferror(File_.get()) ||
         (synced && ::fsync(::fileno(File_.get())) != 0))
         Fail("write");
-    if (std::fclose(File_.release()) != 0) Fail("write");
+    // Renamed while still open: its lock holds until it has the target's name.
     if (::rename(Temp_.c_str(), Target_.c_str()) != 0) Fail("replace");
     Temp_.clear();
+    File_.reset(); // flushed above: nothing is left to fail
     if (!synced) return;
     // Make the rename itself durable; some file systems cannot sync a
     // folder, and the new content is in place either way.
@@ -398,7 +458,7 @@ TDataFileVersion ParseDataFileHeader(std::string_view Line) {
 }
 
 std::vector<std::string> SplitString(std::string_view Text, std::string_view Delimiter) {
-    // The original looped for ever on an empty delimiter.
+    // An empty delimiter would never advance.
     if (Delimiter.empty()) throw std::invalid_argument("SplitString: empty delimiter");
     std::vector<std::string> fields;
     for (;;) {

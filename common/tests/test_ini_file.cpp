@@ -22,7 +22,7 @@ std::string Replaced(std::string Text, std::string_view From, std::string_view T
     return Text.replace(at, From.size(), To);
 }
 
-// As the original left it on a Windows machine: CR LF, keys in mixed case,
+// As a Windows machine leaves it: CR LF, keys in mixed case,
 // keys with spaces, blanks around "=", a comment in Windows-1252, sections
 // separated by blank lines.
 const std::string WindowsFile = "[COMMON]\r\n"

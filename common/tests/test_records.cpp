@@ -121,6 +121,15 @@ TEST(IrradianceUnits, LookupIsChecked) {
     for (int bad : {-1, 3, 255}) EXPECT_THROW(IrradianceUnitName(bad), std::out_of_range) << bad;
 }
 
+// Integrated over wavelength, the irradiance loses the spectral unit's "/nm".
+TEST(IrradianceUnits, IntegratedUnitHasNoPerNanometre) {
+    EXPECT_EQ(IntegratedIrradianceUnitName(0), "uW/cm^2");
+    EXPECT_EQ(IntegratedIrradianceUnitName(1), "mW/cm^2");
+    EXPECT_EQ(IntegratedIrradianceUnitName(2), "W/m^2");
+    for (int bad : {-1, 3})
+        EXPECT_THROW(IntegratedIrradianceUnitName(bad), std::out_of_range) << bad;
+}
+
 TEST(EtcTable, ProblemsNameTheEntryFromOne) {
     struct Case {
         TETCCalibTable Table;

@@ -9,7 +9,10 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kv {
 namespace {
@@ -338,6 +341,65 @@ TEST(AtomicFile, ReplacesOnlyOnCommit) {
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"para.ini"});
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A writer killed half-way, in a process of its own.
+void KillHalfWay(const fs::path &File) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile writer(File);
+        writer.Write("half of the new");
+        std::fflush(writer.Stream());
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST(AtomicFile, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    TempFolder dir;
+    const fs::path file = dir / "spec.kvd";
+    write_bytes(file, "old");
+    write_bytes(dir / "other.kvd", "other");
+    KillHalfWay(file);
+    KillHalfWay(dir / "other.kvd");
+    EXPECT_EQ(ReadFileBytes(file), "old");
+    ASSERT_EQ(FolderEntries(dir.path()).size(), 4u);
+
+    WriteFileAtomically(file, "new");
+    EXPECT_EQ(ReadFileBytes(file), "new");
+    // The other file's temporary waits for that file's next save.
+    const std::vector<std::string> left = FolderEntries(dir.path());
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0], "other.kvd");
+    EXPECT_TRUE(left[1].starts_with("other.kvd.tmp")) << left[1];
+    EXPECT_EQ(left[2], "spec.kvd");
+}
+
+TEST(AtomicFile, ASaveUnderWayIsNotTakenForALeftover) {
+    TempFolder dir;
+    const fs::path file = dir / "para.ini";
+    AtomicFile first(file);
+    first.Write("first");
+    WriteFileAtomically(file, "second");
+    RemoveStaleTemporaries(dir.path());
+    first.Commit();
+    EXPECT_EQ(ReadFileBytes(file), "first");
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"para.ini"});
+}
+
+TEST(AtomicFile, OnlyTemporariesOfTheirOwnFormAreRemoved) {
+    TempFolder dir;
+    const std::vector<std::string> kept = {"notes.tmp", "a.tmp1234567", "a.tmp1234567g",
+                                           ".tmp12345678", "a.tmp123456789"};
+    for (const std::string &name : kept) write_bytes(dir / name, "x");
+    write_bytes(dir / "a.ini.tmp0123abCD", "x");
+    RemoveStaleTemporaries(dir.path());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(dir.path()), expected);
 }
 
 TEST(AtomicFile, DeferredWritesAreCompleteUnderTheirNamesAndSyncedLater) {

@@ -23,7 +23,8 @@ std::optional<Chromaticity> chromaticity(const Xyz &xyz, ChromaticitySystem syst
         c = {4.0 * xyz.X / denominator, 9.0 * xyz.Y / denominator};
         break;
     }
-    if (!(denominator > 0.0) || !std::isfinite(c.first) || !std::isfinite(c.second)) {
+    // An overflowed sum would turn every ratio into 0 and pass for a colour.
+    if (!(denominator > 0.0) || !std::isfinite(denominator) || !std::isfinite(c.first) || !std::isfinite(c.second)) {
         return std::nullopt;
     }
     return c;

@@ -101,14 +101,19 @@ std::optional<DominantWavelength> dominantWavelengthCie15(double x, double y) no
     if (forward.edge < 0) {
         return std::nullopt;
     }
+    // A colour so far out that its distance overflows has no purity to report.
+    const double purity = 1.0 / forward.distance;
+    if (!std::isfinite(purity)) {
+        return std::nullopt;
+    }
     if (forward.edge != kPurpleEdge) {
-        return DominantWavelength{wavelengthAt(forward), 1.0 / forward.distance};
+        return DominantWavelength{wavelengthAt(forward), purity};
     }
     const Hit backward = nearestCrossing(locus, -dx, -dy, true);
     if (backward.edge < 0) {
         return std::nullopt;
     }
-    return DominantWavelength{wavelengthAt(backward), -1.0 / forward.distance};
+    return DominantWavelength{wavelengthAt(backward), -purity};
 }
 
 } // namespace cx

@@ -92,15 +92,24 @@ TEST(Chromaticity, BadInputFailsAndZeroesTheOutputs) {
     withInfinity[0] = std::numeric_limits<double>::infinity();
     const Spectrum zero = cxtest::flat(0.0);
     const Spectrum negative = cxtest::flat(-1.0);
+    const Spectrum overflowing = cxtest::flat(1e306); // each value finite, the sums not
     const struct {
         const char *what;
         const double *spectrum;
         int system;
         int observer;
     } cases[] = {
-        {"null spectrum", nullptr, 0, 0},  {"NaN", withNaN.data(), 0, 0},       {"infinity", withInfinity.data(), 0, 0},
-        {"all zero", zero.data(), 0, 0},   {"negative", negative.data(), 0, 0}, {"system 3", good.data(), 3, 0},
-        {"system -1", good.data(), -1, 0}, {"observer 2", good.data(), 0, 2},
+        {"null spectrum", nullptr, 0, 0},
+        {"NaN", withNaN.data(), 0, 0},
+        {"infinity", withInfinity.data(), 0, 0},
+        {"all zero", zero.data(), 0, 0},
+        {"negative", negative.data(), 0, 0},
+        {"system 3", good.data(), 3, 0},
+        {"system -1", good.data(), -1, 0},
+        {"observer 2", good.data(), 0, 2},
+        {"overflowing x, y", overflowing.data(), 0, 0},
+        {"overflowing u, v", overflowing.data(), 1, 0},
+        {"overflowing u', v'", overflowing.data(), 2, 1},
     };
     for (const auto &c : cases) {
         double x = 99.0, y = 99.0;

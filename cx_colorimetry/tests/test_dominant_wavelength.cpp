@@ -93,7 +93,8 @@ TEST(DominantWavelength, UndefinedCasesFailAndZeroTheOutputs) {
         double y;
     } cases[] = {{"the white point", kWhite, kWhite},
                  {"NaN", nan, 0.3},
-                 {"infinity", 0.3, std::numeric_limits<double>::infinity()}};
+                 {"infinity", 0.3, std::numeric_limits<double>::infinity()},
+                 {"a distance past the largest double", 1e308, 1e308}};
     for (const auto &c : cases) {
         double wavelength = 99.0, purity = 99.0;
         EXPECT_EQ(CX_CIE1931DominantWavelength(c.x, c.y, &wavelength, &purity), CX_FAILED) << c.what;

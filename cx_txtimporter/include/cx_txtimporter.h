@@ -50,7 +50,8 @@ typedef int32_t (*CX_TxtFileChooser)(char *Path, int32_t Capacity, void *Context
 CX_TXT_API void CX_SetTxtFileChooser(CX_TxtFileChooser Chooser, void *Context);
 
 /* The reason of the last -1 result as NUL-terminated UTF-8 text cut to
- * Capacity bytes; "" after a success. Returns the full length in bytes. */
+ * Capacity bytes, at a character boundary; "" after a success. Returns the
+ * full length in bytes. */
 CX_TXT_API int32_t CX_GetTxtImportError(char *Text, int32_t Capacity);
 
 #ifdef __cplusplus

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -65,13 +66,26 @@ std::string ChooseFile(const char *Title, const char *Filter, const char *Folder
 }
 
 bool ReadWhole(const std::string &Path, std::string &Text) {
+    // Checked before opening: a folder opens as an empty stream, a pipe would block.
+    std::error_code Error;
+    const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
+    if (std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status)) {
+        SetError(Path + ": not a regular file");
+        return false;
+    }
     std::ifstream in(Path, std::ios::binary);
     if (!in) {
         SetError(Path + ": cannot be opened");
         return false;
     }
     in.seekg(0, std::ios::end);
-    const auto size = static_cast<std::uintmax_t>(in.tellg());
+    const std::streamoff end = in.tellg();
+    // Files of the kernel's, such as those under /proc, have no size to seek to.
+    if (end < 0) {
+        SetError(Path + ": not a regular file");
+        return false;
+    }
+    const auto size = static_cast<std::uintmax_t>(end);
     if (size > MaxFileBytes) {
         SetError(Path + ": too large for a lamp table");
         return false;
@@ -133,7 +147,9 @@ extern "C" CX_TXT_API int32_t CX_GetTxtImportError(char *Text, int32_t Capacity)
     std::lock_guard lock(State().Lock);
     const std::string &e = State().LastError;
     if (Text && Capacity > 0) {
-        const auto n = std::min(e.size(), static_cast<std::size_t>(Capacity - 1));
+        auto n = std::min(e.size(), static_cast<std::size_t>(Capacity - 1));
+        // A cut never splits a UTF-8 character: back to the start of the one cut.
+        while (n > 0 && n < e.size() && (static_cast<unsigned char>(e[n]) & 0xC0) == 0x80) --n;
         std::memcpy(Text, e.data(), n);
         Text[n] = '\0';
     }

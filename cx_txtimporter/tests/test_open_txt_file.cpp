@@ -87,6 +87,41 @@ TEST_F(OpenTxtFile, AnUnreadableFileIsNamed) {
     EXPECT_THAT(LastError(), HasSubstr("missing.txt: cannot be opened"));
 }
 
+TEST_F(OpenTxtFile, WhatIsNoRegularFileIsNamedSo) {
+    First.assign(10, -7);
+    Second.assign(10, -7);
+    for (const std::string &Path : {Folder.path().string(), std::string("/proc/self/status")}) {
+        Chosen.Path = Path;
+        EXPECT_EQ(
+            CX_OpenTxtFile(First.data(), 10, Second.data(), 10, &Rows, nullptr, nullptr, nullptr),
+            -1);
+        EXPECT_EQ(LastError(), Path + ": not a regular file");
+    }
+}
+
+TEST_F(OpenTxtFile, AShortErrorBufferCutsAtACharacterBoundary) {
+    // "é" is two bytes, "€" three: a cut in either backs up to their start.
+    First.assign(10, -7);
+    Second.assign(10, -7);
+    Chosen.Path = (Folder.path() / "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.txt").string();
+    ASSERT_EQ(CX_OpenTxtFile(First.data(), 10, Second.data(), 10, &Rows, nullptr, nullptr, nullptr),
+              -1);
+    const std::string Full = LastError();
+    const std::size_t At = Full.find("\xC3\xA9t");
+    ASSERT_NE(At, std::string::npos);
+    const struct {
+        std::size_t Bytes; // kept of the name
+        std::size_t Kept;
+    } Cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 3}, {4, 3}, {5, 5}, {6, 6}, {7, 6}, {8, 6}, {9, 9}};
+    for (const auto &Case : Cases) {
+        std::array<char, 600> Text;
+        Text.fill('#');
+        const auto Capacity = static_cast<int32_t>(At + Case.Bytes + 1);
+        EXPECT_EQ(CX_GetTxtImportError(Text.data(), Capacity), static_cast<int32_t>(Full.size()));
+        EXPECT_EQ(std::string(Text.data()), Full.substr(0, At + Case.Kept)) << Case.Bytes;
+    }
+}
+
 TEST(OpenTxtFileWithoutChooser, RefusesNullBuffersAndNeedsAQtApplicationForItsDialog) {
     double a[2], b[2];
     int32_t rows = 0;

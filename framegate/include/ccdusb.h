@@ -141,8 +141,10 @@ CCDUSB_API int32_t CCDUSB_InstallUSBDeviceHooker(TCameraUSBDeviceHooker hooker) 
 
 /* Camera settings; each needs the running engine (-1 without it). A setting
  * becomes a command that the grab thread sends before its next frame query;
- * the function returns once it is queued. -2 when the camera type does not
- * take the setting, or when the device's queue is full: then nothing changed.
+ * the function returns once it is queued. A full queue is waited on, up to two
+ * seconds, while the grab thread sends. -2 when the camera type does not take
+ * the setting, or when no room came in the queue (the grab thread stopped,
+ * faulted or did not send in time): then nothing changed.
  * -3 for a value the camera cannot take; nothing is sent then. */
 /* 8, or 16 for any other value (always 16 on cameras that know nothing else),
  * sent to every working-set camera that takes a bit mode. Types 1 and 2: -2. */

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <future>
 #include <numeric>
 #include <optional>
@@ -152,10 +154,16 @@ TEST_F(EepromTest, AddressRulesPerCamera) {
     std::int32_t dev, address, count, result;
   } cases[] = {
       {2, 0x3100, 1, -3},  // the flag raises the lowest address
-      {2, 0x3FFF, 1, -3}, {2, 0x4000, 1, 1},   {5, 0x3100, 1, 1},   {5, 0x30FF, 1, -3},
-      {5, 0x4000, 0, -3}, {5, 0x4000, 33, -3}, {5, 0x4000, 32, 32}, {5, 0x10000, 1, -3},
-      {5, 0xFFFF, 1, 1},  {5, 0xFFE0, 32, 32}, {5, 0xFFF0, 32, -3},  // would run past the end
-      {5, -1, 1, -3},
+      {2, 0x3FFF, 1, -3},      {2, 0x4000, 1, 1},
+      {5, 0x3100, 1, 1},       {5, 0x30FF, 1, -3},
+      {5, 0x4000, 0, -3},      {5, 0x4000, 33, -3},
+      {5, 0x4000, 32, 32},     {5, 0x10000, 1, -3},
+      {5, 0xFFFF, 1, 1},       {5, 0xFFE0, 32, 32},
+      {5, 0xFFF0, 32, -3},  // would run past the end
+      {5, -1, 1, -3},          {5, 0, 1, -3},
+      {5, 1, 32, -3},          {5, 0x7FFFFFE0, 32, -3},
+      {5, 0x7FFFFFF0, 32, -3},  // the end lies past INT32_MAX
+      {5, 0x7FFFFFFF, 1, -3},  {5, std::numeric_limits<std::int32_t>::min(), 32, -3},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CCDUSB_WritePhysicalEeprom(c.dev, c.address, c.count, page), c.result)

@@ -100,7 +100,8 @@ TEST(QueueStress, CommandsOfEveryProducerArriveInTheirOrder) {
   devices.add(2);
   framegate::CommandQueues queues;
   EngineEvents events;
-  framegate::TImageCtlManager manager(devices, queues, events);
+  const framegate::timeouts::HostWaits waits;
+  framegate::TImageCtlManager manager(devices, queues, events, waits);
 
   std::atomic<int> refused{0};
   std::atomic<bool> giveUp{false};
@@ -132,7 +133,7 @@ TEST(QueueStress, CommandsOfEveryProducerArriveInTheirOrder) {
         const int producer = value >> 13;
         inOrder &= command->command.CommandID == 0x3C && producer < kProducers &&
                    (value & 0x1FFF) == next[static_cast<std::size_t>(dev - 1)][static_cast<std::size_t>(producer)]++;
-        queue.ElementAvailablePut(command);
+        queue.CommandSent(command);
         ++received;
         any = true;
       }

@@ -5,12 +5,14 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 #include <map>
 
 #include "running_fixture.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using framegate::engine;
 using framegate::test::Bytes;
 using framegate::test::RunningEngineTest;
@@ -243,6 +245,39 @@ TEST_F(SettingsWireTest, SetFrameSettingSendsOnlyWhatTheCameraTakes) {
   EXPECT_TRUE(camera(0)->violations().empty());
 }
 
+TEST_F(SettingsWireTest, TheSlotHoldsTheTimesTheCameraWasSent) {
+  const struct {
+    const char* what;
+    const char* scenario;
+    std::function<std::int32_t()> call;
+    std::int32_t exposureUs;
+    std::int32_t frameTimeUs;
+  } cases[] = {
+      {"exposure in 100 us steps", "type-1", [] { return CCDUSB_SetExposureTime(1, 1055, 0); }, 1000, 0},
+      {"exposure in 10 us steps", "type-5", [] { return CCDUSB_SetExposureTime(1, 1055, 0); }, 1050, 0},
+      {"exposure of a whole record", "type-1",
+       [] {
+         TFrameSetting setting;
+         if (CCDUSB_GetFrameSetting(1, &setting) != 1) return 0;
+         setting.ExposureTime = 2199;
+         return CCDUSB_SetFrameSetting(1, &setting);
+       },
+       2100, 0},
+      {"frame time in 10 us units", "type-5", [] { return CCDUSB_SetFrameTime(1, 5007); }, 1000, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(c.scenario);
+    ASSERT_EQ(c.call(), 1);
+    TFrameSetting setting;
+    ASSERT_EQ(CCDUSB_GetFrameSetting(1, &setting), 1);
+    EXPECT_EQ(setting.ExposureTime, c.exposureUs);
+    EXPECT_EQ(setting.FrameTime, c.frameTimeUs);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(SettingsWireTest, BitModeGoesToEveryWorkingSetCameraThatTakesIt) {
   // Types 4, 5 and 6 of the camera-types scenario (devices 5, 6, 7).
   start("camera-types", {5, 6, 7});
@@ -277,6 +312,8 @@ TEST_F(SettingsWireTest, ACameraThatIsSentNoBitModeKeepsItsOwn) {
 
 TEST_F(SettingsWireTest, AFullQueueRefusesTheCommandAndKeepsTheSlot) {
   start("type-1");
+  // Nothing sends here, so no room comes while a setter waits.
+  running->hostWaits.commandQueueRoom = 1ms;
   for (int i = 0; i < 16; ++i) EXPECT_EQ(CCDUSB_SetTriggerBurstCount(1, i), 1) << i;
   EXPECT_EQ(CCDUSB_SetTriggerBurstCount(1, 16), -2);
   EXPECT_EQ(CCDUSB_SetExposureTime(1, 5000, 0), -2);
@@ -303,6 +340,36 @@ TEST_F(SettingsWireTest, AFullQueueRefusesTheCommandAndKeepsTheSlot) {
   ASSERT_EQ(wire.size(), 16u);
   EXPECT_EQ(wire.back(), (Bytes{0x31, 0x02, 0x00, 0x32}));
   EXPECT_TRUE(camera(0)->violations().empty());
+}
+
+TEST_F(SettingsWireTest, ASetterWaitsForRoomWhileTheGrabThreadSends) {
+  start("type-1");
+  // Longer than the test: the room must come from the commands sent.
+  running->hostWaits.commandQueueRoom = 10min;
+  startDrainThread();
+  drainThread->hold = true;
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(CCDUSB_SetTriggerBurstCount(1, i), 1) << i;
+  std::vector<std::future<std::int32_t>> setters;
+  for (std::uint8_t directions = 1; directions <= 4; ++directions)
+    setters.push_back(std::async(std::launch::async, [=] { return CCDUSB_SetGPIOConifg(1, directions); }));
+  drainThread->hold = false;
+  for (auto& setter : setters) EXPECT_EQ(setter.get(), 1);
+  // Back to back, as fast as the host can call.
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(CCDUSB_SetTriggerBurstCount(1, i % 7), 1) << i;
+  ASSERT_TRUE(drainThread->settle());
+  const std::vector<Bytes> wire = sent();
+  ASSERT_EQ(wire.size(), 220u);
+  for (std::size_t i = 16; i < 20; ++i) EXPECT_EQ(wire[i][0], 0x40) << i;
+  EXPECT_EQ(wire.back(), (Bytes{0x3C, 0x02, 0x00, 199 % 7}));
+  EXPECT_TRUE(camera(0)->violations().empty());
+}
+
+TEST_F(SettingsWireTest, AFaultEndsTheWaitForRoom) {
+  start("type-1");
+  running->hostWaits.commandQueueRoom = 10min;
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(CCDUSB_SetTriggerBurstCount(1, i), 1) << i;
+  running->raiseFault();
+  EXPECT_EQ(CCDUSB_SetTriggerBurstCount(1, 16), -2);
 }
 
 TEST_F(SettingsWireTest, WhileRunningNoDeviceJoinsTheWorkingSetAndUnInitStopsTheEngine) {

@@ -1,12 +1,12 @@
 #include "cie_sheet.h"
 
+#include "cell_numbers.h"
 #include "chart.h"
 #include "chromaticity_chart.h"
 #include "cie_page.h"
 #include "ui_CIESheet.h"
 
 #include <QEvent>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
@@ -53,8 +53,7 @@ void TCIESheet::UpdateCIEPage(const TSpectrometer &S, int DisplayKind) {
     const int scrolled = memo.verticalScrollBar()->value();
     memo.clear();
     Ui_->ChartSpectrum->ClearSeries(SeriesSpectrum_);
-    const QString point = QLocale().decimalPoint();
-    const TCIEPageContent page = BuildCIEPage(S, DisplayKind, point.size() == 1 ? point[0].toLatin1() : '.');
+    const TCIEPageContent page = BuildCIEPage(S, DisplayKind, UserDecimalSeparator());
     QStringList lines;
     for (const std::string &line : page.MemoLines) lines << QString::fromStdString(line);
     memo.setPlainText(lines.join(u'\n'));

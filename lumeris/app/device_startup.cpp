@@ -29,7 +29,8 @@ std::string TrimBlanks(const char *Text) {
 } // namespace
 
 bool InitSpectrometerDevice(IQuellan &Quellan, AppGlobals &G, MessagePoster Post,
-                            const std::function<void(std::string)> &Report) {
+                            const std::function<void(std::string)> &Report,
+                            const std::function<void(std::string)> &Inform) {
     G.DeviceCount = Quellan.InitDevice(0);
     if (G.DeviceCount < 1) {
         G.AppState = AppStateNoDevice;
@@ -66,6 +67,7 @@ bool InitSpectrometerDevice(IQuellan &Quellan, AppGlobals &G, MessagePoster Post
     }
 
     if (!G.Spectrometer->CalibrationMessage.empty()) Report(G.Spectrometer->CalibrationMessage);
+    if (!G.Spectrometer->CalibrationNote.empty()) Inform(G.Spectrometer->CalibrationNote);
     Quellan.SetDeviceActiveStatus(1, 1);
     Quellan.InstallDeviceFrameHooker(1, OnDeviceFrame);
     Quellan.InstallUSBDeviceHooker(OnUSBDeviceError);

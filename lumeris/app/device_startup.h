@@ -17,10 +17,13 @@ class IQuellan;
 // 1 to G's new spectrometer object, whose messages go through Post, and
 // installs the frame and fault callbacks. Without a device, or when the
 // spectrometer object cannot be made (Report gets the reason), G.AppState
-// is the no-device state. Returns whether the library stays initialised
-// and needs UnInitDevice at close.
+// is the no-device state. A calibration that did not load as stored goes
+// to Report; what the library had to say of a sound load goes to Inform.
+// Returns whether the library stays initialised and needs UnInitDevice at
+// close.
 bool InitSpectrometerDevice(IQuellan &Quellan, AppGlobals &G, MessagePoster Post,
-                            const std::function<void(std::string)> &Report);
+                            const std::function<void(std::string)> &Report,
+                            const std::function<void(std::string)> &Inform);
 
 // The reference and dark spectra named in the settings, when asked for. A
 // missing file is skipped; a file that does not hold one value per pixel

@@ -1,5 +1,6 @@
 #include "device_status_panes.h"
 
+#include "colour_results.h"
 #include "display_logic.h"
 #include "qt_text.h"
 #include "value_label.h"
@@ -55,6 +56,18 @@ void ShowCompensation(TValueLabel &Pane, const char *What, bool On) {
     ShowFlag(Pane, QStringLiteral("%1:%2").arg(QLatin1String(What), On ? "ON" : "OFF"), On);
 }
 
+// A total, marked where it counts the sensor's offset as light; the hint
+// then says why and how to remove it.
+void ShowTotal(TValueLabel &Pane, const char *Hint, double Value, bool IncludesOffset) {
+    const bool marked = IncludesOffset && Value != 0;
+    const QString mark = marked ? QStringLiteral(" incl. offset") : QString();
+    Pane.SetValue(FromStd(IrradiancePaneText(Value)) + mark, FromStd(IrradiancePaneCompactText(Value)) + mark);
+    const QString hint =
+        QString::fromUtf8(Hint) + (marked ? u'\n' + QString::fromUtf8(IrradianceOffsetNotice) : QString());
+    Pane.setToolTip(hint);
+    Pane.setAccessibleDescription(hint);
+}
+
 } // namespace
 
 TDeviceStatusPanes::TDeviceStatusPanes(QStatusBar &Bar) {
@@ -81,16 +94,19 @@ QLabel *TDeviceStatusPanes::Find(std::string_view Name) const {
     return nullptr;
 }
 
-void TDeviceStatusPanes::ShowFrame(const TSpectrometerFrameProperty &Prop, double Irradiance, double Illuminance) {
-    PaneExpTime->setNum(Prop.ExposureTime);
+void TDeviceStatusPanes::ShowFrame(const TSpectrometerFrameProperty &Prop, double Irradiance, double Illuminance,
+                                   bool IncludesOffset) {
+    ShowExposure(Prop.ExposureTime);
     if (const auto flag = SaturationPaneText(Prop.OverSaturated)) PaneOverFlowFlag->setText(FromView(*flag));
     PaneTrigFlag->setNum(Prop.TriggerOccurred);
     PaneTrigEvent->setNum(Prop.TriggerEventCount);
     PaneTimeStamp->setNum(Prop.TimeStamp);
     PaneDebugInfo->setNum(Prop.LightShieldAverageValue);
-    PaneIrrad->SetValue(FromStd(IrradiancePaneText(Irradiance)), FromStd(IrradiancePaneCompactText(Irradiance)));
-    PaneIllu->SetValue(FromStd(IrradiancePaneText(Illuminance)), FromStd(IrradiancePaneCompactText(Illuminance)));
+    ShowTotal(*PaneIrrad, "Total Irradiance", Irradiance, IncludesOffset);
+    ShowTotal(*PaneIllu, "total Iluminance", Illuminance, IncludesOffset);
 }
+
+void TDeviceStatusPanes::ShowExposure(std::int32_t Microseconds) { PaneExpTime->setNum(Microseconds); }
 
 void TDeviceStatusPanes::ShowRefFile(bool Valid) {
     ShowFlag(*PanelRefFile, Valid ? QStringLiteral("Ref ON") : QStringLiteral("No Ref"), Valid);

@@ -1,5 +1,6 @@
 #include "file_commands.h"
 
+#include "cell_numbers.h"
 #include "app_context.h"
 #include "app_globals.h"
 #include "chart.h"
@@ -11,7 +12,6 @@
 
 #include "kv_text_files.h"
 
-#include <QLocale>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -42,7 +42,16 @@ bool HasSpectrumData(const AppGlobals &G) {
 
 TFileCommands::TFileCommands(AppGlobals &Globals, Surroundings S) : G(Globals), S_(std::move(S)) {}
 
-std::optional<FileDialogAnswer> TFileCommands::AskSaveName(std::string_view Filter, std::string_view Ext) {
+bool TFileCommands::SpectrumGrabbed() {
+    // Before the first frame (or after a fault cut it) series 0 holds zeros,
+    // which would be saved as a measured spectrum with its date and device.
+    if (G.Spectrometer->SeriesHeld[0]) return true;
+    S_.Messages.Information(NoSpectrumToSave);
+    return false;
+}
+
+std::optional<FileDialogAnswer> TFileCommands::AskSaveName(std::string_view Filter, std::string_view Ext,
+                                                           bool DialogConfirms) {
     if (SaveFolder_.isEmpty() || !std::filesystem::is_directory(PathOf(SaveFolder_))) {
         SaveFolder_ = QString::fromStdString(G.DataPath.string());
     }
@@ -50,17 +59,12 @@ std::optional<FileDialogAnswer> TFileCommands::AskSaveName(std::string_view Filt
     request.Filters = Filters(Filter);
     request.DefaultSuffix = FromView(Ext);
     request.Folder = SaveFolder_;
+    request.ConfirmOverwrite = DialogConfirms;
     return S_.Files.Run(request);
 }
 
-std::optional<std::filesystem::path> TFileCommands::Confirmed(const QString &Chosen,
-                                                              const std::filesystem::path &Final) {
-    // The dialog asked about the name it returned; a name changed after it
-    // must not replace a file silently.
-    if (Final != PathOf(Chosen) && std::filesystem::exists(Final) &&
-        !S_.AskYesNo(Final.filename().string() + " already exists.\rDo you want to replace it?")) {
-        return std::nullopt;
-    }
+std::optional<std::filesystem::path> TFileCommands::Confirmed(const std::filesystem::path &Final) {
+    if (std::filesystem::exists(Final) && !S_.AskYesNo(ReplaceQuestion(Final))) return std::nullopt;
     return Final;
 }
 
@@ -80,33 +84,35 @@ void TFileCommands::MainMenuFileLoadClick() {
 }
 
 void TFileCommands::MainMenuFileSaveAsClick() {
-    if (!G.Spectrometer) return;
+    if (!G.Spectrometer || !SpectrumGrabbed()) return;
     std::string filter;
     for (const auto *d : {&kv::SpectrumDataFileDesc, &kv::CsvFileDesc, &kv::TxtFileDesc}) {
         filter += std::string(d->Filter) + "|";
     }
     // No suffix from the dialog: the file type follows the filter chosen.
-    const auto answer = AskSaveName(filter, "");
+    // The written name may get the filter's extension, so the question
+    // about replacing a file is asked here, about that name.
+    const auto answer = AskSaveName(filter, "", false);
     if (!answer) return;
     const kv::tKV_FT_Descriptor &desc = SaveAsDescriptor(answer->FilterIndex);
-    const auto file = Confirmed(answer->FileName, FileNameForSave(PathOf(answer->FileName), desc, false));
+    const auto file = Confirmed(FileNameForSave(PathOf(answer->FileName), desc, false));
     if (!file) return;
     SaveSpectrumFile(*file, desc, *G.Spectrometer, G.Comments);
     Remember(*file);
 }
 
 void TFileCommands::TBtnSaveClick(const kv::tKV_FT_Descriptor &Desc) {
-    if (!HasSpectrumData(G)) return;
-    const auto answer = AskSaveName(Desc.Filter, Desc.Ext);
+    if (!HasSpectrumData(G) || !SpectrumGrabbed()) return;
+    const auto answer = AskSaveName(Desc.Filter, Desc.Ext, false);
     if (!answer) return;
-    const auto file = Confirmed(answer->FileName, FileNameForSave(PathOf(answer->FileName), Desc, true));
+    const auto file = Confirmed(FileNameForSave(PathOf(answer->FileName), Desc, true));
     if (!file) return;
     SaveSpectrumFile(*file, Desc, *G.Spectrometer, G.Comments);
     Remember(*file);
 }
 
 void TFileCommands::MainMenuFileExportToSPCClick() {
-    if (!G.Spectrometer) return;
+    if (!G.Spectrometer || !SpectrumGrabbed()) return;
     const auto answer = AskSaveName(SpcDialogFilter, "spc");
     if (!answer) return;
     SaveSPC(PathOf(answer->FileName), *G.Spectrometer, G.Comments);
@@ -133,8 +139,7 @@ void TFileCommands::SaveChartValues(std::string_view Filter, std::string_view Ex
 
 void TFileCommands::MainMenuFileSaveMainChartAsTextClick() {
     // The user's decimal separator, as the other tab-separated texts.
-    const QString point = QLocale().decimalPoint();
-    SaveChartValues(ChartTextFilter, "txt", '\t', point.size() == 1 ? point[0].toLatin1() : '.');
+    SaveChartValues(ChartTextFilter, "txt", '\t', UserDecimalSeparator());
 }
 
 void TFileCommands::MainMenuFileSaveMainChartAsCSVClick() {

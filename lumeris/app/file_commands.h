@@ -27,6 +27,10 @@ class IUserMessages;
 // saves need.
 bool HasSpectrumData(const AppGlobals &G);
 
+// Why the spectrum saves refuse before the first grabbed frame.
+inline constexpr std::string_view NoSpectrumToSave =
+    "No spectrum has been grabbed yet: grab one before saving the spectrum.";
+
 class TFileCommands {
   public:
     struct Surroundings {
@@ -59,12 +63,16 @@ class TFileCommands {
     const QString &SaveFolder() const { return SaveFolder_; }
 
   private:
+    // Whether series 0 holds a grabbed frame; tells the user when not.
+    bool SpectrumGrabbed();
     // The save dialog with an empty name, in the folder of the last save
-    // (DataPath while that is not a folder).
-    std::optional<FileDialogAnswer> AskSaveName(std::string_view Filter, std::string_view Ext);
-    // Name after the extension rules; when it differs from the one the user
-    // confirmed and exists, the user is asked again. Nothing when declined.
-    std::optional<std::filesystem::path> Confirmed(const QString &Chosen, const std::filesystem::path &Final);
+    // (DataPath while that is not a folder). DialogConfirms: the dialog asks
+    // before replacing the name chosen, as that is the name written.
+    std::optional<FileDialogAnswer> AskSaveName(std::string_view Filter, std::string_view Ext,
+                                                bool DialogConfirms = true);
+    // Final, the name after the extension rules, when it does not exist or
+    // the user agrees to replace it; nothing when declined.
+    std::optional<std::filesystem::path> Confirmed(const std::filesystem::path &Final);
     void SaveChartValues(std::string_view Filter, std::string_view Ext, char Delimiter, char DecimalSeparator);
     void Remember(const std::filesystem::path &Written);
 

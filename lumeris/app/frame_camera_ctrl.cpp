@@ -77,8 +77,12 @@ bool TFrameCameraCtrl::eventFilter(QObject *Watched, QEvent *Event) {
     if (Watched == Ui_->edtExpTime && Event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(Event);
         const QString text = key->text();
-        // Keys without a character (arrows, Home, ...) move the caret.
-        if (!text.isEmpty() && !ExposureKeyAllowed(text.front().unicode())) return true;
+        // Only typed characters are sifted: keys without one (arrows, Home,
+        // ...) move the caret, and focus and command keys (Tab, Ctrl+A, ...)
+        // keep their jobs.
+        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!command && !text.isEmpty() && text.front().isPrint() && !ExposureKeyAllowed(text.front().unicode()))
+            return true;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             try {
                 ExposureEntered();
@@ -123,8 +127,8 @@ void TFrameCameraCtrl::SetExposureEdit(double Milliseconds) {
 void TFrameCameraCtrl::ComboBoxMaxExposureTimeChange() {
     const TSpectrometer *s = Spectrometer();
     if (!s) return;
-    const TExposureRange r =
-        ExposureRangeFor(Ui_->ComboBoxMaxExposureTime->currentIndex(), s->MinExposureTime, s->Exposure);
+    const TExposureRange r = ExposureRangeFor(Ui_->ComboBoxMaxExposureTime->currentIndex(), s->MinExposureTime,
+                                              s->Exposure, s->MaxExposureTime);
     // Loading the range posts no exposure.
     QSlider &track = *Ui_->TrackBarExposureTime;
     const QSignalBlocker blocker(&track);
@@ -135,6 +139,16 @@ void TFrameCameraCtrl::ComboBoxMaxExposureTimeChange() {
     ExposureMinMs_ = r.EditMinMs;
     ExposureMaxMs_ = r.EditMaxMs;
     SetExposureEdit(r.EditMs);
+}
+
+void TFrameCameraCtrl::ShowExposureInForce() {
+    const TSpectrometer *s = Spectrometer();
+    if (!s) return;
+    if (s->Exposure > std::nearbyint(ExposureMaxMs_ * 1000)) {
+        const QSignalBlocker blocker(Ui_->ComboBoxMaxExposureTime);
+        Ui_->ComboBoxMaxExposureTime->setCurrentIndex(RangeForExposure(s->Exposure).Item);
+    }
+    ComboBoxMaxExposureTimeChange();
 }
 
 void TFrameCameraCtrl::TrackBarExposureTimeChanging(int Position) {

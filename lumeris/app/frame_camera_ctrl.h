@@ -31,6 +31,10 @@ class TFrameCameraCtrl final : public QWidget {
     // largest range is cut to it.
     void LoadCameraControls();
     void SetExposureEdit(double Milliseconds);
+    // The track bar and the box show the exposure the spectrometer took,
+    // which may differ from the one asked for (the device's limits and
+    // steps); a range too small for it gives way to the one that holds it.
+    void ShowExposureInForce();
     // The CIE box is allowed with wavelengths outside the timed pixel modes;
     // where it is not, the flag is cleared.
     void UpdateCIECheckBox();

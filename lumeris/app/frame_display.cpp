@@ -104,6 +104,13 @@ TFrameDisplay::~TFrameDisplay() { AddEvent("Destroy TFrameDisplay"); }
 
 TSpectrometer *TFrameDisplay::Spectrometer() const { return G_.Spectrometer.get(); }
 
+void TFrameDisplay::ShowExposureInForce() {
+    const TSpectrometer *s = Spectrometer();
+    if (!s) return;
+    CameraCtrl_->ShowExposureInForce();
+    Panes_->ShowExposure(s->Exposure);
+}
+
 Chart &TFrameDisplay::MainChart() const { return *Ui_->MainChart; }
 Chart &TFrameDisplay::BtmChart() const { return *Ui_->BtmChart; }
 
@@ -149,7 +156,9 @@ void TFrameDisplay::CreatePages() {
 void TFrameDisplay::RefreshDisplay(const TSpectrometerFrameProperty *Prop) {
     if (!Spectrometer()) return;
     try {
-        if (Prop) Panes_->ShowFrame(*Prop, Spectrometer()->Irradiance, Spectrometer()->Illuminance);
+        if (Prop)
+            Panes_->ShowFrame(*Prop, Spectrometer()->Irradiance, Spectrometer()->Illuminance,
+                              IrradianceIncludesOffset(*Spectrometer()));
         if (Page() == TDisplayPage::Table) UpdateDataGrid(1);
         UpdateMainChart();
         UpdateBtmChartSeries();

@@ -61,6 +61,9 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
     // pixel mode, the view or the chart settings change.
     void RefreshDisplay(const TSpectrometerFrameProperty *Prop);
     void ApplyPixelMode();
+    // The camera panel and the exposure pane show the spectrometer's
+    // exposure, after a change that the device may have cut.
+    void ShowExposureInForce();
     // Both colour lines on, at the P7 wavelengths (or 30 % and 60 % of the
     // wavelength span), for the user to drag.
     void ShowColorLines();

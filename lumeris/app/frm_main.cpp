@@ -17,6 +17,7 @@
 #include "frame_display.h"
 #include "frm_view_data.h"
 #include "guarded_call.h"
+#include "key_routes.h"
 #include "korvane_messages.h"
 #include "main_forms.h"
 #include "qt_seams.h"
@@ -29,6 +30,8 @@
 #include "view_commands.h"
 #include "accessible_widgets.h"
 #include "ui_FrmMain.h"
+
+#include "kv_text_files.h"
 
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -51,21 +54,23 @@
 #include <array>
 #include <exception>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace lumeris {
 namespace {
 
-// An error raised where no box may open (a callback, the window's creation),
-// shown when the event loop handles this event.
-class QueuedErrorEvent final : public QEvent {
+// An error (or information) raised where no box may open (a callback, the
+// window's creation), shown when the event loop handles this event.
+class QueuedMessageEvent final : public QEvent {
   public:
     static QEvent::Type Kind() {
         static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
         return kind;
     }
-    explicit QueuedErrorEvent(std::string Message) : QEvent(Kind()), Text(std::move(Message)) {}
+    QueuedMessageEvent(std::string Message, bool IsError) : QEvent(Kind()), Text(std::move(Message)), Error(IsError) {}
     const std::string Text;
+    const bool Error;
 };
 
 struct StatusPane {
@@ -131,6 +136,7 @@ TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
         for (QToolButton *button : bar->findChildren<QToolButton *>()) button->setFocusPolicy(Qt::TabFocus);
     }
     MarkNotAvailableYet();
+    GiveToolbarShortcuts();
     // The help button opens the manual in both states.
     Bind(Ui_->TBtnHelp, &TFrmMain::TBtnHelpClick);
     FormCreate();
@@ -161,15 +167,33 @@ void TFrmMain::CreateStatusPanes() {
     StatusPaneTest2 = findChild<QLabel *>(QStringLiteral("StatusPaneTest2"));
 }
 
-// The buttons whose commands come with later versions: present, disabled,
-// and saying so.
+// The file buttons wait for the device state to bind their commands; the
+// debug dump's button comes with a later version and says so.
 void TFrmMain::MarkNotAvailableYet() {
-    const QString note = FromView(text::NotAvailableYet);
-    for (QAction *button :
-         {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint, Ui_->TBtnOpenSPCFile}) {
+    for (QAction *button : {Ui_->TBtnLoad, Ui_->TBtnSave, Ui_->TBtnSaveAsTxt, Ui_->TBtnSaveAsCsv, Ui_->TBtnPrint})
         button->setEnabled(false);
-        button->setToolTip(button->text() + u'\n' + note);
-    }
+    QAction *dump = Ui_->TBtnOpenSPCFile;
+    dump->setEnabled(false);
+    dump->setToolTip(dump->text() + u'\n' + FromView(text::NotAvailableYet));
+}
+
+// The toolbar commands, which take no focus, reached from the keyboard:
+// the function keys acquire, Ctrl+1..3 switch the pages.
+void TFrmMain::GiveToolbarShortcuts() {
+    const std::pair<QAction *, QKeySequence> keys[] = {
+        {Ui_->TBtnGrabOnce, QKeySequence(Qt::Key_F5)},
+        {Ui_->TBtnGrabOverLay, QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+        {Ui_->TBtnGrabContinue, QKeySequence(Qt::Key_F6)},
+        {Ui_->TBtnGrabDrk, QKeySequence(Qt::Key_F7)},
+        {Ui_->TBtnGrabRef, QKeySequence(Qt::Key_F8)},
+        {Ui_->TBtnGrabPixelModeTime, QKeySequence(Qt::Key_F9)},
+        {Ui_->TBtnGrabTimeLine, QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {Ui_->TBtnViewGraph, QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {Ui_->TBtnViewTable, QKeySequence(Qt::CTRL | Qt::Key_2)},
+        {Ui_->TBtnViewCIEGraph, QKeySequence(Qt::CTRL | Qt::Key_3)},
+        {Ui_->TBtnComment, QKeySequence(Qt::CTRL | Qt::Key_M)},
+    };
+    for (const auto &[item, sequence] : keys) SetShortcut(*item, sequence);
 }
 
 // ---- Creation ----------------------------------------------------------------
@@ -181,7 +205,8 @@ void TFrmMain::FormCreate() {
     AddEvent("Main : Initating Spectrometer. ");
     DeviceOpen_ = InitSpectrometerDevice(
         Ctx_.Quellan, G, [this](unsigned Msg, std::intptr_t WParam) { PostAppMessage(this, Msg, WParam); },
-        [this](std::string Text) { QueueError(std::move(Text)); });
+        [this](std::string Text) { QueueError(std::move(Text)); },
+        [this](std::string Text) { QueueMessage(std::move(Text), false); });
     StatusPaneSpectrometerNum->setText(QString::number(G.DeviceCount));
     if (G.AppState == AppStateDevice) {
         AddEvent("Main :Loading Files : PixelMode, Para, ref, drk");
@@ -192,6 +217,8 @@ void TFrmMain::FormCreate() {
         } catch (const std::exception &e) {
             QueueError(e.what());
         }
+        // Said now, not first at close after a session of changes.
+        if (const auto files = UnwritableSettingsFiles(G); !files.empty()) QueueError(UnwritableSettingsMessage(files));
         InitGrabState(G);
     }
     CreateSubForms();
@@ -275,6 +302,10 @@ void TFrmMain::closeEvent(QCloseEvent *Event) {
 void TFrmMain::FormCloseQuery() {
     if (Closed_) return;
     Closed_ = true;
+    // Told while the window is still whole; the write at the end then says
+    // nothing more of these files.
+    const auto unwritable = UnwritableSettingsFiles(G);
+    if (!unwritable.empty()) Ctx_.Messages.Error(UnwritableSettingsMessage(unwritable));
     if (DeviceOpen_) {
         Ctx_.Quellan.UnInitDevice();
         DeviceOpen_ = false;
@@ -289,7 +320,13 @@ void TFrmMain::FormCloseQuery() {
     FrameDisplay_.reset();
     DMInvisual_.reset();
     if (G.Spectrometer) {
-        Guarded([&] { SaveSettings(G); });
+        Guarded([&] {
+            try {
+                SaveSettings(G);
+            } catch (const kv::IoError &) {
+                if (unwritable.empty()) throw;
+            }
+        });
         G.Spectrometer.reset();
     }
     G.Comments.reset();
@@ -312,8 +349,14 @@ void TFrmMain::dropEvent(QDropEvent *Event) {
 
 bool TFrmMain::event(QEvent *Event) {
     const int type = Event->type();
-    if (type == QueuedErrorEvent::Kind()) {
-        Guarded([&] { Ctx_.Messages.Error(static_cast<QueuedErrorEvent *>(Event)->Text); });
+    if (type == QueuedMessageEvent::Kind()) {
+        const auto &queued = *static_cast<QueuedMessageEvent *>(Event);
+        Guarded([&] {
+            if (queued.Error)
+                Ctx_.Messages.Error(queued.Text);
+            else
+                Ctx_.Messages.Information(queued.Text);
+        });
         return true;
     }
     if (type >= QEvent::User + int(WM_UPDATE_CURSOR_MENU) && type <= QEvent::User + int(WM_SET_CURSOR_MENU_AUTOCHECK)) {
@@ -365,9 +408,11 @@ void TFrmMain::ShowDarkStatus(bool Select) {
     if (FrameDisplay_) FrameDisplay_->UpdateDarkIndicator(Select ? 1 : 0);
 }
 
-void TFrmMain::QueueError(std::string Text) noexcept {
+void TFrmMain::QueueError(std::string Text) noexcept { QueueMessage(std::move(Text), true); }
+
+void TFrmMain::QueueMessage(std::string Text, bool Error) noexcept {
     try {
-        QCoreApplication::postEvent(this, new QueuedErrorEvent(std::move(Text)));
+        QCoreApplication::postEvent(this, new QueuedMessageEvent(std::move(Text), Error));
     } catch (...) {
         // Out of memory: the report is lost, the window goes on.
     }
@@ -412,7 +457,11 @@ void TFrmMain::ShowOnMainChart(const std::string &Title, std::span<const double>
     chart.SetSeriesData(0, X, Y);
 }
 void TFrmMain::AllowGuiUpdate() { Grab_.AllowGuiUpdate(); }
-void TFrmMain::ApplyPendingDeviceParameter() { Grab_.ApplyPendingDeviceParameter(); }
+void TFrmMain::ApplyPendingDeviceParameter() {
+    const bool exposure = G.PendingPara.Changed && G.PendingPara.Kind == 0;
+    Grab_.ApplyPendingDeviceParameter();
+    if (exposure && FrameDisplay_) FrameDisplay_->ShowExposureInForce();
+}
 
 bool TFrmMain::HasDisplay() const { return FrameDisplay_ != nullptr; }
 void TFrmMain::ClearMainChart() { FrameDisplay_->ClearMainChart(); }
@@ -433,7 +482,7 @@ void ShowImage(QAction &Button, int Image, const char *StartIcon, const QString 
     Button.setProperty("imageIndex", Image);
     Button.setIcon(QIcon(stop ? QStringLiteral(":/icons/grab_stop.svg") : QString::fromLatin1(StartIcon)));
     Button.setText(stop ? QString(StartText).replace(QStringLiteral("Start"), QStringLiteral("Stop")) : StartText);
-    Button.setToolTip(Button.text());
+    ShowShortcutInToolTip(Button);
 }
 
 } // namespace
@@ -450,6 +499,14 @@ void TFrmMain::ShowGrabButtons(const TGrabButtons &B) {
     ShowImage(*Ui_->TBtnGrabPixelModeTime, B.PixelModeImage, ":/icons/grab_pixel_time.svg",
               QStringLiteral("Start Pixel Monitoring"));
     Ui_->TBtnGrabTimeLine->setEnabled(B.TimeLine);
+    if (!B.DeviceLost) return;
+    // Each grab button answers with this when clicked; its tip says so before.
+    const QString lost = FromView(DeviceLostText);
+    for (QAction *button : {Ui_->TBtnGrabOnce, Ui_->TBtnGrabOverLay, Ui_->TBtnGrabContinue, Ui_->TBtnGrabRef,
+                            Ui_->TBtnGrabDrk, Ui_->TBtnGrabPixelModeTime, Ui_->TBtnGrabTimeLine}) {
+        button->setToolTip(button->text() + u'\n' + lost);
+        button->setStatusTip(lost);
+    }
 }
 
 void TFrmMain::ShowFrameRate(const std::string &Text) { StatusPaneTest2->setText(QString::fromStdString(Text)); }

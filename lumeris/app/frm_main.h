@@ -64,6 +64,9 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
                      TFrameArrayRecord *const *Frames, std::int32_t FramesHigh);
     // Shows Text in an error box once control is back in the event loop.
     void QueueError(std::string Text) noexcept;
+    // An error box, or an information box when not Error, once the event
+    // loop runs.
+    void QueueMessage(std::string Text, bool Error) noexcept;
 
     // A data viewer window of its own for a spectrum data file; a file that
     // cannot be read is reported.
@@ -120,6 +123,7 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
   private:
     void CreateStatusPanes();
     void MarkNotAvailableYet();
+    void GiveToolbarShortcuts();
     void FormCreate();
     void CreateSubForms();
     void BindMenuHandlers();

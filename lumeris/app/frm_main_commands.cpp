@@ -8,6 +8,7 @@
 #include "file_commands.h"
 #include "frame_display.h"
 #include "frm_view_data.h"
+#include "key_routes.h"
 #include "main_forms.h"
 #include "qt_seams.h"
 #include "qt_text.h"
@@ -83,7 +84,7 @@ void TFrmMain::CreateFileCommands() {
 
 template <class F> void TFrmMain::BindCommand(QAction *Item, F Command) {
     Item->setEnabled(true);
-    Item->setToolTip(Item->text());
+    ShowShortcutInToolTip(*Item);
     connect(Item, &QAction::triggered, this, [this, Command] { Guarded(Command); });
 }
 
@@ -93,6 +94,7 @@ void TFrmMain::BindFormCommands() {
     const std::pair<QAction *, void (TMainForms::*)()> items[] = {
         {dm.Item("MainMenuSetupRefDrk"), &TMainForms::MainMenuSetupRefDrkClick},
         {dm.Item("MainMenuSetupCIE"), &TMainForms::MainMenuSetupCIEClick},
+        {dm.Item("MainMenuSetupGPIO"), &TMainForms::MainMenuSetupGPIOClick},
         {Ui_->TBtnComment, &TMainForms::TBtnCommentClick},
         {dm.Item("MainMenuSetupSmooth"), &TMainForms::MainMenuSetupSmoothClick},
         {dm.Item("MainMenuSetupPixelMonitor"), &TMainForms::MainMenuSetupPixelMonitorClick},
@@ -131,8 +133,8 @@ void TFrmMain::BindFileCommands() {
     bind(dm.Item("MainMenuFileSaveMainChartAspdf"), [&c] { c.MainMenuFileSaveMainChartAspdfClick(); });
     bind(dm.Item("MainMenuFileSaveMainChartAsbmp"), [&c] { c.MainMenuFileSaveMainChartAsbmpClick(); });
     bind(dm.Item("MainMenuFileSaveMainChartPrint"), [&c] { c.MainMenuFileSaveMainChartPrintClick(); });
-    dm.Item("MainMenuFilePrint")->setToolTip(dm.Item("MainMenuFilePrint")->text());
-    Ui_->TBtnPrint->setToolTip(Ui_->TBtnPrint->text());
+    ShowShortcutInToolTip(*dm.Item("MainMenuFilePrint"));
+    ShowShortcutInToolTip(*Ui_->TBtnPrint);
 }
 
 bool TFrmMain::AskYesNo(std::string_view Text) {

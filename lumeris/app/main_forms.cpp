@@ -113,6 +113,8 @@ void TMainForms::MainMenuSetupCIEClick() {
 
 void TMainForms::MainMenuSetupSmoothClick() { S_.Ctx.Dialogs.Exec(*FrmDataSmooth_); }
 
+void TMainForms::MainMenuSetupGPIOClick() { S_.Ctx.Dialogs.Exec(*GPIOForm_); }
+
 void TMainForms::MainMenuSetupPixelMonitorClick() {
     const int result = S_.Ctx.Dialogs.Exec(*FormPixelMonitor_);
     if (result == PixelModeResultOK || result == PixelModeResultP7) GrabModeFromPixelMode();
@@ -132,6 +134,7 @@ void TMainForms::MainMenuSetupChartClick() { S_.Ctx.Dialogs.Exec(*FrmSettingChar
 
 void TMainForms::TBtnGrabTimeLineClick() {
     if (!S_.G.Spectrometer) return;
+    S_.Grab.RefuseIfDeviceLost();
     if (const auto refusal = PrepareTimeLineGrab(S_.G.TimeLineCtrl, S_.Display.DisplayKind())) {
         S_.Ctx.Messages.Information(*refusal);
         return;
@@ -151,9 +154,16 @@ void TMainForms::FrmPixelP7Closed() {
     S_.Display.ApplyPixelMode();
 }
 
-void TMainForms::MainMenuToolETCClick() { S_.Ctx.Dialogs.Exec(*FrmETC_); }
+// The wizards measure at exposures of their own and leave the last one set.
+void TMainForms::MainMenuToolETCClick() {
+    S_.Ctx.Dialogs.Exec(*FrmETC_);
+    S_.Display.ShowExposureInForce();
+}
 
-void TMainForms::MainMenuToolAICClick() { S_.Ctx.Dialogs.Exec(*FrmAIC_); }
+void TMainForms::MainMenuToolAICClick() {
+    S_.Ctx.Dialogs.Exec(*FrmAIC_);
+    S_.Display.ShowExposureInForce();
+}
 
 void TMainForms::MainMenuViewETLinearTestClick() {
     FrmETLinearTest_->show();

@@ -60,6 +60,8 @@ class TMainForms {
     // New colour settings recompute the colour values of the current data.
     void MainMenuSetupCIEClick();
     void MainMenuSetupSmoothClick();
+    // The GPIO dialog: a bench's shutter or lamp on the spectrometer's lines.
+    void MainMenuSetupGPIOClick();
     // The pixel-mode editor. Its P7 answer switches the main chart to
     // wavelengths and shows the P7 window with the colour lines to drag.
     void MainMenuSetupPixelMonitorClick();
@@ -83,7 +85,7 @@ class TMainForms {
 
     Surroundings S_;
     std::unique_ptr<TFrmComment> FrmComment_;
-    std::unique_ptr<TGPIOForm> GPIOForm_; // made and freed with the window; no command opens it
+    std::unique_ptr<TGPIOForm> GPIOForm_; // made and freed with the window
     std::unique_ptr<TFormRefDarkSetup> FormRefDarkSetup_;
     std::unique_ptr<TFrmCIESetting> FrmCIESetting_;
     std::unique_ptr<TFrmDataSmooth> FrmDataSmooth_;

@@ -6,17 +6,59 @@
 #include "event_log.h"
 #include "frm_main.h"
 #include "korvane_messages.h"
+#include "kv_text_files.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace lumeris {
+
+namespace {
+
+// A logout sends SIGHUP or SIGTERM, a terminal SIGINT: each closes the
+// program as the user's close does (the main window's close stops the grab
+// and writes the settings) instead of ending it on the spot. GLib turns the
+// signal into an event on the main loop, where closing is safe.
+class CloseOnSignals {
+  public:
+    CloseOnSignals() {
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            Sources_.push_back(g_unix_signal_add(signal, &CloseOnSignals::Quit, this));
+    }
+    ~CloseOnSignals() {
+        for (const guint source : Sources_) g_source_remove(source);
+    }
+    CloseOnSignals(const CloseOnSignals &) = delete;
+    CloseOnSignals &operator=(const CloseOnSignals &) = delete;
+
+    // A signal that came before the main loop ran (in a start-up message's
+    // loop) still ends the program.
+    bool Requested() const { return Requested_; }
+
+  private:
+    // Every event loop ends (a modal dialog's too), so that the window
+    // closes once nothing of it is still running.
+    static gboolean Quit(gpointer Self) {
+        static_cast<CloseOnSignals *>(Self)->Requested_ = true;
+        QCoreApplication::exit(0);
+        return G_SOURCE_CONTINUE;
+    }
+
+    std::vector<guint> Sources_;
+    bool Requested_ = false;
+};
+
+} // namespace
 
 bool RunsGlibEventDispatcher() {
     const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
@@ -45,6 +87,14 @@ bool CreateAppFolders(const AppGlobals &G, IUserMessages &Messages) {
     return true;
 }
 
+void RemoveStaleTemporaries(const AppGlobals &G) {
+    kv::RemoveStaleTemporaries(G.AppDataPath);
+    kv::RemoveStaleTemporaries(G.DataPath);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(G.AppDataPath, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec)) kv::RemoveStaleTemporaries(it->path());
+}
+
 int RunProgram(AppGlobals &G, const AppContext &Ctx, const std::function<void(TFrmMain &)> &Started) {
     if (!RunsGlibEventDispatcher()) {
         Ctx.Messages.Error(text::NoGlibEventLoop);
@@ -57,12 +107,14 @@ int RunProgram(AppGlobals &G, const AppContext &Ctx, const std::function<void(TF
         return 1;
     }
     if (!CreateAppFolders(G, Ctx.Messages)) return 1;
+    RemoveStaleTemporaries(G);
     G.AppVersion = MakeAppVersion(GetModuleVersion());
     G.AppState = AppStateDevice;
     // The name, not the display name: Qt would append that to every caption.
     QApplication::setApplicationName(QString::fromStdString(ApplicationTitle(G.AppVersion)));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvane_logo.svg")));
 
+    CloseOnSignals closeOnSignals;
     AddEvent("Sys : Create Main Form");
     TFrmMain FrmMain(Ctx, G);
     AddEvent("Sys : Create About Box.");
@@ -74,6 +126,7 @@ int RunProgram(AppGlobals &G, const AppContext &Ctx, const std::function<void(TF
     if (G.AppState != AppStateDevice && Ctx.Quellan.DeviceInUse() == 1)
         QTimer::singleShot(0, &FrmMain, [&Ctx] { Ctx.Messages.Error(text::DeviceInUse); });
     if (Started) QTimer::singleShot(0, &FrmMain, [&] { Started(FrmMain); });
+    if (closeOnSignals.Requested()) return 0;
     return QApplication::exec();
 }
 

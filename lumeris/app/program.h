@@ -21,6 +21,10 @@ bool RunsGlibEventDispatcher();
 // false.
 bool CreateAppFolders(const AppGlobals &G, IUserMessages &Messages);
 
+// Removes what saves killed half-way left in the program's folders: the
+// stale temporary files in AppData, its device folders and Data.
+void RemoveStaleTemporaries(const AppGlobals &G);
+
 // Runs the program in the current folder inside the running QApplication
 // and returns its exit code; a failed check or folder ends it, reported,
 // with 1 before any window exists. Started, when given, is called with the

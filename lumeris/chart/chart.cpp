@@ -92,6 +92,8 @@ double Nan() { return std::numeric_limits<double>::quiet_NaN(); }
 
 Chart::Chart(QWidget *Parent)
     : QWidget(Parent), Plot_(new QCustomPlot(this)), ZoomHistory_(std::make_unique<TRealRectStack>()) {
+    // In the Tab chain: a focused chart moves its cursor with the arrow keys.
+    setFocusPolicy(Qt::StrongFocus);
     auto *Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->addWidget(Plot_);

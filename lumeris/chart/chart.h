@@ -29,9 +29,11 @@
 
 class QCustomPlot;
 class QCPGraph;
+class QCPGraphData;
 class QCPItemPixmap;
 class QCPLayer;
 class QCPTextElement;
+class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 
@@ -164,6 +166,12 @@ class Chart : public QWidget {
     QColor CursorColor() const;
     double CursorX() const;
     double CursorY() const;
+    // The keyboard's move of an active cursor (Left and Right on the focused
+    // chart, with Shift ten times as far): Steps points of its series when
+    // it snaps, else Steps hundredths of the shown x range; it stays within
+    // the shown range.
+    static constexpr int LargeCursorStep = 10;
+    void MoveCursorBy(int Steps);
 
     // ---- Annotation: a text box placed in widget pixels.
     void SetAnnotationActive(bool Active);
@@ -219,6 +227,7 @@ class Chart : public QWidget {
 
   protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
 
   private:
     struct AxisState {
@@ -242,6 +251,8 @@ class Chart : public QWidget {
     void OnMouseRelease(QMouseEvent *Event);
     void OnSelectionRect(const QRect &Rect, QMouseEvent *Event);
     void MoveCursorTo(QPointF Mouse);
+    const QCPGraphData *SnapPoint(double X) const;
+    void PlaceCursor(double X, double Y, QPoint Mouse);
     void ReplotTools();
     void ShowTools();
     void DenseWithoutAntialiasing();

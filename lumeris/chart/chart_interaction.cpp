@@ -7,6 +7,8 @@
 
 #include <qcustomplot.h>
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -166,26 +168,71 @@ double Chart::CursorX() const { return CursorV_->At(); }
 
 double Chart::CursorY() const { return CursorY_; }
 
+// The point of the cursor's series whose x is nearest to X; none without a
+// series to snap to.
+const QCPGraphData *Chart::SnapPoint(double X) const {
+    if (!CursorSnap_ || CursorSeries_ < 0 || CursorSeries_ >= SeriesCount()) return nullptr;
+    const QCPGraphDataContainer &Data = *Graph(CursorSeries_).data();
+    if (Data.isEmpty()) return nullptr;
+    auto It = std::lower_bound(Data.constBegin(), Data.constEnd(), X,
+                               [](const QCPGraphData &P, double Key) { return P.key < Key; });
+    if (It == Data.constEnd() || (It != Data.constBegin() && X - (It - 1)->key <= It->key - X)) {
+        --It;
+    }
+    return &*It;
+}
+
 void Chart::MoveCursorTo(QPointF Mouse) {
     double X = PixelToX(Mouse.x());
     double Y = PixelToY(Mouse.y());
-    if (CursorSnap_ && CursorSeries_ >= 0 && CursorSeries_ < SeriesCount()) {
-        const QCPGraphDataContainer &Data = *Graph(CursorSeries_).data();
-        if (!Data.isEmpty()) {
-            auto It = std::lower_bound(Data.constBegin(), Data.constEnd(), X,
-                                       [](const QCPGraphData &P, double Key) { return P.key < Key; });
-            if (It == Data.constEnd() || (It != Data.constBegin() && X - (It - 1)->key <= It->key - X)) {
-                --It;
-            }
-            X = It->key;
-            Y = It->value;
-        }
+    if (const QCPGraphData *P = SnapPoint(X)) {
+        X = P->key;
+        Y = P->value;
     }
+    PlaceCursor(X, Y, Mouse.toPoint());
+}
+
+void Chart::PlaceCursor(double X, double Y, QPoint Mouse) {
     CursorV_->SetAt(X);
     CursorH_->SetAt(Y);
     CursorY_ = Y;
-    emit cursorChanged(X, Y, Mouse.toPoint());
+    emit cursorChanged(X, Y, Mouse);
     ReplotTools();
+}
+
+void Chart::MoveCursorBy(int Steps) {
+    const ChartRange X = AxisRange(ChartAxis::Bottom);
+    const ChartRange Y = AxisRange(ChartAxis::Left);
+    double At = CursorX();
+    // A cursor outside the plot comes in at the edge the key points from.
+    const bool Outside = !(At >= X.Min && At <= X.Max);
+    if (Outside) At = Steps > 0 ? X.Min : X.Max;
+    double To = std::clamp(Outside ? At : At + Steps * (X.Max - X.Min) / 100, X.Min, X.Max);
+    double Value = std::clamp(CursorY_, Y.Min, Y.Max);
+    if (const QCPGraphData *P = SnapPoint(At)) {
+        // From point to point of the series, within the shown range.
+        const QCPGraphDataContainer &Data = *Graph(CursorSeries_).data();
+        const QCPGraphData *First = &*Data.constBegin();
+        const QCPGraphData *Last = &*(Data.constEnd() - 1);
+        const QCPGraphData *Next = Outside ? P : P + std::clamp<std::ptrdiff_t>(Steps, First - P, Last - P);
+        while (Next->key < X.Min && Next < Last) ++Next;
+        while (Next->key > X.Max && Next > First) --Next;
+        To = Next->key;
+        Value = Next->value;
+    }
+    // A gap (no value) puts the annotation at the middle of the plot's height.
+    const double PixelY = YToPixel(std::isfinite(Value) ? Value : (Y.Min + Y.Max) / 2);
+    PlaceCursor(To, Value, QPoint(qRound(XToPixel(To)), qRound(PixelY)));
+}
+
+void Chart::keyPressEvent(QKeyEvent *Event) {
+    const int Key = Event->key();
+    if (!IsCursorActive() || (Key != Qt::Key_Left && Key != Qt::Key_Right)) {
+        QWidget::keyPressEvent(Event);
+        return;
+    }
+    const int Step = (Event->modifiers() & Qt::ShiftModifier) ? LargeCursorStep : 1;
+    MoveCursorBy(Key == Qt::Key_Left ? -Step : Step);
 }
 
 // ---- Annotation

@@ -22,7 +22,6 @@ constexpr std::string_view SaveFailed = "Save AIC Coeff Failed";
 constexpr std::string_view Saved = "AIC Calibration Coefficients saved to the device.";
 constexpr std::string_view Idle = "Start";
 constexpr std::string_view Waiting = "Wait...";
-constexpr std::string_view TimedOut = "TimeOut,Restart";
 
 std::size_t At(int Lamp) { return static_cast<std::size_t>(Lamp); }
 std::size_t At(TAicWizard::TCapture Capture) { return Capture == TAicWizard::TCapture::Raw ? 0 : 1; }
@@ -30,12 +29,6 @@ std::size_t At(TAicWizard::TCapture Capture) { return Capture == TAicWizard::TCa
 std::string Text(double Value) { return kv::FormatGeneral15(Value); }
 
 } // namespace
-
-int AicTimeoutTicks(std::int32_t Exposure, std::int32_t AverageCount) {
-    const std::int64_t perFrame = Exposure < 1000000 ? 1000 : kv::Round(Exposure / 1000.0);
-    const std::int64_t wait = kv::Round(static_cast<double>(perFrame) * AverageCount * 13 / 10);
-    return static_cast<int>(wait / 1000 + 2);
-}
 
 // ---- Construction, show and close --------------------------------------------------
 
@@ -393,7 +386,7 @@ void TAicWizard::RequestMeasurement() {
     RequestMeasureFrame(Request, Grab_, TGrabSubMode::Calibration);
     WaitTicks_ = 0;
     ElapsedMs_ = 0;
-    TimeoutTicks_ = AicTimeoutTicks(RequestedExposure_, S_->AverageCount);
+    TimeoutTicks_ = MeasureTimeoutSeconds(RequestedExposure_, S_->AverageCount);
 }
 
 void TAicWizard::Tick() {
@@ -432,7 +425,7 @@ void TAicWizard::WaitTick() {
     }
     if (ElapsedMs_ > std::int64_t{TimeoutTicks_} * 1000) {
         // The request stays open; the next one replaces it.
-        EndStep(std::string(TimedOut));
+        EndStep(std::string(AicTimedOutCaption));
         return;
     }
     View_.WizardChanged();

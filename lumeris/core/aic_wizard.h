@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumeris {
@@ -96,6 +97,10 @@ struct TStandardLamp {
     // Over PixelStart..PixelEnd, from Raw and Dark.
     TNetSignal NetSignal() const;
 };
+
+// The caption of a capture whose frame did not come in time: the longest
+// a capture button shows.
+inline constexpr std::string_view AicTimedOutCaption = "TimeOut,Restart";
 
 class TAicWizard {
   public:
@@ -225,9 +230,5 @@ class TAicWizard {
     bool SavedAutoDark_ = false, SavedETC_ = false, SavedCIE_ = false;
     std::int32_t SavedExposure_ = 0;
 };
-
-// The time-out of one acquisition in seconds: about 1.3 times what the
-// averaged frame needs, counting at least one second per frame, plus two.
-int AicTimeoutTicks(std::int32_t Exposure, std::int32_t AverageCount);
 
 } // namespace lumeris

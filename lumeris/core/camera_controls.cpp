@@ -30,9 +30,11 @@ std::string ExposureBoxText(double Milliseconds, std::int32_t MinExposureTime) {
     return s;
 }
 
-TExposureRange ExposureRangeFor(int Item, std::int32_t MinExposureTime, std::int32_t Exposure) {
+TExposureRange ExposureRangeFor(int Item, std::int32_t MinExposureTime, std::int32_t Exposure,
+                                std::int32_t MaxExposureTime) {
     const double unit = ExposureUnit(MinExposureTime);
-    const double maxMs = MaxExposureTableMs[static_cast<std::size_t>(std::clamp(Item, 0, 3))];
+    double maxMs = MaxExposureTableMs[static_cast<std::size_t>(std::clamp(Item, 0, 3))];
+    if (MaxExposureTime >= unit) maxMs = std::min(maxMs, MaxExposureTime / 1000.0);
     TExposureRange r;
     r.TrackMax = std::max(1, static_cast<std::int32_t>(std::nearbyint(maxMs * 1000 / unit)));
     r.TickStep = std::max(1, r.TrackMax / 50);

@@ -25,7 +25,9 @@ int ExposureDecimals(std::int32_t MinExposureTime);
 // decimals the step needs, without trailing zeros.
 std::string ExposureBoxText(double Milliseconds, std::int32_t MinExposureTime);
 
-// The track bar and exposure box for range item Item.
+// The track bar and exposure box for range item Item. A range reaches no
+// further than the device's largest exposure (MaxExposureTime, us; 0 when
+// the device reports none), so the box never offers what the device cuts.
 struct TExposureRange {
     std::int32_t TrackMax = 1;
     std::int32_t TickStep = 1;
@@ -34,7 +36,8 @@ struct TExposureRange {
     double EditMinMs = 0;
     double EditMaxMs = 0;
 };
-TExposureRange ExposureRangeFor(int Item, std::int32_t MinExposureTime, std::int32_t Exposure);
+TExposureRange ExposureRangeFor(int Item, std::int32_t MinExposureTime, std::int32_t Exposure,
+                                std::int32_t MaxExposureTime = 0);
 
 // The range item that holds an exposure (microseconds), and the exposure to
 // set first when it is above the largest range (0 when it fits).

@@ -29,7 +29,10 @@ QString WithUserDecimalPoint(const std::string &Text) {
     return text;
 }
 
-QString RealCellText(double Value) { return WithUserDecimalPoint(kv::FormatGeneral15(Value)); }
+char UserDecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 ? point[0].toLatin1() : '.';
+}
 
 std::optional<double> ParseRealCell(const QString &Text) {
     const auto value = kv::ParseReal(WithFullStop(Text));

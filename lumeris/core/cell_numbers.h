@@ -1,5 +1,5 @@
 // Numbers in table cells, as the user reads and types them: the general
-// form with the user's decimal separator (QLocale()), read back with that
+// form with the user's decimal separator (GeneralText), read back with that
 // separator or with ".".
 #pragma once
 
@@ -15,10 +15,9 @@ namespace lumeris {
 // A number text of the system's own forms with its "." turned into the
 // user's decimal separator, as labelled values and reports show numbers.
 QString WithUserDecimalPoint(const std::string &Text);
-
-// The shortest general text with up to 15 significant digits: 546.074,
-// 1.5E-5, and with a "," locale 546,074.
-QString RealCellText(double Value);
+// The user's decimal separator as the one character that text files and
+// exports take; "." where the locale's is not one character.
+char UserDecimalSeparator();
 
 // A finite real, or nothing (empty text, not a number, NAN or INF). Blanks
 // around the number are allowed.

@@ -48,7 +48,7 @@ TCIEPageContent BuildCIEPage(const TSpectrometer &S, int DisplayKind, char Decim
         spectrum = &S.TvRSpectrum;
         break;
     case dkAbsIrradiance: {
-        const std::string unit(kv::IrradianceUnitName(S.AICCalPara.UnitIndex));
+        const std::string unit(kv::IntegratedIrradianceUnitName(S.AICCalPara.UnitIndex));
         coordinates("CIE 1931 coordinates:", "CIE 1976 coordinates:", S.AbsIrradX, S.AbsIrradY, S.AbsIrradU,
                     S.AbsIrradV);
         m.push_back("");
@@ -72,6 +72,10 @@ TCIEPageContent BuildCIEPage(const TSpectrometer &S, int DisplayKind, char Decim
         m.push_back("Radiometric/Photometric quantities");
         m.push_back("    Irradiance: " + WithUnit(num(S.Irradiance), "(" + unit + ")"));
         m.push_back("    Illuminance: " + WithUnit(num(S.Illuminance), "(lx)"));
+        if (IrradianceIncludesOffset(S)) {
+            m.push_back("");
+            m.push_back(IrradianceOffsetNotice);
+        }
         spectrum = &S.AbsIrradSpectrum;
         break;
     }

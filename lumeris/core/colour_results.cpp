@@ -15,41 +15,9 @@
 
 namespace lumeris {
 
-TColourResults ColourResultsOf(const TSpectrometer &S) {
-    TColourResults r;
-    r.DarkSubSpectrum = S.DarkSubSpectrum;
-    r.DarkSubX = S.DarkSubX;
-    r.DarkSubY = S.DarkSubY;
-    r.DarkSubU = S.DarkSubU;
-    r.DarkSubV = S.DarkSubV;
-    r.TvRSpectrum = S.TvRSpectrum;
-    r.TvRX = S.TvRX;
-    r.TvRY = S.TvRY;
-    r.TvRU = S.TvRU;
-    r.TvRV = S.TvRV;
-    r.TvRL = S.TvRL;
-    r.TvRA = S.TvRA;
-    r.TvRB = S.TvRB;
-    r.SourceX = S.SourceX;
-    r.SourceY = S.SourceY;
-    r.AbsIrradSpectrum = S.AbsIrradSpectrum;
-    r.AbsIrradX = S.AbsIrradX;
-    r.AbsIrradY = S.AbsIrradY;
-    r.AbsIrradU = S.AbsIrradU;
-    r.AbsIrradV = S.AbsIrradV;
-    r.CCT = S.CCT;
-    r.Ra = S.Ra;
-    r.Ri = S.Ri;
-    r.DominantWavelength = S.DominantWavelength;
-    r.Purity = S.Purity;
-    r.Irradiance = S.Irradiance;
-    r.Illuminance = S.Illuminance;
-    r.PeakWavelength = S.PeakWavelength;
-    r.FWHM = S.FWHM;
-    r.CenterWavelength = S.CenterWavelength;
-    r.CentroidWavelength = S.CentroidWavelength;
-    return r;
-}
+TColourResults ColourResultsOf(const TSpectrometer &S) { return S; }
+
+bool IrradianceIncludesOffset(const TSpectrometer &S) { return S.AICCalPara.Valid && !S.AutoDark && !S.DarkValid; }
 
 TColourRanges ColourRangesOf(const TSpectrometer &S) {
     return {S.TvRRangeStart, S.TvRRangeEnd, S.AbsRangeStart, S.AbsRangeEnd, S.QuasiRangeStart, S.QuasiRangeEnd};
@@ -78,6 +46,40 @@ bool Checked(std::int32_t Result, std::string_view Value, std::string_view Spect
 double Decimals(double X, int N) { return kv::RoundTo(X, -N); }
 
 } // namespace
+
+TColourResults NotAvailableColour() {
+    TColourResults r;
+    for (double *v : {&r.DarkSubX,
+                      &r.DarkSubY,
+                      &r.DarkSubU,
+                      &r.DarkSubV,
+                      &r.TvRX,
+                      &r.TvRY,
+                      &r.TvRU,
+                      &r.TvRV,
+                      &r.TvRL,
+                      &r.TvRA,
+                      &r.TvRB,
+                      &r.SourceX,
+                      &r.SourceY,
+                      &r.AbsIrradX,
+                      &r.AbsIrradY,
+                      &r.AbsIrradU,
+                      &r.AbsIrradV,
+                      &r.CCT,
+                      &r.Ra,
+                      &r.DominantWavelength,
+                      &r.Purity,
+                      &r.Irradiance,
+                      &r.Illuminance,
+                      &r.PeakWavelength,
+                      &r.FWHM,
+                      &r.CenterWavelength,
+                      &r.CentroidWavelength})
+        *v = NaN;
+    r.Ri.fill(NaN);
+    return r;
+}
 
 QString ColourText(double Value) { return std::isnan(Value) ? QString(NotAvailableText) : GeneralText(Value); }
 

@@ -43,11 +43,25 @@ struct TColourRanges {
     double QuasiStart = 0, QuasiEnd = 0;
 };
 
+// The colour results S holds, as the frame dispatch last computed them.
 TColourResults ColourResultsOf(const TSpectrometer &S);
+
+// Every value not available (NaN), every spectrum 0.
+TColourResults NotAvailableColour();
 
 TColourRanges ColourRangesOf(const TSpectrometer &S);
 
 inline constexpr const char *NotAvailableText = "n/a";
+
+// Whether S's absolute irradiance counts the sensor's dark offset as light:
+// no dark spectrum is subtracted and dark compensation is off.
+bool IrradianceIncludesOffset(const TSpectrometer &S);
+
+// What the user is told wherever such an irradiance, or a colour value
+// computed from it, is shown, saved or printed.
+inline constexpr const char *IrradianceOffsetNotice =
+    "Absolute irradiance includes the sensor's dark offset: take a dark (Grab Dark) or turn on dark "
+    "compensation (DC) to remove it.";
 
 // A colour value as windows and reports show it: GeneralText, or
 // NotAvailableText for a value that could not be computed.

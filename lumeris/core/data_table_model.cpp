@@ -1,9 +1,8 @@
 #include "data_table_model.h"
 
+#include "cell_numbers.h"
 #include "number_forms.h"
 #include "spectrometer.h"
-
-#include <QLocale>
 
 #include <map>
 #include <set>
@@ -44,9 +43,8 @@ QString TDataTableModel::CellText(int Row, int Column) const {
     if (Column == 0) return QString::number(Row);
     const kv::T1DRealArray *a = ColumnArray(*S_, Column);
     if (!a || static_cast<std::size_t>(Row) >= a->size()) return {};
-    const QString point = QLocale().decimalPoint();
-    return QString::fromStdString(WithDecimalSeparator(FormatTableValue((*a)[static_cast<std::size_t>(Row)]),
-                                                       point.size() == 1 ? point[0].toLatin1() : '.'));
+    return QString::fromStdString(
+        WithDecimalSeparator(FormatTableValue((*a)[static_cast<std::size_t>(Row)]), UserDecimalSeparator()));
 }
 
 QVariant TDataTableModel::data(const QModelIndex &Index, int Role) const {

@@ -1,12 +1,11 @@
 #include "display_logic.h"
 
+#include "cell_numbers.h"
 #include "korvane_messages.h"
 #include "kv_wavcal.h"
 #include "number_forms.h"
 #include "kv_real_text.h"
 #include "spectrometer.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <charconv>
@@ -24,13 +23,7 @@ constexpr std::array<std::string_view, 8> ViewTitleNames{"CCD Raw Data",    "Cal
 constexpr double Gap = std::numeric_limits<double>::quiet_NaN();
 
 // The text with the user's decimal separator in place of ".".
-std::string WithUserDecimalPoint(std::string Text) {
-    const std::string point = QLocale().decimalPoint().toStdString();
-    if (point == ".") return Text;
-    const auto at = Text.find('.');
-    if (at != std::string::npos) Text.replace(at, 1, point);
-    return Text;
-}
+std::string UserPoint(const std::string &Text) { return WithUserDecimalPoint(Text).toStdString(); }
 
 // Value[Pixel], or a gap for a pixel the sensor does not have.
 double At(std::span<const double> Values, std::int64_t Pixel) {
@@ -51,8 +44,8 @@ std::string PixelModeText(const TPixelModeSetting &P) {
     if (P.Mode != 7) return "P" + std::to_string(P.Mode);
     constexpr std::array<std::string_view, 4> ops{" + ", " - ", " * ", " / "};
     const std::string_view op = P.CalcMode < ops.size() ? ops[P.CalcMode] : std::string_view(",");
-    return "P7:[" + WithUserDecimalPoint(kv::FormatGeneral15(P.WavelengthA)) + "]" + std::string(op) + "[" +
-           WithUserDecimalPoint(kv::FormatGeneral15(P.WavelengthB)) + "]";
+    return "P7:[" + UserPoint(kv::FormatGeneral15(P.WavelengthA)) + "]" + std::string(op) + "[" +
+           UserPoint(kv::FormatGeneral15(P.WavelengthB)) + "]";
 }
 
 std::string MainChartTitle(const std::string &ChartTitle, int Kind, const TPixelModeSetting &P) {
@@ -178,7 +171,7 @@ namespace {
 
 // Six significant digits, at least three exponent digits: "12345.7",
 // "1.5E-006".
-std::string G6E3(double Value) { return WithUserDecimalPoint(FormatGeneral(Value, 6, 3)); }
+std::string G6E3(double Value) { return UserPoint(FormatGeneral(Value, 6, 3)); }
 
 } // namespace
 
@@ -215,7 +208,7 @@ std::string CursorPaneCompactText(std::uint8_t Mode, std::uint8_t XUnit, const T
 }
 
 std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y) {
-    const std::string x = XUnit == 1 ? G6E3(X) : WithUserDecimalPoint(kv::FormatGeneral15(X));
+    const std::string x = XUnit == 1 ? G6E3(X) : UserPoint(kv::FormatGeneral15(X));
     return x + "," + G6E3(Y);
 }
 
@@ -233,13 +226,13 @@ std::string ExponentForm(double Value, int Decimals) {
     int exponent = std::stoi(s.substr(e + 1));
     std::string digits = std::to_string(std::abs(exponent));
     if (digits.size() < 2) digits.insert(0, 1, '0');
-    return WithUserDecimalPoint(mantissa) + "E" + (exponent < 0 ? "-" : "+") + digits;
+    return UserPoint(mantissa) + "E" + (exponent < 0 ? "-" : "+") + digits;
 }
 
 } // namespace
 
 std::string IrradiancePaneText(double Value) {
-    if (Value > 1) return WithUserDecimalPoint(kv::FormatGeneral15(Value));
+    if (Value > 1) return UserPoint(kv::FormatGeneral15(Value));
     if (!std::isfinite(Value)) return kv::FormatGeneral15(Value);
     return ExponentForm(Value, 2);
 }
@@ -247,7 +240,7 @@ std::string IrradiancePaneText(double Value) {
 std::string IrradiancePaneCompactText(double Value) {
     if (!std::isfinite(Value) || Value <= 1) return IrradiancePaneText(Value);
     if (Value >= 1e5) return ExponentForm(Value, 3);
-    return WithUserDecimalPoint(FormatGeneral(Value, 6, 2));
+    return UserPoint(FormatGeneral(Value, 6, 2));
 }
 
 std::optional<std::string_view> SaturationPaneText(std::int32_t OverSaturated) {

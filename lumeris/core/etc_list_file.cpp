@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace lumeris {
 
@@ -33,6 +35,16 @@ void FillExposuresFromEnds(std::vector<TEtcListRowText> &Rows, std::int32_t MinE
     const std::int64_t b = CellToInteger(Rows.back().Exposure);
     const std::int64_t min = std::max(MinET, 1);
     const std::int64_t step = ((b - a) / (n - 1)) / min;
+    // Rows of 0, or below row 1, would be measured at other exposures than
+    // listed: such ends are refused, with the smallest last row that works.
+    if (step < 1 || min * step < a) {
+        const std::int64_t need = a + std::max<std::int64_t>(1, (a + min - 1) / min) * min * (n - 1);
+        throw std::invalid_argument("Rows 2 to " + std::to_string(n - 1) + " can not be spread between " +
+                                    std::to_string(a) + " and " + std::to_string(b) +
+                                    " us in steps of the minimum exposure time (" + std::to_string(min) +
+                                    " us): with " + std::to_string(a) + " us in row 1, row " + std::to_string(n) +
+                                    " needs at least " + std::to_string(need) + " us.");
+    }
     for (std::int64_t r = 2; r < n; ++r)
         Rows[static_cast<std::size_t>(r - 1)].Exposure = std::to_string(min * step * (r - 1));
 }

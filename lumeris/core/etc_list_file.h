@@ -43,7 +43,9 @@ std::string InvalidExposureMessage(int Row);
 // have nothing to fill. A cell that is not an integer throws
 // std::invalid_argument with the standard conversion message.
 // "Set E.T. with MinET and MaxET ": step := ((row N - row 1) div (N - 1))
-// div MinET; rows r = 2..N-1 get MinET x step x (r - 1).
+// div MinET; rows r = 2..N-1 get MinET x step x (r - 1). Ends that leave
+// those rows at 0 or below row 1 throw std::invalid_argument with the reason
+// and leave the rows as they were.
 void FillExposuresFromEnds(std::vector<TEtcListRowText> &Rows, std::int32_t MinET);
 // "Set E.T. with maxET": step := ((row N div N) div MinET) x MinET; row 1
 // gets "100" and rows r = 2..N-1 get step x r.

@@ -179,11 +179,23 @@ void TEtcWizard::StartTimer() {
         });
 }
 
-void TEtcWizard::RequestMeasurement() { RequestMeasureFrame(Request, Grab_, TGrabSubMode::Calibration); }
+void TEtcWizard::RequestMeasurement() {
+    WaitedMs_ = 0;
+    RequestMeasureFrame(Request, Grab_, TGrabSubMode::Calibration);
+}
 
 bool TEtcWizard::MeasurementReady() {
     switch (MeasuredFrame(Request, RequestedExposure_)) {
-    case TMeasuredFrame::Waiting: return false;
+    case TMeasuredFrame::Waiting: {
+        // A device that sends nothing, with no fault reported, ends the run
+        // too; the step timer's failure path shows why.
+        WaitedMs_ += StepInterval.count();
+        const int limit = MeasureTimeoutSeconds(RequestedExposure_, S_->AverageCount);
+        if (WaitedMs_ <= std::int64_t{limit} * 1000) return false;
+        Request.MeasureRequested = 0;
+        throw std::runtime_error("No frame came from the spectrometer within " + std::to_string(limit) +
+                                 " s: the ETC calibration has stopped.");
+    }
     case TMeasuredFrame::OtherExposure:
         SetRequestedExposure(RequestedExposure_);
         RequestMeasurement();
@@ -225,10 +237,16 @@ void TEtcWizard::StartClick(const TStartInput &Input) {
         return;
     }
     if (!Automatic_) {
+        // A row the device cannot take would be measured at another
+        // exposure than the fit is told.
+        const std::int64_t max = std::max(S_->MaxExposureTime, MinET());
         for (int r = 1; r <= RowCount(); ++r) {
-            if (!kv::ParseInteger(Row(r).Exposure)) {
+            const auto exposure = kv::ParseInteger(Row(r).Exposure);
+            if (!exposure || *exposure < MinET() || *exposure > max) {
                 View_.SelectRow(r);
-                Messages_.Error(InvalidExposureMessage(r));
+                Messages_.Error(exposure ? InvalidExposureMessage(r) + " The spectrometer takes " +
+                                               std::to_string(MinET()) + " to " + std::to_string(max) + " us."
+                                         : InvalidExposureMessage(r));
                 return;
             }
         }
@@ -279,7 +297,11 @@ void TEtcWizard::ListRunStep() {
     if (!MeasurementReady()) return;
     Timer_.Stop();
     const double mean = Request.MeasureMean;
-    Rows_[static_cast<std::size_t>(CurrentRow_ - 1)].Output = FormatPattern(mean, "0.###");
+    TEtcListRowText &row = Rows_[static_cast<std::size_t>(CurrentRow_ - 1)];
+    row.Output = FormatPattern(mean, "0.###");
+    // The row lists the exposure it was measured at (the device's own step),
+    // so the fit and the saved table hold what was measured.
+    if (kv::ParseInteger(row.Exposure) != Request.FrameExposure) row.Exposure = std::to_string(Request.FrameExposure);
     SeriesData_.push_back({static_cast<double>(Request.FrameExposure), mean});
     if (CurrentRow_ < RowCount()) {
         ++CurrentRow_;
@@ -340,7 +362,23 @@ void TEtcWizard::SearchStep() {
 void TEtcWizard::GiveUpSearch() {
     State_ = TState::Idle;
     View_.WizardChanged();
-    Messages_.Error(SearchFailed);
+    // What the last frame showed says what to change.
+    const double mean = Request.MeasureMean;
+    const std::int32_t exposure = Request.FrameExposure;
+    const std::string measured = "The output was " + FormatPattern(mean, "0.###") + " at " + std::to_string(exposure) +
+                                 " us, for a target of " + std::to_string(TargetOutput_) + " to " +
+                                 FormatPattern(TargetBand * TargetOutput_, "0.###") + ". ";
+    std::string advice;
+    if (mean > TargetBand * TargetOutput_ && exposure <= MinET())
+        advice = "Even the shortest exposure time gives too much: cover part of the light, or raise the "
+                 "Maximum CCD Output.";
+    else if (mean < TargetOutput_ && exposure >= S_->MaxExposureTime)
+        advice = "Even the longest exposure time gives too little: lower the Maximum CCD Output, or give more light.";
+    else
+        advice = "No exposure time tried gives an output within the target: lower the Maximum CCD Output, cover "
+                 "part of the light so that a longer exposure time reaches the target, or set the exposure times "
+                 "by hand (manual mode).";
+    Messages_.Error(std::string(SearchFailed) + "\r" + measured + advice);
 }
 
 void TEtcWizard::FillFromMaxExposure() {
@@ -459,11 +497,12 @@ void TEtcWizard::Save() {
     // The coefficients as the grid shows them (nine significant digits).
     for (int k = 0; k < FitTerms_; ++k) para.Coefs[k] = CellToReal(CoefTexts_[static_cast<std::size_t>(k)]);
 
-    const bool paraSaved = S_->SaveETCCalPara(para) == 1;
-    if (!paraSaved) Messages_.Error(CoeffSaveFailed);
-    const bool dataSaved = S_->SaveETCCalData(table) == 1;
-    if (!dataSaved) Messages_.Error(DataSaveFailed);
-    if (paraSaved && dataSaved) Messages_.Information(Saved);
+    // One save of both: stopped half way, the file would hold the new
+    // coefficients beside an older table.
+    if (S_->SaveETCCalibration(para, table) == 1)
+        Messages_.Information(Saved);
+    else
+        Messages_.Error(std::string(CoeffSaveFailed) + "\r" + std::string(DataSaveFailed));
 }
 
 } // namespace lumeris

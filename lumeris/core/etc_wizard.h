@@ -149,6 +149,7 @@ class TEtcWizard {
     int CurrentRow_ = 0;
     std::set<std::int32_t> Tried_; // exposures the search has measured
     int SearchSteps_ = 0;
+    std::int64_t WaitedMs_ = 0; // for the frame of the open request
 
     int PolyTerms_ = DefaultPolyTerms;
     bool PolyTermsEnabled_ = false;

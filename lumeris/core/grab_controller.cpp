@@ -25,7 +25,13 @@ GrabController::GrabController(AppGlobals &G, IQuellan &Quellan, IGrabView &View
 
 // ---- Starting and stopping ---------------------------------------------------
 
+void GrabController::RefuseIfDeviceLost() const {
+    if (DeviceLost_) throw DeviceLostError();
+}
+
 void GrabController::StartGrab() {
+    // Checked before the chart is cleared for a frame that would never come.
+    RefuseIfDeviceLost();
     if (View_.HasDisplay()) {
         // An overlay keeps the earlier series on the chart.
         if (G_.GrabMode != TGrabMode::Overlay) View_.ClearMainChart();
@@ -52,6 +58,7 @@ void GrabController::StartGrab() {
 }
 
 void GrabController::StartMeasureGrab(TGrabSubMode SubMode) {
+    RefuseIfDeviceLost();
     G_.GrabMode = TGrabMode::Single;
     G_.GrabSubMode = SubMode;
     G_.SeriesIndex = 0;
@@ -101,6 +108,7 @@ void GrabController::StopRunningGrab() {
 }
 
 void GrabController::EndGrabOnDeviceFault() {
+    DeviceLost_ = true;
     Quellan_.StopFrameGrab();
     TakeHeldFrame(); // the last frame the device sent stays, post-processed
     if (G_.GrabMode == TGrabMode::Continuous) G_.GrabMode = TGrabMode::Single;
@@ -109,10 +117,29 @@ void GrabController::EndGrabOnDeviceFault() {
         G_.GrabSubMode = TGrabSubMode::Normal;
     G_.SeriesIndex = 0;
     Buttons_.PixelModeImage = ImagePixelModeStart;
+    Buttons_.DeviceLost = true;
+    // The waiting tools end their step; the linearity test hears it the way
+    // it hears of a frame.
+    for (TMeasureRequest *r : {Requesters.ETC, Requesters.AIC}) {
+        if (r && r->MeasureRequested) {
+            r->MeasureRequested = 0;
+            r->DeviceLost = true;
+        }
+    }
+    if (auto *r = Requesters.Linearity; r && r->MeasureRequested) {
+        r->DeviceLost = true;
+        if (Requesters.ProcessLinearityMeasurement) Requesters.ProcessLinearityMeasurement();
+    }
+    if (Requesters.EndTimeLineOnDeviceFault) Requesters.EndTimeLineOnDeviceFault();
+    // A grab that cleared the chart for its frame gets none: the chart shows
+    // the series again.
+    if (View_.HasDisplay()) View_.RefreshDisplay(nullptr);
     UpdateGrabButtons();
+    View_.ShowGrabButtons(Buttons_);
 }
 
 void GrabController::GrabOnce() {
+    RefuseIfDeviceLost();
     G_.GrabMode = TGrabMode::Single;
     G_.GrabSubMode = TGrabSubMode::Normal;
     G_.SeriesIndex = 0;
@@ -120,6 +147,7 @@ void GrabController::GrabOnce() {
 }
 
 void GrabController::GrabOverLay() {
+    RefuseIfDeviceLost();
     if (G_.GrabMode == TGrabMode::Overlay) {
         G_.SeriesIndex = (G_.SeriesIndex + 1) % 3;
     } else {
@@ -132,6 +160,7 @@ void GrabController::GrabOverLay() {
 
 void GrabController::GrabContinue() {
     if (Buttons_.ContinueImage == ImageGrabStart) {
+        RefuseIfDeviceLost();
         G_.GrabMode = TGrabMode::Continuous;
         G_.GrabSubMode = TGrabSubMode::Normal;
         G_.SeriesIndex = 0;
@@ -147,6 +176,7 @@ void GrabController::GrabContinue() {
 }
 
 void GrabController::GrabRef() {
+    RefuseIfDeviceLost();
     G_.GrabMode = TGrabMode::Single;
     G_.GrabSubMode = TGrabSubMode::Reference;
     G_.SeriesIndex = 0;
@@ -155,6 +185,7 @@ void GrabController::GrabRef() {
 }
 
 void GrabController::GrabDrk() {
+    RefuseIfDeviceLost();
     G_.GrabMode = TGrabMode::Single;
     G_.GrabSubMode = TGrabSubMode::Dark;
     G_.SeriesIndex = 0;
@@ -163,6 +194,7 @@ void GrabController::GrabDrk() {
 }
 
 void GrabController::GrabPixelModeTime() {
+    if (Buttons_.PixelModeImage == ImagePixelModeStart) RefuseIfDeviceLost();
     G_.GrabMode = TGrabMode::PixelModeTime;
     G_.GrabSubMode = TGrabSubMode::Normal;
     G_.SeriesIndex = 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace lumeris {
@@ -32,6 +33,8 @@ struct TGrabButtons {
     bool PixelModeTime = false, TimeLine = true;
     int ContinueImage = ImageGrabStart;
     int PixelModeImage = ImagePixelModeStart;
+    // The library has lost the device: the buttons say it must be reconnected.
+    bool DeviceLost = false;
     friend bool operator==(const TGrabButtons &, const TGrabButtons &) = default;
 };
 
@@ -44,6 +47,8 @@ struct TMeasureRequest {
     kv::T1DRealArray MeasureBuffer; // per-pixel requests: PixelCount entries
     std::int32_t FrameExposure = 0; // us, as reported with the frame
     double MeasureMean = 0;
+    // Set instead of the outputs when the device is lost: no frame will come.
+    bool DeviceLost = false;
 };
 
 // What the dispatch needs of the main window and its display frame.
@@ -71,9 +76,19 @@ struct TMeasureRequesters {
     std::function<void()> ProcessLinearityMeasurement;
     // Writes a taken time-line frame and advances TimeLineCtrl.FrameCounter.
     std::function<void(const TSpectrometerFrameProperty &)> SaveTimeLineFrame;
+    // Ends a time-line series that runs, since no frame will come.
+    std::function<void()> EndTimeLineOnDeviceFault;
 };
 
 inline constexpr std::string_view DeviceErrorText = "Error communication with Spectrometer,please restart the software";
+inline constexpr std::string_view DeviceLostText =
+    "The spectrometer is no longer connected: reconnect it and restart the software to grab again.";
+
+// A grab asked for after the library has lost the device.
+class DeviceLostError : public std::runtime_error {
+  public:
+    DeviceLostError() : std::runtime_error(std::string(DeviceLostText)) {}
+};
 
 class GrabController final : public IMeasureGrab {
   public:
@@ -90,8 +105,13 @@ class GrabController final : public IMeasureGrab {
     // chosen now never runs under it; the buttons follow at the next update.
     void StopRunningGrab();
     // The library lost the device: the grab that runs ends here, the series
-    // keep what they hold, and the buttons show nothing running.
+    // keep what they hold and the chart shows them again, the tools waiting
+    // for a frame are told, and the buttons show nothing running. From then
+    // on every grab is refused with DeviceLostError.
     void EndGrabOnDeviceFault();
+    bool DeviceLost() const { return DeviceLost_; }
+    // Throws DeviceLostError once the device is lost.
+    void RefuseIfDeviceLost() const;
     const TGrabButtons &Buttons() const { return Buttons_; }
     // The acquisition's monotonic clock, which the time line's pacer keeps its schedule by.
     const IClock &Clock() const { return Clock_; }
@@ -157,6 +177,7 @@ class GrabController final : public IMeasureGrab {
     std::int32_t FrameRateCount_ = 0;
     std::chrono::steady_clock::time_point FrameRateStart_{};
     bool BadFrameReported_ = false;
+    bool DeviceLost_ = false;
 };
 
 } // namespace lumeris

@@ -129,13 +129,19 @@ void TLinearityTest::DelayElapsed() {
     } else {
         SetRequestedExposure(RequestedExposure_);
     }
-    Grab_.StartMeasureGrab(TGrabSubMode::Normal);
-    Request.MeasureRequested = 1;
+    RequestMeasureFrame(Request, Grab_, TGrabSubMode::Normal);
+    if (Request.DeviceLost) ProcessMeasurement();
 }
 
 void TLinearityTest::ProcessMeasurement() {
     if (!Running()) {
         Request.MeasureRequested = 0;
+        return;
+    }
+    // The dispatch calls here too when the device is lost: no frame will come.
+    if (Request.DeviceLost) {
+        Stop();
+        Messages_.Error(DeviceLostText);
         return;
     }
     if (Request.FrameExposure != RequestedExposure_) {

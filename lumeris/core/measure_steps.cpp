@@ -1,5 +1,6 @@
 #include "measure_steps.h"
 
+#include "kv_rounding.h"
 #include "spectrometer.h"
 
 #include <algorithm>
@@ -14,13 +15,27 @@ std::int32_t SetMeasureExposure(TSpectrometer &S, std::int64_t Wanted) {
 }
 
 void RequestMeasureFrame(TMeasureRequest &Request, IMeasureGrab &Grab, TGrabSubMode SubMode) {
+    Request.DeviceLost = false;
     Request.MeasureRequested = 1;
-    Grab.StartMeasureGrab(SubMode);
+    try {
+        Grab.StartMeasureGrab(SubMode);
+    } catch (const DeviceLostError &) {
+        // No frame will come: the tool hears it where it looks for its frame.
+        Request.MeasureRequested = 0;
+        Request.DeviceLost = true;
+    }
 }
 
 TMeasuredFrame MeasuredFrame(const TMeasureRequest &Request, std::int32_t Requested) {
+    if (Request.DeviceLost) throw DeviceLostError();
     if (Request.MeasureRequested) return TMeasuredFrame::Waiting;
     return Request.FrameExposure == Requested ? TMeasuredFrame::Ready : TMeasuredFrame::OtherExposure;
+}
+
+int MeasureTimeoutSeconds(std::int32_t Exposure, std::int32_t AverageCount) {
+    const std::int64_t perFrame = Exposure < 1000000 ? 1000 : kv::Round(Exposure / 1000.0);
+    const std::int64_t wait = kv::Round(static_cast<double>(perFrame) * AverageCount * 13 / 10);
+    return static_cast<int>(wait / 1000 + 2);
 }
 
 void StartStepTimer(ITimer &Timer, std::chrono::milliseconds Interval, IUserMessages &Messages,

@@ -23,14 +23,21 @@ class TSpectrometer;
 std::int32_t SetMeasureExposure(TSpectrometer &S, std::int64_t Wanted);
 
 // Opens Request and starts the one-frame grab that fills it, with a frame
-// exposed after the request (GrabController::StartMeasureGrab).
+// exposed after the request (GrabController::StartMeasureGrab). With the
+// device lost the request is marked so at once.
 void RequestMeasureFrame(TMeasureRequest &Request, IMeasureGrab &Grab, TGrabSubMode SubMode);
 
 enum class TMeasuredFrame { Waiting, OtherExposure, Ready };
 
 // Where a request stands: still open, filled by a frame of another
-// exposure than Requested, or filled as asked.
+// exposure than Requested, or filled as asked. Throws DeviceLostError when
+// the device was lost while the request was open: the step timer then ends
+// the tool's step with that message.
 TMeasuredFrame MeasuredFrame(const TMeasureRequest &Request, std::int32_t Requested);
+
+// The time-out of one measured frame in seconds: about 1.3 times what the
+// averaged frame needs, counting at least one second per frame, plus two.
+int MeasureTimeoutSeconds(std::int32_t Exposure, std::int32_t AverageCount);
 
 // Starts Timer with Step as its handler. An exception that Step throws stops
 // the timer, runs Failed (the tool's way back to idle) and is shown.

@@ -16,80 +16,13 @@ std::string NonFiniteText(double Value) {
     return Value < 0 ? "-INF" : "INF";
 }
 
-// |Value| rounded to Digits significant digits: the digits (no dot) and the
-// decimal exponent of the first one.
-struct Rounded {
-    std::string Digits;
-    int Exponent = 0;
-};
-
-Rounded RoundTo(double Value, int Digits) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, Digits - 1);
-    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-    const std::size_t e = text.find('e');
-    Rounded r;
-    for (std::size_t i = 0; i < e; ++i) {
-        if (text[i] != '.') r.Digits += text[i];
-    }
-    const char *expBegin = text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0);
-    std::from_chars(expBegin, text.data() + text.size(), r.Exponent);
-    return r;
-}
-
-void AppendExponent(std::string &Out, int Exponent, int MinDigits, bool PlusSign) {
-    if (Exponent < 0) {
-        Out += '-';
-    } else if (PlusSign) {
-        Out += '+';
-    }
-    const std::string digits = std::to_string(std::abs(Exponent));
-    if (static_cast<int>(digits.size()) < MinDigits) {
-        Out.append(static_cast<std::size_t>(MinDigits) - digits.size(), '0');
-    }
-    Out += digits;
-}
-
 } // namespace
-
-std::string FormatGeneral(double Value, int Precision, int MinExponentDigits) {
-    if (Precision < 1 || Precision > 17) throw std::invalid_argument("FormatGeneral: precision 1..17");
-    if (!std::isfinite(Value)) return NonFiniteText(Value);
-    if (Value == 0) return "0";
-    Rounded r = RoundTo(Value, Precision);
-    while (r.Digits.size() > 1 && r.Digits.back() == '0') r.Digits.pop_back();
-    const int n = static_cast<int>(r.Digits.size());
-    std::string out = Value < 0 ? "-" : "";
-    if (r.Exponent > -5 && r.Exponent < Precision) {
-        if (r.Exponent < 0) {
-            out += "0.";
-            out.append(static_cast<std::size_t>(-r.Exponent - 1), '0');
-            out += r.Digits;
-        } else if (n <= r.Exponent + 1) {
-            out += r.Digits;
-            out.append(static_cast<std::size_t>(r.Exponent + 1 - n), '0');
-        } else {
-            out.append(r.Digits, 0, static_cast<std::size_t>(r.Exponent + 1));
-            out += '.';
-            out.append(r.Digits, static_cast<std::size_t>(r.Exponent + 1));
-        }
-        return out;
-    }
-    out += r.Digits[0];
-    if (n > 1) {
-        out += '.';
-        out.append(r.Digits, 1);
-    }
-    out += 'E';
-    AppendExponent(out, r.Exponent, MinExponentDigits, false);
-    return out;
-}
 
 std::string FormatFixed(double Value, int Precision, int Digits) {
     if (Precision < 1 || Precision > 17 || Digits < 0 || Digits > 20)
         throw std::invalid_argument("FormatFixed: precision 1..17, digits 0..20");
     if (!std::isfinite(Value)) return NonFiniteText(Value);
-    const Rounded r = Value == 0 ? Rounded{"0", 0} : RoundTo(Value, Precision);
+    const kv::RoundedDigits r = kv::RoundToDigits(Value, Precision);
     if (r.Exponent >= Precision) return FormatGeneral(Value, Precision, 0);
 
     std::string body;
@@ -118,13 +51,13 @@ std::string FormatFixed(double Value, int Precision, int Digits) {
 std::string FormatScientific0_0(double Value) {
     if (!std::isfinite(Value)) return NonFiniteText(Value);
     std::string out = std::signbit(Value) && Value != 0 ? "-" : "";
-    Rounded r = Value == 0 ? Rounded{"000", 0} : RoundTo(Value, 3);
+    kv::RoundedDigits r = Value == 0 ? kv::RoundedDigits{"000", 0} : kv::RoundToDigits(Value, 3);
     if (r.Digits[2] == '0') r.Digits.pop_back();
     out += r.Digits[0];
     out += '.';
     out.append(r.Digits, 1);
     out += 'E';
-    AppendExponent(out, r.Exponent, 2, true);
+    kv::AppendExponent(out, r.Exponent, 2, true);
     return out;
 }
 

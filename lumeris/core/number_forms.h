@@ -4,19 +4,16 @@
 // separator swaps it in with WithDecimalSeparator.
 #pragma once
 
+#include "kv_real_text.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace lumeris {
 
-// The general form with Precision significant digits (1..17): fixed
-// notation for decimal exponents -5 < e < Precision, otherwise "E"
-// notation whose exponent has no "+" and at least MinExponentDigits digits.
-// Trailing zeros are dropped. FormatGeneral(1.5e-6, 6, 2) is "1.5E-06",
-// FormatGeneral(372.1584, 6, 2) is "372.158". NaN and infinities are
-// "NAN", "INF" and "-INF".
-std::string FormatGeneral(double Value, int Precision, int MinExponentDigits);
+// The general form with Precision significant digits (kv_real_text.h).
+using kv::FormatGeneral;
 
 // The data table's form: six significant digits, two exponent digits.
 inline std::string FormatTableValue(double Value) { return FormatGeneral(Value, 6, 2); }

@@ -1,29 +1,20 @@
 #include "number_texts.h"
 
+#include "cell_numbers.h"
 #include "number_forms.h"
 
 #include "kv_real_text.h"
-
-#include <QLocale>
 
 #include <cmath>
 #include <stdexcept>
 
 namespace lumeris {
 
-namespace {
+QString GeneralText(double Value) { return WithUserDecimalPoint(kv::FormatGeneral15(Value)); }
 
-QString WithLocalePoint(const std::string &Text) {
-    QString out = QString::fromStdString(Text);
-    out.replace(u'.', QLocale().decimalPoint());
-    return out;
+QString PatternText(double Value, std::string_view Pattern) {
+    return WithUserDecimalPoint(FormatPattern(Value, Pattern));
 }
-
-} // namespace
-
-QString GeneralText(double Value) { return WithLocalePoint(kv::FormatGeneral15(Value)); }
-
-QString PatternText(double Value, std::string_view Pattern) { return WithLocalePoint(FormatPattern(Value, Pattern)); }
 
 double ThreeSignificantDigits(double Value) {
     if (!std::isfinite(Value)) throw std::domain_error("not a finite number: " + kv::FormatGeneral15(Value));

@@ -128,46 +128,62 @@ std::pair<int, int> TSpectrometer::PixelRange(double Start, double End) const {
     return {std::clamp(p1, 0, last), std::clamp(p2, 0, last)};
 }
 
-void TSpectrometer::CalcDarkSubCIE() {
+void TSpectrometer::DarkSubColour(TColourResults &R) const {
     const auto &d = Series[0].DarkSub;
     if (d.empty()) return;
-    kv::ResampleSpectrum(d, PixelCount, WavCalPara, DarkSubSpectrum);
-    Chromaticity(DarkSubName, DarkSubSpectrum, StandardObserver, DarkSubX, DarkSubY, DarkSubU, DarkSubV);
+    kv::ResampleSpectrum(d, PixelCount, WavCalPara, R.DarkSubSpectrum);
+    Chromaticity(DarkSubName, R.DarkSubSpectrum, StandardObserver, R.DarkSubX, R.DarkSubY, R.DarkSubU, R.DarkSubV);
 }
 
-void TSpectrometer::CalcTvRCIE() {
+void TSpectrometer::TvRColour(TColourResults &R) const {
     const auto &t = Series[0].TvR;
     if (t.empty() || !RefValid || TvRRangeStart == TvRRangeEnd) return;
-    kv::ResampleSpectrum(t, PixelCount, WavCalPara, TvRSpectrum);
-    CutToRange(TvRSpectrum, TvRRangeStart, TvRRangeEnd);
-    Chromaticity(TvRName, TvRSpectrum, StandardObserver, TvRX, TvRY, TvRU, TvRV);
-    Lab(TvRName, TvRSpectrum, TvRLightSource, StandardObserver, TvRL, TvRA, TvRB, SourceX, SourceY);
+    kv::ResampleSpectrum(t, PixelCount, WavCalPara, R.TvRSpectrum);
+    CutToRange(R.TvRSpectrum, TvRRangeStart, TvRRangeEnd);
+    Chromaticity(TvRName, R.TvRSpectrum, StandardObserver, R.TvRX, R.TvRY, R.TvRU, R.TvRV);
+    Lab(TvRName, R.TvRSpectrum, TvRLightSource, StandardObserver, R.TvRL, R.TvRA, R.TvRB, R.SourceX, R.SourceY);
 }
 
-void TSpectrometer::CalcAbsorbanceCIE() {}
-
-void TSpectrometer::CalcAbsIrradCIE() {
+void TSpectrometer::AbsIrradColour(TColourResults &R) const {
     const auto &e = Series[0].AbsIrrad;
     if (e.empty()) return;
-    kv::ResampleSpectrum(e, PixelCount, WavCalPara, AbsIrradSpectrum);
-    CutToRange(AbsIrradSpectrum, AbsRangeStart, AbsRangeEnd);
-    Chromaticity(AbsIrradName, AbsIrradSpectrum, StandardObserver, AbsIrradX, AbsIrradY, AbsIrradU, AbsIrradV);
-    const TLightColour c = LightColour(AbsIrradName, AbsIrradSpectrum, StandardObserver, AbsIrradX, AbsIrradY);
-    CCT = c.CCT;
-    Ra = c.Ra;
-    Ri = c.Ri;
-    DominantWavelength = c.DominantWavelength;
-    Purity = c.Purity;
+    kv::ResampleSpectrum(e, PixelCount, WavCalPara, R.AbsIrradSpectrum);
+    CutToRange(R.AbsIrradSpectrum, AbsRangeStart, AbsRangeEnd);
+    Chromaticity(AbsIrradName, R.AbsIrradSpectrum, StandardObserver, R.AbsIrradX, R.AbsIrradY, R.AbsIrradU,
+                 R.AbsIrradV);
+    const TLightColour c = LightColour(AbsIrradName, R.AbsIrradSpectrum, StandardObserver, R.AbsIrradX, R.AbsIrradY);
+    R.CCT = c.CCT;
+    R.Ra = c.Ra;
+    R.Ri = c.Ri;
+    R.DominantWavelength = c.DominantWavelength;
+    R.Purity = c.Purity;
 
     if (QuasiRangeStart != QuasiRangeEnd) {
         const auto [p1, p2] = PixelRange(QuasiRangeStart, QuasiRangeEnd);
-        kv::CalcPeakParameters(e, Wavelengths, p1, p2, PeakWavelength, FWHM, CenterWavelength, CentroidWavelength, -3);
-        for (double *v : {&PeakWavelength, &FWHM, &CenterWavelength, &CentroidWavelength}) *v = Decimals(*v, 3);
+        kv::CalcPeakParameters(e, Wavelengths, p1, p2, R.PeakWavelength, R.FWHM, R.CenterWavelength,
+                               R.CentroidWavelength, -3);
+        for (double *v : {&R.PeakWavelength, &R.FWHM, &R.CenterWavelength, &R.CentroidWavelength}) *v = Decimals(*v, 3);
     }
     if (AbsRangeStart != AbsRangeEnd) {
-        Irradiance = RoundIrradiance(CalcIrradiance());
-        Illuminance = RoundIrradiance(CalcIlluminance());
+        R.Irradiance = RoundIrradiance(CalcIrradiance());
+        R.Illuminance = RoundIrradiance(IlluminanceOf(R.AbsIrradSpectrum));
     }
+}
+
+void TSpectrometer::CalcDarkSubCIE() { DarkSubColour(*this); }
+
+void TSpectrometer::CalcTvRCIE() { TvRColour(*this); }
+
+void TSpectrometer::CalcAbsorbanceCIE() {}
+
+void TSpectrometer::CalcAbsIrradCIE() { AbsIrradColour(*this); }
+
+TColourResults TSpectrometer::ColourOfSeries0() const {
+    TColourResults r = NotAvailableColour();
+    DarkSubColour(r);
+    TvRColour(r);
+    AbsIrradColour(r);
+    return r;
 }
 
 double TSpectrometer::CalcIrradiance() const {
@@ -179,12 +195,14 @@ double TSpectrometer::CalcIrradiance() const {
     return sum;
 }
 
-double TSpectrometer::CalcIlluminance() const {
+double TSpectrometer::CalcIlluminance() const { return IlluminanceOf(AbsIrradSpectrum); }
+
+double TSpectrometer::IlluminanceOf(const kv::TColorGrid &AbsIrrad) const {
     if (AbsRangeStart >= GridLast || AbsRangeEnd <= GridFirst) return 0.0;
     const int lo = AbsRangeStart <= GridFirst ? GridFirst : static_cast<int>(std::nearbyint(AbsRangeStart));
     const int hi = AbsRangeEnd >= GridLast ? GridLast : static_cast<int>(std::nearbyint(AbsRangeEnd));
     double sum = 0;
-    for (int w = lo; w <= hi; ++w) sum += CX_VLambda(w) * AbsIrradSpectrum[static_cast<std::size_t>(w - GridFirst)];
+    for (int w = lo; w <= hi; ++w) sum += CX_VLambda(w) * AbsIrrad[static_cast<std::size_t>(w - GridFirst)];
     // The factor takes each irradiance unit to W/(m^2 nm), so the result is in lux.
     double factor = 0.01;
     if (AICCalPara.UnitIndex == 1)
@@ -194,19 +212,6 @@ double TSpectrometer::CalcIlluminance() const {
     return sum * CX_KmaxLuminousEfficacy() * factor;
 }
 
-void TSpectrometer::ClearCIEResults() {
-    DarkSubSpectrum.fill(0);
-    TvRSpectrum.fill(0);
-    AbsIrradSpectrum.fill(0);
-    DarkSubX = DarkSubY = DarkSubU = DarkSubV = 0;
-    TvRX = TvRY = TvRU = TvRV = 0;
-    TvRL = TvRA = TvRB = SourceX = SourceY = 0;
-    AbsIrradX = AbsIrradY = AbsIrradU = AbsIrradV = 0;
-    CCT = Ra = 0;
-    Ri.fill(0);
-    DominantWavelength = Purity = 0;
-    Irradiance = Illuminance = 0;
-    PeakWavelength = FWHM = CenterWavelength = CentroidWavelength = 0;
-}
+void TSpectrometer::ClearCIEResults() { static_cast<TColourResults &>(*this) = TColourResults{}; }
 
 } // namespace lumeris

@@ -36,6 +36,7 @@ class IQuellan {
     virtual std::int32_t SetDeviceGPIOInOut(std::int32_t Dev, std::int32_t Outputs, std::uint8_t *Inputs) = 0;
 
     virtual std::int32_t GetDeviceCalibrationReport(std::int32_t Dev, char *Text, std::int32_t Size) = 0;
+    virtual std::int32_t GetDeviceCalibrationNotes(std::int32_t Dev, char *Text, std::int32_t Size) = 0;
     virtual std::int32_t GetDeviceSpectrometerWavCalPara(std::int32_t Dev, std::int32_t Slice, double **Coefs) = 0;
     virtual std::int32_t GetDeviceSpectrometerETCCalPara(std::int32_t Dev, std::int32_t Slice, TETCCalibPara *Para) = 0;
     virtual std::int32_t GetDeviceSpectrometerRRCCalPara(std::int32_t Dev, std::int32_t Slice, TRRCCalibPara *Para) = 0;
@@ -54,6 +55,8 @@ class IQuellan {
                                                           const TETCCalibPara *Para) = 0;
     virtual std::int32_t SaveDeviceSpectrometerETCCalData(std::int32_t Dev, std::int32_t Slice,
                                                           const TETCCalibData *Data) = 0;
+    virtual std::int32_t SaveDeviceSpectrometerETCCalibration(std::int32_t Dev, std::int32_t Slice,
+                                                              const TETCCalibPara *Para, const TETCCalibData *Data) = 0;
     virtual std::int32_t SaveDeviceSpectrometerAICCalPara(std::int32_t Dev, std::int32_t Slice,
                                                           const TAICCalibPara *Para) = 0;
 };

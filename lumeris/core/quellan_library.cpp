@@ -29,6 +29,9 @@ class QuellanLibraryFacade final : public IQuellan {
     std::int32_t GetDeviceCalibrationReport(std::int32_t Dev, char *Text, std::int32_t Size) override {
         return KVLYN_GetDeviceCalibrationReport(Dev, Text, Size);
     }
+    std::int32_t GetDeviceCalibrationNotes(std::int32_t Dev, char *Text, std::int32_t Size) override {
+        return KVLYN_GetDeviceCalibrationNotes(Dev, Text, Size);
+    }
     std::int32_t SetDeviceActiveStatus(std::int32_t Dev, std::int32_t Active) override {
         return KVLYN_SetDeviceActiveStatus(Dev, Active);
     }
@@ -86,6 +89,10 @@ class QuellanLibraryFacade final : public IQuellan {
     std::int32_t SaveDeviceSpectrometerETCCalData(std::int32_t Dev, std::int32_t Slice,
                                                   const TETCCalibData *Data) override {
         return KVLYN_SaveDeviceSpectrometerETCCalData(Dev, Slice, Data);
+    }
+    std::int32_t SaveDeviceSpectrometerETCCalibration(std::int32_t Dev, std::int32_t Slice, const TETCCalibPara *Para,
+                                                      const TETCCalibData *Data) override {
+        return KVLYN_SaveDeviceSpectrometerETCCalibration(Dev, Slice, Para, Data);
     }
     std::int32_t SaveDeviceSpectrometerAICCalPara(std::int32_t Dev, std::int32_t Slice,
                                                   const TAICCalibPara *Para) override {

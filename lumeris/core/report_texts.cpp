@@ -8,6 +8,8 @@
 
 #include "kv_datatypes.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace lumeris {
@@ -119,7 +121,7 @@ QStringList ColourReportLines(const TColourResults &V, const TColourRanges &R, s
               << QString() << "CIE 1931 Coordinates of Standard Lightsource(x,y) : " + Pair(V.SourceX, V.SourceY);
         break;
     case dkAbsIrradiance: {
-        const QString unit = QString::fromUtf8(kv::IrradianceUnitName(UnitIndex));
+        const QString unit = QString::fromUtf8(kv::IntegratedIrradianceUnitName(UnitIndex));
         AddCoordinates(lines, V.AbsIrradX, V.AbsIrradY, V.AbsIrradU, V.AbsIrradV,
                        "CIE 1976 Colorimetery Coordinates(u', v'): ");
         lines << QString() << "CCT :" + g(V.CCT) << QString() << "Color Rendering Index:";
@@ -145,11 +147,16 @@ TReportContent GraphReportContent(const TSpectrometer &S, const std::optional<st
     return Common(ReportKind::Graph, S.ModuleNo, S.SerialNo, SpectrometerWorkPara(S), Comments);
 }
 
-TReportContent ColourReportContent(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments,
-                                   std::int32_t DisplayKind) {
+TReportContent ColourReportContent(const TSpectrometer &S, const TColourResults &Colour,
+                                   const std::optional<std::vector<std::string>> &Comments, std::int32_t DisplayKind) {
     TReportContent c = Common(ReportKind::Colour, S.ModuleNo, S.SerialNo, SpectrometerWorkPara(S), Comments);
     c.DisplayOption = DisplayOptionText(DisplayKind);
-    c.CIELines = ColourReportLines(ColourResultsOf(S), ColourRangesOf(S), DisplayKind, S.AICCalPara.UnitIndex);
+    c.CIELines = ColourReportLines(Colour, ColourRangesOf(S), DisplayKind, S.AICCalPara.UnitIndex);
+    if (DisplayKind == dkAbsIrradiance && IrradianceIncludesOffset(S)) {
+        // Beside the irradiance and illuminance it concerns.
+        const qsizetype illuminance = c.CIELines.indexOf(QRegularExpression("^Illuminance : "));
+        c.CIELines.insert(illuminance + 1, IrradianceOffsetNotice);
+    }
     return c;
 }
 

@@ -73,10 +73,10 @@ QStringList ColourReportLines(const TColourResults &Values, const TColourRanges 
                               int UnitIndex);
 
 // The main window's reports of the current measurement, for the view kind
-// the display shows.
+// the display shows; the colour report prints Colour's values.
 TReportContent GraphReportContent(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments);
-TReportContent ColourReportContent(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments,
-                                   std::int32_t DisplayKind);
+TReportContent ColourReportContent(const TSpectrometer &S, const TColourResults &Colour,
+                                   const std::optional<std::vector<std::string>> &Comments, std::int32_t DisplayKind);
 
 // The data viewer's reports of its file: exposure only among the working
 // parameters; the colour report for the viewer's CIE view (0..2).

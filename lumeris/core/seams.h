@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,7 +45,15 @@ struct FileDialogRequest {
     QString DefaultSuffix;
     QString Folder;
     QString FileName;
+    // Off where the caller may write another name than the one chosen (its
+    // own extension); the caller then asks about the file it writes.
+    bool ConfirmOverwrite = true;
 };
+
+// The question asked before a save replaces File: it names the file written.
+inline std::string ReplaceQuestion(const std::filesystem::path &File) {
+    return File.filename().string() + " already exists.\rDo you want to replace it?";
+}
 
 struct FileDialogAnswer {
     QString FileName;

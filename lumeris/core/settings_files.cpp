@@ -5,6 +5,7 @@
 #include "kv_ini_file.h"
 #include "kv_text_files.h"
 #include "kv_wavcal.h"
+#include "own_ini_file.h"
 #include "smooth_setting_rules.h"
 #include "spectrometer.h"
 
@@ -57,21 +58,6 @@ constexpr std::uint8_t CustomColorSetNo = 3;
 // another installation must not hang the display (an interval of 0) or index
 // outside its arrays (a mode or kind beyond the known ones).
 
-// A settings file that no INI writer made: control characters (a file of
-// zeros after a crash, binary junk) or text without a single section. A
-// file that is partly readable is used as it is.
-bool IsDamaged(const fs::path &File, const kv::IniFile &Ini) {
-    std::error_code ec;
-    if (!fs::is_regular_file(File, ec)) return false; // missing: nothing to keep
-    const std::string bytes = kv::ReadFileBytes(File);
-    const bool binary = std::any_of(bytes.begin(), bytes.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 && b != '\t' && b != '\r' && b != '\n';
-    });
-    const bool text = bytes.find_first_not_of(" \t\r\n") != std::string::npos;
-    return binary || (text && Ini.ReadSections().empty());
-}
-
 class IniReader {
   public:
     // A file that exists but cannot be read reads as all defaults; the first
@@ -80,11 +66,7 @@ class IniReader {
     // that the close writes a sound one without losing it, and the user is told.
     IniReader(const fs::path &File, std::exception_ptr &Failure) {
         try {
-            Ini_.emplace(File);
-            if (IsDamaged(File, *Ini_)) {
-                Ini_.reset();
-                KeepDamaged(File);
-            }
+            Ini_.emplace(ReadOwnIniFile(File, "The settings file", "the settings were reset to their defaults"));
         } catch (const kv::IoError &) {
             if (!Failure) Failure = std::current_exception();
         }
@@ -118,18 +100,6 @@ class IniReader {
     }
 
   private:
-    // Throws kv::IoError with the message for the user.
-    static void KeepDamaged(const fs::path &File) {
-        fs::path bad = File;
-        bad += ".bad";
-        std::error_code ec;
-        fs::rename(File, bad, ec);
-        const std::string reset =
-            "The settings file \"" + File.string() + "\" is damaged: the settings were reset to their defaults.";
-        if (ec) throw kv::IoError(reset + " It could not be kept as \"" + bad.string() + "\": " + ec.message() + ".");
-        throw kv::IoError(reset + " The damaged file is kept as \"" + bad.string() + "\".");
-    }
-
     std::optional<kv::IniFile> Ini_;
 };
 
@@ -434,16 +404,17 @@ void LoadSettings(AppGlobals &G) {
 void SaveSettings(const AppGlobals &G) {
     const TSpectrometer *const S = G.Spectrometer.get();
     if (!S) return;
-    std::exception_ptr failure;
+    std::string failures;
 
-    // One file that cannot be written does not cost the other its settings.
+    // One file that cannot be written does not cost the other its settings,
+    // and the user hears of each one not written.
     const auto write = [&](string_view Name, const auto &Fill) {
         try {
             IniWriter io(SettingsFile(G, Name));
             Fill(io);
             io.Save();
-        } catch (const kv::IoError &) {
-            if (!failure) failure = std::current_exception();
+        } catch (const kv::IoError &e) {
+            failures += (failures.empty() ? "" : "\n") + std::string(e.what());
         }
     };
 
@@ -457,7 +428,34 @@ void SaveSettings(const AppGlobals &G) {
         DeviceKeys(io, device, *S);
     });
 
-    if (failure) std::rethrow_exception(failure);
+    if (!failures.empty()) throw kv::IoError(failures);
+}
+
+std::vector<fs::path> UnwritableSettingsFiles(const AppGlobals &G) {
+    std::vector<fs::path> files;
+    if (!G.Spectrometer) return files;
+    for (const string_view name : {string_view(PixelModeFileName), string_view(ParaFileName)}) {
+        const fs::path file = SettingsFile(G, name);
+        std::error_code ec;
+        bool writable = !fs::exists(file, ec) || fs::is_regular_file(file, ec);
+        if (writable) {
+            try {
+                // Made beside the file as a save makes it, and dropped.
+                const kv::AtomicFile probe(file, kv::Durability::Deferred);
+            } catch (const kv::IoError &) {
+                writable = false;
+            }
+        }
+        if (!writable) files.push_back(file);
+    }
+    return files;
+}
+
+std::string UnwritableSettingsMessage(const std::vector<fs::path> &Files) {
+    std::string names;
+    for (const fs::path &file : Files) names += (names.empty() ? "\"" : ", \"") + file.string() + "\"";
+    return "The settings cannot be saved: " + names +
+           " cannot be written. Settings changed in this session are lost when the program closes.";
 }
 
 } // namespace lumeris

@@ -7,6 +7,10 @@
 
 #include "app_globals.h"
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace lumeris {
 
 inline constexpr const char *PixelModeFileName = "pixel_mode.Ini";
@@ -22,7 +26,14 @@ inline constexpr const char *ParaFileName = "para.ini";
 void LoadSettings(AppGlobals &G);
 // Writes both files from G; writes nothing without G.Spectrometer. Throws
 // kv::IoError when a file cannot be read or written (that file is then left
-// as it was; the other one is still written).
+// as it was; the other one is still written), naming every file not written.
 void SaveSettings(const AppGlobals &G);
+
+// The settings files that SaveSettings could not write now (a read-only
+// folder, a name taken by a folder): each is tried as a write is, without
+// touching the file. Empty without G.Spectrometer, when nothing is written.
+std::vector<std::filesystem::path> UnwritableSettingsFiles(const AppGlobals &G);
+// What the user is told of them at start and at close.
+std::string UnwritableSettingsMessage(const std::vector<std::filesystem::path> &Files);
 
 } // namespace lumeris

@@ -229,7 +229,7 @@ SpcBytes BuildSpcParameterBlock(const TSpectrometer &S) {
     return std::move(b).Bytes();
 }
 
-SpcBytes BuildSpcColourBlock(const TSpectrometer &S) {
+SpcBytes BuildSpcColourBlock(const TSpectrometer &S, const TColourResults &C) {
     using namespace col;
     ByteBuilder b(SpcColourBlockSize);
     const auto put4 = [&](ByteField F, std::initializer_list<std::pair<std::string_view, double>> Values,
@@ -239,48 +239,48 @@ SpcBytes BuildSpcColourBlock(const TSpectrometer &S) {
     };
     b.Put(CIEStandardObserver, static_cast<std::uint8_t>(S.StandardObserver == 0 ? 31 : 64));
     put4(DrkSub,
-         {{"DarkSubX", S.DarkSubX}, {"DarkSubY", S.DarkSubY}, {"DarkSubU", S.DarkSubU}, {"DarkSubV", S.DarkSubV}},
+         {{"DarkSubX", C.DarkSubX}, {"DarkSubY", C.DarkSubY}, {"DarkSubU", C.DarkSubU}, {"DarkSubV", C.DarkSubV}},
          10000);
     b.Put(CIEStandardLightSrc, S.TvRLightSource);
-    put4(TvRxyuv, {{"TvRX", S.TvRX}, {"TvRY", S.TvRY}, {"TvRU", S.TvRU}, {"TvRV", S.TvRV}}, 10000);
-    b.Put(TvRL, Scaled("TvRL", S.TvRL, 10));
-    put4(TvRab, {{"TvRA", S.TvRA}, {"TvRB", S.TvRB}}, 1000);
-    put4(StdIllu, {{"SourceX", S.SourceX}, {"SourceY", S.SourceY}}, 10000);
+    put4(TvRxyuv, {{"TvRX", C.TvRX}, {"TvRY", C.TvRY}, {"TvRU", C.TvRU}, {"TvRV", C.TvRV}}, 10000);
+    b.Put(TvRL, Scaled("TvRL", C.TvRL, 10));
+    put4(TvRab, {{"TvRA", C.TvRA}, {"TvRB", C.TvRB}}, 1000);
+    put4(StdIllu, {{"SourceX", C.SourceX}, {"SourceY", C.SourceY}}, 10000);
     b.PutAt(TvRWav, 0, S.TvRRangeStart);
     b.PutAt(TvRWav, 1, S.TvRRangeEnd);
     put4(AbsInten,
-         {{"AbsIrradX", S.AbsIrradX},
-          {"AbsIrradY", S.AbsIrradY},
-          {"AbsIrradU", S.AbsIrradU},
-          {"AbsIrradV", S.AbsIrradV}},
+         {{"AbsIrradX", C.AbsIrradX},
+          {"AbsIrradY", C.AbsIrradY},
+          {"AbsIrradU", C.AbsIrradU},
+          {"AbsIrradV", C.AbsIrradV}},
          10000);
-    b.Put(CCT, Scaled("CCT", S.CCT, 1));
-    b.Put(CRIa, Scaled("Ra", S.Ra, 10));
-    for (std::size_t n = 0; n < S.Ri.size(); ++n) {
-        b.PutAt(CRIs, n, Scaled("R" + std::to_string(n + 1), S.Ri[n], 10));
+    b.Put(CCT, Scaled("CCT", C.CCT, 1));
+    b.Put(CRIa, Scaled("Ra", C.Ra, 10));
+    for (std::size_t n = 0; n < C.Ri.size(); ++n) {
+        b.PutAt(CRIs, n, Scaled("R" + std::to_string(n + 1), C.Ri[n], 10));
     }
-    b.Put(Irradiance, S.Irradiance);
-    b.Put(Illuminance, S.Illuminance);
-    b.Put(Purity, Scaled("Purity", S.Purity, 1000));
-    b.Put(DominantWav, S.DominantWavelength);
+    b.Put(Irradiance, C.Irradiance);
+    b.Put(Illuminance, C.Illuminance);
+    b.Put(Purity, Scaled("Purity", C.Purity, 1000));
+    b.Put(DominantWav, C.DominantWavelength);
     b.PutAt(AbsWav, 0, S.AbsRangeStart);
     b.PutAt(AbsWav, 1, S.AbsRangeEnd);
     b.PutAt(MonoWav, 0, S.QuasiRangeStart);
     b.PutAt(MonoWav, 1, S.QuasiRangeEnd);
     std::size_t i = 0;
-    for (double v : {S.PeakWavelength, S.FWHM, S.CenterWavelength, S.CentroidWavelength}) b.PutAt(Mono, i++, v);
+    for (double v : {C.PeakWavelength, C.FWHM, C.CenterWavelength, C.CentroidWavelength}) b.PutAt(Mono, i++, v);
     return std::move(b).Bytes();
 }
 
-SpcBytes BuildSpcFile(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments,
-                      const kv::CivilDateTime &Time) {
+SpcBytes BuildSpcFile(const TSpectrometer &S, const TColourResults &Colour,
+                      const std::optional<std::vector<std::string>> &Comments, const kv::CivilDateTime &Time) {
     const auto n = static_cast<std::size_t>(S.PixelCount > 0 ? S.PixelCount : 0);
     const auto arrays = SpectrumFileArrays(S);
     const std::string text = CommentText(Comments);
     const std::uint32_t bins = static_cast<std::uint32_t>(SpcParameterBlockSize + (S.CIEFlag ? SpcColourBlockSize : 0));
 
     // Everything that can refuse runs before any byte is laid out.
-    const SpcBytes colour = S.CIEFlag ? BuildSpcColourBlock(S) : SpcBytes{};
+    const SpcBytes colour = S.CIEFlag ? BuildSpcColourBlock(S, Colour) : SpcBytes{};
     const SpcBytes header = BuildSpcHeader(S, Time);
     const SpcBytes logHeader = BuildSpcLogHeader(bins, Checked32(text.size(), "The comment text"));
 
@@ -306,7 +306,7 @@ SpcBytes BuildSpcFile(const TSpectrometer &S, const std::optional<std::vector<st
 
 void SaveSPC(const std::filesystem::path &FileName, const TSpectrometer &S,
              const std::optional<std::vector<std::string>> &Comments) {
-    const SpcBytes bytes = BuildSpcFile(S, Comments, kv::LocalNow());
+    const SpcBytes bytes = BuildSpcFile(S, S.ColourOfSeries0(), SavedComments(S, Comments), kv::LocalNow());
     kv::WriteFileAtomically(FileName, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
 }
 

@@ -6,6 +6,7 @@
 // the dump tool.
 #pragma once
 
+#include "colour_results.h"
 #include "kv_ole_date.h"
 
 #include <array>
@@ -73,16 +74,18 @@ SpcBytes BuildSpcParameterBlock(const TSpectrometer &S);
 // Throws SpcError naming the value when a scaled colour value is infinite
 // or does not fit its int32 field. A value that could not be computed (NaN)
 // is stored as SpcNotAvailable.
-SpcBytes BuildSpcColourBlock(const TSpectrometer &S);
+SpcBytes BuildSpcColourBlock(const TSpectrometer &S, const TColourResults &Colour);
 inline constexpr std::int32_t SpcNotAvailable = std::numeric_limits<std::int32_t>::min();
 
-// The whole file; the colour block only when S.CIEFlag is set. Throws
-// SpcError (a colour value), std::out_of_range (an array shorter than the
-// pixel count).
-SpcBytes BuildSpcFile(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments,
-                      const kv::CivilDateTime &Time);
+// The whole file; the colour block, of Colour's values, only when S.CIEFlag
+// is set. Throws SpcError (a colour value), std::out_of_range (an array
+// shorter than the pixel count).
+SpcBytes BuildSpcFile(const TSpectrometer &S, const TColourResults &Colour,
+                      const std::optional<std::vector<std::string>> &Comments, const kv::CivilDateTime &Time);
 
-// Writes BuildSpcFile's bytes (at the local time now) whole or not at all.
+// Writes BuildSpcFile's bytes (at the local time now, with the colour
+// values computed afresh from the arrays written and SavedComments) whole
+// or not at all.
 void SaveSPC(const std::filesystem::path &FileName, const TSpectrometer &S,
              const std::optional<std::vector<std::string>> &Comments);
 

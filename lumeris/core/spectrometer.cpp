@@ -54,9 +54,11 @@ TSpectrometer::TSpectrometer(std::int32_t Index, const TDevice &Device, TSpectro
         } catch (const std::invalid_argument &) {
             throw std::runtime_error(std::string(msg::CannotCreateDeviceDir));
         }
+        // A read-only AppData costs the device its folder, not the device:
+        // the library's calibration report tells the user that calibrations
+        // cannot be stored.
         std::filesystem::create_directories(DeviceDir, ec);
-        if (!std::filesystem::is_directory(DeviceDir))
-            throw std::runtime_error(std::string(msg::CannotCreateDeviceDir));
+        if (!std::filesystem::is_directory(DeviceDir, ec)) DeviceDir.clear();
     }
 
     ReadDeviceProperty();
@@ -115,17 +117,32 @@ void TSpectrometer::InitCalibrationData() {
     ETCCalData = {};
 }
 
+namespace {
+
+// One of the library's texts about the calibration load, sized first.
+std::string CalibrationLoadText(IQuellan &Q, std::int32_t Dev,
+                                std::int32_t (IQuellan::*Get)(std::int32_t, char *, std::int32_t)) {
+    const std::int32_t length = (Q.*Get)(Dev, nullptr, 0);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const std::int32_t read = (Q.*Get)(Dev, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::clamp(read, 0, length)));
+    return text;
+}
+
+} // namespace
+
 void TSpectrometer::ReadCalibrationReport() {
     auto &q = Env_.Quellan;
-    const std::int32_t length = q.GetDeviceCalibrationReport(DeviceIndex, nullptr, 0);
-    if (length <= 0) return;
-    std::string report(static_cast<std::size_t>(length) + 1, '\0');
-    const std::int32_t read = q.GetDeviceCalibrationReport(DeviceIndex, report.data(), length + 1);
-    report.resize(static_cast<std::size_t>(std::clamp(read, 0, length)));
+    const std::string device = ModuleNo + " " + SerialNo;
+    if (const std::string note = CalibrationLoadText(q, DeviceIndex, &IQuellan::GetDeviceCalibrationNotes);
+        !note.empty())
+        CalibrationNote = "The calibration of spectrometer " + device + ":\n" + note;
+    const std::string report = CalibrationLoadText(q, DeviceIndex, &IQuellan::GetDeviceCalibrationReport);
     if (report.empty()) return;
     // The library names the file on the first line, then each problem.
     const std::size_t lineEnd = report.find('\n');
-    CalibrationMessage = "The calibration of spectrometer " + ModuleNo + " " + SerialNo +
+    CalibrationMessage = "The calibration of spectrometer " + device +
                          " did not load as it was stored.\nCalibration file: " + report.substr(0, lineEnd);
     if (lineEnd != std::string::npos) CalibrationMessage += "\n" + report.substr(lineEnd + 1);
 }
@@ -266,16 +283,50 @@ int TSpectrometer::SaveWavCalPara(const TWavCalibPara &Para) {
     return result;
 }
 
-int TSpectrometer::SaveETCCalPara(const TETCCalibPara &Para) {
-    if (!Para.Valid) return -1;
+namespace {
+
+// The parameters as the library stores them: the coefficients beyond the
+// degree are zero.
+TETCCalibPara StoredETCPara(const TETCCalibPara &Para) {
     CheckETCDegree(Para.Degree);
     TETCCalibPara record{};
     record.Valid = 1;
     record.Slope = Para.Slope;
     record.Degree = Para.Degree;
     std::copy_n(Para.Coefs, Para.Degree, record.Coefs);
+    return record;
+}
+
+// The table as the library takes it, with the arrays it points into.
+struct ETCDataRecord {
+    explicit ETCDataRecord(const kv::TETCCalibTable &Data)
+        : Outputs(kv::LpArray<double>::copy_of(Data.Outputs)),
+          Times(kv::LpArray<std::int32_t>::copy_of(Data.ExposureTimes)), Record{Data.Count, Outputs.data(),
+                                                                                Times.data()} {}
+    kv::LpArray<double> Outputs;
+    kv::LpArray<std::int32_t> Times;
+    TETCCalibData Record;
+};
+
+} // namespace
+
+int TSpectrometer::SaveETCCalPara(const TETCCalibPara &Para) {
+    if (!Para.Valid) return -1;
+    const TETCCalibPara record = StoredETCPara(Para);
     const int result = Env_.Quellan.SaveDeviceSpectrometerETCCalPara(DeviceIndex, Slice1, &record);
     if (result == 1) SetETCCalPara(record);
+    return result;
+}
+
+int TSpectrometer::SaveETCCalibration(const TETCCalibPara &Para, const kv::TETCCalibTable &Data) {
+    if (!Para.Valid || !ETCTableFits(Data)) return -1;
+    const TETCCalibPara record = StoredETCPara(Para);
+    const ETCDataRecord table(Data);
+    const int result = Env_.Quellan.SaveDeviceSpectrometerETCCalibration(DeviceIndex, Slice1, &record, &table.Record);
+    if (result == 1) {
+        SetETCCalPara(record);
+        SetETCCalData(Data);
+    }
     return result;
 }
 
@@ -292,10 +343,8 @@ int TSpectrometer::SaveAICCalPara(const kv::TAICCalib &Para) {
 
 int TSpectrometer::SaveETCCalData(const kv::TETCCalibTable &Data) {
     if (!ETCTableFits(Data)) return -1;
-    const auto outputs = kv::LpArray<double>::copy_of(Data.Outputs);
-    const auto times = kv::LpArray<std::int32_t>::copy_of(Data.ExposureTimes);
-    const TETCCalibData record{Data.Count, outputs.data(), times.data()};
-    const int result = Env_.Quellan.SaveDeviceSpectrometerETCCalData(DeviceIndex, Slice1, &record);
+    const ETCDataRecord table(Data);
+    const int result = Env_.Quellan.SaveDeviceSpectrometerETCCalData(DeviceIndex, Slice1, &table.Record);
     if (result == 1) SetETCCalData(Data);
     return result;
 }

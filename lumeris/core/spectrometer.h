@@ -7,6 +7,7 @@
 
 #include "app_messages.h"
 #include "app_records.h"
+#include "colour_results.h"
 #include "kv_dataops.h"
 #include "kv_datatypes.h"
 #include "kv_records.h"
@@ -31,7 +32,9 @@ struct TSpectrometerEnv {
     std::filesystem::path AppDataPath;
 };
 
-class TSpectrometer {
+// The colour results it holds are those of series 0 as the frame dispatch
+// last computed them, block by block for the view shown.
+class TSpectrometer : public TColourResults {
   public:
     // Reads the device's property and calibrations and pushes the default
     // settings. Throws std::runtime_error "Cannot Initilize Spectrometer <n>"
@@ -60,6 +63,9 @@ class TSpectrometer {
     int SaveETCCalPara(const TETCCalibPara &Para);
     int SaveAICCalPara(const kv::TAICCalib &Para);
     int SaveETCCalData(const kv::TETCCalibTable &Data);
+    // Both in one save, so that the calibration file never holds the one
+    // beside the other's predecessor; -1 when either would be refused.
+    int SaveETCCalibration(const TETCCalibPara &Para, const kv::TETCCalibTable &Data);
 
     // ---- Device settings; each keeps the old value when the library refuses.
     int SetExposureTime(std::int32_t Value);
@@ -112,12 +118,19 @@ class TSpectrometer {
     double CalcIlluminance() const;
     void ClearCIEResults();
 
+    // The colour values of the series-0 arrays as they stand, every block
+    // computed afresh whatever view is shown and whether or not colour
+    // computation is on, so that what is saved or printed belongs to the
+    // arrays beside it. A value no array can give (no reference, an empty
+    // range) is NaN.
+    TColourResults ColourOfSeries0() const;
+
     // ---- Identity and limits.
     std::int32_t DeviceIndex = 1;
     std::int32_t DeviceReserved[3]{};
     std::string ModuleNo;
     std::string SerialNo;
-    std::filesystem::path DeviceDir; // empty when AppData does not exist
+    std::filesystem::path DeviceDir; // empty when AppData does not exist or it cannot be made
     std::int32_t PixelCount = 0;
     std::int32_t MinExposureTime = 0;
     std::int32_t MaxExposureTime = 0;
@@ -127,6 +140,10 @@ class TSpectrometer {
     // message for the user that names the file and each problem; empty when
     // they loaded as stored.
     std::string CalibrationMessage;
+    // What the library had to tell about that load though nothing failed
+    // (which copy of the calibration is in use, and why), as information
+    // for the user; empty mostly.
+    std::string CalibrationNote;
 
     // ---- Calibrations (the library holds the master copy).
     TWavCalibPara WavCalPara{};
@@ -170,29 +187,18 @@ class TSpectrometer {
     // Whether each series holds a grabbed frame.
     std::array<bool, 3> SeriesHeld{};
 
-    // ---- Colour results of series 0.
-    kv::TColorGrid DarkSubSpectrum{};
-    double DarkSubX = 0, DarkSubY = 0, DarkSubU = 0, DarkSubV = 0;
-
-    kv::TColorGrid TvRSpectrum{};
-    double TvRX = 0, TvRY = 0, TvRU = 0, TvRV = 0;
-    double TvRL = 0, TvRA = 0, TvRB = 0, SourceX = 0, SourceY = 0;
-
-    kv::TColorGrid AbsIrradSpectrum{};
-    double AbsIrradX = 0, AbsIrradY = 0, AbsIrradU = 0, AbsIrradV = 0;
-    double CCT = 0;
-    double Ra = 0;
-    std::array<double, 14> Ri{};
-    double DominantWavelength = 0, Purity = 0;
-    double Irradiance = 0, Illuminance = 0;
-    double PeakWavelength = 0, FWHM = 0, CenterWavelength = 0, CentroidWavelength = 0;
-
   private:
     void ReadDeviceProperty();
     void InitCalibrationData();
     void LoadCalibrationFromDevice();
     void ReadCalibrationReport();
     void CalcWavelengths();
+    // The three colour blocks of series 0, written into R; a block that
+    // cannot be computed leaves R's values as they are.
+    void DarkSubColour(TColourResults &R) const;
+    void TvRColour(TColourResults &R) const;
+    void AbsIrradColour(TColourResults &R) const;
+    double IlluminanceOf(const kv::TColorGrid &AbsIrrad) const;
     // False, changing nothing, when the lengths differ.
     bool ReplaceSeries0(kv::T1DRealArray &Target, std::span<const double> Data);
     // Zeroes the grid up to and including the rounded Start, and from the

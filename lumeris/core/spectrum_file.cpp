@@ -47,7 +47,7 @@ std::string LightSourceText(std::int32_t Code) {
 }
 
 // The colour block of the CSV and text forms: "label" d "value" lines.
-void WriteLabelledColour(LineWriter &W, const TSpectrometer &S, char d) {
+void WriteLabelledColour(LineWriter &W, const TSpectrometer &S, const TColourResults &C, char d) {
     const auto labelled = [&](std::string_view Label, std::string_view Value) {
         std::string line(Label);
         line += d;
@@ -56,47 +56,48 @@ void WriteLabelledColour(LineWriter &W, const TSpectrometer &S, char d) {
     };
     const auto general = [&](std::string_view Label, double Value) { labelled(Label, kv::FormatGeneral15(Value)); };
     labelled("CIEStandardObserver", std::to_string(S.StandardObserver));
-    general("DrkSub 1931x", S.DarkSubX);
-    general("drkSub  1931y", S.DarkSubY);
-    general("drkSub 1976u'", S.DarkSubU);
-    general("drkSub  1976v'", S.DarkSubV);
+    general("DrkSub 1931x", C.DarkSubX);
+    general("drkSub  1931y", C.DarkSubY);
+    general("drkSub 1976u'", C.DarkSubU);
+    general("drkSub  1976v'", C.DarkSubV);
     labelled(" CCT of StandardLight Source", LightSourceText(S.TvRLightSource));
-    general("TvR 1931x", S.TvRX);
-    general("TvR 1931y", S.TvRY);
-    general("TvR 1976u'", S.TvRU);
-    general("TvR 1976v'", S.TvRV);
-    general("TvR 1976L*", S.TvRL);
-    general("TvR 1976a*", S.TvRA);
-    general("TvR 1976b*", S.TvRB);
-    general("Std Src 1931x", S.SourceX);
-    general("Std Src 1931y", S.SourceY);
+    general("TvR 1931x", C.TvRX);
+    general("TvR 1931y", C.TvRY);
+    general("TvR 1976u'", C.TvRU);
+    general("TvR 1976v'", C.TvRV);
+    general("TvR 1976L*", C.TvRL);
+    general("TvR 1976a*", C.TvRA);
+    general("TvR 1976b*", C.TvRB);
+    general("Std Src 1931x", C.SourceX);
+    general("Std Src 1931y", C.SourceY);
     general("TvRStartWav", S.TvRRangeStart);
     general("TvREndWav", S.TvRRangeEnd);
-    general("AbsInten 1931x", S.AbsIrradX);
-    general("AbsInten 1931y", S.AbsIrradY);
-    general("AbsInten 1976u'", S.AbsIrradU);
-    general("AbsInten 1976v'", S.AbsIrradV);
-    general("CCT", S.CCT);
-    general("CRIa", S.Ra);
-    for (std::size_t n = 0; n < S.Ri.size(); ++n) {
-        general("CRIs " + std::to_string(n + 1), S.Ri[n]);
+    general("AbsInten 1931x", C.AbsIrradX);
+    general("AbsInten 1931y", C.AbsIrradY);
+    general("AbsInten 1976u'", C.AbsIrradU);
+    general("AbsInten 1976v'", C.AbsIrradV);
+    general("CCT", C.CCT);
+    general("CRIa", C.Ra);
+    for (std::size_t n = 0; n < C.Ri.size(); ++n) {
+        general("CRIs " + std::to_string(n + 1), C.Ri[n]);
     }
-    labelled("Irradiance", FormatIrradianceValue(S.Irradiance) + "(" +
-                               std::string(kv::IrradianceUnitName(S.AICCalPara.UnitIndex)) + ")");
-    labelled("Illuminance", FormatIrradianceValue(S.Illuminance) + "(lx)");
-    general("Purity", S.Purity);
-    general("DominantWav", S.DominantWavelength);
+    labelled("Irradiance", FormatIrradianceValue(C.Irradiance) + "(" +
+                               std::string(kv::IntegratedIrradianceUnitName(S.AICCalPara.UnitIndex)) + ")");
+    labelled("Illuminance", FormatIrradianceValue(C.Illuminance) + "(lx)");
+    general("Purity", C.Purity);
+    general("DominantWav", C.DominantWavelength);
     general("AbsStartWav", S.AbsRangeStart);
     general("AbsEndWav", S.AbsRangeEnd);
     general("MonoStartWav", S.QuasiRangeStart);
     general("MonoEndWav", S.QuasiRangeEnd);
-    general("PeakWav", S.PeakWavelength);
-    general("FWHMWav", S.FWHM);
-    general("CenterWav", S.CenterWavelength);
-    general("CentroidWav", S.CentroidWavelength);
+    general("PeakWav", C.PeakWavelength);
+    general("FWHMWav", C.FWHM);
+    general("CenterWav", C.CenterWavelength);
+    general("CentroidWav", C.CentroidWavelength);
 }
 
-void WriteColourBlock(LineWriter &W, const TSpectrometer &S, const kv::tKV_FT_Descriptor &Desc) {
+void WriteColourBlock(LineWriter &W, const TSpectrometer &S, const TColourResults &C,
+                      const kv::tKV_FT_Descriptor &Desc) {
     if (!S.WavCalPara.Valid) {
         W.Line("CIE Parameters Blank");
         return;
@@ -110,7 +111,7 @@ void WriteColourBlock(LineWriter &W, const TSpectrometer &S, const kv::tKV_FT_De
             W.Real(v);
         }
     } else if (Desc.Ext == "csv" || Desc.Ext == "txt") {
-        WriteLabelledColour(W, S, Desc.Delimiter);
+        WriteLabelledColour(W, S, C, Desc.Delimiter);
     }
 }
 
@@ -123,7 +124,8 @@ std::array<const kv::T1DRealArray *, 21> SpectrumFileArrays(const TSpectrometer 
             &S.Dark,        &s0.Absorb,  &s1.Absorb,  &s2.Absorb, &s0.AbsIrrad, &s1.AbsIrrad, &s2.AbsIrrad};
 }
 
-std::string BuildSpectrumFile(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments,
+std::string BuildSpectrumFile(const TSpectrometer &S, const TColourResults &Colour,
+                              const std::optional<std::vector<std::string>> &Comments,
                               const kv::tKV_FT_Descriptor &Desc, const kv::CivilDateTime &Time) {
     const char d = Desc.Delimiter;
     const std::int32_t n = S.PixelCount;
@@ -171,7 +173,7 @@ std::string BuildSpectrumFile(const TSpectrometer &S, const std::optional<std::v
         out += kv::CrLf;
     }
 
-    WriteColourBlock(W, S, Desc);
+    WriteColourBlock(W, S, Colour, Desc);
 
     if (Comments) {
         W.Line("User Comments");
@@ -182,9 +184,18 @@ std::string BuildSpectrumFile(const TSpectrometer &S, const std::optional<std::v
     return out;
 }
 
+std::optional<std::vector<std::string>> SavedComments(const TSpectrometer &S,
+                                                      const std::optional<std::vector<std::string>> &Comments) {
+    if (!IrradianceIncludesOffset(S)) return Comments;
+    std::vector<std::string> lines = Comments.value_or(std::vector<std::string>{});
+    lines.emplace_back(IrradianceOffsetNotice);
+    return lines;
+}
+
 void SaveSpectrumFile(const std::filesystem::path &FileName, const kv::tKV_FT_Descriptor &Desc, const TSpectrometer &S,
                       const std::optional<std::vector<std::string>> &Comments) {
-    kv::WriteFileAtomically(FileName, BuildSpectrumFile(S, Comments, Desc, kv::LocalNow()));
+    kv::WriteFileAtomically(
+        FileName, BuildSpectrumFile(S, S.ColourOfSeries0(), SavedComments(S, Comments), Desc, kv::LocalNow()));
 }
 
 const kv::tKV_FT_Descriptor &SaveAsDescriptor(int FilterIndex) {

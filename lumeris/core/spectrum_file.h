@@ -3,6 +3,7 @@
 // one row per pixel. The data viewer reads the .kvd form back.
 #pragma once
 
+#include "colour_results.h"
 #include "kv_datatypes.h"
 #include "kv_ole_date.h"
 
@@ -28,15 +29,24 @@ inline constexpr std::array<std::string_view, 22> SpectrumFileColumns{
 std::array<const kv::T1DRealArray *, 21> SpectrumFileArrays(const TSpectrometer &S);
 
 // The file's whole text for Desc (its Ext picks the colour block's form,
-// its Delimiter separates fields), written at Time. Lines end in CR LF;
+// its Delimiter separates fields, Colour gives the colour values of its
+// labelled block), written at Time. Lines end in CR LF;
 // every number has "." as its decimal separator whatever the locale.
 // Throws std::out_of_range when an array is shorter than PixelCount, or
 // when the CSV and text forms need the irradiance unit name of an AIC
 // UnitIndex outside 0..2.
-std::string BuildSpectrumFile(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments,
+std::string BuildSpectrumFile(const TSpectrometer &S, const TColourResults &Colour,
+                              const std::optional<std::vector<std::string>> &Comments,
                               const kv::tKV_FT_Descriptor &Desc, const kv::CivilDateTime &Time);
 
-// Writes BuildSpectrumFile's text (with the local time now) whole: on any
+// The comment lines a save writes: the user's, then IrradianceOffsetNotice
+// when S's absolute irradiance includes the sensor's offset.
+std::optional<std::vector<std::string>> SavedComments(const TSpectrometer &S,
+                                                      const std::optional<std::vector<std::string>> &Comments);
+
+// Writes BuildSpectrumFile's text (with the local time now, the colour
+// values computed afresh from the arrays written and SavedComments) whole:
+// on any
 // failure the file keeps its old content, or stays absent. Throws
 // kv::IoError, or what BuildSpectrumFile throws.
 void SaveSpectrumFile(const std::filesystem::path &FileName, const kv::tKV_FT_Descriptor &Desc, const TSpectrometer &S,

@@ -64,12 +64,17 @@ TimeLineController::TimeLineController(AppGlobals &G, GrabController &Grab, TTim
                             S_.View.SetProgress(N, Ctrl_.TotalCount);
                         },
                         [this](const std::string &Reason) { OnWriteFailed(Reason); },
-                        [this](std::int32_t N) { Written_ = N; }}) {
+                        [this](std::int32_t N) {
+                            Written_ = N;
+                            if (EndedByDeviceFault_) S_.View.SetStatus(DeviceLostStatus(N));
+                        }}) {
     Grab_.Requesters.SaveTimeLineFrame = [this](const TSpectrometerFrameProperty &) { SaveFrameToFile(); };
+    Grab_.Requesters.EndTimeLineOnDeviceFault = [this] { EndOnDeviceFault(); };
 }
 
 TimeLineController::~TimeLineController() {
     Grab_.Requesters.SaveTimeLineFrame = nullptr;
+    Grab_.Requesters.EndTimeLineOnDeviceFault = nullptr;
     S_.Pacer.Stop();
     S_.StartWait.Stop();
     S_.AutoLoad.Stop();
@@ -268,6 +273,7 @@ void TimeLineController::EnterRunning() {
         Ctrl_.FrameCounter = 0;
         Written_ = 0;
         SeriesFailed_ = false;
+        EndedByDeviceFault_ = false;
         SeriesOpen_ = true;
         Writer_.BeginSeries();
         PacerIntervalMs_ = Ctrl_.PacerKind == 0 ? std::max(1, Milliseconds(EditReal(view.SaveInputs().InterPacer)))
@@ -330,7 +336,25 @@ void TimeLineController::WaitTimer() {
     S_.View.SetStatus(kv::DateTimeToText(S_.Clock.LocalNow()));
 }
 
+// The series ends as if stopped: what is written stays, and the status says
+// how much once the writer has finished (the fault itself is reported by the
+// main window).
+void TimeLineController::EndOnDeviceFault() {
+    if (State_ == TimeLineState::Idle) return;
+    EndedByDeviceFault_ = SeriesOpen_;
+    ChangeState(TimeLineState::Idle);
+}
+
+std::string DeviceLostStatus(std::int32_t Written) {
+    return "Stopped: the spectrometer was lost. " + std::to_string(Written) + " frames written are kept.";
+}
+
 void TimeLineController::StartTimeLineGrab() {
+    if (Grab_.DeviceLost()) {
+        ChangeState(TimeLineState::Idle);
+        S_.Messages.Error(DeviceLostText);
+        return;
+    }
     G_.GrabMode = TGrabMode::TimeLine;
     G_.GrabSubMode = TGrabSubMode::Normal;
     G_.SeriesIndex = 0;

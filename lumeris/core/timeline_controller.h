@@ -161,6 +161,9 @@ std::optional<std::string_view> PrepareTimeLineGrab(TTimeLineFuncCtrl &Ctrl, std
 // averages must be done before the pacer asks for the next.
 std::int64_t MinPacerIntervalFor(std::int32_t ExposureUs, std::int32_t Averages);
 
+// The status of a series that the device fault ended, once Written frames are on the disk.
+std::string DeviceLostStatus(std::int32_t Written);
+
 class TimeLineController {
   public:
     // Ctrl is the record the frame dispatch reads (AppGlobals::TimeLineCtrl);
@@ -195,6 +198,8 @@ class TimeLineController {
     void SaveFrameToFile();
     void StartTimeLineGrab();
     void StopTimeLineGrab();
+    // The device is lost: a series that runs or waits ends as if stopped.
+    void EndOnDeviceFault();
 
     // ---- Load page.
     void ChooseLoadFolder(); // TBtnOpenLoadDiagClick
@@ -259,6 +264,7 @@ class TimeLineController {
     TimeLineFrameWriter Writer_;
     bool SeriesOpen_ = false;
     bool SeriesFailed_ = false;
+    bool EndedByDeviceFault_ = false; // the status says what was kept
     std::int32_t Written_ = 0;
 
     int LoadIndex_ = 0;

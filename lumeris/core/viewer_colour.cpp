@@ -198,7 +198,8 @@ QStringList CIEInfoLines(const TColourResults &V, int View, int UnitIndex) {
               << "    CenterWavelength: " + g(V.CenterWavelength) + ";"
               << "    CentroidWavelength: " + g(V.CentroidWavelength)
               << "Total Irradiance = " +
-                     WithUnit(g(V.Irradiance), "(" + QString::fromUtf8(kv::IrradianceUnitName(UnitIndex)) + ")")
+                     WithUnit(g(V.Irradiance),
+                              "(" + QString::fromUtf8(kv::IntegratedIrradianceUnitName(UnitIndex)) + ")")
               << "Total Illuminance = " + WithUnit(g(V.Illuminance), "(lx)");
     }
     return lines;

@@ -1,6 +1,7 @@
 #include "wav_calib_table.h"
 
 #include "cell_numbers.h"
+#include "number_texts.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -94,7 +95,7 @@ void TWavCalibTable::AllChanged() { emit dataChanged(index(0, 0), index(Rows() -
 void TWavCalibTable::LoadWavelengths(std::span<const double> Wavelengths) {
     Resize(static_cast<int>(Wavelengths.size()));
     if (Wavelengths.empty()) Rows_.front() = {};
-    for (std::size_t j = 0; j < Wavelengths.size(); ++j) Rows_[j].Wavelength = RealCellText(Wavelengths[j]);
+    for (std::size_t j = 0; j < Wavelengths.size(); ++j) Rows_[j].Wavelength = GeneralText(Wavelengths[j]);
     AllChanged();
 }
 
@@ -161,7 +162,7 @@ std::vector<TCalLine> TWavCalibTable::CalLines() const {
 void TWavCalibTable::LoadCalLines(std::span<const TCalLine> Lines) {
     Resize(static_cast<int>(Lines.size()));
     for (std::size_t r = 0; r < Lines.size(); ++r)
-        Rows_[r] = {RealCellText(Lines[r].Wavelength), QString::number(Lines[r].Pixel)};
+        Rows_[r] = {GeneralText(Lines[r].Wavelength), QString::number(Lines[r].Pixel)};
     AllChanged();
 }
 

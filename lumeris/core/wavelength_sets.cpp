@@ -2,6 +2,7 @@
 
 #include "kv_dataops.h"
 #include "kv_text_files.h"
+#include "own_ini_file.h"
 #include "qt_text.h"
 
 #include <QString>
@@ -50,6 +51,28 @@ void EraseEverySection(kv::IniFile &Ini, const std::string &Section) {
 
 std::span<const TLampTable> LampTables() { return Lamps; }
 
+std::vector<TWavelengthSet> InstalledWavelengthSets() {
+    std::vector<TWavelengthSet> sets;
+    TWavelengthSet both{"Mercury-Argon", {}};
+    for (const TLampTable &lamp : Lamps) {
+        sets.push_back({lamp.Name, {lamp.Lines.begin(), lamp.Lines.end()}});
+        both.Wavelengths.insert(both.Wavelengths.end(), lamp.Lines.begin(), lamp.Lines.end());
+    }
+    sets.push_back(std::move(both));
+    return sets;
+}
+
+bool InstallWavelengthSets(const std::filesystem::path &Folder) {
+    const std::filesystem::path file = Folder / WavelengthSetsFileName;
+    std::error_code error;
+    if (std::filesystem::exists(file, error) || error) return false;
+    std::filesystem::create_directories(Folder, error);
+    TWavelengthSetFile sets(file);
+    for (const TWavelengthSet &set : InstalledWavelengthSets()) sets.Add(set);
+    sets.Save();
+    return true;
+}
+
 std::string SetSectionName(int Number) { return "Calibration Setting_" + std::to_string(Number); }
 
 std::string TrimmedSetName(std::string_view Name) { return std::string(kv::TrimBlanks(Name)); }
@@ -63,7 +86,8 @@ std::optional<std::string> SetNameProblem(std::string_view Name) {
     return std::nullopt;
 }
 
-TWavelengthSetFile::TWavelengthSetFile(std::filesystem::path FileName) : Ini_(std::move(FileName)) {}
+TWavelengthSetFile::TWavelengthSetFile(const std::filesystem::path &FileName)
+    : Ini_(ReadOwnIniFile(FileName, "The wavelength set file", "its sets are not offered")) {}
 
 int TWavelengthSetFile::Count() const { return Clamp(Ini_.ReadInteger(CountSection, CountKey, 0), MaxWavelengthSets); }
 

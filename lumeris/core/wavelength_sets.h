@@ -41,6 +41,14 @@ struct TLampTable {
 };
 std::span<const TLampTable> LampTables();
 
+// The fixed sets an installation starts with, from the lamp tables:
+// "Mercury", "Argon" and "Mercury-Argon" (the lines of both).
+std::vector<TWavelengthSet> InstalledWavelengthSets();
+// Writes them as sets 1..3 of WavelengthSetsFileName in Folder (made when
+// missing), unless that file exists already; whether it wrote the file.
+// Throws kv::IoError.
+bool InstallWavelengthSets(const std::filesystem::path &Folder);
+
 // "Calibration Setting_" + Number.
 std::string SetSectionName(int Number);
 
@@ -54,8 +62,10 @@ std::optional<std::string> SetNameProblem(std::string_view Name);
 class TWavelengthSetFile {
   public:
     // Reads the file; a missing one holds no sets and Save creates it.
-    // Throws kv::IoError when it exists but cannot be read.
-    explicit TWavelengthSetFile(std::filesystem::path FileName);
+    // Throws kv::IoError when it exists but cannot be read, or when it is
+    // damaged (ReadOwnIniFile: it is then kept as "<name>.bad", and the next
+    // reader finds no sets).
+    explicit TWavelengthSetFile(const std::filesystem::path &FileName);
 
     // "TotalCount", cut to 0..MaxWavelengthSets.
     int Count() const;

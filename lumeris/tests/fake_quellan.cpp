@@ -66,14 +66,24 @@ std::int32_t FakeQuellan::GetDeviceModuleNoSerialNo(std::int32_t, char *Module, 
     Serial[16] = '\0';
     return 1;
 }
-std::int32_t FakeQuellan::GetDeviceCalibrationReport(std::int32_t, char *Text, std::int32_t Size) {
-    Calls.push_back("GetDeviceCalibrationReport");
+namespace {
+std::int32_t CopyText(const std::string &From, char *Text, std::int32_t Size) {
     if (Text && Size > 0) {
-        const std::size_t n = std::min(CalibrationReport.size(), static_cast<std::size_t>(Size) - 1);
-        std::copy_n(CalibrationReport.data(), n, Text);
+        const std::size_t n = std::min(From.size(), static_cast<std::size_t>(Size) - 1);
+        std::copy_n(From.data(), n, Text);
         Text[n] = '\0';
     }
-    return static_cast<std::int32_t>(CalibrationReport.size());
+    return static_cast<std::int32_t>(From.size());
+}
+} // namespace
+
+std::int32_t FakeQuellan::GetDeviceCalibrationReport(std::int32_t, char *Text, std::int32_t Size) {
+    Calls.push_back("GetDeviceCalibrationReport");
+    return CopyText(CalibrationReport, Text, Size);
+}
+std::int32_t FakeQuellan::GetDeviceCalibrationNotes(std::int32_t, char *Text, std::int32_t Size) {
+    Calls.push_back("GetDeviceCalibrationNotes");
+    return CopyText(CalibrationNotes, Text, Size);
 }
 
 std::int32_t FakeQuellan::GetDeviceProperty(std::int32_t, TDeviceProperty *P) {
@@ -168,6 +178,12 @@ std::int32_t FakeQuellan::SaveDeviceSpectrometerETCCalPara(std::int32_t, std::in
 }
 std::int32_t FakeQuellan::SaveDeviceSpectrometerETCCalData(std::int32_t, std::int32_t, const TETCCalibData *D) {
     Calls.push_back("SaveDeviceSpectrometerETCCalData");
+    LastSavedETCDataCount = std::min(kv_lparray_count(D->Outputs), kv_lparray_count(D->ExposureTimes));
+    return SaveResult;
+}
+std::int32_t FakeQuellan::SaveDeviceSpectrometerETCCalibration(std::int32_t, std::int32_t, const TETCCalibPara *,
+                                                               const TETCCalibData *D) {
+    Calls.push_back("SaveDeviceSpectrometerETCCalibration");
     LastSavedETCDataCount = std::min(kv_lparray_count(D->Outputs), kv_lparray_count(D->ExposureTimes));
     return SaveResult;
 }

@@ -29,6 +29,8 @@ class FakeQuellan : public IQuellan {
     bool AICValid = false;
     // What the last calibration load reported (KVLYN_GetDeviceCalibrationReport).
     std::string CalibrationReport;
+    // What it had to tell though nothing failed (KVLYN_GetDeviceCalibrationNotes).
+    std::string CalibrationNotes;
     std::uint8_t AICUnit = 0;
     double AICCoef = 1.0;
     std::uint8_t GPIOInputs = 0x5A;
@@ -62,6 +64,7 @@ class FakeQuellan : public IQuellan {
     std::int32_t GetDeviceModuleNoSerialNo(std::int32_t, char *, char *) override;
     std::int32_t GetDeviceProperty(std::int32_t, TDeviceProperty *) override;
     std::int32_t GetDeviceCalibrationReport(std::int32_t, char *Text, std::int32_t Size) override;
+    std::int32_t GetDeviceCalibrationNotes(std::int32_t, char *Text, std::int32_t Size) override;
     std::int32_t SetDeviceActiveStatus(std::int32_t, std::int32_t) override;
     std::int32_t SetDeviceAverageFrameNum(std::int32_t, std::int32_t) override;
     std::int32_t SetDeviceWorkMode(std::int32_t, std::int32_t) override;
@@ -81,6 +84,8 @@ class FakeQuellan : public IQuellan {
     std::int32_t SaveDeviceSpectrometerWavCalPara(std::int32_t, std::int32_t, const double *) override;
     std::int32_t SaveDeviceSpectrometerETCCalPara(std::int32_t, std::int32_t, const TETCCalibPara *) override;
     std::int32_t SaveDeviceSpectrometerETCCalData(std::int32_t, std::int32_t, const TETCCalibData *) override;
+    std::int32_t SaveDeviceSpectrometerETCCalibration(std::int32_t, std::int32_t, const TETCCalibPara *,
+                                                      const TETCCalibData *) override;
     std::int32_t SaveDeviceSpectrometerAICCalPara(std::int32_t, std::int32_t, const TAICCalibPara *) override;
 };
 

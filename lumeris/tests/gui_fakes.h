@@ -22,10 +22,16 @@ namespace lumeris::test {
 
 class FakeUserMessages final : public IUserMessages {
   public:
-    void Error(std::string_view Text) override { Errors.emplace_back(Text); }
+    void Error(std::string_view Text) override {
+        Errors.emplace_back(Text);
+        if (OnError) OnError();
+    }
     void Information(std::string_view Text) override { Informations.emplace_back(Text); }
     std::vector<std::string> Errors;
     std::vector<std::string> Informations;
+    // Runs as each error is shown, for a test that looks at what is on
+    // screen then.
+    std::function<void()> OnError;
 };
 
 // Writes the messages to stderr, for programs the tests start.

@@ -5,6 +5,7 @@
 #include "dm_invisual.h"
 #include "frm_main.h"
 #include "gui_fakes.h"
+#include "key_routes.h"
 #include "program.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ int main(int argc, char *argv[]) {
     lumeris::AppGlobals globals;
     return lumeris::RunProgram(globals, context, [&](lumeris::TFrmMain &w) {
         QStringList menus;
-        for (const QAction *a : w.menuBar()->actions()) menus << a->text();
+        for (const QAction *a : w.menuBar()->actions()) menus << lumeris::WithoutMnemonic(a->text());
         std::cout << "AppState=" << int(globals.AppState)
                   << " DeviceCount=" << w.findChild<QLabel *>("StatusPaneSpectrometerNum")->text().toStdString()
                   << " Menu=" << menus.join(',').toStdString() << std::endl;

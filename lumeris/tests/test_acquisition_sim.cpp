@@ -6,18 +6,23 @@
 #include "app_globals.h"
 #include "artefacts.h"
 #include "chart.h"
+#include "cie_sheet.h"
 #include "dm_invisual.h"
 #include "frame_display.h"
+#include "grab_controller.h"
 #include "frm_main.h"
+#include "saved_csv.h"
 #include "sim_camera.h"
 #include "sim_session.h"
 #include "spectrometer.h"
+#include "spectrum_file.h"
 #include "value_label.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -86,6 +91,8 @@ class TestAcquisitionSim : public QObject {
     void screenshot();
     void defaultSizeShowsEveryPaneWhole();
     void accessibleActionsDoWhatAClickDoes();
+    void savedColourBelongsToTheSavedArrays();
+    void irradianceWithTheSensorsOffsetIsSaidSo();
 
   private:
     PrivateRuntimeFolder Runtime_;
@@ -226,13 +233,15 @@ void TestAcquisitionSim::unplugDuringContinuous() {
     kvsim::bus().setFault(0, kvsim::Fault::Disconnect);
     QTRY_COMPARE_WITH_TIMEOUT(s.Messages.Errors.size(), std::size_t(1), 10000);
     QCOMPARE(s.Messages.Errors[0], std::string("Error communication with Spectrometer,please restart the software"));
-    // The window still answers: grabbing has stopped, the buttons work, the views change.
+    // The window still answers: grabbing has stopped, a grab says why it
+    // cannot start, the views change.
     QCOMPARE(cont->property("imageIndex").toInt(), 20);
     Button(*w, "TBtnGrabOnce")->trigger();
     w->FrameDisplay()->SelectView(dkRaw);
     QCOMPARE(w->FrameDisplay()->DisplayKind(), int(dkRaw));
     QTest::qWait(500);
-    QCOMPARE(s.Messages.Errors.size(), std::size_t(1));
+    QCOMPARE(s.Messages.Errors.size(), std::size_t(2));
+    QCOMPARE(s.Messages.Errors[1], std::string(DeviceLostText));
     w->close();
     kvsim::bus().setFault(0, kvsim::Fault::None);
     kvsim::bus().reconnect(0);
@@ -515,3 +524,81 @@ void TestAcquisitionSim::accessibleActionsDoWhatAClickDoes() {
 
 QTEST_MAIN(TestAcquisitionSim)
 #include "test_acquisition_sim.moc"
+
+// Frames that arrive while one view is shown update that view's colour
+// values only; a save after a change of view, exposure and dark writes the
+// values of the arrays it saves, every block of them.
+void TestAcquisitionSim::savedColourBelongsToTheSavedArrays() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    TSpectrometer &sp = *s.G().Spectrometer;
+    w->findChild<QCheckBox *>("CheckBoxCIE")->click();
+    QVERIFY(sp.CIEFlag);
+    w->findChild<QCheckBox *>("CheckboxDC")->click();
+    QVERIFY(sp.AutoDark);
+    Button(*w, "TBtnGrabDrk")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(sp.DarkValid, 10000);
+    StopSingleGrab();
+
+    d.SelectView(dkDarkSubtracted);
+    QAction *cont = Button(*w, "TBtnGrabContinue");
+    cont->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(s.Dispatched->count() >= 5, 10000);
+    d.SelectView(dkAbsIrradiance);
+    sp.SetExposureTime(3000);
+    QCOMPARE(sp.Exposure, 3000);
+    QList<qint32> exposures;
+    connect(w.get(), &TFrmMain::frameDispatched, &d, [&](qint32, qint32 Exposure) { exposures << Exposure; });
+    QTRY_VERIFY_WITH_TIMEOUT(exposures.count(3000) >= 3, 10000);
+    cont->trigger();
+    const double heldDarkSubX = sp.DarkSubX;
+
+    const fs::path file = s.Folder.Work / "saved.csv";
+    SaveSpectrumFile(file, kv::CsvFileDesc, sp, s.G().Comments);
+    const SavedCsv csv = SavedCsv::Read(file);
+    double x = 0, y = 0, u = 0, v = 0;
+    Chromaticity(DarkSubName, ColumnOnGrid(sp, csv.Columns.at("DarkSub_1")), 0, x, y, u, v);
+    QCOMPARE(csv["DrkSub 1931x"], x);
+    QCOMPARE(csv["drkSub  1931y"], y);
+    QVERIFY2(heldDarkSubX != x, "the window's dark-subtracted values were of an earlier frame");
+    Chromaticity(AbsIrradName, ColumnOnGrid(sp, csv.Columns.at("AbsIrrad_1"), sp.AbsRangeStart, sp.AbsRangeEnd), 0, x,
+                 y, u, v);
+    QCOMPARE(csv["AbsInten 1931x"], x);
+    QCOMPARE(csv["AbsInten 1931y"], y);
+    QCOMPARE(csv.Values.at("TvR 1931x"), std::string("NAN")); // no reference taken
+}
+
+// With the defaults (no dark, dark compensation off) the absolute irradiance
+// counts the sensor's dark level as light: the pane, the CIE page and a
+// saved file say so; with dark compensation on they do not.
+void TestAcquisitionSim::irradianceWithTheSensorsOffsetIsSaidSo() {
+    Session s;
+    auto w = s.Open();
+    TFrameDisplay &d = *w->FrameDisplay();
+    TSpectrometer &sp = *s.G().Spectrometer;
+    w->findChild<QCheckBox *>("CheckBoxCIE")->click();
+    d.SelectView(dkAbsIrradiance);
+    const auto grab = [&] {
+        const int before = s.Dispatched->count();
+        Button(*w, "TBtnGrabOnce")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), before + 1, 10000);
+        StopSingleGrab();
+        QTRY_VERIFY_WITH_TIMEOUT(d.Pane("PaneIrrad").text() != QStringLiteral("Total Irradiance"), 10000);
+    };
+    const fs::path file = s.Folder.Work / "saved.csv";
+    for (const bool compensated : {false, true}) {
+        if (compensated) w->findChild<QCheckBox *>("CheckboxDC")->click();
+        QCOMPARE(sp.AutoDark, compensated);
+        grab();
+        QTRY_COMPARE_WITH_TIMEOUT(d.Pane("PaneIrrad").text().contains("incl. offset"), !compensated, 10000);
+        QCOMPARE(d.Pane("PaneIrrad").toolTip().contains(IrradianceOffsetNotice), !compensated);
+        d.ShowPage(TDisplayPage::CIE);
+        QCOMPARE(
+            d.CIESheet().findChild<QPlainTextEdit *>("MemoCIEInfo")->toPlainText().contains(IrradianceOffsetNotice),
+            !compensated);
+        SaveSpectrumFile(file, kv::CsvFileDesc, sp, s.G().Comments);
+        QCOMPARE(kv::ReadFileBytes(file).find(IrradianceOffsetNotice) != std::string::npos, !compensated);
+        d.ShowPage(TDisplayPage::Graph);
+    }
+}

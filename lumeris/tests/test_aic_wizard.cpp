@@ -6,6 +6,7 @@
 
 #include "app_messages.h"
 #include "kv_text_files.h"
+#include "measure_steps.h"
 #include "tool_fixture.h"
 
 #include <cmath>
@@ -290,9 +291,9 @@ TEST_F(AicWizardTest, FitReportsTheCoefficientsOfWavelengthAndTheMeanDeviation) 
 }
 
 TEST_F(AicWizardTest, TimeOutIsAboutOnePointThreeTimesTheAveragedFramePlusTwoSeconds) {
-    EXPECT_EQ(AicTimeoutTicks(10000, 15), 21);
-    EXPECT_EQ(AicTimeoutTicks(2000000, 1), 4);
-    EXPECT_EQ(AicTimeoutTicks(100, 1), 3);
+    EXPECT_EQ(MeasureTimeoutSeconds(10000, 15), 21);
+    EXPECT_EQ(MeasureTimeoutSeconds(2000000, 1), 4);
+    EXPECT_EQ(MeasureTimeoutSeconds(100, 1), 3);
 
     S().SetAverageFrameNum(15);
     ASSERT_TRUE(W->Show());
@@ -310,6 +311,25 @@ TEST_F(AicWizardTest, TimeOutIsAboutOnePointThreeTimesTheAveragedFramePlusTwoSec
     W->StartDark(First);
     EXPECT_EQ(RunStep(), 1);
     EXPECT_EQ(W->Caption(First, Capture::Dark), "Start");
+}
+
+// The device lost while a capture waits: the step ends at the next tick
+// with the reason, and a new capture is refused the same way.
+TEST_F(AicWizardTest, ADeviceFaultEndsTheCaptureThatWaits) {
+    ASSERT_TRUE(W->Show());
+    W->SetExposure(First, 10);
+    W->StartDark(First);
+    Timer.Fire();
+    Source.Grab.EndGrabOnDeviceFault();
+    Timer.Fire();
+    EXPECT_FALSE(W->Busy());
+    EXPECT_FALSE(Timer.Active);
+    EXPECT_EQ(W->Caption(First, Capture::Dark), "Start");
+    EXPECT_THAT(Messages.Errors, ElementsAre(std::string(DeviceLostText)));
+    W->StartDark(First);
+    Timer.Fire();
+    EXPECT_FALSE(W->Busy());
+    EXPECT_EQ(Messages.Errors.size(), 2u);
 }
 
 TEST_F(AicWizardTest, StartDelayCountsDownInMinutesAndSecondsBeforeTheGrab) {

@@ -30,6 +30,7 @@
 #include "spectrometer.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -330,9 +331,11 @@ constexpr LampSteps SecondSteps{"BtnLoadSecondLamp", "PolyDegree2",     "BtnPoly
                                 "BtnSetETSecond",    "BtnGetRawSecond", "BtnGetSecondDrk", "EditBoxSize2",
                                 "BtnSmooth2",        "BtnCalc_S"};
 
-void CalibrateLamp(Session &S, TFrmAIC &Wizard, const LampSteps &Steps, const fs::path &Table, const kvsim::Scene &Lamp,
+// Covers the lamp (true) or uncovers it.
+using Cover = std::function<void(bool)>;
+
+void CalibrateLamp(Session &S, TFrmAIC &Wizard, const LampSteps &Steps, const fs::path &Table, const Cover &Covered,
                    double ExposureMs) {
-    auto camera = Session::Camera();
     std::string chosen = Table.string();
     CX_SetTxtFileChooser(ChooseLampFile, &chosen);
     Click(Wizard, Steps.Load);
@@ -341,15 +344,35 @@ void CalibrateLamp(Session &S, TFrmAIC &Wizard, const LampSteps &Steps, const fs
     Click(Wizard, Steps.Fit);
     Child<QDoubleSpinBox>(Wizard, Steps.Exposure)->setValue(ExposureMs);
     Click(Wizard, Steps.SetExposure);
-    camera->setScene(Lamp);
+    Covered(false);
     Acquire(Wizard, Steps.Raw);
-    camera->setScene(kvsim::darkScene());
+    Covered(true);
     Acquire(Wizard, Steps.Dark);
-    camera->setScene(Lamp);
+    Covered(false);
     Child<QSpinBox>(Wizard, Steps.Box)->setValue(15);
     Click(Wizard, Steps.Smooth);
     Click(Wizard, Steps.Calc);
     if (!S.Messages.Errors.empty()) qFatal("%s", S.Messages.Errors.front().c_str());
+}
+
+// A hand over the lamp: the scene itself changes.
+Cover ByHand(const kvsim::Scene &Lamp) {
+    return [Lamp](bool Covered) { Session::Camera()->setScene(Covered ? kvsim::darkScene() : Lamp); };
+}
+
+// The bench's shutter, closed by driving GPIO line 1 high from the GPIO
+// dialog of the main window's Setup menu.
+Cover ByShutter(Session &S) {
+    return [&S](bool Covered) {
+        S.Trigger("MainMenuSetupGPIO");
+        auto &form = S.Form<QDialog>("GPIOForm");
+        Child<QCheckBox>(form, "CheckGroupOutputItem0")->setChecked(true);
+        QTest::mouseClick(Child<QPushButton>(form, "BtnSetGPIOConfig"), Qt::LeftButton);
+        Child<QCheckBox>(form, "CheckBoxOut1")->setChecked(Covered);
+        QTest::mouseClick(Child<QPushButton>(form, "BtnSetGPIO"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(form, "BtnOK"), Qt::LeftButton);
+        if (Session::Camera()->shutterClosed() != Covered) qFatal("the shutter did not follow GPIO line 1");
+    };
 }
 
 // A picture of the wizard for people to look at.
@@ -405,14 +428,19 @@ Departure WorstDeparture(const std::vector<double> &Ratio, const std::vector<dou
 // One grab of the given kind with the scene in front of the camera. The
 // grab before ends first: the library ends a single grab only with its next
 // frame, which would otherwise go into this one, showing the scene before.
-void Grab(Session &S, const char *Button, const kvsim::Scene &Scene) {
+void GrabAsItIs(Session &S, const char *Button) {
     S.Ctx.Quellan.StopFrameGrab();
-    Session::Camera()->setScene(Scene);
     const int before = S.Dispatched->count();
     QAction *action = S.Window().findChild<QAction *>(QLatin1String(Button));
     Require(action != nullptr, Button);
     action->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(S.Dispatched->count() > before, 20000);
+}
+
+void Grab(Session &S, const char *Button, const kvsim::Scene &Scene) {
+    S.Ctx.Quellan.StopFrameGrab();
+    Session::Camera()->setScene(Scene);
+    GrabAsItIs(S, Button);
 }
 
 // ---- Across a restart of the program ---------------------------------------------------
@@ -485,6 +513,7 @@ class TestCalibrationSim : public QObject {
     void deviceCalibratedElsewhereIsLoadedWholeChild();
     void aicStandaloneGivesTheLampsIrradianceAfterRestart();
     void aicCombinedIsContinuousAtTheJoint();
+    void aicWithTheBenchShutterGivesTheLampsIrradiance();
 
   private:
     PrivateRuntimeFolder Runtime_;
@@ -667,7 +696,8 @@ void TestCalibrationSim::wavelengthEditSurvivesAProgramRestartChild() {
 
 // The device comes back with the calibration it had before (as when it was
 // calibrated again on another computer): the program loads the device's
-// calibration whole, not mixed with the file's ETC table, and says so.
+// calibration whole, not mixed with the file's ETC table, and says so once,
+// as information: the file is brought in line, so the next start is quiet.
 void TestCalibrationSim::deviceCalibratedElsewhereIsLoadedWhole() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -689,12 +719,19 @@ void TestCalibrationSim::deviceCalibratedElsewhereIsLoadedWholeChild() {
         QSKIP("the second start of deviceCalibratedElsewhereIsLoadedWhole");
     Session s(qEnvironmentVariable("KV_PARENT_WORK").toStdString());
     PrepareCamera();
-    QTRY_VERIFY_WITH_TIMEOUT(!s.Messages.Errors.empty(), 5000);
-    const std::string &message = s.Messages.Errors.front();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Messages.Informations.empty(), 5000);
+    const std::string message = s.Messages.Informations.front();
     qInfo("%s", message.c_str());
-    QVERIFY(message.find("CalibrationPara.xml") != std::string::npos);
+    QVERIFY(message.find("CalibrationPara.xml.bak") != std::string::npos);
     QVERIFY(message.find("The ETC calibration in the device differs") != std::string::npos);
-    s.Messages.Errors.clear();
+    QVERIFY(message.find("The device's is in use") != std::string::npos);
+    QVERIFY2(s.Messages.Errors.empty(), s.Messages.Errors.empty() ? "" : s.Messages.Errors.front().c_str());
+    s.Messages.Informations.clear();
+    s.Restart();
+    PrepareCamera();
+    QCoreApplication::processEvents(); // a message queued at start would show now
+    QVERIFY(s.Messages.Informations.empty());
+    QVERIFY(s.Messages.Errors.empty());
     // The device's own ETC calibration, and nothing of the file's: its
     // polynomial on every pixel.
     const TETCCalibPara etc = s.S().ETCCalPara;
@@ -724,7 +761,7 @@ void TestCalibrationSim::aicStandaloneGivesTheLampsIrradianceAfterRestart() {
     TFrmAIC &wizard = OpenAicWizard(s);
     Child<QComboBox>(wizard, "ComboBoxUnit")->setCurrentIndex(0);
     Click(wizard, "BtnUnit");
-    CalibrateLamp(s, wizard, FirstSteps, file, lamp, 35);
+    CalibrateLamp(s, wizard, FirstSteps, file, ByHand(lamp), 35);
     const TStandardLamp &used = wizard.Wizard().Lamp(TAicWizard::FirstLamp);
     QCOMPARE(used.WavelengthStart, 380.0);
     QCOMPARE(used.WavelengthEnd, 1000.0);
@@ -798,8 +835,8 @@ void TestCalibrationSim::aicCombinedIsContinuousAtTheJoint() {
     Child<QRadioButton>(wizard, "RadioCombined")->click();
     Child<QDoubleSpinBox>(wizard, "EditJointWavelength")->setValue(550);
     Click(wizard, "BtnJointWavelength");
-    CalibrateLamp(s, wizard, FirstSteps, WriteLampTable(s, "lamp_3200K.txt", blue), blueLamp, 60);
-    CalibrateLamp(s, wizard, SecondSteps, WriteLampTable(s, "lamp_2856K.txt", red), redLamp, 35);
+    CalibrateLamp(s, wizard, FirstSteps, WriteLampTable(s, "lamp_3200K.txt", blue), ByHand(blueLamp), 60);
+    CalibrateLamp(s, wizard, SecondSteps, WriteLampTable(s, "lamp_2856K.txt", red), ByHand(redLamp), 35);
     const TAicWizard &w = wizard.Wizard();
     QCOMPARE(w.Lamp(TAicWizard::FirstLamp).WavelengthEnd, 550.0);
     QCOMPARE(w.Lamp(TAicWizard::SecondLamp).WavelengthStart, 550.0);
@@ -840,6 +877,48 @@ void TestCalibrationSim::aicCombinedIsContinuousAtTheJoint() {
           joint, 100 * step, 100 * noise, 100 * d.Bins, 100 * d.Pixels);
     QVERIFY2(std::abs(step) < 4 * noise, qPrintable(QString::number(step)));
     QVERIFY2(d.Bins < 0.01, qPrintable(QString::number(d.Bins)));
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// As a user does it on the scenario's bench: the lamp's table, the lamp
+// covered for the dark by the shutter that GPIO line 1 closes, the scene
+// never touched by the test. Afterwards a frame of the lamp, its dark taken
+// with the shutter closed, gives the table's irradiance.
+void TestCalibrationSim::aicWithTheBenchShutterGivesTheLampsIrradiance() {
+    Session s;
+    CalibrateAxisAndLinearity(s);
+    const LampTable table;
+    const fs::path file = WriteLampTable(s, "lamp_2856K.txt", table);
+    TFrmAIC &wizard = OpenAicWizard(s);
+    Child<QComboBox>(wizard, "ComboBoxUnit")->setCurrentIndex(0);
+    Click(wizard, "BtnUnit");
+    const Cover shutter = ByShutter(s);
+    CalibrateLamp(s, wizard, FirstSteps, file, shutter, 35);
+    const TStandardLamp &used = wizard.Wizard().Lamp(TAicWizard::FirstLamp);
+    const std::int32_t first = used.PixelStart, last = used.PixelEnd;
+    SaveAic(s, wizard);
+    QTRY_VERIFY_WITH_TIMEOUT(s.Window().FrameDisplay()->IsViewItemEnabled(dkAbsIrradiance), 10000);
+    wizard.reject();
+
+    TSpectrometer &S = s.S();
+    QCOMPARE(S.SetAutoDarkStatus(true), 1);
+    QCOMPARE(S.SetETCStatus(true), 1);
+    QCOMPARE(S.SetExposureTime(25000), 25000);
+    shutter(true);
+    GrabAsItIs(s, "TBtnGrabDrk");
+    QVERIFY(S.DarkValid);
+    shutter(false);
+    GrabAsItIs(s, "TBtnGrabOnce");
+    const kv::T1DRealArray &e = S.Series[0].AbsIrrad;
+    std::vector<double> nm, ratio;
+    for (std::int32_t p = first; p <= last; ++p) {
+        nm.push_back(S.Wavelengths[static_cast<std::size_t>(p)]);
+        ratio.push_back(e[static_cast<std::size_t>(p)] / table.At(nm.back()));
+    }
+    const Departure irradiance = WorstDeparture(ratio, nm);
+    qInfo("irradiance against the lamp's table over %.2f..%.2f nm: %.3f %% (5 nm bins)", nm.front(), nm.back(),
+          100 * irradiance.Bins);
+    QVERIFY2(irradiance.Bins < 0.02, qPrintable(QString::number(irradiance.Bins)));
     QVERIFY(s.Messages.Errors.empty());
 }
 

@@ -1,19 +1,30 @@
-// The main window grabbing continuously while the simulated spectrometer
-// fails under it: unplugged (and plugged in again), its frame endpoint gone
-// silent, or babbling. CTest runs each case in front of its fault scenario;
-// the fault comes by itself a few seconds after the first frame request.
+// The main window grabbing continuously, recording a time line or running
+// the ETC wizard while the simulated spectrometer fails under it: unplugged
+// (and plugged in again), its frame endpoint gone silent, or babbling. CTest
+// runs each case in front of its fault scenario; the fault comes by itself a
+// few seconds after the first frame request.
 #include "app_globals.h"
 #include "chart.h"
 #include "dm_invisual.h"
 #include "frame_display.h"
+#include "frm_etc.h"
 #include "frm_main.h"
+#include "frm_time_line.h"
 #include "grab_controller.h"
+#include "kvsim.h"
 #include "sim_session.h"
 #include "spectrometer.h"
+#include "timeline_controller.h"
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +43,46 @@ namespace {
 using Session = SimSession<>;
 
 QAction *Button(const TFrmMain &W, const char *Name) { return W.findChild<QAction *>(QLatin1String(Name)); }
+
+template <class T> T *Child(const QObject &Parent, const char *Name) {
+    T *c = Parent.findChild<T *>(QLatin1String(Name));
+    if (!c) qFatal("no child %s", Name);
+    return c;
+}
+
+const QString LostText = QString::fromUtf8(DeviceLostText.data(), qsizetype(DeviceLostText.size()));
+
+std::size_t Count(const std::vector<std::string> &Messages, std::string_view Text) {
+    return static_cast<std::size_t>(std::count(Messages.begin(), Messages.end(), std::string(Text)));
+}
+
+// After the fault every grab button says that the device must be
+// reconnected, and a click says it again without touching the chart. The
+// device may be back by then ("unplug-replug" brings it back 3 s after it
+// left): the window does not take it up again by itself.
+void GrabButtonsSayReconnect(FakeUserMessages &Messages, const TFrmMain &W) {
+    const auto back = kvsim::bus().now() + std::chrono::seconds(4);
+    QTRY_VERIFY_WITH_TIMEOUT(kvsim::bus().now() >= back, 10000);
+    for (const char *name :
+         {"TBtnGrabOnce", "TBtnGrabOverLay", "TBtnGrabContinue", "TBtnGrabRef", "TBtnGrabDrk", "TBtnGrabTimeLine"})
+        QVERIFY2(Button(W, name)->toolTip().contains(LostText), name);
+    const int points = W.FrameDisplay()->MainChart().PointCount(0);
+    const std::size_t before = Messages.Errors.size();
+    for (const char *name : {"TBtnGrabOnce", "TBtnGrabContinue", "TBtnGrabTimeLine"}) {
+        Button(W, name)->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(Messages.Errors.back(), std::string(DeviceLostText));
+    }
+    QCOMPARE(Messages.Errors.size(), before + 3);
+    QCOMPARE(Button(W, "TBtnGrabContinue")->property("imageIndex").toInt(), ImageGrabStart);
+    QCOMPARE(W.FrameDisplay()->MainChart().PointCount(0), points);
+    QCOMPARE(Count(Messages.Errors, DeviceErrorText), std::size_t(1));
+}
+
+int ShowWithoutWaiting(QDialog &D) {
+    D.show();
+    return int(QDialog::Accepted);
+}
 
 double Mean(const std::vector<double> &V) {
     double sum = 0;
@@ -77,10 +128,20 @@ class TestDeviceFaultsSim : public QObject {
     void unplugReplug() { GrabUntilTheDeviceFails(); }
     void stall() { GrabUntilTheDeviceFails(); }
     void babble() { GrabUntilTheDeviceFails(); }
+    void unplugTimeLine() { RecordUntilTheDeviceFails(); }
+    void unplugReplugTimeLine() { RecordUntilTheDeviceFails(); }
+    void stallTimeLine() { RecordUntilTheDeviceFails(); }
+    void babbleTimeLine() { RecordUntilTheDeviceFails(); }
+    void unplugEtc() { CalibrateUntilTheDeviceFails(); }
+    void unplugReplugEtc() { CalibrateUntilTheDeviceFails(); }
+    void stallEtc() { CalibrateUntilTheDeviceFails(); }
+    void babbleEtc() { CalibrateUntilTheDeviceFails(); }
     void programEndsWithExitCodeZero();
 
   private:
     void GrabUntilTheDeviceFails();
+    void RecordUntilTheDeviceFails();
+    void CalibrateUntilTheDeviceFails();
     PrivateRuntimeFolder Runtime_;
 };
 
@@ -106,16 +167,18 @@ void TestDeviceFaultsSim::GrabUntilTheDeviceFails() {
         QVERIFY2(Button(*w, name)->isEnabled(), name);
 
     // The spectrum the camera sent last stays on the chart and in the series,
-    // through two ticks of the window's parameter timer and a grab that no
-    // device serves (which clears the chart for its frame, as every grab does).
+    // through two ticks of the window's parameter timer and grabs that no
+    // device can serve, which say so.
     const std::vector<double> held = s.G().Spectrometer->Series[0].Raw;
     QVERIFY2(Mean(held) > 100, qPrintable(QString::number(Mean(held))));
     QTRY_COMPARE_WITH_TIMEOUT(w->FrameDisplay()->MainChart().PointCount(0), int(held.size()), 5000);
-    Button(*w, "TBtnGrabOnce")->trigger();
+    GrabButtonsSayReconnect(s.Messages, *w);
+    if (QTest::currentTestFailed()) return;
     QSignalSpy ticks(&w->DMInvisual()->TimerPara(), &QTimer::timeout);
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 10000);
-    QCOMPARE(s.Messages.Errors.size(), std::size_t(1));
+    QCOMPARE(w->FrameDisplay()->MainChart().PointCount(0), int(held.size()));
     QVERIFY(s.G().Spectrometer->Series[0].Raw == held);
+    const std::size_t shown = s.Messages.Errors.size(); // the fault's and the refusals'
 
     // ... and can be saved.
     const fs::path file = s.G().DataPath / "after_fault.kvd";
@@ -127,11 +190,79 @@ void TestDeviceFaultsSim::GrabUntilTheDeviceFails() {
     s.Dialogs.Play = nullptr;
     QVERIFY(fs::exists(file));
     QVERIFY2(fs::file_size(file) > held.size() * 2, qPrintable(QString::number(fs::file_size(file))));
-    QCOMPARE(s.Messages.Errors.size(), std::size_t(1));
+    QCOMPARE(s.Messages.Errors.size(), shown);
 
     w->close();
     QVERIFY(fs::exists(s.G().AppDataPath / "para.ini"));
+    QCOMPARE(s.Messages.Errors.size(), shown);
+}
+
+// A time line of 400 frames at 0.2 s: the fault ends it as a stopped one,
+// the frames written kept and counted, the settings free again.
+void TestDeviceFaultsSim::RecordUntilTheDeviceFails() {
+    Session s;
+    auto w = s.Open();
+    w->show();
+    const fs::path folder = s.G().DataPath / "series";
+    fs::create_directories(folder);
+    s.G().TimeLineCtrl.SavePath = folder.string() + "/";
+    s.Dialogs.Play = ShowWithoutWaiting;
+    Button(*w, "TBtnGrabTimeLine")->trigger();
+    auto &form = *Child<TFrmTimeLine>(*w, "FrmTimeLine");
+    QVERIFY(form.isVisible());
+    Child<QLineEdit>(form, "EditSaveName")->setText(QStringLiteral("Data"));
+    Child<QLineEdit>(form, "EditFrameCount")->setText(QStringLiteral("400"));
+    Child<QLineEdit>(form, "EditInterPacer")->setText(QStringLiteral("0.2"));
+    Child<QToolButton>(form, "ToolBtnStart")->click();
+    TimeLineController &timeline = form.Controller();
+    QCOMPARE(timeline.State(), TimeLineState::Running);
+
+    QTRY_COMPARE_WITH_TIMEOUT(s.Messages.Errors.size(), std::size_t(1), 30000);
+    QCOMPARE(s.Messages.Errors[0], std::string(DeviceErrorText));
+    QTRY_VERIFY_WITH_TIMEOUT(timeline.State() == TimeLineState::Idle, 5000);
+    const auto status = Child<QLineEdit>(form, "EditStatus");
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("Stopped")), 10000);
+    const int written = timeline.FramesWritten();
+    QVERIFY2(written > 0, qPrintable(status->text()));
+    QCOMPARE(status->text(), QString::fromStdString(DeviceLostStatus(written)));
+    QCOMPARE(int(ListTimeLineFiles(folder).size()), written);
+    QVERIFY(Child<QWidget>(form, "PanelMoreSetting")->isEnabled());
     QCOMPARE(s.Messages.Errors.size(), std::size_t(1));
+    form.reject();
+    GrabButtonsSayReconnect(s.Messages, *w);
+}
+
+// The ETC wizard measuring a 30-row list: the fault ends the run with the
+// wizard's message, the button ready to start again and named so, and the
+// main chart shows the last frame the device sent.
+void TestDeviceFaultsSim::CalibrateUntilTheDeviceFails() {
+    Session s;
+    auto w = s.Open();
+    w->show();
+    s.Dialogs.Play = ShowWithoutWaiting;
+    w->DMInvisual()->Item("MainMenuToolETC")->trigger();
+    auto &wizard = *Child<TFrmETC>(*w, "FrmETC");
+    QVERIFY(wizard.isVisible());
+    Child<QSpinBox>(wizard, "FrmETCEditStartPixel")->setValue(10);
+    Child<QSpinBox>(wizard, "FrmETCEditEndPixel")->setValue(20);
+    auto *grid = Child<QTableWidget>(wizard, "GridETC");
+    QCOMPARE(grid->rowCount(), 30);
+    for (int r = 1; r <= 30; ++r) grid->item(r - 1, 2)->setText(QString::number(r * 1000));
+    auto *start = Child<QPushButton>(wizard, "BtnStartETC");
+    start->click();
+    QCOMPARE(start->text(), QStringLiteral("ETC Calib Running...Stop"));
+    QCOMPARE(start->accessibleName(), start->text());
+
+    QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("Start ETC Calibration"), 60000);
+    QCOMPARE(start->accessibleName(), start->text());
+    QTRY_COMPARE_WITH_TIMEOUT(s.Messages.Errors.size(), std::size_t(2), 5000);
+    QCOMPARE(Count(s.Messages.Errors, DeviceErrorText), std::size_t(1));
+    QCOMPARE(Count(s.Messages.Errors, DeviceLostText), std::size_t(1));
+    QVERIFY(!wizard.Wizard().Running());
+    QVERIFY2(!wizard.Wizard().Row(1).Output.empty(), "the rows before the fault stay measured");
+    QCOMPARE(w->FrameDisplay()->MainChart().PointCount(0), s.G().Spectrometer->PixelCount);
+    wizard.reject();
+    GrabButtonsSayReconnect(s.Messages, *w);
 }
 
 // The program itself, grabbing until the fault and closed then, ends as a

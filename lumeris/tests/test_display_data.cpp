@@ -106,7 +106,7 @@ TEST_F(CIEPageTest, TextMarkersAndSpectrumByView) {
     EXPECT_EQ(c.MemoLines[23], "    CRI[14] :89.5");
     EXPECT_EQ(c.MemoLines[26], "    DW :580.25");
     EXPECT_EQ(c.MemoLines[27], "    Purity: 0.25");
-    EXPECT_EQ(c.MemoLines[36], "    Irradiance: 0.0123(mW/(cm^2*nm))");
+    EXPECT_EQ(c.MemoLines[36], "    Irradiance: 0.0123(mW/cm^2)");
     EXPECT_EQ(c.MemoLines[37], "    Illuminance: 250(lx)");
     EXPECT_EQ(c.Point1931, std::make_pair(0.4, 0.41));
     EXPECT_EQ(c.Point1976, std::make_pair(0.23, 0.52));

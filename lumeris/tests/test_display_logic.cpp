@@ -228,6 +228,18 @@ TEST(CameraControls, ExposureRanges) {
     EXPECT_DOUBLE_EQ(r.EditMaxMs, 1000);
 }
 
+// A device whose largest exposure lies inside a range: the range ends there.
+TEST(CameraControls, RangeEndsAtTheDevicesLargestExposure) {
+    const TExposureRange r = ExposureRangeFor(3, 10, 1000, 655350);
+    EXPECT_EQ(r.TrackMax, 65535);
+    EXPECT_DOUBLE_EQ(r.EditMaxMs, 655.35);
+    EXPECT_EQ(TypedExposure("1000", r.EditMinMs, r.EditMaxMs, 10)->Us, 655350);
+    // Ranges below the device's largest exposure stay as they are.
+    EXPECT_DOUBLE_EQ(ExposureRangeFor(2, 10, 1000, 655350).EditMaxMs, 655.35);
+    EXPECT_DOUBLE_EQ(ExposureRangeFor(1, 10, 1000, 655350).EditMaxMs, 100);
+    EXPECT_EQ(ExposureRangeFor(1, 10, 1000, 655350).TrackMax, 10000);
+}
+
 TEST(CameraControls, RangeChosenForTheStoredExposure) {
     EXPECT_EQ(RangeForExposure(8000000).Item, 3);
     EXPECT_EQ(RangeForExposure(8000000).CutTo, 6500000);

@@ -80,12 +80,12 @@ QString Artefact(const QString &Name) {
 
 // ---- Spectra and chromaticities ---------------------------------------------------
 
-struct Chromaticity {
+struct ChartPoint {
     double X, Y;
 };
 
 // CIE 015: u' = 4x / (-2x + 12y + 3), v' = 9y / (-2x + 12y + 3).
-Chromaticity ToUV(Chromaticity P) {
+ChartPoint ToUV(ChartPoint P) {
     const double d = -2 * P.X + 12 * P.Y + 3;
     return {4 * P.X / d, 9 * P.Y / d};
 }
@@ -144,7 +144,7 @@ std::optional<QPointF> MarkerCentre(const QImage &Bare, const QImage &Marked, QP
 }
 
 // The colour the diagram picture holds at a point of its chart.
-QRgb DiagramColour(const QImage &Diagram, Chromaticity P) {
+QRgb DiagramColour(const QImage &Diagram, ChartPoint P) {
     const int x = static_cast<int>(P.X / CX_CHART_AXIS_MAX * Diagram.width());
     const int y = static_cast<int>((1 - P.Y / CX_CHART_AXIS_MAX) * Diagram.height());
     return Diagram.pixel(std::clamp(x, 0, Diagram.width() - 1), std::clamp(y, 0, Diagram.height() - 1));
@@ -307,7 +307,7 @@ void TestDisplayPages::cieMarkersLandOnTheDiagrams_data() {
     QTest::addColumn<double>("v");
     // The D65 white point (CIE 015) and the CIE 1931 2° spectrum locus.
     QTest::newRow("D65") << "D65" << 0.3127 << 0.3290 << 0.1978 << 0.4683;
-    const Chromaticity locus520{0.0743, 0.8338}, locus540{0.2296, 0.7543};
+    const ChartPoint locus520{0.0743, 0.8338}, locus540{0.2296, 0.7543};
     QTest::newRow("520 nm") << "520" << locus520.X << locus520.Y << ToUV(locus520).X << ToUV(locus520).Y;
     QTest::newRow("540 nm") << "540" << locus540.X << locus540.Y << ToUV(locus540).X << ToUV(locus540).Y;
 }
@@ -344,11 +344,11 @@ void TestDisplayPages::cieMarkersLandOnTheDiagrams() {
     QVERIFY(memo.value(1).startsWith(QStringLiteral("    x: ")));
     QCOMPARE(QLocale().toDouble(memo.value(1).mid(7)), s.DarkSubX);
 
-    const Chromaticity xy{x, y}, uv{u, v};
+    const ChartPoint xy{x, y}, uv{u, v};
     const struct {
         Chart &Target;
         const QImage &Bare;
-        Chromaticity Point;
+        ChartPoint Point;
         int System;
     } charts[] = {{chart1931, bare1931, xy, 0}, {chart1976, bare1976, uv, 2}};
     for (const auto &c : charts) {
@@ -376,7 +376,7 @@ void TestDisplayPages::cieMarkersLandOnTheDiagrams() {
             const std::pair<double, double> steps[] = {{0.06, 0}, {-0.06, 0}, {0, 0.06}, {0, -0.06}};
             int tinted = 0;
             for (const auto &[dx, dy] : steps) {
-                const Chromaticity probe{c.Point.X + dx, c.Point.Y + dy};
+                const ChartPoint probe{c.Point.X + dx, c.Point.Y + dy};
                 const QRgb shown = c.Bare.pixel(qRound(c.Target.XToPixel(probe.X)), qRound(c.Target.YToPixel(probe.Y)));
                 const QRgb want = DiagramColour(diagram, probe);
                 QVERIFY2(Distance(shown, want) < 60, qPrintable(where + ": the diagram shows " + QColor(shown).name() +
@@ -387,7 +387,7 @@ void TestDisplayPages::cieMarkersLandOnTheDiagrams() {
         } else {
             // On the locus: away from the white point the diagram ends within
             // a few pixels of the marker, and towards it the diagram goes on.
-            const Chromaticity white = c.System == 0 ? Chromaticity{0.3127, 0.3290} : Chromaticity{0.1978, 0.4683};
+            const ChartPoint white = c.System == 0 ? ChartPoint{0.3127, 0.3290} : ChartPoint{0.1978, 0.4683};
             const QPointF whiteAt(c.Target.XToPixel(white.X), c.Target.YToPixel(white.Y));
             const QPointF out = (at - whiteAt) / std::hypot(at.x() - whiteAt.x(), at.y() - whiteAt.y());
             const auto ends = [&](double From, double To) {

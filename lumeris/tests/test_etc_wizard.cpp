@@ -6,6 +6,7 @@
 #include "kv_polyfit.h"
 #include "tool_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -163,6 +164,9 @@ TEST_F(EtcWizardTest, ARowTheDeviceRoundsIsMeasuredAtTheExposureItTook) {
     EXPECT_EQ(W.Row(2).Output, "150");
     EXPECT_EQ(W.SeriesData()[2], (TChartPoint{1500, 150}));
     EXPECT_EQ(Source.SubModes.size(), 30u);
+    // The list, and so the fit and the saved table, hold what was measured.
+    EXPECT_EQ(W.Row(2).Exposure, "1500");
+    EXPECT_EQ(W.RSquaredText(), "r^2 = 1");
 }
 
 TEST_F(EtcWizardTest, AFrameOfAnotherExposureRepeatsTheStep) {
@@ -187,6 +191,52 @@ TEST_F(EtcWizardTest, StopLeavesThePendingRequestAndTurnsTheTimerOff) {
     EXPECT_FALSE(Timer.Active);
     EXPECT_EQ(W.Request.MeasureRequested, 1);
 }
+
+// A run never waits for ever: the device's fault, or a frame that does not
+// come within the time-out, ends it with a message, ready to start again.
+struct EndOfRun {
+    const char *Name;
+    bool Automatic;
+    bool Fault;       // else no frame comes at all
+    int TicksWaiting; // the ticks it still waits after the last frame
+    const char *Message;
+};
+
+class EtcWizardEndTest : public EtcWizardTest, public ::testing::WithParamInterface<EndOfRun> {};
+
+TEST_P(EtcWizardEndTest, ARunEndsOnTheDeviceFaultOrWhenNoFrameComes) {
+    const EndOfRun &c = GetParam();
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.SetAutomatic(c.Automatic);
+    W.StartClick({10, 20, 4000});
+    // Two rows (or search steps) measured, then the device fails or falls silent.
+    for (int i = 0; i < 2; ++i) {
+        Source.Deliver();
+        Timer.Fire();
+    }
+    if (c.Fault) Source.Grab.EndGrabOnDeviceFault();
+    for (int i = 0; i < c.TicksWaiting; ++i) Timer.Fire();
+    EXPECT_TRUE(W.Running());
+    EXPECT_TRUE(Messages.Errors.empty());
+    Timer.Fire();
+    EXPECT_FALSE(W.Running());
+    EXPECT_EQ(W.Caption(), "Start ETC Calibration");
+    EXPECT_FALSE(Timer.Active);
+    ASSERT_EQ(Messages.Errors.size(), 1u);
+    EXPECT_THAT(Messages.Errors[0], ::testing::HasSubstr(c.Message));
+    // A late frame is taken by no one.
+    EXPECT_EQ(W.Request.MeasureRequested, 0);
+}
+
+// 15 frames of at most 3 ms, each counted a second: 1.3 x 15 + 2 = 21 s.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EtcWizardEndTest,
+    ::testing::Values(EndOfRun{"ListRunFault", false, true, 0, "The spectrometer is no longer connected"},
+                      EndOfRun{"SearchFault", true, true, 0, "The spectrometer is no longer connected"},
+                      EndOfRun{"ListRunSilence", false, false, 21, "No frame came from the spectrometer within 21 s"},
+                      EndOfRun{"SearchSilence", true, false, 21, "No frame came from the spectrometer within 21 s"}),
+    [](const ::testing::TestParamInfo<EndOfRun> &Info) { return std::string(Info.param.Name); });
 
 // A linear sensor: the search finds the exposure of the target output and
 // fills the list from it.
@@ -214,12 +264,15 @@ struct SearchCase {
     std::map<std::int32_t, double> Outputs; // exposure -> output
     std::vector<std::int32_t> Expected;     // exposures measured, in order
     bool Found;
+    const char *Message = ""; // what a search that gives up says after its first line
 };
+
+constexpr const char *SearchFailed = "Can not automatically Set exposure time.\r";
 
 class SearchStepTest : public EtcWizardTest, public ::testing::WithParamInterface<SearchCase> {};
 
 // Target 1000 counts, minimum 100 us.
-TEST_P(SearchStepTest, MovesTheExposureAsSpecified) {
+TEST_P(SearchStepTest, MovesTheExposureTowardsTheTarget) {
     const SearchCase &c = GetParam();
     Source.Response = [&](std::int32_t t) {
         const auto it = c.Outputs.find(t);
@@ -237,7 +290,7 @@ TEST_P(SearchStepTest, MovesTheExposureAsSpecified) {
     EXPECT_EQ(measured, c.Expected);
     EXPECT_EQ(W.State() == State::ListRun, c.Found);
     if (!c.Found) {
-        EXPECT_THAT(Messages.Errors, ElementsAre("Can not automatically Set exposure time."));
+        EXPECT_THAT(Messages.Errors, ElementsAre(std::string(SearchFailed) + c.Message));
     }
 }
 
@@ -246,15 +299,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SearchCase{"ExactlyTheTarget", {{100, 1000}}, {100}, true},
         SearchCase{"ExactlyTheTopOfTheBand", {{100, 1020}}, {100}, true},
-        SearchCase{"JustAboveTheBandHalvesNothing", {{100, 1020.5}}, {100}, false},
+        SearchCase{"JustAboveTheBandHalvesNothing",
+                   {{100, 1020.5}},
+                   {100},
+                   false,
+                   "The output was 1020.5 at 100 us, for a target of 1000 to 1020. Even the shortest exposure "
+                   "time gives too much: cover part of the light, or raise the Maximum CCD Output."},
         SearchCase{"RatioTwoHalvesAndRoundsDown", {{100, 10}, {10000, 2000}, {5000, 1000}}, {100, 10000, 5000}, true},
         SearchCase{
             "RatioTwoRoundsDownToTheStep", {{100, 1000.0 / 21}, {2100, 2000}, {1000, 1000}}, {100, 2100, 1000}, true},
         SearchCase{"RatioJustBelowAddsOneStep", {{100, 1}, {100000, 995}, {100100, 1001}}, {100, 100000, 100100}, true},
         // At 2000 us the output is 0.995 of the target: one step up; at
         // 2100 us it is too high and scales back to 2000 us, measured before.
-        SearchCase{"ACycleEndsWithAMessage", {{100, 50}, {2000, 995}, {2100, 1045}}, {100, 2000, 2100}, false},
-        SearchCase{"NoLightEndsAtTheLongestExposure", {}, {100, 10000000}, false}),
+        SearchCase{"ACycleEndsWithAMessage",
+                   {{100, 50}, {2000, 995}, {2100, 1045}},
+                   {100, 2000, 2100},
+                   false,
+                   "The output was 1045 at 2100 us, for a target of 1000 to 1020. No exposure time tried gives an "
+                   "output within the target: lower the Maximum CCD Output, cover part of the light so that a "
+                   "longer exposure time reaches the target, or set the exposure times by hand (manual mode)."},
+        SearchCase{"NoLightEndsAtTheLongestExposure",
+                   {},
+                   {100, 10000000},
+                   false,
+                   "The output was 0 at 10000000 us, for a target of 1000 to 1020. Even the longest exposure time "
+                   "gives too little: lower the Maximum CCD Output, or give more light."}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(EtcWizardTest, TheSearchGivesUpAfterFiftyExposures) {
@@ -272,7 +341,9 @@ TEST_F(EtcWizardTest, TheSearchGivesUpAfterFiftyExposures) {
     }
     EXPECT_EQ(W.State(), State::Idle);
     EXPECT_LE(ticks, TEtcWizard::MaxSearchSteps);
-    EXPECT_THAT(Messages.Errors, ElementsAre("Can not automatically Set exposure time."));
+    ASSERT_EQ(Messages.Errors.size(), 1u);
+    EXPECT_TRUE(Messages.Errors[0].starts_with(SearchFailed)) << Messages.Errors[0];
+    EXPECT_NE(Messages.Errors[0].find("No exposure time tried gives an output within the target"), std::string::npos);
 }
 
 // Exposure = 10 x + 0.0001 x^2 at every row, the origin included: three
@@ -365,6 +436,21 @@ TEST_F(EtcWizardTest, SaveStoresSlopeCoefficientsAndTableAndSaysSo) {
     EXPECT_EQ(Quellan.LastSavedETCDataCount, 30);
 }
 
+// The library replaces parameters and table in one write only when it is
+// handed both at once: two saves stopped between them would leave the new
+// coefficients beside the old table.
+TEST_F(EtcWizardTest, SaveHandsParametersAndTableOverInOneCall) {
+    W.Show();
+    Manual(Ramp(30, 1000));
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    W.Save();
+    std::vector<std::string> saves;
+    std::copy_if(Quellan.Calls.begin(), Quellan.Calls.end(), std::back_inserter(saves),
+                 [](const std::string &c) { return c.starts_with("Save"); });
+    EXPECT_THAT(saves, ElementsAre("SaveDeviceSpectrometerETCCalibration"));
+}
+
 TEST_F(EtcWizardTest, ATableTheLibraryWouldRefuseIsReportedAndNothingIsSaved) {
     W.Show();
     auto list = Ramp(30, 1000);
@@ -377,6 +463,7 @@ TEST_F(EtcWizardTest, ATableTheLibraryWouldRefuseIsReportedAndNothingIsSaved) {
                                              "rise from entry 5 to entry 6."));
     EXPECT_FALSE(Quellan.Called("SaveDeviceSpectrometerETCCalPara"));
     EXPECT_FALSE(Quellan.Called("SaveDeviceSpectrometerETCCalData"));
+    EXPECT_FALSE(Quellan.Called("SaveDeviceSpectrometerETCCalibration"));
 }
 
 TEST_F(EtcWizardTest, ASaveTheLibraryRefusesIsReported) {
@@ -387,7 +474,7 @@ TEST_F(EtcWizardTest, ASaveTheLibraryRefusesIsReported) {
     Quellan.SaveResult = -1;
     W.Save();
     EXPECT_THAT(Messages.Errors,
-                ElementsAre("Saving ETC Calibration Coeff Error!", "Saving ETC Calibration Data Error!"));
+                ElementsAre("Saving ETC Calibration Coeff Error!\rSaving ETC Calibration Data Error!"));
     EXPECT_TRUE(Messages.Informations.empty());
 }
 
@@ -439,6 +526,44 @@ TEST_F(EtcWizardTest, SetETMinMaxKeepsTheEndsAndSpacesTheRowsBetween) {
     W.SetExposureText(30, "lots");
     W.SetETMinMax();
     EXPECT_THAT(Messages.Errors, ElementsAre("'lots' is not a valid integer value"));
+}
+
+// 100 to 1700 us leaves less than one minimum step per row: the fill
+// refuses with the reason and leaves the list, and a list with rows the
+// device cannot take does not start.
+TEST_F(EtcWizardTest, EndsTooCloseForTheRowsAreRefusedAtOnce) {
+    W.Show();
+    W.SetExposureText(1, "100");
+    W.SetExposureText(30, "1700");
+    W.SetETMinMax();
+    EXPECT_THAT(Messages.Errors,
+                ElementsAre("Rows 2 to 29 can not be spread between 100 and 1700 us in steps of the minimum exposure "
+                            "time (100 us): with 100 us in row 1, row 30 needs at least 3000 us."));
+    for (int r = 2; r <= 29; ++r) EXPECT_EQ(W.Row(r).Exposure, "") << r;
+    // A first row far above the step would put rows below it.
+    W.SetExposureText(1, "10000");
+    W.SetExposureText(30, "30000");
+    W.SetETMinMax();
+    ASSERT_EQ(Messages.Errors.size(), 2u);
+    EXPECT_NE(Messages.Errors[1].find("row 30 needs at least 300000 us"), std::string::npos) << Messages.Errors[1];
+    W.SetExposureText(30, "300000");
+    W.SetETMinMax();
+    EXPECT_EQ(W.Row(2).Exposure, "10000");
+    EXPECT_EQ(W.Row(29).Exposure, "280000");
+
+    Messages.Errors.clear();
+    Manual(Ramp(30, 1000));
+    for (const char *bad : {"0", "50", "10000100"}) {
+        W.SetExposureText(5, bad);
+        W.StartClick({10, 20, 4000});
+        EXPECT_EQ(W.State(), State::Idle) << bad;
+    }
+    EXPECT_THAT(View.Selected, ElementsAre(5, 5, 5));
+    ASSERT_EQ(Messages.Errors.size(), 3u);
+    EXPECT_EQ(Messages.Errors[0],
+              "Exposure Time you entered at Row:5 is invalid. The spectrometer takes 100 to 10000000 us.");
+    EXPECT_TRUE(Source.SubModes.empty());
+    EXPECT_FALSE(W.SaveEnabled());
 }
 
 TEST_F(EtcWizardTest, SetETMaxPutsOneHundredFirstAndStepsUpToTheLast) {

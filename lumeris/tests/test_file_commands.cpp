@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <deque>
+#include <functional>
 
 namespace lumeris::test {
 namespace {
@@ -52,6 +53,7 @@ struct Session {
             1, TDevice{0, 0, 0, Quellan.ModuleNo, Quellan.SerialNo},
             TSpectrometerEnv{Quellan, [](unsigned, std::intptr_t) {}, G.RefDrkFileCtrl, G.AppDataPath});
         G.Comments = std::vector<std::string>{"note"};
+        G.Spectrometer->SeriesHeld[0] = true;
     }
     QString Out(const char *Name) const { return QString::fromStdString((Folder.Work / "out" / Name).string()); }
     void Answer(const QString &Name, int FilterIndex = 1) {
@@ -84,7 +86,9 @@ class TestFileCommands : public QObject {
     void toolbarSavesFollowTheButton();
     void saveAsFollowsTheFilter();
     void changedNameOverAnExistingFileIsAskedAbout();
+    void replaceQuestionNamesTheWrittenFile();
     void nothingToSaveOpensNoDialog();
+    void noGrabbedSpectrumIsRefusedWithAMessage();
     void spcExportAndParameterImport();
     void chartValuesPictureAndPrint();
 };
@@ -136,10 +140,45 @@ void TestFileCommands::changedNameOverAnExistingFileIsAskedAbout() {
     s.Answer(s.Out("a"));
     s.Commands.TBtnSaveClick(kv::SpectrumDataFileDesc);
     QVERIFY(Text(kept) != "keep me");
-    // The name the dialog confirmed itself is not asked about again.
+    // The dialog leaves the question to the command, which asks it once.
     s.Answer(s.Out("a.kvd"));
     s.Commands.TBtnSaveClick(kv::SpectrumDataFileDesc);
-    QCOMPARE(s.Questions.size(), std::size_t{2});
+    QCOMPARE(s.Questions.size(), std::size_t{3});
+    for (const FileDialogRequest &r : s.Files.Requests) QVERIFY(!r.ConfirmOverwrite);
+}
+
+// A name typed with another extension is written with the command's own:
+// only a file of that name is asked about, by that name.
+void TestFileCommands::replaceQuestionNamesTheWrittenFile() {
+    struct Case {
+        const char *Existing;
+        const char *Typed;
+        int Filter; // 0: the toolbar's CSV save; else the Save As filter
+        std::vector<std::string> Questions;
+        const char *Written;
+    };
+    const std::vector<Case> cases = {
+        {"f6.txt", "f6.txt", 0, {}, "f6.csv"},
+        {"f6.csv", "f6.txt", 0, {"f6.csv already exists.\rDo you want to replace it?"}, "f6.csv"},
+        {"f7.txt", "f7", 2, {}, "f7.csv"},
+        {"f8.csv", "f8", 2, {"f8.csv already exists.\rDo you want to replace it?"}, "f8.csv"},
+    };
+    for (const Case &c : cases) {
+        Session s;
+        s.Yes = true;
+        const fs::path out = s.Folder.Work / "out";
+        fs::create_directories(out);
+        kv::WriteFileAtomically(out / c.Existing, "keep me");
+        s.Answer(s.Out(c.Typed), c.Filter == 0 ? 1 : c.Filter);
+        if (c.Filter == 0)
+            s.Commands.TBtnSaveClick(kv::CsvFileDesc);
+        else
+            s.Commands.MainMenuFileSaveAsClick();
+        QVERIFY(!s.Files.Requests.at(0).ConfirmOverwrite);
+        QCOMPARE(s.Questions, c.Questions);
+        QCOMPARE(FirstLine(out / c.Written), std::string("@korvane_spectrum_save,2,3,0"));
+        if (std::string(c.Existing) != c.Written) QCOMPARE(Text(out / c.Existing), std::string("keep me"));
+    }
 }
 
 void TestFileCommands::nothingToSaveOpensNoDialog() {
@@ -158,6 +197,33 @@ void TestFileCommands::nothingToSaveOpensNoDialog() {
     t.Commands.TBtnSaveClick(kv::CsvFileDesc);
     QCOMPARE(t.Files.Requests.size(), std::size_t{1});
     QVERIFY(fs::is_empty(t.G.DataPath));
+}
+
+// A fresh start's series 0 is zeros: no file claims to hold a measured
+// spectrum of them.
+void TestFileCommands::noGrabbedSpectrumIsRefusedWithAMessage() {
+    Session s;
+    s.G.Spectrometer->SeriesHeld[0] = false;
+    const std::function<void()> commands[] = {
+        [&] { s.Commands.TBtnSaveClick(kv::SpectrumDataFileDesc); }, [&] { s.Commands.TBtnSaveClick(kv::TxtFileDesc); },
+        [&] { s.Commands.TBtnSaveClick(kv::CsvFileDesc); },          [&] { s.Commands.MainMenuFileSaveAsClick(); },
+        [&] { s.Commands.MainMenuFileExportToSPCClick(); },
+    };
+    std::size_t asked = 0;
+    for (const auto &command : commands) {
+        s.Answer(QString::fromStdString((s.G.DataPath / "zeros").string()));
+        command();
+        QVERIFY(s.Files.Requests.empty());
+        QCOMPARE(s.Messages.Informations.size(), ++asked);
+        QCOMPARE(s.Messages.Informations.back(), std::string(NoSpectrumToSave));
+        s.Files.Answers.clear();
+    }
+    QVERIFY(fs::is_empty(s.G.DataPath));
+
+    s.G.Spectrometer->SeriesHeld[0] = true;
+    s.Answer(QString::fromStdString((s.G.DataPath / "grabbed").string()));
+    s.Commands.TBtnSaveClick(kv::SpectrumDataFileDesc);
+    QVERIFY(fs::exists(s.G.DataPath / "grabbed.kvd"));
 }
 
 void TestFileCommands::spcExportAndParameterImport() {

@@ -15,6 +15,7 @@
 #include "frm_smooth_display.h"
 #include "gui_fakes.h"
 #include "kv_lparray.h"
+#include "kv_text_files.h"
 #include "layout_holder.h"
 #include "spectrometer.h"
 #include "spectrum_file_reader.h"
@@ -167,6 +168,7 @@ class TestFrameDisplay : public QObject {
     void refreshFailureReportedOnce();
     void cameraPanel();
     void exposureBox();
+    void exposureShownIsTheOneInForce();
     void compensationBoxes();
     void softTriggerGesture();
     void wavCalibTabOnlyInP0();
@@ -175,6 +177,7 @@ class TestFrameDisplay : public QObject {
     void viewButtonsSwitchPages();
     void unitButtonSwitchesToWavelengths();
     void replaceData();
+    void smoothingSaveAsksAboutTheCsvFile();
     void picture();
 };
 
@@ -374,7 +377,7 @@ void TestFrameDisplay::continuousButtonsStartAndStop() {
     QCOMPARE(s.Quellan.CallCount("StopFrameGrab"), std::size_t(1));
     QCOMPARE(s.G.GrabMode, TGrabMode::Single);
     QCOMPARE(cont->property("imageIndex").toInt(), 20);
-    QCOMPARE(cont->toolTip(), QStringLiteral("Start Continuous Grabbing"));
+    QCOMPARE(cont->toolTip(), QStringLiteral("Start Continuous Grabbing (F6)"));
     for (const char *name : {"TBtnGrabOnce", "TBtnGrabOverLay", "TBtnGrabRef", "TBtnGrabDrk"})
         QVERIFY2(Button(*w, name)->isEnabled(), name);
 }
@@ -586,6 +589,53 @@ void TestFrameDisplay::exposureBox() {
     box->setText(QStringLiteral("1..2"));
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(box->text(), QStringLiteral("1")); // not a number: the exposure as it is
+}
+
+// A device whose largest exposure (655.35 ms) lies inside the "6500ms"
+// range: what the box, the track bar and the pane show after a change is
+// what the device took, also after a wizard that left another exposure set.
+void TestFrameDisplay::exposureShownIsTheOneInForce() {
+    Session s(8, 10);
+    s.Quellan.Property.MaxExposureTime = 655350;
+    auto w = s.Open();
+    w->show();
+    Panel c(w->FrameDisplay()->CameraCtrl());
+    QLabel *pane = &w->FrameDisplay()->Pane("PaneExpTime");
+    c.ComboBoxMaxExposureTime->setCurrentIndex(3);
+    QCOMPARE(c.TrackBarExposureTime->maximum(), 65535);
+    QLineEdit *box = c.edtExpTime;
+    box->setFocus();
+    box->setText(QStringLiteral("1000"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->text(), QStringLiteral("655.35"));
+    QCOMPARE(s.G.PendingPara.Value, 655350);
+    w->ApplyPendingDeviceParameter();
+    QCOMPARE(s.G.Spectrometer->Exposure, 655350);
+    QCOMPARE(box->text(), QStringLiteral("655.35"));
+    QCOMPARE(c.TrackBarExposureTime->value(), 65535);
+    QCOMPARE(pane->text(), QStringLiteral("655350"));
+    // The device takes whole steps of its own: 12.345 ms becomes 12.34 ms.
+    s.Quellan.Property.ExposureTimeStep = 20;
+    c.ComboBoxMaxExposureTime->setCurrentIndex(1);
+    box->setText(QStringLiteral("12.35"));
+    QTest::keyClick(box, Qt::Key_Return);
+    w->ApplyPendingDeviceParameter();
+    QCOMPARE(s.G.Spectrometer->Exposure, 12340);
+    QCOMPARE(box->text(), QStringLiteral("12.34"));
+    QCOMPARE(c.TrackBarExposureTime->value(), 1234);
+    QCOMPARE(pane->text(), QStringLiteral("12340"));
+    // The ETC wizard leaves its last exposure set: 300 ms needs the
+    // "1000ms" range.
+    s.Dialogs.Play = [&](QDialog &) {
+        s.G.Spectrometer->SetExposureTime(300000);
+        return 1;
+    };
+    w->DMInvisual()->Item("MainMenuToolETC")->trigger();
+    QCOMPARE(c.ComboBoxMaxExposureTime->currentText(), QStringLiteral("1000ms"));
+    QCOMPARE(box->text(), QStringLiteral("300"));
+    QCOMPARE(c.TrackBarExposureTime->value(), 30000);
+    QCOMPARE(pane->text(), QStringLiteral("300000"));
+    QVERIFY(!s.G.PendingPara.Changed);
 }
 
 void TestFrameDisplay::compensationBoxes() {
@@ -827,6 +877,44 @@ void TestFrameDisplay::replaceData() {
     d.TBSmoothClick();
     QCOMPARE(s.Messages.Informations,
              std::vector<std::string>{"Smooth function does not perform on Reference/Dark Data"});
+}
+
+// The smoothing window always writes a .csv: the question before replacing
+// a file names that file, and only that file is asked about.
+void TestFrameDisplay::smoothingSaveAsksAboutTheCsvFile() {
+    Session s;
+    const std::filesystem::path out = s.Folder.Work / "out";
+    std::filesystem::create_directories(out);
+    kv::WriteFileAtomically(out / "f6.txt", "keep me");
+    TSmoothSetting setting;
+    const kv::T1DRealArray data = Flat(8, 3);
+    TFrmSmoothDisplay window(s.Ctx, setting, out, nullptr, nullptr);
+    window.SetSource(data, QStringLiteral("S1"), dkRaw);
+    window.TBtnSmoothClick();
+    QStringList questions;
+    bool yes = false;
+    s.Dialogs.Play = [&](QDialog &dialog) {
+        if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+            // The dialog asks nothing itself: its own question would name
+            // the typed file.
+            if (!files->testOption(QFileDialog::DontConfirmOverwrite)) questions << QStringLiteral("dialog");
+            files->selectFile(QString::fromStdString((out / "f6.txt").string()));
+            return int(QDialog::Accepted);
+        }
+        questions << static_cast<QMessageBox &>(dialog).text();
+        return int(yes ? QMessageBox::Yes : QMessageBox::No);
+    };
+    window.MenuSaveAllClick(); // f6.csv is new: nothing to ask
+    QCOMPARE(questions, QStringList{});
+    QVERIFY(std::filesystem::exists(out / "f6.csv"));
+    QCOMPARE(kv::ReadFileBytes(out / "f6.txt"), std::string("keep me"));
+    kv::WriteFileAtomically(out / "f6.csv", "keep me");
+    window.MenuSaveAllClick();
+    QCOMPARE(questions, QStringList{QStringLiteral("f6.csv already exists.\nDo you want to replace it?")});
+    QCOMPARE(kv::ReadFileBytes(out / "f6.csv"), std::string("keep me"));
+    yes = true;
+    window.MenuSaveAllClick();
+    QVERIFY(kv::ReadFileBytes(out / "f6.csv") != "keep me");
 }
 
 // The window as the user sees it after a few frames, kept for people to look at.

@@ -14,6 +14,7 @@
 #include "frm_main_session.h"
 #include "frm_view_data.h"
 #include "gui_fakes.h"
+#include "key_routes.h"
 #include "kvd_fixture.h"
 #include "program.h"
 #include "spectrometer.h"
@@ -56,13 +57,13 @@ QString PaneText(const TFrmMain &W, const char *Name) {
 
 QStringList MenuBarTitles(const TFrmMain &W) {
     QStringList titles;
-    for (const QAction *a : W.menuBar()->actions()) titles << a->text();
+    for (const QAction *a : W.menuBar()->actions()) titles << WithoutMnemonic(a->text());
     return titles;
 }
 
 QStringList ItemTexts(const QAction *Submenu) {
     QStringList texts;
-    for (const QAction *a : Submenu->menu()->actions()) texts << a->text();
+    for (const QAction *a : Submenu->menu()->actions()) texts << WithoutMnemonic(a->text());
     return texts;
 }
 
@@ -104,9 +105,11 @@ class TestFrmMain : public QObject {
     void noDeviceState_data();
     void noDeviceState();
     void spectrometerCreationFailure();
+    void calibrationLoadIsToldByWhatHappened();
     void deviceIdentity_data();
     void deviceIdentity();
     void closeOrder();
+    void unwritableSettingsAreNamedAtStartAndAtClose();
     void grabStateFromStoredPixelMode_data();
     void grabStateFromStoredPixelMode();
     void referenceAndDarkLoadedAtStart();
@@ -128,6 +131,7 @@ class TestFrmMain : public QObject {
     void toolbarItems();
     void menuCaptionsAndStates();
     void accessibleNames();
+    void onlyTheDebugDumpWaitsForALaterVersion_data();
     void onlyTheDebugDumpWaitsForALaterVersion();
     void picturesLoad();
     void centredOnPrimaryScreen();
@@ -135,6 +139,7 @@ class TestFrmMain : public QObject {
     void folderFailure_data();
     void folderFailure();
     void folderFailureSaysWhy();
+    void startRemovesWhatKilledSavesLeft();
     void deviceInUseIsSaid_data();
     void deviceInUseIsSaid();
 };
@@ -241,6 +246,25 @@ void TestFrmMain::spectrometerCreationFailure() {
     QVERIFY(!SettingsFilesExist(s.G));
 }
 
+// A calibration that loaded as stored but has a word to say (which copy is
+// in use) is information; one that did not load as stored is an error.
+void TestFrmMain::calibrationLoadIsToldByWhatHappened() {
+    {
+        Session s;
+        s.Quellan.CalibrationNotes = "The device's is in use.";
+        auto w = s.Open();
+        QTRY_COMPARE(s.Messages.Informations.size(), std::size_t(1));
+        QVERIFY(s.Messages.Informations[0].ends_with(":\nThe device's is in use."));
+        QVERIFY(s.Messages.Errors.empty());
+    }
+    Session s;
+    s.Quellan.CalibrationReport = "F\nslice 1: WAVELENGTH: no coefs_a0 element";
+    auto w = s.Open();
+    QTRY_COMPARE(s.Messages.Errors.size(), std::size_t(1));
+    QVERIFY(s.Messages.Errors[0].find("did not load as it was stored") != std::string::npos);
+    QVERIFY(s.Messages.Informations.empty());
+}
+
 void TestFrmMain::deviceIdentity_data() {
     QTest::addColumn<QString>("module");
     QTest::addColumn<QString>("serial");
@@ -303,6 +327,29 @@ void TestFrmMain::closeOrder() {
     QCOMPARE(s.Quellan.CallCount("UnInitDevice"), std::size_t(1));
     const auto after = s.Log.Lines();
     QCOMPARE(std::count(after.begin(), after.end(), "Destroy TSpectrometer"), 1);
+}
+
+// Settings that cannot be written: said at start, and at close one message
+// naming every file, while the window is still whole.
+void TestFrmMain::unwritableSettingsAreNamedAtStartAndAtClose() {
+    Session s;
+    // Names taken by folders: no save can replace them.
+    for (const char *name : {"pixel_mode.Ini", "para.ini"}) fs::create_directories(s.G.AppDataPath / name);
+    const std::string told = "The settings cannot be saved: \"" + (s.G.AppDataPath / "pixel_mode.Ini").string() +
+                             "\", \"" + (s.G.AppDataPath / "para.ini").string() +
+                             "\" cannot be written. Settings changed in this session are lost when the program "
+                             "closes.";
+    auto w = s.Open();
+    w->show();
+    QTRY_VERIFY(std::count(s.Messages.Errors.begin(), s.Messages.Errors.end(), told) == 1);
+
+    s.Messages.Errors.clear();
+    bool whole = false;
+    s.Messages.OnError = [&] { whole = w->DMInvisual() != nullptr && s.G.Spectrometer != nullptr; };
+    w->close();
+    QCOMPARE(s.Messages.Errors, std::vector<std::string>{told});
+    QVERIFY(whole);
+    QVERIFY(fs::is_directory(s.G.AppDataPath / "para.ini"));
 }
 
 void TestFrmMain::grabStateFromStoredPixelMode_data() {
@@ -691,9 +738,9 @@ void TestFrmMain::menuCaptionsAndStates() {
     Session s;
     auto w = s.Open();
     const TDMInvisual &dm = *w->DMInvisual();
-    QCOMPARE(dm.Item("MainMenuViewCursor")->text(), QStringLiteral("Cusor On"));
-    QCOMPARE(dm.Item("MainMenuViewToolbarComment")->text(), QStringLiteral("Commentting Tools"));
-    QCOMPARE(dm.Item("MainMenuSetupRefDrk")->text(), QStringLiteral("Reference&&Dark File Setup"));
+    QCOMPARE(WithoutMnemonic(dm.Item("MainMenuViewCursor")->text()), QStringLiteral("Cusor On"));
+    QCOMPARE(WithoutMnemonic(dm.Item("MainMenuViewToolbarComment")->text()), QStringLiteral("Commentting Tools"));
+    QCOMPARE(WithoutMnemonic(dm.Item("MainMenuSetupRefDrk")->text()), QStringLiteral("Reference&&Dark File Setup"));
     QVERIFY(!dm.Item("MainMenuFileSaveMainChartAspdf")->isVisible());
     QVERIFY(!dm.Item("MainMenuFileImport")->isVisible());
     QVERIFY(!dm.Item("MainMenuHelpSpectrometer")->isVisible());
@@ -707,10 +754,8 @@ void TestFrmMain::menuCaptionsAndStates() {
           "MainMenuSetupPixelMonitor", "MainMenuToolETC", "MainMenuToolAIC", "MainMenuViewWavCal", "MainMenuViewETC",
           "MainMenuViewAIC"})
         QVERIFY2(dm.Item(working)->isEnabled(), working);
-    for (const char *later : {"VoidMenuFileLoad"}) {
-        QVERIFY2(!dm.Item(later)->isEnabled(), later);
-        QVERIFY2(dm.Item(later)->toolTip().startsWith("Not available yet"), later);
-    }
+    // The load-only menu's load waits for the no-device state to bind it.
+    QVERIFY(!dm.Item("VoidMenuFileLoad")->isEnabled());
     for (const char *working : {"TBtnHelp", "TBtnLoad", "TBtnSave", "TBtnSaveAsTxt", "TBtnSaveAsCsv", "TBtnPrint",
                                 "TBtnComment", "TBtnChartSetting", "TBtnGrabTimeLine"})
         QVERIFY2(Button(*w, working)->isEnabled(), working);
@@ -761,21 +806,31 @@ void TestFrmMain::accessibleNames() {
         }
 }
 
-// Every command of the device state is wired: the one item still marked for
-// a later version is the debug dump on the toolbar the window never shows.
+void TestFrmMain::onlyTheDebugDumpWaitsForALaterVersion_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("device") << 1;
+    QTest::newRow("no device") << 0;
+}
+
+// Every command is wired: the one item marked for a later version, in
+// either state and either menu, is the debug dump on the toolbar the window
+// never shows.
 void TestFrmMain::onlyTheDebugDumpWaitsForALaterVersion() {
+    QFETCH(int, count);
     Session s;
+    s.Quellan.DeviceCount = count;
     auto w = s.Open();
     const QString note = QString::fromUtf8(text::NotAvailableYet.data(), qsizetype(text::NotAvailableYet.size()));
     QList<QAction *> items = w->findChildren<QAction *>();
     items += w->DMInvisual()->MainMenuDevice().findChildren<QAction *>();
+    items += w->DMInvisual()->MainMenuVoid().findChildren<QAction *>();
     QStringList waiting;
     for (const QAction *item : items)
         if (item->toolTip().contains(note)) waiting << item->objectName();
     QCOMPARE(waiting, QStringList{QStringLiteral("TBtnOpenSPCFile")});
     QVERIFY(!w->findChild<QToolBar *>(QStringLiteral("ToolBarDebug"))->isVisibleTo(w.get()));
     // The wavelength tab's coefficient viewer.
-    QVERIFY(w->findChild<QToolButton *>(QStringLiteral("ToolBarCoeffSet"))->isEnabled());
+    if (count) QVERIFY(w->findChild<QToolButton *>(QStringLiteral("ToolBarCoeffSet"))->isEnabled());
 }
 
 // The toolbar pictures and the logo are drawings that need Qt's SVG support
@@ -868,6 +923,25 @@ void TestFrmMain::folderFailureSaysWhy() {
     const std::string folder = (s.Folder.Work / "gone" / "AppData").string();
     QCOMPARE(s.Messages.Errors, std::vector<std::string>{"Cannot Create App Para Directory \"" + folder +
                                                          "\": No such file or directory."});
+}
+
+// Saves killed half-way left their temporary files; the next start removes
+// them and nothing else.
+void TestFrmMain::startRemovesWhatKilledSavesLeft() {
+    Session s(false);
+    const fs::path work = s.Folder.Work;
+    fs::create_directories(work / "AppData" / "LYN-3648_0001");
+    fs::create_directories(work / "Data");
+    const fs::path stale[] = {
+        work / "AppData" / "para.ini.tmp0a1b2c3d", work / "AppData" / "pixel_mode.Ini.tmpdeadbeef",
+        work / "AppData" / "LYN-3648_0001" / "CalibrationPara.xml.tmp00000001", work / "Data" / "spec.kvd.tmp7f3e9a10"};
+    const fs::path kept[] = {work / "Data" / "spec.kvd", work / "Data" / "notes.tmp", work / "Data" / "spec.kvd.tmp123",
+                             work / "AppData" / "readme.txt"};
+    for (const fs::path &f : stale) WriteFile(f, "half");
+    for (const fs::path &f : kept) WriteFile(f, "kept");
+    QCOMPARE(RunProgram(s.G, s.Ctx, [](TFrmMain &w) { w.close(); }), 0);
+    for (const fs::path &f : stale) QVERIFY2(!fs::exists(f), f.c_str());
+    for (const fs::path &f : kept) QVERIFY2(fs::exists(f), f.c_str());
 }
 
 void TestFrmMain::deviceInUseIsSaid_data() {

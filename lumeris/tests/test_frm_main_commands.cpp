@@ -14,6 +14,7 @@
 #include "frm_comment.h"
 #include "frm_main_session.h"
 #include "frm_view_data.h"
+#include "key_routes.h"
 #include "kvd_fixture.h"
 #include "spectrometer.h"
 
@@ -63,6 +64,8 @@ struct ShownWindow {
         Window->show();
         // What the window posted to itself while it was made.
         QCoreApplication::sendPostedEvents(Window.get());
+        // As after a grab: the spectrum saves then ask for their file.
+        if (S.G.Spectrometer) S.G.Spectrometer->SeriesHeld[0] = true;
     }
     TAboutBox Box;
     std::unique_ptr<TFrmMain> Window;
@@ -79,7 +82,7 @@ QStringList VisibleToolbars(const TFrmMain &W) {
 // Checks an action's caption and states against a table row.
 void CheckStates(const QAction *Item, const QString &Caption, int Flags) {
     QVERIFY(Item);
-    QCOMPARE(Item->text(), Caption);
+    QCOMPARE(WithoutMnemonic(Item->text()), Caption);
     QCOMPARE(Item->isVisible(), !(Flags & Hidden));
     // Qt takes a hidden action for a disabled one.
     QCOMPARE(Item->isEnabled(), !(Flags & (Hidden | Disabled | Later)));
@@ -229,6 +232,7 @@ void TestFrmMainCommands::deviceMenu_data() {
     row("MainMenuSetupRefDrk", "Reference&&Dark File Setup", 0, "dialog:FormRefDarkSetup");
     row("MainMenuSetupPixelMonitor", "Pixel Monitoring Mode", 0, "dialog:FormPixelMonitor");
     row("MainMenuSetupCIE", "CIE Parameters", 0, "dialog:FrmCIESetting");
+    row("MainMenuSetupGPIO", "GPIO", 0, "dialog:GPIOForm");
     row("MainMenuHelp", "Help", Submenu);
     row("MainMenuHelpDoc", "Online Help", 0, "document");
     row("MainMenuHelpSpectrometer", "Spectrometer Info", Hidden);

@@ -3,14 +3,19 @@
 // own, so the single-instance lock is the one it takes itself.
 #include "app_globals.h"
 #include "frm_main.h"
+#include "key_routes.h"
 #include "sim_session.h"
 #include "spectrometer.h"
+
+#include "kv_text_files.h"
 
 #include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
+#include <cstring>
 #include <memory>
 
 using namespace lumeris;
@@ -25,7 +30,7 @@ QString PaneText(const TFrmMain &W, const char *Name) { return W.findChild<QLabe
 
 QString MenuTitles(const TFrmMain &W) {
     QStringList titles;
-    for (const QAction *a : W.menuBar()->actions()) titles << a->text();
+    for (const QAction *a : W.menuBar()->actions()) titles << WithoutMnemonic(a->text());
     return titles.join(',');
 }
 
@@ -58,6 +63,7 @@ class TestFrmMainSim : public QObject {
     void oneDevice();
     void secondProcessFindsNoDevice();
     void refusesToRunWithoutGlib();
+    void signalsCloseAsTheUserDoes();
 
   private:
     PrivateRuntimeFolder Runtime_;
@@ -123,6 +129,36 @@ void TestFrmMainSim::refusesToRunWithoutGlib() {
     QCOMPARE(code, 1);
     QVERIFY(line.isEmpty());
     QVERIFY2(errors.contains("GLib event loop"), qPrintable(errors));
+}
+
+// A logout's SIGHUP or SIGTERM, or a terminal's SIGINT, while grabbing: the
+// grab stops, the settings changed since the start are written, and the
+// program ends with exit code 0.
+void TestFrmMainSim::signalsCloseAsTheUserDoes() {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const QString name = QString::fromLatin1(sigabbrev_np(signal));
+        QTemporaryDir folder;
+        QProcess probe;
+        probe.setWorkingDirectory(folder.path());
+        probe.start(QStringLiteral(LUMERIS_SIGNAL_PROBE), {});
+        QString out;
+        for (int waited = 0; !out.contains(QStringLiteral("grabbing")) && waited < 60; ++waited) {
+            if (probe.waitForReadyRead(1000)) out += QString::fromLocal8Bit(probe.readAllStandardOutput());
+            if (probe.state() == QProcess::NotRunning) break;
+        }
+        QVERIFY2(out.contains(QStringLiteral("grabbing")),
+                 qPrintable(name + ": " + out + QString::fromLocal8Bit(probe.readAllStandardError())));
+        QCOMPARE(::kill(static_cast<pid_t>(probe.processId()), signal), 0);
+        QVERIFY2(probe.waitForFinished(60000), qPrintable(name));
+        const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+        QVERIFY2(probe.exitStatus() == QProcess::NormalExit, qPrintable(name + ": " + errors));
+        QVERIFY2(probe.exitCode() == 0, qPrintable(name + ": " + errors));
+        const fs::path para = fs::path(folder.path().toStdString()) / "AppData" / "para.ini";
+        QVERIFY2(fs::exists(para), qPrintable(name));
+        const std::string text = kv::ReadFileBytes(para);
+        QVERIFY2(text.find("avgNum=7\r\n") != std::string::npos,
+                 qPrintable(name + ": " + QString::fromStdString(text)));
+    }
 }
 
 QTEST_MAIN(TestFrmMainSim)

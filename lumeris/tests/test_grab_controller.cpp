@@ -45,9 +45,13 @@ class GrabTest : public SpectrometerTest {
 
     std::optional<std::string> Deliver(std::vector<double> Values, std::int32_t Exposure = 100,
                                        std::int32_t Trigger = 0) {
+        return DeliverTo(Grab, std::move(Values), Exposure, Trigger);
+    }
+    static std::optional<std::string> DeliverTo(GrabController &To, std::vector<double> Values,
+                                                std::int32_t Exposure = 100, std::int32_t Trigger = 0) {
         Frame f(std::move(Values));
         TSpectrometerFrameProperty prop{1, Exposure, 0, Trigger, 0, 0, 0};
-        return Grab.OnDeviceFrame(0, static_cast<std::int32_t>(f.Raw.size()), &prop, f.Records, 31);
+        return To.OnDeviceFrame(0, static_cast<std::int32_t>(f.Raw.size()), &prop, f.Records, 31);
     }
 
     AppGlobals G;
@@ -103,7 +107,7 @@ TEST_F(GrabTest, RefusedDarkLeavesTheCalibratedDataAsDarkSubtracted) {
 TEST_F(GrabTest, MeasurementRequestsGetTheMeanOfTheirRange) {
     TMeasureRequest etc, aic, lin;
     int processed = 0;
-    Grab.Requesters = {&etc, &aic, &lin, [&] { ++processed; }, {}};
+    Grab.Requesters = {&etc, &aic, &lin, [&] { ++processed; }, {}, {}};
     etc = {1, 3, 1, {}, 0, 0}; // reversed: taken as 1..3
     aic.MeasureRequested = 1;
     aic.MeasureBuffer.assign(4, -1);
@@ -281,13 +285,16 @@ TEST_F(GrabTest, ADeviceFaultEndsTheRunningGrabAndKeepsTheSeries) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        Grab.GrabContinue();
-        Deliver({5, 6, 7, 8});
-        Grab.GrabContinue();
+        // Each case with a device of its own: a lost one refuses every grab.
+        G.GrabMode = TGrabMode::Single;
+        GrabController grab{G, Quellan, View, Clock};
+        grab.GrabContinue();
+        DeliverTo(grab, {5, 6, 7, 8});
+        grab.GrabContinue();
         G.PixelModeSetting.Mode = c.Mode == TGrabMode::PixelModeTime ? 4 : 0;
-        c.Start(Grab);
+        c.Start(grab);
         const auto stops = Quellan.CallCount("StopFrameGrab");
-        Grab.EndGrabOnDeviceFault();
+        grab.EndGrabOnDeviceFault();
         EXPECT_EQ(Quellan.CallCount("StopFrameGrab"), stops + 1);
         EXPECT_EQ(G.GrabMode, c.Mode);
         EXPECT_EQ(G.GrabSubMode, TGrabSubMode::Normal);
@@ -295,6 +302,67 @@ TEST_F(GrabTest, ADeviceFaultEndsTheRunningGrabAndKeepsTheSeries) {
         EXPECT_EQ(View.Buttons.PixelModeImage, ImagePixelModeStart);
         EXPECT_THAT(G.Spectrometer->Series[0].Raw, ElementsAre(5, 6, 7, 8));
     }
+}
+
+// After the fault no grab starts: each command says the device must be
+// reconnected, and neither the chart nor the series lose what they show.
+TEST_F(GrabTest, AfterADeviceFaultEveryGrabIsRefusedAndTheChartKept) {
+    Grab.GrabContinue();
+    Deliver({5, 6, 7, 8});
+    Grab.EndGrabOnDeviceFault();
+    EXPECT_TRUE(View.Buttons.DeviceLost);
+    EXPECT_EQ(View.Buttons.ContinueImage, ImageGrabStart);
+    const int cleared = View.Cleared;
+    const auto calls = Quellan.Calls.size();
+    G.PixelModeSetting.Mode = 4;
+    const std::pair<const char *, std::function<void()>> commands[] = {
+        {"once", [&] { Grab.GrabOnce(); }},
+        {"overlay", [&] { Grab.GrabOverLay(); }},
+        {"continuous", [&] { Grab.GrabContinue(); }},
+        {"reference", [&] { Grab.GrabRef(); }},
+        {"dark", [&] { Grab.GrabDrk(); }},
+        {"timed pixel mode", [&] { Grab.GrabPixelModeTime(); }},
+        {"a tool's measurement", [&] { Grab.StartMeasureGrab(TGrabSubMode::Calibration); }},
+        {"start", [&] { Grab.StartGrab(); }},
+    };
+    for (const auto &[name, command] : commands) {
+        SCOPED_TRACE(name);
+        try {
+            command();
+            ADD_FAILURE() << "no refusal";
+        } catch (const DeviceLostError &e) {
+            EXPECT_EQ(e.what(), std::string(DeviceLostText));
+        }
+        EXPECT_EQ(View.Cleared, cleared);
+        EXPECT_EQ(Quellan.Calls.size(), calls);
+        EXPECT_EQ(View.Buttons.ContinueImage, ImageGrabStart);
+        EXPECT_EQ(View.Buttons.PixelModeImage, ImagePixelModeStart);
+    }
+    EXPECT_THAT(G.Spectrometer->Series[0].Raw, ElementsAre(5, 6, 7, 8));
+}
+
+// The tools waiting for a frame and the time line hear of the fault; the
+// chart, cleared for the frame that does not come, shows the series again.
+TEST_F(GrabTest, ADeviceFaultEndsTheWaitOfEveryTool) {
+    TMeasureRequest etc, aic, lin, idle;
+    etc.MeasureRequested = aic.MeasureRequested = lin.MeasureRequested = 1;
+    int processed = 0, timeLineEnded = 0;
+    Grab.Requesters = {&etc, &aic, &lin, [&] { ++processed; }, {}, [&] { ++timeLineEnded; }};
+    Grab.StartMeasureGrab(TGrabSubMode::Calibration);
+    const int refreshes = View.Refreshes;
+    Grab.EndGrabOnDeviceFault();
+    for (const TMeasureRequest *r : {&etc, &aic}) {
+        EXPECT_EQ(r->MeasureRequested, 0);
+        EXPECT_TRUE(r->DeviceLost);
+    }
+    EXPECT_TRUE(lin.DeviceLost);
+    EXPECT_EQ(processed, 1);
+    EXPECT_EQ(timeLineEnded, 1);
+    EXPECT_EQ(View.Refreshes, refreshes + 1);
+    // A tool with nothing open is not told.
+    Grab.Requesters.ETC = &idle;
+    Grab.EndGrabOnDeviceFault();
+    EXPECT_FALSE(idle.DeviceLost);
 }
 
 TEST_F(GrabTest, TimedPixelModeFourStopsItselfAfter256Redraws) {

@@ -67,6 +67,25 @@ TEST_F(LinearityTest, FifteenRowsGiveFifteenPointsAndTheTable) {
     EXPECT_TRUE(Messages.Errors.empty());
 }
 
+// The device lost while a step waits for its frame: the run ends with a
+// message, keeping the rows measured; a new start is refused the same way.
+TEST_F(LinearityTest, TheDeviceFaultEndsTheRunWithAMessage) {
+    List(1000);
+    T.StartClick(10, 20);
+    Timer.Fire();
+    Source.Deliver();
+    Timer.Fire(); // the second row's grab waits
+    Source.Grab.EndGrabOnDeviceFault();
+    EXPECT_FALSE(T.Running());
+    EXPECT_FALSE(Timer.Active);
+    EXPECT_EQ(T.Row(1).Output, "100");
+    EXPECT_THAT(Messages.Errors, ElementsAre(std::string(DeviceLostText)));
+    T.StartClick(10, 20);
+    Timer.Fire();
+    EXPECT_FALSE(T.Running());
+    EXPECT_THAT(Messages.Errors, ElementsAre(std::string(DeviceLostText), std::string(DeviceLostText)));
+}
+
 TEST_F(LinearityTest, TheTableLineOfOneThousandAndTwoThousandThreeHundredFortyFivePointSix) {
     List(1000);
     Source.Response = [](std::int32_t) { return 2345.6; };

@@ -1,6 +1,7 @@
 // What the graph and colour reports say, for the main window's measurement
 // and for a viewer's file.
 #include "report_texts.h"
+#include "spectrum_file.h"
 
 #include "app_records.h"
 #include "cie_page.h"
@@ -117,7 +118,7 @@ TEST_F(ReportTexts, ColourValuesForTheAbsoluteKind) {
                            "Dominant Wavelenglength and Excitation Purity: CW: 495nm, EP: 0.3",
                            "",
                            "Absolute Parameters: Wavelength Range(380 , 780)",
-                           "Absolute Irradiance : 12.5(mW/(cm^2*nm))",
+                           "Absolute Irradiance : 12.5(mW/cm^2)",
                            "Illuminance : 250(lx)",
                            "",
                            "Mono-Spectral Quantities: Wavelength Range (500,600)",
@@ -161,12 +162,41 @@ TEST_F(MainWindowReports, CarryTheMeasurementsSettings) {
     EXPECT_TRUE(g.CIELines.isEmpty());
 
     s->DarkSubX = 0.3127;
-    const TReportContent c = ColourReportContent(*s, std::nullopt, dkDarkSubtracted);
+    const TReportContent c = ColourReportContent(*s, *s, std::nullopt, dkDarkSubtracted);
     EXPECT_EQ(c.Kind, ReportKind::Colour);
     EXPECT_EQ(c.DisplayOption, "Dark Subtracted Data");
     EXPECT_TRUE(c.CIELines[0].contains("0.3127"));
     EXPECT_TRUE(c.Comments.empty());
-    EXPECT_TRUE(ColourReportContent(*s, std::nullopt, dkRaw).CIELines.isEmpty());
+    EXPECT_TRUE(ColourReportContent(*s, *s, std::nullopt, dkRaw).CIELines.isEmpty());
+}
+
+// Without a dark and without dark compensation the absolute irradiance
+// counts the sensor's offset as light: the colour report says so beside the
+// irradiance, the CIE page under it and a save in its comments.
+TEST_F(MainWindowReports, IrradianceWithTheSensorsOffsetIsSaidSo) {
+    auto s = Make();
+    s->AICCalPara.Valid = true;
+    struct Case {
+        bool AutoDark, DarkValid, Said;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+    for (const Case &c : cases) {
+        s->AutoDark = c.AutoDark;
+        s->DarkValid = c.DarkValid;
+        const QStringList report = ColourReportContent(*s, *s, std::nullopt, dkAbsIrradiance).CIELines;
+        const qsizetype at = report.indexOf(IrradianceOffsetNotice);
+        EXPECT_EQ(at >= 0, c.Said) << c.AutoDark << c.DarkValid;
+        if (at > 0) {
+            EXPECT_TRUE(report[at - 1].startsWith("Illuminance : ")) << report.join('\n').toStdString();
+        }
+        const auto page = BuildCIEPage(*s, dkAbsIrradiance, '.').MemoLines;
+        EXPECT_EQ(std::find(page.begin(), page.end(), IrradianceOffsetNotice) != page.end(), c.Said);
+        const auto comments = SavedComments(*s, std::vector<std::string>{"mine"});
+        EXPECT_EQ(comments->size(), c.Said ? 2u : 1u);
+        EXPECT_EQ(SavedComments(*s, std::nullopt).has_value(), c.Said);
+    }
+    // Other views carry no irradiance.
+    s->AutoDark = s->DarkValid = false;
+    EXPECT_EQ(ColourReportContent(*s, *s, std::nullopt, dkDarkSubtracted).CIELines.indexOf(IrradianceOffsetNotice), -1);
 }
 
 // A unit glued to "n/a" ("n/anm", "n/a(lx)") reads as a value: a value that
@@ -181,7 +211,7 @@ TEST_F(MainWindowReports, AValueNotAvailableStandsWithoutItsUnit) {
     s->Purity = 0.25;
     s->FWHM = 20;
 
-    const QStringList report = ColourReportContent(*s, std::nullopt, dkAbsIrradiance).CIELines;
+    const QStringList report = ColourReportContent(*s, *s, std::nullopt, dkAbsIrradiance).CIELines;
     for (const char *line :
          {"Dominant Wavelenglength and Excitation Purity: DW: n/a, EP: 0.25", "Absolute Irradiance : n/a",
           "Illuminance : n/a", "Peak : n/a ;FWHM : 20 nm;Center Wavelength : n/a ;Centroid Wavelength : n/a;"})
@@ -196,7 +226,7 @@ TEST_F(MainWindowReports, AValueNotAvailableStandsWithoutItsUnit) {
         EXPECT_NE(std::find(page.begin(), page.end(), line), page.end()) << line;
 
     s->Irradiance = 0.0123;
-    const std::string unit(kv::IrradianceUnitName(s->AICCalPara.UnitIndex));
+    const std::string unit(kv::IntegratedIrradianceUnitName(s->AICCalPara.UnitIndex));
     const auto withValue = BuildCIEPage(*s, dkAbsIrradiance, '.').MemoLines;
     EXPECT_NE(std::find(withValue.begin(), withValue.end(), "    Irradiance: 0.0123(" + unit + ")"), withValue.end());
 }

@@ -4,6 +4,7 @@
 #include "settings_files.h"
 
 #include "app_globals.h"
+#include "own_ini_file.h"
 #include "spectrometer_fixture.h"
 
 #include "kv_text_files.h"
@@ -763,6 +764,10 @@ TEST_F(SettingsFilesTest, ADamagedFileIsKeptAsideAndTheResetIsReported) {
         {"zeros after text", std::string("[COMMON]\r\nChartTitle=mine\r\n") + std::string(16, '\0'), true},
         {"binary", std::string("\x01\x9F\x02PK\x03\x04[COMMON]\x07"), true},
         {"text without sections", "hello world\r\nChartTitle=mine\r\n", true},
+        // "avgNum=34" cut to "avgNum=3" would read as a value.
+        {"cut inside a value", "[COMMON]\r\nChartTitle=mine\r\n[Dev]\r\navgNum=3", true},
+        {"far larger than the program writes",
+         "[COMMON]\r\nChartTitle=mine\r\n" + std::string(MaxOwnIniFileBytes, ';') + "\r\n", true},
         {"empty", "", false},
         {"blank lines", "\r\n  \r\n", false},
         {"a stray line", "stray words\r\n[COMMON]\r\nChartTitle=mine\r\n", false},

@@ -38,7 +38,7 @@ std::string TextAt(const SpcBytes &B, std::size_t At, std::size_t Size) {
 class SpcTest : public MeasurementTest {
   protected:
     SpcBytes Build(const TSpectrometer &S, const std::optional<std::vector<std::string>> &Comments) {
-        return BuildSpcFile(S, Comments, WrittenAt);
+        return BuildSpcFile(S, S, Comments, WrittenAt);
     }
     kv::test::TempFolder Folder;
 };
@@ -164,26 +164,28 @@ TEST_F(SpcTest, ParameterAndColourBlocks) {
 
 TEST_F(SpcTest, ColourValueThatDoesNotFitIsRefusedAndTheOldFileStays) {
     const auto s = MakeMeasurement(4);
-    const auto file = Folder / "kept.spc";
-    kv::WriteFileAtomically(file, "old");
     for (double bad : {1e9, -std::numeric_limits<double>::infinity()}) {
         s->Purity = bad;
         try {
-            SaveSPC(file, *s, TwoComments);
+            Build(*s, TwoComments);
             ADD_FAILURE() << "accepted a purity of " << bad;
         } catch (const SpcError &e) {
             EXPECT_NE(std::string(e.what()).find("Purity"), std::string::npos) << e.what();
         }
-        EXPECT_EQ(kv::ReadFileBytes(file), "old");
     }
     // A value that could not be computed is kept as not available.
     s->Purity = std::numeric_limits<double>::quiet_NaN();
-    SaveSPC(file, *s, TwoComments);
-    EXPECT_EQ(ReadSpcColourBlock(*ReadSpcFile(file).Log)->Purity, SpcNotAvailable);
+    EXPECT_EQ(ReadSpcColourBlock(*ReadSpc(Build(*s, TwoComments)).Log)->Purity, SpcNotAvailable);
     s->Purity = 1e9;
     s->CIEFlag = false; // no colour block, nothing to refuse
-    SaveSPC(file, *s, TwoComments);
-    EXPECT_EQ(ReadSpcFile(file).Header.fnpts, 4u);
+    EXPECT_EQ(ReadSpc(Build(*s, TwoComments)).Header.fnpts, 4u);
+
+    // An export that is refused leaves the file as it was.
+    const auto file = Folder / "kept.spc";
+    kv::WriteFileAtomically(file, "old");
+    s->Dark.pop_back();
+    EXPECT_THROW(SaveSPC(file, *s, TwoComments), std::out_of_range);
+    EXPECT_EQ(kv::ReadFileBytes(file), "old");
 }
 
 TEST_F(SpcTest, CommentLinesOfAnyLength) {
@@ -240,7 +242,8 @@ TEST_F(SpcTest, ReaderRefusesDamagedFiles) {
 TEST_F(SpcTest, DumpWritesEveryPartIntoTheChosenFolder) {
     const auto s = MakeMeasurement(2048);
     const auto file = Folder / "a.spc";
-    SaveSPC(file, *s, std::vector<std::string>{"first", "second"});
+    const SpcBytes written = Build(*s, std::vector<std::string>{"first", "second"});
+    kv::WriteFileAtomically(file, std::string_view(reinterpret_cast<const char *>(written.data()), written.size()));
     std::vector<std::string> notices;
     const auto out = Folder / "dump" / "inner";
     DumpSPC(file, out, [&](std::string_view Text) { notices.emplace_back(Text); });

@@ -15,10 +15,11 @@ TEST_F(SpectrometerTest, CreateReadsTheDeviceAndPushesTheDefaults) {
     EXPECT_EQ(s->DeviceDir, AppData / "LYN-2048E_13-0001" / "");
     EXPECT_TRUE(std::filesystem::is_directory(s->DeviceDir));
     EXPECT_THAT(Quellan.Calls,
-                ElementsAre("GetDeviceProperty", "GetDeviceCalibrationReport", "GetDeviceSpectrometerWavCalPara",
-                            "GetDeviceSpectrometerETCCalPara", "GetDeviceSpectrometerRRCCalPara",
-                            "GetDeviceSpectrometerAICCalPara", "SetDeviceWorkMode", "SetDeviceExposureTime",
-                            "SetDeviceSpectrometerETCStatus", "SetDeviceSpectrometerRRCStatus"));
+                ElementsAre("GetDeviceProperty", "GetDeviceCalibrationNotes", "GetDeviceCalibrationReport",
+                            "GetDeviceSpectrometerWavCalPara", "GetDeviceSpectrometerETCCalPara",
+                            "GetDeviceSpectrometerRRCCalPara", "GetDeviceSpectrometerAICCalPara", "SetDeviceWorkMode",
+                            "SetDeviceExposureTime", "SetDeviceSpectrometerETCStatus",
+                            "SetDeviceSpectrometerRRCStatus"));
     EXPECT_THAT(Quellan.ExposuresSent, ElementsAre(100)); // 10 x the minimum
     EXPECT_EQ(s->Exposure, 100);
     EXPECT_EQ(s->AverageCount, 1);
@@ -43,12 +44,11 @@ TEST_F(SpectrometerTest, CreateFailuresRaiseTheirMessages) {
     Quellan.PropertyResult = 1;
     std::filesystem::remove_all(AppData / "LYN-2048E_13-0001");
     std::ofstream(AppData / "LYN-2048E_13-0001") << "a file where the folder belongs";
-    try {
-        Make();
-        FAIL() << "created without a device folder";
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "Can not Create Device Directory!");
-    }
+    // A folder that cannot be made (a read-only AppData) leaves the device
+    // working without one.
+    const auto s = Make();
+    EXPECT_TRUE(s->DeviceDir.empty());
+    EXPECT_EQ(s->PixelCount, Quellan.Property.PixelCount);
 }
 
 TEST_F(SpectrometerTest, DeviceFolderNameIsSanitisedAndAbsentWithoutAppData) {
@@ -266,6 +266,17 @@ TEST_F(SpectrometerTest, WhatTheLibraryReportedOfTheCalibrationBecomesOneMessage
     EXPECT_NE(message.find("Calibration file: /w/AppData/LYN_1/CalibrationPara.xml\n"), std::string::npos) << message;
     EXPECT_NE(message.find("\nslice 1: WAVELENGTH: no coefs_a0 element\nThe ETC table in "), std::string::npos)
         << message;
+}
+
+// A load that went as stored but has something to say (which copy is in
+// use) is information, not a failure.
+TEST_F(SpectrometerTest, WhatTheLibraryToldOfASoundLoadIsANoteNotAFailure) {
+    EXPECT_EQ(Make()->CalibrationNote, "");
+    Quellan.CalibrationNotes = "The wavelength calibration in the device differs from the file F.";
+    auto s = Make();
+    EXPECT_EQ(s->CalibrationMessage, "");
+    EXPECT_EQ(s->CalibrationNote, "The calibration of spectrometer " + s->ModuleNo + " " + s->SerialNo +
+                                      ":\nThe wavelength calibration in the device differs from the file F.");
 }
 
 TEST_F(SpectrometerTest, DeviceCalibrationsAreReadAtCreation) {

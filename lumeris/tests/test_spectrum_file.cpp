@@ -2,6 +2,8 @@
 // file names and the chart's values as text.
 #include "measurement_fixture.h"
 #include "number_forms.h"
+#include "saved_csv.h"
+#include "spc_file.h"
 #include "spectrum_file.h"
 
 #include "kv_real_text.h"
@@ -31,7 +33,7 @@ class SpectrumFileTest : public MeasurementTest {
     SpectrumFileTest() { Env.set("LC_ALL", "C"); }
 
     std::string Build(const TSpectrometer &S, const kv::tKV_FT_Descriptor &Desc) {
-        return BuildSpectrumFile(S, TwoComments, Desc, WrittenAt);
+        return BuildSpectrumFile(S, S, TwoComments, Desc, WrittenAt);
     }
 
     kv::test::EnvGuard Env; // the date line in the C locale's form
@@ -150,7 +152,7 @@ TEST_F(SpectrumFileTest, ColourBlockCases) {
          [](TSpectrometer &S) {
              S.AICCalPara = {false, 2, {}};
          },
-         &kv::CsvFileDesc, "Irradiance,1.23E-02(W/(m^2*nm))"},
+         &kv::CsvFileDesc, "Irradiance,1.23E-02(W/m^2)"},
         {"light source 4", [](TSpectrometer &S) { S.TvRLightSource = 4; }, &kv::CsvFileDesc,
          " CCT of StandardLight Source,6500K"},
         {"light source 5000", [](TSpectrometer &S) { S.TvRLightSource = 5000; }, &kv::TxtFileDesc,
@@ -159,7 +161,7 @@ TEST_F(SpectrumFileTest, ColourBlockCases) {
          " CCT of StandardLight Source,Equal Energy"},
         {"illuminance 0.5", [](TSpectrometer &S) { S.Illuminance = 0.5; }, &kv::CsvFileDesc, "Illuminance,5.0E-01(lx)"},
         {"irradiance above 1", [](TSpectrometer &S) { S.Irradiance = 1234.5; }, &kv::CsvFileDesc,
-         "Irradiance,1234.5(mW/(cm^2*nm))"},
+         "Irradiance,1234.5(mW/cm^2)"},
     };
     for (const Case &c : cases) {
         TSpectrometer &t = *s;
@@ -177,9 +179,10 @@ TEST_F(SpectrumFileTest, ColourBlockCases) {
 
 TEST_F(SpectrumFileTest, CommentBlock) {
     const auto s = MakeMeasurement();
-    EXPECT_EQ(Lines(BuildSpectrumFile(*s, std::vector<std::string>{}, kv::SpectrumDataFileDesc, WrittenAt)).back(),
+    EXPECT_EQ(Lines(BuildSpectrumFile(*s, *s, std::vector<std::string>{}, kv::SpectrumDataFileDesc, WrittenAt)).back(),
               "User Comments");
-    EXPECT_EQ(Lines(BuildSpectrumFile(*s, std::nullopt, kv::SpectrumDataFileDesc, WrittenAt)).back(), "Comments Blank");
+    EXPECT_EQ(Lines(BuildSpectrumFile(*s, *s, std::nullopt, kv::SpectrumDataFileDesc, WrittenAt)).back(),
+              "Comments Blank");
 }
 
 TEST_F(SpectrumFileTest, FailedSaveLeavesTheOldFileIntact) {
@@ -203,6 +206,118 @@ TEST_F(SpectrumFileTest, ShortArrayIsRefused) {
     const auto s = MakeMeasurement();
     s->Dark.pop_back();
     EXPECT_THROW(Build(*s, kv::SpectrumDataFileDesc), std::out_of_range);
+}
+
+// Continuous grabbing computes the colour values of the view shown only;
+// every save computes them afresh from the arrays it writes.
+class SavedColourTest : public SpectrometerTest {
+  protected:
+    static constexpr double Offset = 100;
+
+    // A lamp of one wide line whose centre moves with Shift (nm).
+    static double Lamp(double Wavelength, double Shift) {
+        return 1000 * std::exp(-std::pow((Wavelength - 500 - Shift) / 40, 2)) + 50;
+    }
+
+    // One frame of the lamp, its colour computed for the view Kind only.
+    static void Frame(TSpectrometer &S, double Shift, std::int32_t Kind) {
+        for (std::size_t i = 0; i < S.Series[0].Calib.size(); ++i) {
+            const double lamp = Lamp(S.Wavelengths[i], Shift);
+            S.Series[0].Calib[i] = Offset + lamp;
+            S.Series[0].AbsIrrad[i] = lamp / 1000;
+        }
+        S.SeriesHeld[0] = true;
+        S.CalcDarkSubtracted(0);
+        S.CalcTransmittance(0);
+        S.CalcAbsorbance(0);
+        S.CalcCIE(Kind);
+    }
+
+    // Dark and reference taken; the dark-subtracted view, then %T/R, then
+    // absolute irradiance at a longer exposure.
+    std::unique_ptr<TSpectrometer> Grabbed() {
+        UseNanometrePixels(471);
+        auto s = Make();
+        s->AICCalPara.Valid = true;
+        s->AICCalPara.UnitIndex = 0;
+        s->CIEFlag = true;
+        s->TvRRangeStart = s->AbsRangeStart = 380;
+        s->TvRRangeEnd = s->AbsRangeEnd = 780;
+        s->QuasiRangeStart = 400;
+        s->QuasiRangeEnd = 700;
+        s->SetDarkData(std::vector<double>(471, Offset), false);
+        std::vector<double> ref(471);
+        for (std::size_t i = 0; i < ref.size(); ++i) ref[i] = Offset + 2 * Lamp(s->Wavelengths[i], 0);
+        s->SetRefData(ref, false);
+        Frame(*s, -60, dkDarkSubtracted);
+        Frame(*s, 30, dkTvR);
+        s->Exposure *= 3;
+        Frame(*s, 90, dkAbsIrradiance);
+        return s;
+    }
+
+    kv::test::TempFolder Folder;
+};
+
+TEST_F(SavedColourTest, EveryBlockOfASaveBelongsToTheSavedArrays) {
+    const auto s = Grabbed();
+    const auto file = Folder / "saved.csv";
+    SaveSpectrumFile(file, kv::CsvFileDesc, *s, std::nullopt);
+    const SavedCsv csv = SavedCsv::Read(file);
+
+    struct Block {
+        const char *Name, *Column, *Prefix1931, *Prefix1976;
+        double Start, End;
+        double Held; // the x the window last computed for this block
+    };
+    const Block blocks[] = {
+        {"dark-subtracted", "DarkSub_1", "DrkSub 1931x", "drkSub 1976u'", 0, 0, s->DarkSubX},
+        {"%T/R", "%T/R_1", "TvR 1931x", "TvR 1976u'", 380, 780, s->TvRX},
+        {"absolute irradiance", "AbsIrrad_1", "AbsInten 1931x", "AbsInten 1976u'", 380, 780, s->AbsIrradX},
+    };
+    double x = 0, y = 0, u = 0, v = 0;
+    for (const Block &b : blocks) {
+        Chromaticity(DarkSubName, ColumnOnGrid(*s, csv.Columns.at(b.Column), b.Start, b.End), 0, x, y, u, v);
+        EXPECT_DOUBLE_EQ(csv[b.Prefix1931], x) << b.Name;
+        EXPECT_DOUBLE_EQ(csv[b.Prefix1976], u) << b.Name;
+        if (std::string(b.Name) != "absolute irradiance") {
+            EXPECT_NE(b.Held, x) << b.Name << ": the window's values are not of an earlier frame";
+        }
+    }
+    const kv::TColorGrid abs = ColumnOnGrid(*s, csv.Columns.at("AbsIrrad_1"), 380, 780);
+    Chromaticity(AbsIrradName, abs, 0, x, y, u, v);
+    EXPECT_DOUBLE_EQ(csv["CCT"], LightColour(AbsIrradName, abs, 0, x, y).CCT);
+    double irradiance = 0;
+    for (std::size_t p = 20; p <= 420; ++p) irradiance += csv.Columns.at("AbsIrrad_1")[p];
+    EXPECT_EQ(csv.Values.at("Irradiance"), FormatIrradianceValue(std::round(irradiance * 100) / 100) + "(uW/cm^2)");
+
+    // In the SPC export too.
+    SaveSPC(Folder / "saved.spc", *s, std::nullopt);
+    const auto spc = ReadSpcFile(Folder / "saved.spc");
+    ASSERT_TRUE(spc.Log);
+    const auto block = ReadSpcColourBlock(*spc.Log);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->DrkSubX, std::lround(csv["DrkSub 1931x"] * 10000));
+    EXPECT_EQ(block->TvRx, std::lround(csv["TvR 1931x"] * 10000));
+}
+
+// Without a reference there is no %T/R colour, whatever an earlier frame
+// left; with colour computation off, a save still carries the values.
+TEST_F(SavedColourTest, ValuesNoArrayGivesAreNotAvailable) {
+    const auto s = Grabbed();
+    s->RefValid = false;
+    s->CIEFlag = false;
+    Frame(*s, 0, dkAbsIrradiance);
+    ASSERT_EQ(s->DarkSubX, 0);
+    const auto file = Folder / "saved.csv";
+    SaveSpectrumFile(file, kv::CsvFileDesc, *s, std::nullopt);
+    const SavedCsv csv = SavedCsv::Read(file);
+    for (const char *label : {"TvR 1931x", "TvR 1976L*", "Std Src 1931y"})
+        EXPECT_EQ(csv.Values.at(label), "NAN") << label;
+    double x = 0, y = 0, u = 0, v = 0;
+    Chromaticity(DarkSubName, ColumnOnGrid(*s, csv.Columns.at("DarkSub_1")), 0, x, y, u, v);
+    EXPECT_DOUBLE_EQ(csv["DrkSub 1931x"], x);
+    EXPECT_GT(x, 0);
 }
 
 TEST(SaveFileNames, ExtensionRules) {

@@ -473,6 +473,33 @@ TEST_F(TimeLineTest, AWriteErrorStopsTheSeriesAndKeepsTheFramesBeforeIt) {
     EXPECT_EQ(Messages.Shown.size(), 1u); // one message, not one per frame
 }
 
+// The device lost under a running series: it ends as a stopped one, its
+// frames kept and counted in the status; no second message beside the
+// window's, and a new series is refused with the reason.
+TEST_F(TimeLineTest, ADeviceFaultEndsTheSeriesAndSaysWhatWasKept) {
+    Timeline->FormShow();
+    Timeline->StartClicked();
+    for (int tick = 0; tick < 3; ++tick) {
+        if (tick > 0) Pacer.Fire();
+        Deliver(tick);
+    }
+    Grab.EndGrabOnDeviceFault();
+    EXPECT_EQ(Timeline->State(), TimeLineState::Idle);
+    EXPECT_EQ(View.Image, TimeLineStartImage::Start);
+    EXPECT_TRUE(View.SettingsEnabled);
+    EXPECT_FALSE(Pacer.Active);
+    ASSERT_TRUE(Owner.run_until([&] { return View.Status == DeviceLostStatus(3); }, 20s, "the status"));
+    EXPECT_EQ(View.Status, "Stopped: the spectrometer was lost. 3 frames written are kept.");
+    EXPECT_THAT(Files(Ctrl.SavePath), ElementsAre("Data_1.dat", "Data_2.dat", "Data_3.dat"));
+    EXPECT_TRUE(Messages.Shown.empty());
+
+    const auto grabs = Grabs();
+    Timeline->StartClicked();
+    EXPECT_EQ(Timeline->State(), TimeLineState::Idle);
+    EXPECT_EQ(Grabs(), grabs);
+    EXPECT_THAT(Messages.Shown, ElementsAre(std::string(DeviceLostText)));
+}
+
 TEST_F(TimeLineTest, ShowsEachTakenFrameOnTheMainChartOnlyWhenAsked) {
     Timeline->FormShow();
     Timeline->ShowDataFlagChanged(true);

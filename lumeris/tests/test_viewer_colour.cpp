@@ -331,10 +331,10 @@ TEST_F(SameSpectrum, ValuesTheColourLibraryCannotGiveAreNotAvailableNeverZero) {
 
     // In the text and data files: NAN; in the SPC file its marker.
     for (const kv::tKV_FT_Descriptor *d : {&kv::CsvFileDesc, &kv::TxtFileDesc}) {
-        const std::string text = BuildSpectrumFile(*Main_, std::nullopt, *d, {2026, 1, 2, 3, 4, 5});
+        const std::string text = BuildSpectrumFile(*Main_, *Main_, std::nullopt, *d, {2026, 1, 2, 3, 4, 5});
         EXPECT_NE(text.find("\r\nCCT,NAN\r\nCRIa,NAN\r\n"), std::string::npos) << d->Ext;
     }
-    const auto spc = ReadSpc(BuildSpcFile(*Main_, std::nullopt, {2026, 1, 2, 3, 4, 5}));
+    const auto spc = ReadSpc(BuildSpcFile(*Main_, *Main_, std::nullopt, {2026, 1, 2, 3, 4, 5}));
     ASSERT_TRUE(spc.Log);
     const auto block = ReadSpcColourBlock(*spc.Log);
     ASSERT_TRUE(block);
@@ -411,7 +411,7 @@ TEST_F(ViewerTexts, CIETabMemoForTheAbsoluteView) {
                                "    FWHM: 400.25;",
                                "    CenterWavelength: 580.125;",
                                "    CentroidWavelength: 640",
-                               "Total Irradiance = 1234.5(mW/(cm^2*nm))",
+                               "Total Irradiance = 1234.5(mW/cm^2)",
                                "Total Illuminance = 0.0123(lx)"};
     EXPECT_EQ(lines, expected);
 }

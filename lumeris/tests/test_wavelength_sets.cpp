@@ -294,6 +294,37 @@ TEST_F(WavelengthSetsTest, AnUnreadableFileIsReported) {
     EXPECT_THROW(TWavelengthSetFile{File()}, kv::IoError);
 }
 
+// A damaged file is neither read as "no sets" without a word nor lost at
+// the next save: it is kept beside, and the first reader says so.
+TEST_F(WavelengthSetsTest, ADamagedFileIsKeptAsideAndReported) {
+    const std::string cases[] = {
+        "garbage without a single section\r\n",
+        std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+        "[SettingCount]\r\nTotalCount=1\r\n[Calibration Setting_1]\r\nname=Ne\r\ncount=2\r\nw1=585.2\r\nw2=6",
+    };
+    const std::string file = File().string();
+    for (const std::string &damaged : cases) {
+        std::filesystem::remove(file + ".bad");
+        kv::test::write_bytes(File(), damaged);
+        try {
+            TWavelengthSetFile{File()};
+            ADD_FAILURE() << damaged << ": nothing reported";
+        } catch (const kv::IoError &e) {
+            EXPECT_EQ(std::string(e.what()), "The wavelength set file \"" + file +
+                                                 "\" is damaged: its sets are not offered. The damaged file is "
+                                                 "kept as \"" +
+                                                 file + ".bad\".");
+        }
+        EXPECT_EQ(kv::ReadFileBytes(file + ".bad"), damaged);
+        TWavelengthSetFile sets(File());
+        EXPECT_EQ(sets.Count(), 0);
+        sets.Add({"Ar", {811.531}});
+        sets.Save();
+        EXPECT_EQ(TWavelengthSetFile(File()).Count(), 1);
+        EXPECT_EQ(kv::ReadFileBytes(file + ".bad"), damaged);
+    }
+}
+
 TEST(LampTables, MercuryAndArgonLines) {
     const auto lamps = LampTables();
     ASSERT_EQ(lamps.size(), 2u);
@@ -304,6 +335,33 @@ TEST(LampTables, MercuryAndArgonLines) {
     ASSERT_EQ(lamps[1].Lines.size(), 17u);
     EXPECT_EQ(lamps[1].Lines.front(), 696.543);
     EXPECT_EQ(lamps[1].Lines.back(), 922.45);
+}
+
+// What an installation puts in place: the lamps' lines as the three fixed
+// sets, which a new user's first own set then follows as set 4.
+TEST_F(WavelengthSetsTest, AnInstallationWritesTheThreeLampSetsFirst) {
+    const std::filesystem::path folder = Dir / "AppData";
+    ASSERT_TRUE(InstallWavelengthSets(folder));
+    TWavelengthSetFile sets(folder / WavelengthSetsFileName);
+    ASSERT_EQ(sets.Count(), FixedWavelengthSets);
+    EXPECT_EQ(sets.Name(1, ""), "Mercury");
+    EXPECT_EQ(sets.Name(2, ""), "Argon");
+    EXPECT_EQ(sets.Name(3, ""), "Mercury-Argon");
+    const auto lines = [](std::span<const double> L) { return std::vector<double>(L.begin(), L.end()); };
+    EXPECT_EQ(sets.CalibrationLines(1).Wavelengths, lines(LampTables()[0].Lines));
+    EXPECT_EQ(sets.CalibrationLines(2).Wavelengths, lines(LampTables()[1].Lines));
+    std::vector<double> both = lines(LampTables()[0].Lines);
+    both.insert(both.end(), LampTables()[1].Lines.begin(), LampTables()[1].Lines.end());
+    EXPECT_EQ(sets.CalibrationLines(3).Wavelengths, both);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(sets.CalibrationLines(n).Problem, "") << n;
+    EXPECT_EQ(sets.Add({"Mine", {500}}), 4);
+}
+
+TEST_F(WavelengthSetsTest, AnInstallationKeepsTheUsersFile) {
+    AddSets(1);
+    const std::string before = Text();
+    EXPECT_FALSE(InstallWavelengthSets(Dir.path()));
+    EXPECT_EQ(Text(), before);
 }
 
 TEST(CountSubstring, CountsOverlappingMatches) {

@@ -162,6 +162,14 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceGPIOInOut(int32_t Dev, int32_t Outpu
  * report's whole length: 0 when everything loaded as stored; -1 bad Dev. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceCalibrationReport(int32_t Dev, char *Text,
                                                               int32_t Size);
+/* What the host should tell its user about the same load though nothing
+ * failed, as lines in the same form: for a model that keeps its
+ * calibration in the device, which copy is in use when the calibration
+ * file held another one, and that the file was brought in line with it
+ * (the former file kept as CalibrationPara.xml.bak). Same copying and
+ * result as KVLYN_GetDeviceCalibrationReport: 0 when there is nothing to
+ * tell. */
+KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceCalibrationNotes(int32_t Dev, char *Text, int32_t Size);
 
 /* *Coefs := the slice's eight reals A0..A3, B0..B3 (library-owned, valid
  * until KVLYN_UnInitDevice) and 1; *Coefs := NULL and -1 when the slice has
@@ -215,6 +223,12 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_SaveDeviceSpectrometerETCCalPara(int32_t Dev,
  * the file only. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SaveDeviceSpectrometerETCCalData(int32_t Dev, int32_t Slice,
                                                                     const TETCCalibData *Data);
+/* The parameters and their table together, in one write of the calibration
+ * file, so that an interrupted save never leaves one beside the other's
+ * predecessor. Either record refused refuses both. */
+KVLYN_API int32_t KVLYN_CALL KVLYN_SaveDeviceSpectrometerETCCalibration(int32_t Dev, int32_t Slice,
+                                                                        const TETCCalibPara *Para,
+                                                                        const TETCCalibData *Data);
 /* Stored, not applied. Coefs: length-prefixed, PixelCount long. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SaveDeviceSpectrometerRRCCalPara(int32_t Dev, int32_t Slice,
                                                                     const TRRCCalibPara *Para);

@@ -2,9 +2,6 @@
 
 #include "eeprom_model_calibration.h"
 
-#include "kv_wavcal.h"
-#include "sim_light.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -28,22 +25,9 @@ BlockImage ImageOf(const kv::TSpectrometerProperty &para) {
 
 BlockImage EepromModelImage() { return ImageOf(EepromModelCalibration()); }
 
-kv::TAICCalib HgArLampAic() {
-    const TWavCalibPara wavelengths = EepromModelCalibration().WavCalPara;
-    kv::TAICCalib aic;
-    aic.Valid = true;
-    aic.UnitIndex = 0;
-    for (std::int32_t i = 0; i < EepromModelPixels; ++i) {
-        const double nm = kv::WavPolynomial(wavelengths.A, i);
-        aic.Coefs.push_back(
-            std::round(1000 * kvsim::kHgArLampResponse * kvsim::sensorResponse(nm)));
-    }
-    return aic;
-}
-
 BlockImage EepromHgArLampImage() {
     kv::TSpectrometerProperty para = EepromModelCalibration();
-    para.AICCalPara = HgArLampAic();
+    para.AICCalPara = PhysicalAic(0);
     return ImageOf(para);
 }
 

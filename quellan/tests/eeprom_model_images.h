@@ -22,13 +22,8 @@ BlockImage EepromModelImage();
 BlockImage EepromBadCrcImage();
 // The AIC block written up to its middle page; the pages after it blank.
 BlockImage EepromHalfWrittenImage();
-// The "hg-ar-lamp" spectrometer: the AIC block of HgArLampAic().
+// The "hg-ar-lamp" spectrometer: the AIC block of PhysicalAic(0).
 BlockImage EepromHgArLampImage();
-// The absolute irradiance calibration that a standard lamp gives the
-// simulated sensor of "hg-ar-lamp": its response at each pixel's wavelength,
-// in whole counts per second per uW/(cm^2*nm), so that every value passes the
-// block's decimal form unchanged.
-kv::TAICCalib HgArLampAic();
 
 // Where the simulator keeps the images.
 struct EepromFixture {

@@ -175,7 +175,7 @@ TEST(CalibrationFile, RecordsThatFailTheirCheckAreNotWritten) {
     TETCCalibPara degree21 = SampleEtc();
     degree21.Degree = 21;
     TETCCalibPara notValid = SampleEtc();
-    notValid.Valid = 2;
+    notValid.Valid = 0;
     kv::TETCCalibTable falling = SampleTable();
     falling.ExposureTimes[2] = 5;
     kv::TETCCalibTable miscounted = SampleTable();
@@ -189,7 +189,7 @@ TEST(CalibrationFile, RecordsThatFailTheirCheckAreNotWritten) {
     const std::vector<std::pair<const char *, std::function<void()>>> writes{
         {"infinite A1", [&] { doc.WriteWavelength(1, Band(), infinite); }},
         {"degree 21", [&] { doc.WriteEtcParameters(1, Band(), degree21); }},
-        {"Valid 2", [&] { doc.WriteEtcParameters(1, Band(), notValid); }},
+        {"Valid 0", [&] { doc.WriteEtcParameters(1, Band(), notValid); }},
         {"falling table", [&] { doc.WriteEtcTable(1, Band(), falling); }},
         {"miscounted table", [&] { doc.WriteEtcTable(1, Band(), miscounted); }},
         {"short RRC", [&] { doc.WriteRrc(1, Band(), shortRrc, 4); }},
@@ -310,6 +310,28 @@ TEST(CalibrationFile, InvalidOrHostileFileIsRefused) {
         EXPECT_THROW(CalibrationDocument::Read(dir / "c.xml"), CalibrationFileError) << name;
     }
     EXPECT_THROW(CalibrationDocument::Read(dir / "missing.xml"), CalibrationFileError);
+
+    // Bytes that are no text are named so, not as an empty document.
+    const struct {
+        const char *What;
+        std::string Text;
+        std::string Message;
+    } messages[] = {
+        {"binary", std::string("\x00\x01\x7F\xFE\x02\x80 bytes", 12),
+         "the file is not a text (XML) file"},
+        {"a stray NUL in XML", good.substr(0, 40) + std::string(1, '\0') + good.substr(40),
+         "the file is not a text (XML) file"},
+        {"text that is not XML", "hello", "line 1: Start tag expected, '<' not found"},
+    };
+    for (const auto &m : messages) {
+        kv::WriteFileAtomically(dir / "c.xml", m.Text);
+        try {
+            CalibrationDocument::Read(dir / "c.xml");
+            ADD_FAILURE() << m.What << " was read";
+        } catch (const CalibrationFileError &e) {
+            EXPECT_EQ(std::string(e.what()), (dir / "c.xml").string() + ": " + m.Message) << m.What;
+        }
+    }
 }
 
 TEST(CalibrationFile, VersionAndSliceCount) {

@@ -138,7 +138,7 @@ TEST_F(CameraCalibration, RefusedRecordsChangeNothing) {
     TWavCalibPara NotFinite = SampleWavelength();
     NotFinite.B[3] = NaN;
     TETCCalibPara NotValid = SampleEtc();
-    NotValid.Valid = 2;
+    NotValid.Valid = 0;
     TETCCalibPara TooManyCoefs = SampleEtc();
     TooManyCoefs.Degree = 21;
     const kv::TETCCalibTable Falling{3, {100, 50, 400}, {10, 20, 40}};
@@ -154,7 +154,7 @@ TEST_F(CameraCalibration, RefusedRecordsChangeNothing) {
         {"slice 2", Cam.SaveWavCalPara(2, SampleWavelength())},
         {"slice 0", Cam.SaveETCCalData(0, SampleTable())},
         {"NaN wavelength", Cam.SaveWavCalPara(1, NotFinite)},
-        {"ETC Valid 2", Cam.SaveETCCalPara(1, NotValid)},
+        {"ETC Valid 0", Cam.SaveETCCalPara(1, NotValid)},
         {"ETC degree 21", Cam.SaveETCCalPara(1, TooManyCoefs)},
         {"falling table", Cam.SaveETCCalData(1, Falling)},
         {"AIC unit 3", Cam.SaveAICCalPara(1, BadUnit)},
@@ -164,6 +164,24 @@ TEST_F(CameraCalibration, RefusedRecordsChangeNothing) {
     for (const auto &Case : Cases) EXPECT_EQ(Case.Result, -1) << Case.What;
     EXPECT_EQ(FileText(FileModel), Before);
     ExpectApplied(Kept, Loaded());
+}
+
+TEST_F(CameraCalibration, EveryNonZeroValidMarksTheEtcParametersValid) {
+    ASSERT_EQ(Open({FileModel}), 1);
+    const struct {
+        std::uint8_t Valid;
+        double Slope;
+    } Cases[] = {{2, 31}, {0xFF, 32}};
+    for (const auto &Case : Cases) {
+        TETCCalibPara Para = SampleEtc();
+        Para.Valid = Case.Valid;
+        Para.Slope = Case.Slope;
+        EXPECT_EQ(Manager.Camera(1)->SaveETCCalPara(1, Para), 1) << int{Case.Valid};
+        EXPECT_EQ(Loaded().ETCCalPara.Valid, 1);
+        EXPECT_EQ(Loaded().ETCCalPara.Slope, Case.Slope);
+        Restart();
+        EXPECT_EQ(Loaded().ETCCalPara.Slope, Case.Slope) << "kept in the file";
+    }
 }
 
 TEST_F(CameraCalibration, WithoutItsFileNothingIsSaved) {
@@ -222,27 +240,46 @@ TEST_F(CameraCalibration, EepromModelTakesItsTableFromTheFile) {
 
 // The device was calibrated again elsewhere (here: its blocks are put back
 // as they were before the save): its calibration loads whole, without the
-// file's ETC table, which belongs to the file's ETC parameters, and the
-// report says which was loaded and why.
+// file's ETC table, which belongs to the file's ETC parameters. Nothing
+// failed, so the report stays empty; the notes say which copy is in use and
+// why, and the file is brought in line (the former one kept as .bak), so the
+// next start loads the same calibration and has nothing to say.
 TEST_F(CameraCalibration, EepromModelNeverMixesTheDevicesCalibrationWithTheFiles) {
     SeedModelImage(1);
     ASSERT_EQ(Open({EepromModel}), 1);
     ASSERT_EQ(SaveAll(HostCalibration()), AllSaved);
+    const std::string Former = FileText(EepromModel);
     SeedModelImage(1);
     Restart();
     const kv::TSpectrometerProperty Device = EepromModelCalibration();
-    ExpectSame(Device.WavCalPara, Loaded().WavCalPara);
-    ExpectSame(Device.ETCCalPara, Loaded().ETCCalPara);
-    EXPECT_EQ(Loaded().ETCCalData.Count, 0) << "the file's table is another calibration's";
-    EXPECT_EQ(Loaded().AICCalPara.Coefs, Device.AICCalPara.Coefs);
+    const auto expectDevices = [&] {
+        ExpectSame(Device.WavCalPara, Loaded().WavCalPara);
+        ExpectSame(Device.ETCCalPara, Loaded().ETCCalPara);
+        EXPECT_EQ(Loaded().ETCCalData.Count, 0) << "the file's table is another calibration's";
+        EXPECT_EQ(Loaded().AICCalPara.Coefs, Device.AICCalPara.Coefs);
+    };
+    expectDevices();
 
-    const std::string Report = Manager.Camera(1)->CalibrationReport();
-    EXPECT_TRUE(Report.starts_with(File(EepromModel).string() + "\n")) << Report;
-    for (const char *What :
-         {"The wavelength calibration in the device differs",
-          "The ETC calibration in the device differs", "The AIC calibration in the device differs",
-          "the device's is loaded", "The ETC table in "})
-        EXPECT_NE(Report.find(What), std::string::npos) << What << "\n" << Report;
+    EXPECT_EQ(Manager.Camera(1)->CalibrationReport(), "");
+    const std::string Notes = Manager.Camera(1)->CalibrationNotes();
+    fs::path Backup = File(EepromModel);
+    Backup += ".bak";
+    for (const std::string &What :
+         {std::string(
+              "The wavelength, ETC, RRC and AIC calibrations in the device differ from the file ") +
+              File(EepromModel).string(),
+          std::string(
+              "The device's are in use, as this model keeps its calibration in the device."),
+          "the former file is kept as " + Backup.string(), std::string("Its ETC table")})
+        EXPECT_NE(Notes.find(What), std::string::npos) << What << "\n" << Notes;
+    EXPECT_EQ(kv::ReadFileBytes(Backup), Former);
+    EXPECT_NE(FileText(EepromModel), Former);
+
+    Restart();
+    expectDevices();
+    EXPECT_EQ(Manager.Camera(1)->CalibrationReport(), "");
+    EXPECT_EQ(Manager.Camera(1)->CalibrationNotes(), "") << "the file agrees now";
+    EXPECT_EQ(kv::ReadFileBytes(Backup), Former);
 }
 
 TEST_F(CameraCalibration, AFileThatCannotBeReadIsReportedWithItsName) {

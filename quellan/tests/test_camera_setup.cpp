@@ -109,18 +109,18 @@ TEST(CameraSetup, DeviceFolderNamedAfterModuleAndSerial) {
     EXPECT_TRUE(MakeCamera("LYN-2048E", "13-0001", {}, Link).DeviceDir().empty());
 }
 
-TEST(CameraSetup, FolderThatCannotBeMadeAbortsTheSetUp) {
+// A read-only AppData (or a file in the way) costs the camera its folder and
+// its calibration file, not the camera itself; the report says so.
+TEST(CameraSetup, FolderThatCannotBeMadeLeavesTheCameraWithoutOne) {
     WorkFolder Work;
     FakeFramegate Link;
     const std::filesystem::path AppData = Work.path() / "AppData";
     std::filesystem::create_directory(AppData);
     std::ofstream(AppData / "LYN-2048E_13-0001") << "a file where the folder should be";
-    try {
-        MakeCamera("LYN-2048E", "13-0001", AppData, Link);
-        FAIL() << "no error";
-    } catch (const std::runtime_error &Error) {
-        EXPECT_STREQ(Error.what(), "Device Directory Creation Error");
-    }
+    TCamera Camera = MakeCamera("LYN-2048E", "13-0001", AppData, Link);
+    EXPECT_TRUE(Camera.DeviceDir().empty());
+    EXPECT_TRUE(Camera.CalibFile().empty());
+    EXPECT_EQ(Camera.PixelCount(), 3648);
 }
 
 } // namespace

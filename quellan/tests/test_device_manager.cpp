@@ -125,17 +125,16 @@ TEST_F(ManagerInit, AppDataThatCannotBeMadeFailsBeforeTouchingTheEngine) {
     EXPECT_EQ(Manager.InitDevice(0), 1);
 }
 
-TEST_F(ManagerInit, DeviceFolderThatCannotBeMadeUndoesTheStart) {
+// A read-only AppData (here a file in the folder's way) costs the device
+// its folder, not the start.
+TEST_F(ManagerInit, DeviceFolderThatCannotBeMadeLeavesTheDeviceWithoutOne) {
     std::filesystem::create_directory(Work.path() / "AppData");
     std::ofstream(Work.path() / "AppData" / "LYN-1024_S2") << "a file in the way";
-    EXPECT_EQ(Open({Spectrometer, {"LYN-1024", "S2"}}), -1);
-    EXPECT_EQ(Manager.State(), TManagerState::Closed);
-    EXPECT_EQ(Manager.Count(), 0);
-    EXPECT_TRUE(Link.Called("UnInitDevice()"));
-    EXPECT_FALSE(Link.Called("StartCameraEngine(0)"));
-
-    std::filesystem::remove(Work.path() / "AppData" / "LYN-1024_S2");
-    EXPECT_EQ(Manager.InitDevice(0), 2);
+    EXPECT_EQ(Open({Spectrometer, {"LYN-1024", "S2"}}), 2);
+    EXPECT_EQ(Manager.Count(), 2);
+    EXPECT_TRUE(Manager.Camera(2)->DeviceDir().empty());
+    EXPECT_FALSE(Manager.Camera(1)->DeviceDir().empty());
+    EXPECT_TRUE(Link.Called("StartCameraEngine(0)"));
 }
 
 TEST_F(ManagerInit, AllDevicesSwitchEvenWhenOneFails) {

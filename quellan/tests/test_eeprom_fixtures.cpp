@@ -34,6 +34,30 @@ TEST(EepromFixtures, AreWhatTheBlockBuildersMake) {
     }
 }
 
+// A scenario's absolute irradiance calibration is the response its sensor
+// really has, so what a new user sees is of the order a real lamp gives:
+// each coefficient, in counts per ms per uW/(cm^2 nm), is kHgArLampResponse
+// times the sensor's response at the pixel's wavelength.
+TEST(EepromFixtures, EveryAbsoluteCalibrationIsTheSensorsResponse) {
+    const TWavCalibPara W = test::EepromModelCalibration().WavCalPara;
+    for (const test::EepromFixture &Fixture : test::EepromFixtures) {
+        const std::string Bytes = kv::ReadFileBytes(FixtureDir / Fixture.File);
+        test::MemoryEeprom Eeprom;
+        Eeprom.Put(test::EepromImageAddress, BlockImage(Bytes.begin(), Bytes.end()));
+        std::vector<std::string> Problems;
+        const kv::TAICCalib Aic = LoadAicBlock(Eeprom, test::EepromModelPixels, Problems);
+        if (!Aic.Valid) continue;
+        const double PerUnit = Aic.UnitIndex == 1 ? 1000 : 1; // mW or uW
+        for (int Pixel = 0; Pixel < test::EepromModelPixels; Pixel += 97) {
+            const double Nm = W.A[0] + Pixel * (W.A[1] + Pixel * (W.A[2] + Pixel * W.A[3]));
+            const double CountsPerMsPerUw =
+                Aic.Coefs[static_cast<std::size_t>(Pixel)] / 1000 / PerUnit;
+            EXPECT_NEAR(CountsPerMsPerUw, kvsim::kHgArLampResponse * kvsim::sensorResponse(Nm), 0.5)
+                << Fixture.File << " pixel " << Pixel;
+        }
+    }
+}
+
 // Hosts turn wavelengths into pixels with the B polynomial: it must undo
 // the A polynomial across the sensor (a cubic cannot follow the bent axis
 // exactly; it stays within a few pixels).
@@ -94,7 +118,7 @@ TEST(EepromFixtures, HgArLampCarriesTheResponseOfItsSensor) {
     EXPECT_TRUE(Problems.empty());
     ASSERT_TRUE(Aic.Valid);
     EXPECT_EQ(Aic.UnitIndex, 0);
-    EXPECT_EQ(Aic.Coefs, test::HgArLampAic().Coefs);
+    EXPECT_EQ(Aic.Coefs, test::PhysicalAic(0).Coefs);
 }
 
 } // namespace

@@ -40,6 +40,7 @@ const std::pair<const char *, const void *> Declared[] = {
     EXPORT(KVLYN_SetDeviceGPIOConfig),
     EXPORT(KVLYN_SetDeviceGPIOInOut),
     EXPORT(KVLYN_GetDeviceCalibrationReport),
+    EXPORT(KVLYN_GetDeviceCalibrationNotes),
     EXPORT(KVLYN_GetDeviceSpectrometerWavCalPara),
     EXPORT(KVLYN_GetDeviceSpectrometerETCCalPara),
     EXPORT(KVLYN_GetDeviceSpectrometerRRCCalPara),
@@ -55,6 +56,7 @@ const std::pair<const char *, const void *> Declared[] = {
     EXPORT(KVLYN_SaveDeviceSpectrometerWavCalPara),
     EXPORT(KVLYN_SaveDeviceSpectrometerETCCalPara),
     EXPORT(KVLYN_SaveDeviceSpectrometerETCCalData),
+    EXPORT(KVLYN_SaveDeviceSpectrometerETCCalibration),
     EXPORT(KVLYN_SaveDeviceSpectrometerRRCCalPara),
     EXPORT(KVLYN_SaveDeviceSpectrometerAICCalPara),
     EXPORT(KVLYN_GetDeviceSpectrometerFrameData),
@@ -89,7 +91,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string &Library) {
     return Names;
 }
 
-TEST(Exports, ExactlyTheFortySevenFunctions) {
+TEST(Exports, ExactlyTheFortyEightFunctions) {
     std::set<std::string> Expected;
     for (const auto &[Name, Address] : Declared) {
         // The host's call lands in the library itself.
@@ -98,7 +100,7 @@ TEST(Exports, ExactlyTheFortySevenFunctions) {
             << Name << " lies in " << LoadedFileOf(Address);
         Expected.insert(Name);
     }
-    ASSERT_EQ(Expected.size(), 47u);
+    ASSERT_EQ(Expected.size(), 48u);
     EXPECT_EQ(DefinedDynamicSymbols(QUELLAN_LIBRARY), Expected);
 }
 

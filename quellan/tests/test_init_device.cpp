@@ -141,15 +141,18 @@ TEST_F(InitDevice, NoDeviceStillOpens) {
     EXPECT_EQ(KVLYN_InitDevice(0), 1);
 }
 
-TEST_F(InitDevice, FolderProblemsAreResultsAndCanBeRetried) {
+TEST_F(InitDevice, AppDataProblemsAreResultsAndCanBeRetried) {
     Load("default");
     std::ofstream(Work.path() / "AppData") << "a file in the way";
     EXPECT_EQ(KVLYN_InitDevice(0), -1);
     std::filesystem::remove(Work.path() / "AppData");
 
     std::filesystem::create_directory(Work.path() / "AppData");
+    // Without its folder the device still works; its calibration report
+    // says that calibrations cannot be stored.
     std::ofstream(DeviceFolder("LYN-3648_24030017")) << "a file in the way";
-    EXPECT_EQ(KVLYN_InitDevice(0), -1);
+    EXPECT_EQ(KVLYN_InitDevice(0), 1);
+    EXPECT_EQ(KVLYN_UnInitDevice(), 1);
     std::filesystem::remove(DeviceFolder("LYN-3648_24030017"));
 
     EXPECT_EQ(KVLYN_InitDevice(0), 1) << "nothing was left half open";

@@ -4,7 +4,13 @@
 // their blocks in the simulated camera's EEPROM.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +42,43 @@ kv::TSpectrometerProperty HostCalibration() {
     para.RRCCalPara = {true, std::vector<double>(Pixels, 1.25)};
     para.AICCalPara = {true, 2, std::vector<double>(Pixels, 0.004)};
     return para;
+}
+
+// Counts the files renamed into place in a folder (each atomic write of a
+// file is one) since it was made.
+class Replacements {
+  public:
+    explicit Replacements(const fs::path &Folder) : Fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (Fd_ < 0 || inotify_add_watch(Fd_, Folder.c_str(), IN_MOVED_TO) < 0)
+            throw std::runtime_error("inotify on " + Folder.string() + ": " + std::strerror(errno));
+    }
+    ~Replacements() { ::close(Fd_); }
+    Replacements(const Replacements &) = delete;
+    Replacements &operator=(const Replacements &) = delete;
+
+    // How often Name was replaced; the events read are forgotten.
+    int Of(const std::string &Name) {
+        int Count = 0;
+        alignas(inotify_event) char Buffer[4096];
+        for (ssize_t Got; (Got = ::read(Fd_, Buffer, sizeof Buffer)) > 0;) {
+            for (ssize_t At = 0; At < Got;) {
+                const auto *Event = reinterpret_cast<const inotify_event *>(Buffer + At);
+                if (Event->len > 0 && Name == Event->name) ++Count;
+                At += static_cast<ssize_t>(sizeof(inotify_event) + Event->len);
+            }
+        }
+        return Count;
+    }
+
+  private:
+    int Fd_;
+};
+
+std::int32_t SaveEtc(const TETCCalibPara &Para, const kv::TETCCalibTable &Table) {
+    const auto Outputs = kv::LpArray<double>::copy_of(Table.Outputs);
+    const auto Times = kv::LpArray<std::int32_t>::copy_of(Table.ExposureTimes);
+    const TETCCalibData Data{Table.Count, Outputs.data(), Times.data()};
+    return KVLYN_SaveDeviceSpectrometerETCCalibration(1, 1, &Para, &Data);
 }
 
 std::string ReadBytes(const fs::path &File) {
@@ -147,6 +190,67 @@ TEST_F(SimCalibration, SaveAndRestartReturnTheSameCalibration) {
                   Property.CalibVersionRelease,
               111);
     EXPECT_EQ(Camera(0)->commandsReceived(EepromWrite), 0u) << "a model without EEPROM calibration";
+}
+
+// The ETC parameters and their table go into the file in one write: a
+// program stopped during the save leaves the old pair or the new one, never
+// new parameters beside an older table. Either record refused refuses both.
+TEST_F(SimCalibration, EtcParametersAndTheirTableAreReplacedTogether) {
+    Load("default");
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    const fs::path DeviceDir = Work.path() / "AppData" / "LYN-3648_24030017";
+    const std::string Name = "CalibrationPara.xml";
+    ASSERT_TRUE(fs::exists(DeviceDir / Name));
+    Replacements Written(DeviceDir);
+
+    const TETCCalibPara Para = SampleEtc();
+    ASSERT_EQ(SaveEtc(Para, {3, {100.5, 200, 400}, {10, 20, 40}}), 1);
+    EXPECT_EQ(Written.Of(Name), 1);
+    const std::string Saved = ReadBytes(DeviceDir / Name);
+    EXPECT_NE(Saved.find(">100.5,10<"), std::string::npos) << Saved;
+    TETCCalibPara Reported{};
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerETCCalPara(1, 1, &Reported), 1);
+    ExpectSame(Para, Reported);
+
+    TETCCalibPara Other = Para;
+    Other.Slope = 99;
+    const kv::TETCCalibTable Refused{3, {400, 200, 100}, {10, 20, 40}}; // outputs do not rise
+    EXPECT_EQ(SaveEtc(Other, Refused), -1);
+    Other.Valid = 0;
+    EXPECT_EQ(SaveEtc(Other, {2, {1, 2}, {10, 20}}), -1);
+    EXPECT_EQ(Written.Of(Name), 0);
+    EXPECT_EQ(ReadBytes(DeviceDir / Name), Saved);
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerETCCalPara(1, 1, &Reported), 1);
+    ExpectSame(Para, Reported);
+
+    Restart();
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerETCCalPara(1, 1, &Reported), 1);
+    ExpectSame(Para, Reported);
+}
+
+// A read-only AppData without the device's folder (here a file in its way):
+// the spectrometer works, its calibration report says that calibrations
+// cannot be stored, and a save is refused.
+TEST_F(SimCalibration, ADeviceFolderThatCannotBeMadeCostsOnlyTheCalibrationFile) {
+    Load("default");
+    const fs::path Folder = Work.path() / "AppData" / "LYN-3648_24030017";
+    fs::create_directories(Folder.parent_path());
+    std::ofstream(Folder) << "a file where the folder belongs";
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    TDeviceProperty Property{};
+    ASSERT_EQ(KVLYN_GetDeviceProperty(1, &Property), 1);
+    EXPECT_EQ(Property.PixelCount, 3648);
+    char Report[512] = {};
+    ASSERT_GT(KVLYN_GetDeviceCalibrationReport(1, Report, sizeof Report), 0);
+    EXPECT_EQ(
+        std::string(Report).rfind("(no calibration file)\nThe device folder " + Folder.string() +
+                                      " cannot be created (a file of that name is in the way): "
+                                      "calibrations cannot be stored\n",
+                                  0),
+        0u)
+        << Report;
+    EXPECT_EQ(SaveEtc(SampleEtc(), SampleTable()), -1);
+    EXPECT_TRUE(fs::is_regular_file(Folder));
 }
 
 TEST_F(SimCalibration, EepromModelLoadsItsBlocksAtFirstStart) {

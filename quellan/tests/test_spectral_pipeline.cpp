@@ -217,10 +217,10 @@ TEST_F(SpectrometerTest, EtcParametersAndStatus) {
     EXPECT_EQ(Spectrometer.SetETCCalPara(Infinite), -1);
     EXPECT_EQ(Spectrometer.Calibration().ETCCalPara.Slope, 2);
 
-    // Only Valid 1 counts; anything else clears the calibration.
-    TETCCalibPara Two = Polynomial(1, {1});
-    Two.Valid = 2;
-    EXPECT_EQ(Spectrometer.SetETCCalPara(Two), -1);
+    // Valid 0 clears the calibration.
+    TETCCalibPara NotValid = Polynomial(1, {1});
+    NotValid.Valid = 0;
+    EXPECT_EQ(Spectrometer.SetETCCalPara(NotValid), -1);
     EXPECT_EQ(Spectrometer.Calibration().ETCCalPara.Valid, 0);
     EXPECT_TRUE(Spectrometer.ETCStatus()) << "the host's switch stays";
     const std::vector<double> Raw{10, 10, 10, 10};

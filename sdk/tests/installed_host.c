@@ -1,4 +1,5 @@
-/* A host of the installed SDK, written in C and built with pkg-config alone:
+/* A host of the installed SDK, written in C (that also compiles as C++) and
+ * built with pkg-config alone:
  *
  *   cc installed_host.c $(pkg-config --cflags --libs quellan)
  *

@@ -110,6 +110,10 @@ struct LightSetup {
   WavelengthAxis axis;
   SensorModel sensor;
   bool noise = true;
+  // A shutter in the light path wired to GPIO line 1..4 (0: none), as on a
+  // bench: closed while that line is an output driven high, when the sensor
+  // sees the dark scene; opened again, the scene in front of it.
+  int shutterLine = 0;
 };
 
 class KVSIM_API CameraModel final : public DeviceModel {
@@ -174,8 +178,10 @@ class KVSIM_API CameraModel final : public DeviceModel {
   // Noise comes from a generator with this seed; off, every value is exact.
   void setNoiseSeed(std::uint64_t seed);
   void setNoise(bool on);
-  // Axis, sensor, scene and noise together; nothing changes when one is refused.
+  // Axis, sensor, scene, noise and shutter together; nothing changes when one is refused.
   void setLight(LightSetup light);
+  // Whether the shutter (LightSetup::shutterLine) is closed now.
+  bool shutterClosed() const;
   // The external trigger input, fired at bus time `at`; in trigger mode each
   // trigger exposes a burst of frames.
   void trigger(Clock::time_point at);

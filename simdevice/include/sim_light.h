@@ -90,6 +90,8 @@ KVSIM_API Scene standardLamp(double kelvin, double at560nm, double countsPerMsPe
 inline constexpr double kStandardLampKelvin = 2856;
 inline constexpr double kStandardLampAt560nm = 5;     // µW/(cm²·nm)
 inline constexpr double kStandardLampResponse = 150;  // counts per ms per µW/(cm²·nm) at the response's peak
+// The GPIO line that closes the shutter in front of the lamp scenarios' lamps.
+inline constexpr int kLampShutterLine = 1;
 
 // The response of the "hg-ar-lamp" spectrometer, which its absolute
 // irradiance calibration holds: counts per ms per µW/(cm²·nm) at the

@@ -84,6 +84,7 @@ void CameraModel::onEp1Out(DevicePort& port, std::span<const std::uint8_t> data)
   sim::CameraState& state = impl_->state;
   state.frames.advance(state.settings, now);
   sim::Reply reply = sim::dispatchEp1(state, port, data);
+  state.frames.light().followGpio(state.settings.gpioConfig, state.settings.gpioOutput, now);
   state.frames.settle(state.settings, state.softTriggers, now);
   if (!data.empty() && changesKeptState(data[0]))
     impl_->stateChanged = true;
@@ -282,7 +283,14 @@ void CameraModel::setLight(LightSetup light) {
   model.setSensor(light.sensor);
   model.setScene(std::move(light.scene));
   model.setNoise(light.noise);
+  model.setShutterLine(light.shutterLine);
+  model.followGpio(impl_->state.settings.gpioConfig, impl_->state.settings.gpioOutput, Clock::time_point::min());
   impl_->state.frames.light() = std::move(model);
+}
+
+bool CameraModel::shutterClosed() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->state.frames.light().shutterClosed();
 }
 
 void CameraModel::trigger(Clock::time_point at) {

@@ -168,7 +168,8 @@ void scaleToPeak(std::vector<double>& rates, double peak) {
 LightModel::LightModel(int cameraType)
     : pixels_(kPixels[static_cast<std::size_t>(std::clamp(cameraType, 0, 6))]),
       largestValue_((1 << frameShape(cameraType, 16).valueBits) - 1),
-      scene_(warmLamp(2856, 0.45 * largestValue_)),
+      lamp_(warmLamp(2856, 0.45 * largestValue_)),
+      scene_(lamp_),
       axis_(defaultWavelengthAxis(pixels_)),
       sensor_(defaultSensor(largestValue_)),
       rates_(sceneRates(scene_, axis_)) {}
@@ -221,13 +222,39 @@ std::vector<double> LightModel::sceneRates(const Scene& scene, const WavelengthA
 }
 
 void LightModel::setScene(Scene scene) {
-  rates_ = sceneRates(scene, axis_);
-  scene_ = std::move(scene);
+  std::vector<double> rates = sceneRates(scene, axis_);
+  lamp_ = std::move(scene);
   earlier_.clear();
   prepared_ = false;
+  if (shutterClosed_) return;
+  rates_ = std::move(rates);
+  scene_ = lamp_;
 }
 
 void LightModel::changeScene(Scene scene, Clock::time_point at) {
+  if (shutterClosed_)
+    sceneRates(scene, axis_);  // refused as it would be in view
+  else
+    show(scene, at);
+  lamp_ = std::move(scene);
+}
+
+void LightModel::setShutterLine(int line) {
+  require(line >= 0 && line <= 4, "shutter: the GPIO line must be 1..4, or 0 for none");
+  shutterLine_ = line;
+}
+
+void LightModel::followGpio(std::uint8_t config, std::uint8_t output, Clock::time_point at) {
+  if (shutterLine_ == 0) return;
+  // A cleared direction bit makes the line an output.
+  const unsigned bit = 1u << (shutterLine_ - 1);
+  const bool closed = !(config & bit) && (output & bit);
+  if (closed == shutterClosed_) return;
+  shutterClosed_ = closed;
+  show(closed ? darkScene() : lamp_, at);
+}
+
+void LightModel::show(Scene scene, Clock::time_point at) {
   std::vector<double> rates = sceneRates(scene, axis_);
   if (!earlier_.empty()) at = std::max(at, earlier_.back().until);
   earlier_.push_back({at, std::move(scene_), std::move(rates_)});
@@ -271,6 +298,7 @@ void LightModel::setAxis(const WavelengthAxis& axis) {
   for (int p = 1; p < pixels_; ++p)
     require(axis.wavelength(p) > axis.wavelength(p - 1),
             "wavelength axis: must rise from pixel to pixel (not at pixel " + std::to_string(p) + ")");
+  sceneRates(lamp_, axis);
   std::vector<std::vector<double>> earlierRates;
   for (const EarlierScene& e : earlier_) earlierRates.push_back(sceneRates(e.scene, axis));
   rates_ = sceneRates(scene_, axis);

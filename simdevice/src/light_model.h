@@ -37,6 +37,13 @@ class LightModel {
   void setSensor(const SensorModel& sensor);
   void setNoiseSeed(std::uint64_t seed);
   void setNoise(bool on);
+  // The GPIO line (1..4, 0: none) that drives a shutter in the light path.
+  void setShutterLine(int line);
+  // The GPIO directions and outputs in force from bus time `at` on: the
+  // shutter closes while its line is an output driven high (the sensor then
+  // sees the dark scene) and opens otherwise, on the scene set meanwhile.
+  void followGpio(std::uint8_t config, std::uint8_t output, Clock::time_point at);
+  bool shutterClosed() const { return shutterClosed_; }
 
   const WavelengthAxis& axis() const { return axis_; }
   const SensorModel& sensor() const { return sensor_; }
@@ -59,9 +66,15 @@ class LightModel {
   std::optional<std::vector<double>> earlierRates(Clock::time_point start, Clock::time_point end) const;
   class Noise;
 
+  // The scene that reaches the sensor from `at` on.
+  void show(Scene scene, Clock::time_point at);
+
   int pixels_;
   int largestValue_;
-  Scene scene_;
+  Scene lamp_;   // in front of the shutter
+  Scene scene_;  // on the sensor: lamp_, or dark behind the closed shutter
+  int shutterLine_ = 0;
+  bool shutterClosed_ = false;
   WavelengthAxis axis_;
   SensorModel sensor_;
   std::vector<double> rates_;

@@ -127,6 +127,7 @@ Devices mercuryArgonLampModel() {
   light.scene = mercuryArgonLamp(20000);
   light.axis = {{341.27, 0.1403, -6.9E-6, -1.2E-10}};
   light.sensor = {1500, 12, 1.5, 0};
+  light.shutterLine = kLampShutterLine;
   devices.front().light = std::move(light);
   return devices;
 }
@@ -151,14 +152,15 @@ Devices knownLight() {
 // known (sim_light.h: 2856 K, 5 µW/(cm²·nm) at 560 nm), seen through a known
 // response on the default axis, with the sensor's noise: what an absolute
 // irradiance calibration needs besides the wavelength and linearity
-// calibrations that a host gives the device, and a dark field (a host that
-// covers the lamp sets the dark scene).
+// calibrations that a host gives the device, and a dark field (the shutter
+// on GPIO line 1 covers the lamp).
 Devices standardLampModel() {
   ScenarioDevice device = camera(1, "LYN-3648", "LAMP-2856");
   LightSetup light;
   light.scene = standardLamp(kStandardLampKelvin, kStandardLampAt560nm, kStandardLampResponse);
   light.axis = defaultWavelengthAxis(3648);
   light.sensor = {1500, 12, 1.5, 0};
+  light.shutterLine = kLampShutterLine;
   device.light = std::move(light);
   return numbered({device});
 }
@@ -245,12 +247,14 @@ constexpr Scenario kScenarios[] = {
       "counts per ms at the brightest line); its pixels look where its EEPROM wavelength "
       "calibration says, so the lines appear at their published wavelengths, and its EEPROM AIC block "
       "holds the response a standard lamp gives it (4000 counts per ms per uW/(cm^2 nm) times the sensor "
-      "response), so the lines show a few uW/(cm^2 nm) and the lamp some tens of lux"},
+      "response), so the lines show a few uW/(cm^2 nm) and the lamp some tens of lux; a shutter in front "
+      "of the lamp closes while GPIO line 1 is an output driven high"},
      mercuryArgonLampModel},
     {{"standard-lamp",
       "one spectrometer, type-1 camera \"LYN-3648\" with serial \"LAMP-2856\", in front of a standard lamp: a "
       "2856 K Planckian radiator of 5 uW/(cm^2 nm) at 560 nm, seen through a response of 150 counts per ms per "
-      "uW/(cm^2 nm) times the sensor response (1 at 600 nm), on the default axis of 340 to 1030 nm, with noise"},
+      "uW/(cm^2 nm) times the sensor response (1 at 600 nm), on the default axis of 340 to 1030 nm, with noise; "
+      "a shutter in front of the lamp closes while GPIO line 1 is an output driven high"},
      standardLampModel},
     {{"unplug",
       "the spectrometer of \"default\", unplugged 3 s after a host first asks it for frames: every transfer "

@@ -214,6 +214,75 @@ TEST(LightModel, ASceneChangedAtATimeLightsOnlyTheExposuresAfterIt) {
   EXPECT_EQ(rig.camera.lastBatch().at(0).pixels[0], 1300);
 }
 
+// A camera with a shutter on GPIO line 2 in front of a flat light of 400
+// counts per ms (1 ms exposures, one every 1 ms, dark level 100).
+CameraRig& shuttered(CameraRig& rig) {
+  kvsim::LightSetup light;
+  light.scene = kvsim::spectrumScene([](double) { return 400.0; });
+  light.axis = rig.camera.wavelengthAxis();
+  light.sensor = {100, 0, 1, 0};
+  light.noise = false;
+  light.shutterLine = 2;
+  rig.camera.setLight(std::move(light));
+  rig.send({0x31, 0x02, 0x00, 10});
+  return rig;
+}
+
+// The first pixel of the next frame exposed from now on.
+std::uint16_t nextFrame(CameraRig& rig) {
+  rig.send({0x50, 0x01, 0x00});
+  rig.wait(milliseconds(1));
+  rig.ready();
+  rig.request(1);
+  return rig.camera.lastBatch().at(0).pixels.at(0);
+}
+
+TEST(LightModel, TheShutterClosesWhileItsLineIsAnOutputDrivenHigh) {
+  struct Case {
+    std::uint8_t directions, outputs;
+    bool closed;
+  };
+  const Case cases[] = {
+      {0xFF, 0x00, false},  // power-on: every line an input
+      {0xFF, 0x02, false},  // driven high, but an input
+      {0xFD, 0x00, false},  // an output, low
+      {0xFD, 0x02, true},   // an output, high
+      {0xF0, 0x0F, true},   // every line an output, every one high
+      {0xF0, 0x0D, false},  // every line high but the shutter's
+      {0xFE, 0x01, false},  // another line
+  };
+  for (const Case& c : cases) {
+    CameraRig rig(2);
+    shuttered(rig);
+    rig.send({0x40, 0x02, 0x03, c.directions});
+    rig.send({0x40, 0x02, 0x01, c.outputs});
+    EXPECT_EQ(rig.camera.shutterClosed(), c.closed) << int(c.directions) << " " << int(c.outputs);
+    EXPECT_EQ(nextFrame(rig), c.closed ? 100 : 500) << int(c.directions) << " " << int(c.outputs);
+    EXPECT_TRUE(rig.camera.violations().empty());
+  }
+}
+
+TEST(LightModel, BehindTheShutterTheSceneChangesUnseenAndShowsWhenItOpens) {
+  CameraRig rig(2);
+  shuttered(rig);
+  rig.send({0x40, 0x02, 0x03, 0xFD});
+  rig.send({0x40, 0x02, 0x01, 0x02});
+  EXPECT_EQ(nextFrame(rig), 100);
+  // Another lamp in front of the closed shutter.
+  rig.camera.setScene(kvsim::spectrumScene([](double) { return 1200.0; }));
+  EXPECT_EQ(nextFrame(rig), 100);
+  // A frame exposed while the shutter opens sees the light for its share.
+  rig.send({0x50, 0x01, 0x00});
+  rig.wait(std::chrono::microseconds(500));
+  rig.send({0x40, 0x02, 0x01, 0x00});
+  rig.wait(std::chrono::microseconds(500));
+  rig.ready();
+  rig.request(1);
+  EXPECT_EQ(rig.camera.lastBatch().at(0).pixels.at(0), 700);
+  EXPECT_FALSE(rig.camera.shutterClosed());
+  EXPECT_EQ(nextFrame(rig), 1300);
+}
+
 TEST(LightModel, BadSettingsAreRefusedAndChangeNothing) {
   CameraRig rig(1);
   const kvsim::WavelengthAxis before = rig.camera.wavelengthAxis();

@@ -171,6 +171,22 @@ TEST(Scenarios, KnownLightShowsTheValuesItsDescriptionGives) {
   }
 }
 
+TEST(Scenarios, TheLampScenariosHaveAShutterOnGpioLineOne) {
+  for (const char* name : {"standard-lamp", "hg-ar-lamp"}) {
+    const auto devices = devicesOf(name);
+    ASSERT_EQ(devices.size(), 1u) << name;
+    ASSERT_TRUE(devices[0].light) << name;
+    EXPECT_EQ(devices[0].light->shutterLine, 1) << name;
+    kvsim::CameraModel camera(devices[0].camera);
+    camera.setLight(*devices[0].light);
+    kvsim::test::ClockPort port;
+    camera.onEp1Out(port, kvsim::test::Bytes{0x40, 0x02, 0x03, 0xFE});
+    EXPECT_FALSE(camera.shutterClosed()) << name;
+    camera.onEp1Out(port, kvsim::test::Bytes{0x40, 0x02, 0x01, 0x01});
+    EXPECT_TRUE(camera.shutterClosed()) << name;
+  }
+}
+
 TEST(Scenarios, StandardLampShowsItsIrradianceThroughItsResponse) {
   const auto devices = devicesOf("standard-lamp");
   ASSERT_EQ(devices.size(), 1u);

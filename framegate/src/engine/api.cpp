@@ -74,7 +74,8 @@ void copyIdentityField(const std::array<char, 14>& field, char* buffer) {
 // to 0xFFFF, the whole page inside it; 1..32 bytes.
 bool eepromRangeOk(std::int32_t dev, std::int32_t address, std::int32_t count) {
   const std::int32_t lowest = engine().devices().slot(dev).eepromFlag ? 0x4000 : 0x3100;
-  return address >= lowest && count >= 1 && count <= 32 && address + count <= 0x10000;
+  // Compared without a sum, which could overflow near INT32_MAX.
+  return count >= 1 && count <= 32 && address >= lowest && address <= 0x10000 - count;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::size_t kIdentityHeader = 3;
 constexpr std::size_t kIdentityField = 14;
+constexpr std::int32_t kFrameTimeUnitUs = 10;
 
 std::uint8_t high(unsigned value) { return static_cast<std::uint8_t>(value >> 8); }
 std::uint8_t low(unsigned value) { return static_cast<std::uint8_t>(value); }
@@ -58,7 +59,13 @@ Command exposureTime(std::int32_t exposureUs, int exposureStepUs) {
   return be16(Opcode::ExposureTime, exposureUs / exposureStepUs);
 }
 
-Command frameTime(std::int32_t frameTimeUs) { return be16(Opcode::FrameTime, frameTimeUs / 10); }
+std::int32_t exposureSentUs(std::int32_t exposureUs, int exposureStepUs) {
+  return exposureUs / exposureStepUs * exposureStepUs;
+}
+
+Command frameTime(std::int32_t frameTimeUs) { return be16(Opcode::FrameTime, frameTimeUs / kFrameTimeUnitUs); }
+
+std::int32_t frameTimeSentUs(std::int32_t frameTimeUs) { return frameTimeUs / kFrameTimeUnitUs * kFrameTimeUnitUs; }
 
 Command bitMode(std::uint8_t bits) { return Command(Opcode::BitMode, {bits}); }
 

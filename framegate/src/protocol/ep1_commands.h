@@ -53,7 +53,10 @@ std::optional<Identity> decodeIdentity(std::span<const std::uint8_t> reply);
 
 // Setting commands, queued for the grab thread. Times are in microseconds and
 // go out as a 16-bit count of the camera's units, truncated toward zero.
-Command exposureTime(std::int32_t exposureUs, int exposureStepUs);       // 0x31
+Command exposureTime(std::int32_t exposureUs, int exposureStepUs);  // 0x31
+// The time in microseconds that those commands tell the camera: whole units.
+std::int32_t exposureSentUs(std::int32_t exposureUs, int exposureStepUs);
+std::int32_t frameTimeSentUs(std::int32_t frameTimeUs);
 Command frameTime(std::int32_t frameTimeUs);                             // 0x3A, tens of us
 Command bitMode(std::uint8_t bits);                                      // 0x38
 Command gains(std::uint8_t red, std::uint8_t green, std::uint8_t blue);  // 0x39

@@ -24,4 +24,19 @@ TCommandQueue::TCommandQueue() : TElement(kCommands) {
   for (QueuedCommand& command : CommandObject) ElementAvailablePut(&command);
 }
 
+void TCommandQueue::CommandSent(QueuedCommand* record) {
+  ElementAvailablePut(record);
+  // Taking the lock once makes the wake-up miss no setter between its check and its wait.
+  { std::lock_guard guard(roomLock_); }
+  roomFreed_.notify_all();
+}
+
+void TCommandQueue::close() {
+  {
+    std::lock_guard guard(roomLock_);
+    closed_ = true;
+  }
+  roomFreed_.notify_all();
+}
+
 }  // namespace framegate

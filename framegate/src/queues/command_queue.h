@@ -3,7 +3,10 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <span>
 
 #include "element_pool.h"
@@ -36,8 +39,28 @@ class TCommandQueue : public TElement<QueuedCommand> {
 
   TCommandQueue();
 
+  // Host: ElementsUsedPut, waiting up to `timeout` for the grab thread to free
+  // room; false, changing nothing, when none came in time or the queue closed.
+  template <class Fill>
+  bool ElementsUsedPutWithin(std::size_t n, std::chrono::milliseconds timeout, Fill fill) {
+    std::unique_lock lock(roomLock_);
+    bool put = false;
+    roomFreed_.wait_for(lock, timeout, [&] {
+      put = ElementsUsedPut(n, fill);
+      return put || closed_;
+    });
+    return put;
+  }
+  // Grab thread: a sent command's record is free again.
+  void CommandSent(QueuedCommand* record);
+  // No more room will come (device fault or engine stop): no setter waits any more.
+  void close();
+
  private:
   std::array<QueuedCommand, kCommands> CommandObject;
+  std::mutex roomLock_;  // orders a waiting setter's check against the wake-up
+  std::condition_variable roomFreed_;
+  bool closed_ = false;  // guarded by roomLock_
 };
 
 }  // namespace framegate

@@ -17,6 +17,9 @@ struct HostWaits {
   milliseconds pauseForEepromRead{1001};
   // For a GPIO read's answer, per device the grab thread visits.
   milliseconds gpioReadPerDevice{2000};
+  // For room in a device's full command queue, which the grab thread empties
+  // before each frame query.
+  milliseconds commandQueueRoom{2000};
 };
 
 // Before each EEPROM write, so that the camera has finished the previous one.

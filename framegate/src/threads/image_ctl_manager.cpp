@@ -34,8 +34,9 @@ CommandBatch settingCommands(int cameraType, const TFrameSetting& setting) {
 
 }  // namespace
 
-TImageCtlManager::TImageCtlManager(const WorkingSet& devices, CommandQueues& queues, EngineEvents& events)
-    : devices_(devices), queues_(queues), events_(events) {
+TImageCtlManager::TImageCtlManager(const WorkingSet& devices, CommandQueues& queues, EngineEvents& events,
+                                   const timeouts::HostWaits& waits)
+    : devices_(devices), queues_(queues), events_(events), waits_(waits) {
   for (std::int32_t dev = 1; dev <= kMaxDevices; ++dev) {
     const CameraTraits& traits = traitsOf(typeOf(dev));
     const std::uint8_t gain = traits.initialGain;
@@ -57,12 +58,13 @@ std::optional<std::uint32_t> TImageCtlManager::queueLocked(std::int32_t dev, std
                                                            Update update) {
   std::uint32_t ticket = 0;
   const std::uint32_t next = lastGpioTicket_[at(dev)] + 1;
-  const bool queued = queues_[at(dev)].ElementsUsedPut(commands.size(), [&](std::size_t k, QueuedCommand& record) {
-    record.command = commands[k];
-    const bool isRead = commands[k].CommandID == static_cast<std::uint8_t>(Opcode::GpioRead);
-    record.gpioTicket = isRead ? next : 0;
-    if (isRead) ticket = next;
-  });
+  const bool queued = queues_[at(dev)].ElementsUsedPutWithin(
+      commands.size(), waits_.commandQueueRoom, [&](std::size_t k, QueuedCommand& record) {
+        record.command = commands[k];
+        const bool isRead = commands[k].CommandID == static_cast<std::uint8_t>(Opcode::GpioRead);
+        record.gpioTicket = isRead ? next : 0;
+        if (isRead) ticket = next;
+      });
   if (!queued) return std::nullopt;
   if (ticket != 0) lastGpioTicket_[at(dev)] = ticket;
   update(ImageCtl[at(dev)]);
@@ -87,15 +89,17 @@ bool TImageCtlManager::queue(std::int32_t dev, const ep1::Command& command) {
 
 bool TImageCtlManager::SetExposureTime(std::int32_t dev, std::int32_t exposureUs, bool storeDataConfig) {
   CommandBatch batch;
-  batch.add(ep1::exposureTime(exposureUs, traitsOf(typeOf(dev)).exposureStepUs));
+  const int step = traitsOf(typeOf(dev)).exposureStepUs;
+  batch.add(ep1::exposureTime(exposureUs, step));
   if (storeDataConfig) batch.add(ep1::storeConfig(ep1::Store::Data));
-  return queue(dev, batch.commands(), [&](TFrameSetting& s) { s.ExposureTime = exposureUs; }).has_value();
+  return queue(dev, batch.commands(), [&](TFrameSetting& s) { s.ExposureTime = ep1::exposureSentUs(exposureUs, step); })
+      .has_value();
 }
 
 bool TImageCtlManager::SetFrameTime(std::int32_t dev, std::int32_t frameTimeUs) {
   if (!traitsOf(typeOf(dev)).frameTime) return true;
   return queue(dev, CommandBatch().add(ep1::frameTime(frameTimeUs)).commands(),
-               [&](TFrameSetting& s) { s.FrameTime = frameTimeUs; })
+               [&](TFrameSetting& s) { s.FrameTime = ep1::frameTimeSentUs(frameTimeUs); })
       .has_value();
 }
 
@@ -175,7 +179,11 @@ bool TImageCtlManager::SetToCamera(std::int32_t dev) {
 }
 
 bool TImageCtlManager::SetFrameSetting(std::int32_t dev, const TFrameSetting& setting) {
-  return queue(dev, settingCommands(typeOf(dev), setting).commands(), [&](TFrameSetting& s) { s = setting; })
+  return queue(dev, settingCommands(typeOf(dev), setting).commands(),
+               [&](TFrameSetting& s) {
+                 s = setting;
+                 s.ExposureTime = ep1::exposureSentUs(setting.ExposureTime, traitsOf(typeOf(dev)).exposureStepUs);
+               })
       .has_value();
 }
 

@@ -2,8 +2,9 @@
 // commands in the devices' queues, for the grab thread to send.
 //
 // A setter queues all of its commands or none, and writes its slot only when
-// they are queued: false means the device's queue had no room and nothing
-// changed (the host is told -2). A setter whose command the device's camera
+// they are queued. On a full queue it waits, bounded, for the grab thread to
+// send what waits: false means no room came and nothing changed (the host is
+// told -2). A setter whose command the device's camera
 // type does not take does nothing and succeeds.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include "ccdusb.h"
 #include "command_queue.h"
 #include "engine_events.h"
+#include "engine_timeouts.h"
 #include "working_set.h"
 
 namespace framegate {
@@ -25,7 +27,8 @@ using CommandQueues = std::array<TCommandQueue, kMaxDevices>;
 class TImageCtlManager {
  public:
   // Slots start as the camera types of the working set ask.
-  TImageCtlManager(const WorkingSet& devices, CommandQueues& queues, EngineEvents& events);
+  TImageCtlManager(const WorkingSet& devices, CommandQueues& queues, EngineEvents& events,
+                   const timeouts::HostWaits& waits);
 
   // Every device number is valid (1..8).
   bool SetExposureTime(std::int32_t dev, std::int32_t exposureUs, bool storeDataConfig);
@@ -67,6 +70,7 @@ class TImageCtlManager {
   const WorkingSet& devices_;
   CommandQueues& queues_;
   EngineEvents& events_;
+  const timeouts::HostWaits& waits_;
   // One lock per device orders its enqueues and guards its slot and tickets,
   // so that a slot always shows what was queued last.
   mutable std::array<std::mutex, kMaxDevices> slotLocks_;

@@ -44,12 +44,18 @@ void RunningEngine::stop() {
   events.stop();
   pause.stop();
   gpio.interrupt();
+  closeCommandQueues();
 }
 
 void RunningEngine::raiseFault() {
   grab.USBReInitializeNeeded = true;
   pause.fault();
   gpio.interrupt();
+  closeCommandQueues();
+}
+
+void RunningEngine::closeCommandQueues() {
+  for (TCommandQueue& queue : commandQueues) queue.close();
 }
 
 void RunningEngine::drainCommands(std::int32_t dev) {
@@ -61,7 +67,7 @@ void RunningEngine::drainCommands(std::int32_t dev) {
     QueuedCommand* command = queue.ElementUsedGet();
     if (command == nullptr) return;
     ExecuteCommand(dev, *command);
-    queue.ElementAvailablePut(command);
+    queue.CommandSent(command);
   }
 }
 

@@ -94,8 +94,9 @@ class RunningEngine {
   EngineEvents events;
   PauseGate pause{events};
   GpioReads gpio;
+  timeouts::HostWaits hostWaits;
   CommandQueues commandQueues;
-  TImageCtlManager imageCtl{devices, commandQueues, events};
+  TImageCtlManager imageCtl{devices, commandQueues, events, hostWaits};
   // Engine-wide parse options of the grab thread: the type-4 dark
   // compensation and the type-6 multi-sampling.
   std::atomic<bool> OBDarkCompensation{false};
@@ -114,9 +115,11 @@ class RunningEngine {
   Activity conversion;  // the processing thread is converting a frame
   CurrentFrameRequest currentFrame;
   QueueCounters queueCounters;
-  timeouts::HostWaits hostWaits;
 
  private:
+  // The grab thread frees no more room: setters waiting for it give up.
+  void closeCommandQueues();
+
   UsbOwner& usb_;
   std::uint16_t currentFrameCnt = 0;  // grab thread only
 };

@@ -94,6 +94,59 @@ class ChartToolTest : public QObject {
         QVERIFY(!F.C.IsZoomed());
     }
 
+    // The focused chart moves an active cursor with the arrow keys: point to
+    // point when it snaps, in hundredths of the shown range when not, Shift
+    // ten times as far, never beyond the shown range. Each move is reported
+    // with the point's pixel, where the annotation goes.
+    void arrowKeysMoveTheCursor_data() {
+        QTest::addColumn<bool>("Snap");
+        QTest::addColumn<double>("ShownTo");  // the bottom axis' maximum
+        QTest::addColumn<QList<int>>("Keys"); // key, or -key with Shift
+        QTest::addColumn<double>("X");
+        QTest::addColumn<double>("Y");
+        const int R = Qt::Key_Right, L = Qt::Key_Left;
+        QTest::newRow("next point") << true << 30.0 << QList<int>{R} << 30.0 << 8.0;
+        QTest::newRow("point before") << true << 30.0 << QList<int>{L} << 10.0 << 6.0;
+        QTest::newRow("shift stops at the first point") << true << 30.0 << QList<int>{-L} << 0.0 << 5.0;
+        QTest::newRow("stays on the last point") << true << 30.0 << QList<int>{R, R} << 30.0 << 8.0;
+        QTest::newRow("comes in at the right edge") << true << 10.0 << QList<int>{L} << 10.0 << 6.0;
+        QTest::newRow("comes in at the left edge") << true << 10.0 << QList<int>{R} << 0.0 << 5.0;
+        QTest::newRow("a hundredth of the range") << false << 30.0 << QList<int>{R} << 20.3 << 7.0;
+        QTest::newRow("shift: a tenth") << false << 30.0 << QList<int>{-L} << 17.0 << 7.0;
+        QTest::newRow("stops at the edge") << false << 30.0 << QList<int>{-R, -R, -R, -R} << 30.0 << 7.0;
+    }
+
+    void arrowKeysMoveTheCursor() {
+        QFETCH(bool, Snap);
+        QFETCH(double, ShownTo);
+        QFETCH(QList<int>, Keys);
+        QFETCH(double, X);
+        QFETCH(double, Y);
+        StepChart F;
+        F.C.SetCursorActive(true);
+        F.MoveMouse(20, 2); // on the point (20, 7)
+        F.C.SetCursorSnap(Snap);
+        F.C.SetAxisFixed(ChartAxis::Bottom, 0, ShownTo);
+        F.C.ReplotNow();
+        QSignalSpy Changed(&F.C, &Chart::cursorChanged);
+        QVERIFY(F.C.focusPolicy() & Qt::TabFocus);
+        F.C.setFocus();
+        for (int Key : Keys)
+            QTest::keyClick(&F.C, static_cast<Qt::Key>(std::abs(Key)), Key < 0 ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(Changed.count(), Keys.size());
+        QVERIFY2(std::abs(F.C.CursorX() - X) < 1e-9, qPrintable(QString::number(F.C.CursorX())));
+        QCOMPARE(F.C.CursorY(), Y);
+        QCOMPARE(Changed.last().at(2).toPoint(), PixelOf(F.C, X, Y).toPoint());
+    }
+
+    void arrowKeysLeaveAnInactiveCursor() {
+        StepChart F;
+        QSignalSpy Changed(&F.C, &Chart::cursorChanged);
+        F.C.setFocus();
+        QTest::keyClick(&F.C, Qt::Key_Right);
+        QCOMPARE(Changed.count(), 0);
+    }
+
     void draggingAColourLineReportsItsPosition() {
         StepChart F;
         F.C.SetColorLineActive(1, true);

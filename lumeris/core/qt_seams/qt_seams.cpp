@@ -43,6 +43,7 @@ std::optional<FileDialogAnswer> QtFileDialogs::Run(const FileDialogRequest &Requ
         dialog.selectNameFilter(Request.Filters[Request.FilterIndex - 1]);
     }
     dialog.setDefaultSuffix(Request.DefaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !Request.ConfirmOverwrite);
     dialog.setDirectory(Request.Folder);
     if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
     if (Dialogs_.Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -267,7 +267,7 @@ std::optional<TTimeLineFrame> ParseTimeLineText(std::string_view Text) {
     const std::vector<std::string> fields = kv::SplitString(*columns, "\t");
     if (fields.size() < 3) return std::nullopt;
     // Shown in the chart's title: a real one is a short word.
-    f.KindName = kv::LineStart(fields[2], MaxKindNameBytes);
+    f.KindName = kv::BoundedName(fields[2], MaxKindNameBytes);
 
     const auto n = static_cast<std::size_t>(*count);
     if (lines.size() - next < n) return std::nullopt;

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QShowEvent>
 
+#include <algorithm>
+
 namespace lumeris {
 
 namespace {
@@ -37,6 +39,15 @@ TFrmAIC::TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGra
         ui.GroupSecondLamp, ui.LabelSecond,     ui.BtnLoadSecondLamp, ui.BtnPolyfitLamp2, ui.BtnSetETSecond,
         ui.BtnGetRawSecond, ui.BtnGetSecondDrk, ui.BtnCalc_S,         ui.PolyDegree2,     ui.EditTimeOutS,
         ui.EditBoxSize2,    ui.EditETSecond,    ui.BtnSmooth2,        ui.BtnUnSmooth2,    ui.Memo_S};
+    // A capture button is never narrower than its longest caption.
+    for (QPushButton *capture : {ui.BtnGetRawFirst, ui.BtnGetFirstDrk, ui.BtnGetRawSecond, ui.BtnGetSecondDrk}) {
+        const QString caption = capture->text();
+        capture->setText(FromStd(std::string(AicTimedOutCaption)));
+        capture->setMinimumWidth(capture->sizeHint().width());
+        capture->setText(caption);
+    }
+    // The steps' panel makes room for them.
+    ui.PanelSteps->setMaximumWidth(std::max(ui.PanelSteps->maximumWidth(), ui.PanelSteps->minimumSizeHint().width()));
     SetupChart();
     ui.Grid->setColumnCount(2);
     ui.Grid->setHorizontalHeaderLabels({QStringLiteral("Wavelength"), QStringLiteral("Intensity")});

@@ -1,7 +1,10 @@
 #include "frm_comment.h"
 
 #include "event_log.h"
+#include "key_routes.h"
 #include "ui_FrmComment.h"
+
+#include <QToolBar>
 
 namespace lumeris {
 
@@ -13,6 +16,18 @@ TFrmComment::TFrmComment(QWidget *Parent)
     // The form's results: 1 OK, 2 Cancel.
     connect(Ui_->TBtnOK, &QAction::triggered, this, [this] { done(1); });
     connect(Ui_->TBtnCancel, &QAction::triggered, this, [this] { done(2); });
+    // Kept from the keyboard: Tab leaves the memo for OK and Cancel, and
+    // Ctrl+Enter keeps the comments from within the memo.
+    Ui_->MemoComment->setTabChangesFocus(true);
+    SetShortcut(*Ui_->TBtnOK, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    Ui_->TBtnOK->setShortcuts({Ui_->TBtnOK->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // The memo first, where the typing goes; then OK and Cancel.
+    QWidget *ok = Ui_->ToolBarComment->widgetForAction(Ui_->TBtnOK);
+    QWidget *cancel = Ui_->ToolBarComment->widgetForAction(Ui_->TBtnCancel);
+    ok->setFocusPolicy(Qt::TabFocus);
+    cancel->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(Ui_->MemoComment, ok);
+    setTabOrder(ok, cancel);
 }
 
 TFrmComment::~TFrmComment() { AddEvent("Destroy TFrmComment"); }

@@ -154,7 +154,10 @@ void TFrmETC::WizardChanged() {
     ShowList();
     ShowFit();
     ShowSeries();
-    Ui_->BtnStartETC->setText(FromStd(std::string(Wizard_.Caption())));
+    // Screen readers say what the button does now, as its caption does.
+    const QString caption = FromStd(std::string(Wizard_.Caption()));
+    Ui_->BtnStartETC->setText(caption);
+    Ui_->BtnStartETC->setAccessibleName(caption);
     Ui_->btnFrmETCSave->setEnabled(Wizard_.SaveEnabled() && !Wizard_.Running());
     Ui_->EditPolyDegreeData->setEnabled(Wizard_.PolyTermsEnabled() && !Wizard_.Running());
     Ui_->EditPolyDegreeData->setValue(Wizard_.PolyTerms());

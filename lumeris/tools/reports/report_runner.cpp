@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "report_band_dialog.h"
 #include "seams.h"
+#include "spectrometer.h"
 
 namespace lumeris {
 
@@ -47,8 +48,9 @@ void PrintColourReport(const ReportServices &Services, QWidget *Parent, const TS
                        const std::optional<std::vector<std::string>> &Comments, std::int32_t DisplayKind,
                        Chart &Chart1931, Chart &Chart1976, Chart &Spectrum) {
     // The texts first: an irradiance unit out of range stops the report
-    // before anything is shown.
-    TReportContent content = ColourReportContent(S, Comments, DisplayKind);
+    // before anything is shown. The values are those of the arrays now
+    // held, whatever view they were last computed for.
+    TReportContent content = ColourReportContent(S, S.ColourOfSeries0(), Comments, DisplayKind);
     RunReport(Services, Parent, std::move(content), ColourReportPictures(Chart1931, Chart1976, Spectrum));
 }
 

@@ -2,7 +2,10 @@
 
 #include "chart.h"
 #include "event_log.h"
+#include "key_routes.h"
 #include "kv_text_files.h"
+#include "qt_text.h"
+#include "seams.h"
 #include "smooth_frame_stack.h"
 #include "table_keys.h"
 #include "accessible_widgets.h"
@@ -51,6 +54,7 @@ TFrmSmoothDisplay::TFrmSmoothDisplay(const AppContext &Ctx, TSmoothSetting &Sett
       DataPath_(std::move(DataPath)), Session_(Setting, Receiver), Ui_(std::make_unique<Ui::TFrmSmoothDisplay>()) {
     Ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    CloseByKeyboard(*this);
     SetAccessibleRole(*this, QAccessible::Window);
     Ui_->tbtnSmooth->setIcon(QIcon(QStringLiteral(":/smoothing/smooth.svg")));
     Ui_->tbtnUndoSmooth->setIcon(QIcon(QStringLiteral(":/smoothing/undo_smooth.svg")));
@@ -241,8 +245,19 @@ void TFrmSmoothDisplay::SaveWithDialog(const std::function<void(const fs::path &
     QString &folder = SaveFolder();
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QString::fromStdString(DataPath_.string());
     dialog.setDirectory(folder);
+    // The file written always ends in .csv, so the question about replacing
+    // one is asked here, about that name.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (Ctx_.Dialogs.Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const fs::path file = CsvFileName(dialog.selectedFiles().front().toStdString());
+    if (fs::exists(file)) {
+        QString text = FromView(ReplaceQuestion(file));
+        text.replace(u'\r', u'\n');
+        QMessageBox question(QMessageBox::Warning, QApplication::applicationName(), text,
+                             QMessageBox::Yes | QMessageBox::No, this);
+        question.setObjectName(QStringLiteral("ReplaceQuestion"));
+        if (Ctx_.Dialogs.Exec(question) != QMessageBox::Yes) return;
+    }
     try {
         Write(file);
     } catch (const kv::IoError &e) {

@@ -4,6 +4,7 @@
 #include "chromaticity_chart.h"
 #include "data_viewers.h"
 #include "event_log.h"
+#include "key_routes.h"
 #include "report_runner.h"
 #include "spectrum_file.h"
 #include "viewer_colour.h"
@@ -63,6 +64,7 @@ TFrmViewData::TFrmViewData(TDataViewers &Viewers, QWidget *Owner)
     AddEvent("Create TFrmViewdata");
     Ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    CloseByKeyboard(*this);
     SetAccessibleRole(*this, QAccessible::Window);
     UseAccessibleComboBoxes();
     setAcceptDrops(true);

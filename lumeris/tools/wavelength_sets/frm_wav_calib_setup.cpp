@@ -1,6 +1,7 @@
 #include "frm_wav_calib_setup.h"
 
 #include "cell_numbers.h"
+#include "number_texts.h"
 #include "event_log.h"
 #include "guarded_call.h"
 #include "ui_FrmWavCalibSetup.h"
@@ -139,7 +140,7 @@ void TFrmWavCalibSetup::StringGridCalibSetSelectCell(int Row) {
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const int row = static_cast<int>(j);
         SetFixedCell(detail, row, LabelColumn, QStringLiteral("W%1").arg(row + 1));
-        SetFixedCell(detail, row, ValueColumn, RealCellText(lines[j]));
+        SetFixedCell(detail, row, ValueColumn, GeneralText(lines[j]));
     }
 }
 
@@ -188,7 +189,7 @@ void TFrmWavCalibSetup::ComboBoxlampTypeChange(int Index) {
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const int row = static_cast<int>(j);
         SetFixedCell(lamp, row, LabelColumn, QStringLiteral("w%1").arg(row + 1));
-        SetFixedCell(lamp, row, ValueColumn, RealCellText(lines[j]));
+        SetFixedCell(lamp, row, ValueColumn, GeneralText(lines[j]));
     }
     lamp.setCurrentCell(0, ValueColumn);
 }

@@ -87,7 +87,7 @@ std::string WavelengthProblem(const TWavCalibPara &Para, std::int32_t PixelCount
 }
 
 std::string EtcParametersProblem(const TETCCalibPara &Para) {
-    if (Para.Valid != 1) return "the ETC parameters are not marked valid";
+    if (Para.Valid == 0) return "the ETC parameters are not marked valid";
     if (!std::isfinite(Para.Slope)) return "the ETC slope is not a finite number";
     if (Para.Degree > MaxEtcDegree)
         return "the ETC degree " + std::to_string(Para.Degree) + " exceeds " +

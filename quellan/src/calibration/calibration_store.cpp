@@ -58,22 +58,28 @@ bool Same(const kv::TRRCCalib &A, const kv::TRRCCalib &B) {
 }
 
 // A model that keeps its calibration in the device loads the device's
-// record; a file that holds another one is said, since the two came from
-// different calibrations (an edit whose device write failed, or a device
-// calibrated with another computer). The file's copy serves only where the
-// device holds none.
+// record; the file's copy serves only where the device holds none. True when
+// the file holds another record, which came from a different calibration
+// (an edit whose device write failed, or a device calibrated with another
+// computer).
 template <class Record>
-void Reconcile(Record &Device, const Record &File, const char *What, const fs::path &FileName,
+bool Reconcile(Record &Device, const Record &File, const char *What,
                std::vector<std::string> &Problems) {
     if (!Device.Valid) {
         FallBack(Device, File, What, Problems);
-        return;
+        return false;
     }
-    if (File.Valid && !Same(Device, File))
-        Problems.push_back(
-            std::string("The ") + What + " calibration in the device differs from the one in " +
-            FileName.string() +
-            ": the device's is loaded, as this model keeps its calibration in the device");
+    return File.Valid && !Same(Device, File);
+}
+
+// "wavelength", "wavelength and ETC", "wavelength, RRC and AIC".
+std::string JoinedNames(const std::vector<std::string> &Names) {
+    std::string text;
+    for (std::size_t i = 0; i < Names.size(); ++i) {
+        if (i > 0) text += i + 1 == Names.size() ? " and " : ", ";
+        text += Names[i];
+    }
+    return text;
 }
 
 // Whether File exists; nothing when that cannot be told (a folder that
@@ -224,22 +230,64 @@ void CalibrationStore::ReadFile(const fs::path &File, LoadedCalibration &Result)
         kv::TSpectrometerProperty &para = slices[i].Para;
         slices[i].Geometry = WholeSensorGeometry(Device_.Sensor);
         para = LoadBlocks(problems);
-        Reconcile(para.WavCalPara, file.WavCalPara, "wavelength", File, problems);
-        Reconcile(para.RRCCalPara, file.RRCCalPara, "RRC", File, problems);
-        Reconcile(para.AICCalPara, file.AICCalPara, "AIC", File, problems);
+        std::vector<std::string> differing;
+        const auto reconcile = [&](auto &Device, const auto &FileRecord, const char *What) {
+            if (Reconcile(Device, FileRecord, What, problems)) differing.emplace_back(What);
+        };
+        reconcile(para.WavCalPara, file.WavCalPara, "wavelength");
+        reconcile(para.ETCCalPara, file.ETCCalPara, "ETC");
+        reconcile(para.RRCCalPara, file.RRCCalPara, "RRC");
+        reconcile(para.AICCalPara, file.AICCalPara, "AIC");
         // The ETC table has no block: it belongs to the file's ETC parameters
         // and goes only with them, never with another calibration's.
-        const bool deviceEtc = para.ETCCalPara.Valid != 0;
-        Reconcile(para.ETCCalPara, file.ETCCalPara, "ETC", File, problems);
-        if (!deviceEtc || (file.ETCCalPara.Valid && Same(para.ETCCalPara, file.ETCCalPara)))
+        const bool tableFits = !para.ETCCalPara.Valid ||
+                               (file.ETCCalPara.Valid && Same(para.ETCCalPara, file.ETCCalPara));
+        if (tableFits)
             para.ETCCalData = file.ETCCalData;
-        else if (file.ETCCalData.Count > 0)
+        else if (file.ETCCalData.Count > 0 && !file.ETCCalPara.Valid)
             problems.push_back(std::string("The ETC table in ") + File.string() +
-                               " is not used: it belongs to " +
-                               (file.ETCCalPara.Valid ? "the file's ETC calibration"
-                                                      : "no ETC parameters of the file") +
-                               ", not to the device's");
+                               " is not used: it belongs to no ETC parameters of the file, not "
+                               "to the device's");
+        if (!differing.empty() && doc)
+            BringFileInLine(File, *doc, differing, !tableFits && file.ETCCalData.Count > 0, Result);
     }
+}
+
+void CalibrationStore::BringFileInLine(const fs::path &File, CalibrationDocument &Doc,
+                                       const std::vector<std::string> &Differing, bool DropEtcTable,
+                                       LoadedCalibration &Result) const {
+    const SliceCalibration &loaded = Result.Calibration.Slices.front();
+    const kv::TSpectrometerProperty &para = loaded.Para;
+    const SliceGeometry geometry = loaded.Geometry.value_or(WholeSensorGeometry(Device_.Sensor));
+    const std::int32_t pixels = Device_.Sensor.PixelCount;
+    const bool one = Differing.size() == 1;
+    const std::string what = JoinedNames(Differing) + (one ? " calibration" : " calibrations");
+    std::string note = "The " + what + " in the device " + (one ? "differs" : "differ") +
+                       " from the file " + File.string() + ". The device's " +
+                       (one ? "is" : "are") +
+                       " in use, as this model keeps its calibration in the device.";
+    fs::path backup = File;
+    backup += ".bak";
+    try {
+        for (const std::string &name : Differing) {
+            if (name == "wavelength") Doc.WriteWavelength(1, geometry, para.WavCalPara);
+            if (name == "ETC") Doc.WriteEtcParameters(1, geometry, para.ETCCalPara);
+            if (name == "RRC") Doc.WriteRrc(1, geometry, para.RRCCalPara, pixels);
+            if (name == "AIC") Doc.WriteAic(1, geometry, para.AICCalPara, pixels);
+        }
+        if (DropEtcTable) Doc.RemoveEtcTable(1);
+        fs::copy_file(File, backup, fs::copy_options::overwrite_existing);
+        Doc.Save(File);
+    } catch (const std::exception &e) {
+        Result.Problems.push_back("The calibration file " + File.string() +
+                                  " still holds another " + what + " than the device: " + e.what());
+        Result.Notes.push_back(std::move(note));
+        return;
+    }
+    note +=
+        " The file now holds the device's too; the former file is kept as " + backup.string() + ".";
+    if (DropEtcTable) note += " Its ETC table belonged to its own ETC calibration and is left out.";
+    Result.Notes.push_back(std::move(note));
 }
 
 template <class WriteSection, class WriteBlock>
@@ -322,6 +370,23 @@ SaveResult CalibrationStore::SaveEtcTable(int Slice, const SliceGeometry &Geomet
         Slice, EtcTableProblem(Table),
         [&](CalibrationDocument &doc) { doc.WriteEtcTable(Slice, Geometry, Table); },
         static_cast<const NoBlock *>(nullptr), false);
+}
+
+SaveResult CalibrationStore::SaveEtc(int Slice, const SliceGeometry &Geometry,
+                                     const TETCCalibPara &Para, const kv::TETCCalibTable &Table,
+                                     bool DeviceReady) {
+    const auto block = [&] {
+        WriteEepromBlock(*Eeprom_, EtcBlock, BuildEtcBlock(Para, TodayBlockDate()));
+    };
+    std::string problem = EtcParametersProblem(Para);
+    if (problem.empty()) problem = EtcTableProblem(Table);
+    return Save(
+        Slice, problem,
+        [&](CalibrationDocument &doc) {
+            doc.WriteEtcParameters(Slice, Geometry, Para);
+            doc.WriteEtcTable(Slice, Geometry, Table);
+        },
+        &block, DeviceReady);
 }
 
 SaveResult CalibrationStore::SaveRrc(int Slice, const SliceGeometry &Geometry,

@@ -3,8 +3,8 @@
 // The camera loads through it when the engine starts and saves through it
 // when a host saves a calibration.
 //
-// Loading never fails outward and never writes an existing file: whatever
-// is sound loads, and the rest is described in Problems for the log.
+// Loading never fails outward: whatever is sound loads, and the rest is
+// described in Problems for the log.
 //  - Without a file, the file is created once, with VER, SLICENUM and each
 //    slice's geometry, and filled for slice 1: a model with blocks takes
 //    every intact block; whatever is still missing comes from the legacy
@@ -13,9 +13,12 @@
 //  - With a file, each slice's geometry and sections load on their own. A
 //    model with blocks loads slice 1 from its blocks, each missing or
 //    damaged block falling back to the file's copy; a file copy that
-//    differs from the block is said, never mixed in. Its ETC table (which
-//    has no block) comes from the file only with the file's ETC parameters,
-//    that is when they are the ones loaded.
+//    differs from the block is never mixed in. Its ETC table (which has no
+//    block) comes from the file only with the file's ETC parameters, that
+//    is when they are the ones loaded. A file whose copies differ is then
+//    brought in line with what was loaded, the former file kept beside it
+//    as "CalibrationPara.xml.bak", and Notes says so: the next start loads
+//    the same calibration from both.
 #pragma once
 
 #include "calibration.h"
@@ -27,6 +30,8 @@
 #include <vector>
 
 namespace quellan {
+
+class CalibrationDocument;
 
 struct CalibrationDevice {
     // Module name, "_", serial number, sanitised (kv::DeviceFolderName):
@@ -67,6 +72,9 @@ struct LoadedCalibration {
     DeviceCalibration Calibration;
     bool FileCreated = false;
     std::vector<std::string> Problems;
+    // What the user should know though everything loaded as stored: which
+    // copy is in use, and why.
+    std::vector<std::string> Notes;
 };
 
 class CalibrationStore {
@@ -99,6 +107,10 @@ class CalibrationStore {
     // The ETC table has no block: the file only.
     SaveResult SaveEtcTable(int Slice, const SliceGeometry &Geometry,
                             const kv::TETCCalibTable &Table);
+    // The parameters and their table in one write of the file (and the
+    // parameters' block); either record refused refuses both.
+    SaveResult SaveEtc(int Slice, const SliceGeometry &Geometry, const TETCCalibPara &Para,
+                       const kv::TETCCalibTable &Table, bool DeviceReady);
     SaveResult SaveRrc(int Slice, const SliceGeometry &Geometry, const kv::TRRCCalib &Para,
                        bool DeviceReady);
     SaveResult SaveAic(int Slice, const SliceGeometry &Geometry, const kv::TAICCalib &Para,
@@ -108,6 +120,11 @@ class CalibrationStore {
     bool UsesBlocks() const;
     void CreateFile(const std::filesystem::path &File, LoadedCalibration &Result);
     void ReadFile(const std::filesystem::path &File, LoadedCalibration &Result);
+    // Rewrites the records named in Differing (and takes out the file's ETC
+    // table when DropEtcTable) with slice 1's loaded ones.
+    void BringFileInLine(const std::filesystem::path &File, CalibrationDocument &Doc,
+                         const std::vector<std::string> &Differing, bool DropEtcTable,
+                         LoadedCalibration &Result) const;
     kv::TSpectrometerProperty LoadBlocks(std::vector<std::string> &Problems);
     void FillFromLegacy(kv::TSpectrometerProperty &Para, std::vector<std::string> &Problems) const;
     // Clears a wavelength record that gives no axis over the sensor.

@@ -535,6 +535,12 @@ void CalibrationDocument::WriteEtcTable(int Slice, const SliceGeometry &Geometry
                              std::to_string(Table.ExposureTimes[i]));
 }
 
+void CalibrationDocument::RemoveEtcTable(int Slice) {
+    xmlNode *slice = FindSlice(Doc_.get(), Slice);
+    if (xmlNode *section = slice ? xml::FindChild(slice, EtcDataTag) : nullptr)
+        xml::RemoveElement(section);
+}
+
 void CalibrationDocument::WriteRrc(int Slice, const SliceGeometry &Geometry,
                                    const kv::TRRCCalib &Para, std::int32_t PixelCount) {
     RefuseRecord(RrcProblem(Para, PixelCount), RrcTag);

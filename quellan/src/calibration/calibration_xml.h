@@ -87,6 +87,8 @@ class CalibrationDocument {
                   std::int32_t PixelCount);
     void WriteAic(int Slice, const SliceGeometry &Geometry, const kv::TAICCalib &Para,
                   std::int32_t PixelCount);
+    // Takes the slice's ETC table out, when there is one.
+    void RemoveEtcTable(int Slice);
 
     // The header and the document, every line ending in CR LF.
     std::string Text() const;

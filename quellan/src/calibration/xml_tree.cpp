@@ -5,6 +5,7 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace quellan::xml {
@@ -85,6 +86,15 @@ void Validate(xmlDoc *Doc, std::string_view Name) {
         errors.Throw(Name, "the file does not follow its document type");
 }
 
+// Control bytes that no text holds, NUL among them. Only asked of a file
+// that did not parse: a UTF-16 file has NUL bytes and is XML all the same.
+bool HasBinaryBytes(std::string_view Text) {
+    return std::any_of(Text.begin(), Text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+    });
+}
+
 } // namespace
 
 DocPtr NewDocument(std::string_view RootName) {
@@ -106,8 +116,12 @@ DocPtr ParseValid(std::string_view Text, std::string_view Name) {
     // them would load external subsets or entities while parsing.
     DocPtr doc(xmlCtxtReadMemory(ctxt.get(), Text.data(), static_cast<int>(Text.size()), nullptr,
                                  nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
-    if (!doc || !ctxt->wellFormed || errors.Failed())
+    if (!doc || !ctxt->wellFormed || errors.Failed()) {
+        // libxml2 would call such bytes an empty document.
+        if (HasBinaryBytes(Text))
+            throw XmlError(std::string(Name) + ": the file is not a text (XML) file");
         errors.Throw(Name, "the file is not well-formed XML");
+    }
     if (!xmlDocGetRootElement(doc.get()))
         throw XmlError(std::string(Name) + ": the file holds no root element");
     Validate(doc.get(), Name);
@@ -163,11 +177,13 @@ xmlNode *AppendChildInNamespace(xmlNode *Parent, std::string_view Name, std::str
     return child;
 }
 
+void RemoveElement(xmlNode *Element) {
+    xmlUnlinkNode(Element);
+    xmlFreeNode(Element);
+}
+
 void RemoveChildren(xmlNode *Element) {
-    while (xmlNode *child = Element->children) {
-        xmlUnlinkNode(child);
-        xmlFreeNode(child);
-    }
+    while (xmlNode *child = Element->children) RemoveElement(child);
 }
 
 std::string Dump(xmlNode *Element, std::string_view Encoding) {

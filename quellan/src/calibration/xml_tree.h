@@ -51,6 +51,8 @@ xmlNode *AppendChild(xmlNode *Parent, std::string_view Name, std::string_view Te
 // element's xmlns attribute).
 xmlNode *AppendChildInNamespace(xmlNode *Parent, std::string_view Name, std::string_view Href);
 void RemoveChildren(xmlNode *Element);
+// Unlinks Element from its parent and frees it.
+void RemoveElement(xmlNode *Element);
 
 // The element and all it holds in Encoding (UTF-8 when empty), indented by
 // two blanks per level, lines separated by LF, no line end after the last

@@ -69,9 +69,19 @@ void TCamera::SetupFolder(const std::filesystem::path &AppDataDir) {
     std::error_code Error;
     const std::filesystem::path Dir = AppDataDir / DeviceName_;
     std::filesystem::create_directories(Dir, Error);
-    if (Error || !std::filesystem::is_directory(Dir, Error))
-        throw std::runtime_error("Device Directory Creation Error");
-    DeviceDir_ = Dir;
+    if (!Error && std::filesystem::is_directory(Dir, Error)) {
+        DeviceDir_ = Dir;
+        return;
+    }
+    // A read-only AppData, or a file in the way: the camera still works,
+    // without its calibration file, and the calibration report says why.
+    std::error_code Other;
+    const std::string Why = std::filesystem::exists(Dir, Other)
+                                ? "a file of that name is in the way"
+                            : Error ? Error.message()
+                                    : "unknown error";
+    FolderProblem_ = "The device folder " + Dir.string() + " cannot be created (" + Why +
+                     "): calibrations cannot be stored";
 }
 
 void TCamera::SetupModel() {
@@ -132,16 +142,21 @@ std::string TCamera::Name() const {
 void TCamera::LoadCalibration() {
     std::vector<std::string> Problems;
     CalibrationReport_.clear();
+    CalibrationNotes_.clear();
     try {
         LoadedCalibration Loaded = Store_->Load();
         CalibVersion_ = Loaded.Calibration.Version;
         Problems = std::move(Loaded.Problems);
+        for (const std::string &Note : Loaded.Notes)
+            CalibrationNotes_ += (CalibrationNotes_.empty() ? "" : "\n") + Note;
+        LogProblems(Name(), Loaded.Notes);
         const std::vector<SliceCalibration> &Stored = Loaded.Calibration.Slices;
         for (std::size_t k = 0; k < Slices_.size() && k < Stored.size(); ++k)
             ApplyStored(*Slices_[k], Stored[k], static_cast<std::int32_t>(k + 1), Problems);
     } catch (const std::exception &Error) {
         Problems.push_back(std::string("The calibration is not loaded: ") + Error.what());
     }
+    if (!FolderProblem_.empty()) Problems.insert(Problems.begin(), FolderProblem_);
     LogProblems(Name(), Problems);
     if (Problems.empty()) return;
     const std::filesystem::path File = Store_->FileName();
@@ -196,6 +211,24 @@ TResult TCamera::SaveETCCalData(std::int32_t Index, const kv::TETCCalibTable &Ta
     return SaveCalibration(
         Index, EtcTableProblem(Table), [&](TCCDSlice &Band) { return Band.SetETCCalData(Table); },
         [&](const SliceGeometry &Band, bool) { return Store_->SaveEtcTable(Index, Band, Table); });
+}
+
+TResult TCamera::SaveETCCalibration(std::int32_t Index, const TETCCalibPara &Para,
+                                    const kv::TETCCalibTable &Table) {
+    std::string Problem = EtcParametersProblem(Para);
+    if (Problem.empty()) Problem = EtcTableProblem(Table);
+    return SaveCalibration(
+        Index, Problem,
+        [&](TCCDSlice &Band) {
+            const kv::TSpectrometerProperty Before = Band.Calibration();
+            if (Band.SetETCCalPara(Para) != Success) return Failure;
+            if (Band.SetETCCalData(Table) == Success) return Success;
+            Band.RestoreCalibration(Before);
+            return Failure;
+        },
+        [&](const SliceGeometry &Band, bool Ready) {
+            return Store_->SaveEtc(Index, Band, Para, Table, Ready);
+        });
 }
 
 TResult TCamera::SaveRRCCalPara(std::int32_t Index, const kv::TRRCCalib &Para) {

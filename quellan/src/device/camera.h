@@ -33,8 +33,8 @@ class TCamera : public TDevice {
     // Sets the camera up from its model and, when AppDataDir is given,
     // creates its folder AppDataDir/<module name>_<serial number>. A module
     // or serial number that cannot name a folder leaves the camera without
-    // one. Throws std::runtime_error("Device Directory Creation Error") when
-    // the folder cannot be created.
+    // one, and so does a folder that cannot be created (a read-only
+    // AppData), which the calibration report then names.
     TCamera(std::int32_t Slot, const std::filesystem::path &AppDataDir, TDeviceInfo Info,
             Framegate &Link);
     // The calibration store holds on to the camera's EEPROM pages.
@@ -61,6 +61,9 @@ class TCamera : public TDevice {
     // What the last calibration load reported: the calibration file's name,
     // then one line per problem; empty when everything loaded as stored.
     const std::string &CalibrationReport() const { return CalibrationReport_; }
+    // What the user should know about that load though nothing failed (which
+    // copy of the calibration is in use, and why), a line each; empty mostly.
+    const std::string &CalibrationNotes() const { return CalibrationNotes_; }
 
     bool EngineRunning() const { return EngineRunning_; }
     bool Active() const { return Active_; }
@@ -109,6 +112,9 @@ class TCamera : public TDevice {
     TResult SaveETCCalPara(std::int32_t Index, const TETCCalibPara &Para);
     // The table has no EEPROM block: the file only.
     TResult SaveETCCalData(std::int32_t Index, const kv::TETCCalibTable &Table);
+    // Both in one write of the file; either refused refuses both.
+    TResult SaveETCCalibration(std::int32_t Index, const TETCCalibPara &Para,
+                               const kv::TETCCalibTable &Table);
     // Stored only: slices never apply relative-response coefficients.
     TResult SaveRRCCalPara(std::int32_t Index, const kv::TRRCCalib &Para);
     TResult SaveAICCalPara(std::int32_t Index, const kv::TAICCalib &Para);
@@ -173,6 +179,9 @@ class TCamera : public TDevice {
     bool EepromCalibration_ = false;
     CalibVersion CalibVersion_ = VersionNotRead;
     std::string CalibrationReport_;
+    std::string CalibrationNotes_;
+    // Why the camera has no folder although it should have one.
+    std::string FolderProblem_;
 
     // Settings, as last sent.
     std::int32_t Exposure_ = 0;

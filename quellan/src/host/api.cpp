@@ -256,11 +256,16 @@ std::int32_t KVLYN_SetDeviceGPIOInOut(std::int32_t Dev, std::int32_t Outputs,
 
 // ---- Calibration: get, status, save
 
-std::int32_t KVLYN_GetDeviceCalibrationReport(std::int32_t Dev, char *Text, std::int32_t Size) {
+namespace {
+
+// Copies one of the camera's load texts as the two calibration-report
+// functions describe.
+std::int32_t CopyCalibrationText(std::int32_t Dev, char *Text, std::int32_t Size,
+                                 const std::string &(TCamera::*Which)() const) {
     return GuardedValue(-1, [&]() -> std::int32_t {
         TCamera *Cam = CameraOf(Dev);
         if (!Cam) return -1;
-        const std::string &Report = Cam->CalibrationReport();
+        const std::string &Report = (Cam->*Which)();
         if (Text && Size > 0) {
             const std::size_t Length = std::min(Report.size(), static_cast<std::size_t>(Size) - 1);
             std::memcpy(Text, Report.data(), Length);
@@ -268,6 +273,16 @@ std::int32_t KVLYN_GetDeviceCalibrationReport(std::int32_t Dev, char *Text, std:
         }
         return static_cast<std::int32_t>(std::min<std::size_t>(Report.size(), INT32_MAX));
     });
+}
+
+} // namespace
+
+std::int32_t KVLYN_GetDeviceCalibrationReport(std::int32_t Dev, char *Text, std::int32_t Size) {
+    return CopyCalibrationText(Dev, Text, Size, &TCamera::CalibrationReport);
+}
+
+std::int32_t KVLYN_GetDeviceCalibrationNotes(std::int32_t Dev, char *Text, std::int32_t Size) {
+    return CopyCalibrationText(Dev, Text, Size, &TCamera::CalibrationNotes);
 }
 
 std::int32_t KVLYN_GetDeviceSpectrometerWavCalPara(std::int32_t Dev, std::int32_t Slice,
@@ -418,6 +433,17 @@ std::int32_t KVLYN_SaveDeviceSpectrometerETCCalData(std::int32_t Dev, std::int32
         if (!Cam || !Data) return Failure;
         const auto Table = quellan::EtcTableFromHost(*Data);
         return Table ? Cam->SaveETCCalData(Slice, *Table) : Failure;
+    });
+}
+
+std::int32_t KVLYN_SaveDeviceSpectrometerETCCalibration(std::int32_t Dev, std::int32_t Slice,
+                                                        const TETCCalibPara *Para,
+                                                        const TETCCalibData *Data) {
+    return Guarded(Failure, [&] {
+        TCamera *Cam = CameraOf(Dev);
+        if (!Cam || !Para || !Data) return Failure;
+        const auto Table = quellan::EtcTableFromHost(*Data);
+        return Table ? Cam->SaveETCCalibration(Slice, *Para, *Table) : Failure;
     });
 }
 

@@ -53,7 +53,7 @@ TResult TSpectrometer::SetWavCalPara(const TWavCalibPara &Para) {
 }
 
 TResult TSpectrometer::SetETCCalPara(const TETCCalibPara &Para) {
-    if (Para.Valid != 1) {
+    if (Para.Valid == 0) {
         Para_.ETCCalPara.Valid = 0;
         return Failure;
     }

@@ -13,6 +13,12 @@ namespace lumeris {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Repeat(const std::string &Text, int Times) {
+    std::string out;
+    for (int i = 0; i < Times; ++i) out += Text;
+    return out;
+}
 using kv::test::TempFolder;
 using kv::test::write_bytes;
 using ::testing::ElementsAre;
@@ -225,6 +231,31 @@ TEST(TimeLineText, ReaderCases) {
         ParseTimeLineText(head + "210\nd\n2\n5\n1\nPixelNo\tWavelength\t" + std::string(1 << 20, 'K') + "\n" + pixels);
     ASSERT_TRUE(long_kind);
     EXPECT_EQ(long_kind->KindName, std::string(64, 'K') + "...");
+}
+
+TEST(TimeLineText, AKindNameReadsBackFromItsOwnTextAsTheSameName) {
+    const std::string head = "Korvane Spectrometre Spectrum Time Data\n210\nd\n1\n5\n1\nPixelNo\tWavelength\t";
+    const struct {
+        const char *What;
+        std::string Name;
+        std::string Read;
+    } cases[] = {
+        // Windows-1252 "é" becomes two bytes of UTF-8: 80 bytes, cut.
+        {"40 bytes of Windows-1252", std::string(40, '\xE9'), Repeat("\xC3\xA9", 32) + "..."},
+        {"30 bytes of Windows-1252", std::string(30, '\xE9'), Repeat("\xC3\xA9", 30)},
+        {"UTF-8 cut between characters", "a" + Repeat("\xC3\xA9", 40), "a" + Repeat("\xC3\xA9", 31) + "..."},
+        {"a megabyte of Windows-1252", std::string(1 << 20, '\xE9'), Repeat("\xC3\xA9", 32) + "..."},
+        {"67 bytes stay whole", std::string(67, 'K'), std::string(67, 'K')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const auto first = ParseTimeLineText(head + c.Name + "\n0\t400\t1\n");
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->KindName, c.Read);
+        const auto again = ParseTimeLineText(TimeLineFrameText(*first));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->KindName, first->KindName);
+    }
 }
 
 TEST(TimeLineText, ConvertsAFrameFileBesideIt) {

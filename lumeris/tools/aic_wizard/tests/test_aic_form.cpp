@@ -105,6 +105,7 @@ class TestAicForm : public QObject {
     void calibratesAndSavesThroughTheSteps();
     void aTableTheLibraryRefusesIsReportedWithItsReason();
     void closingStopsAWaitAndGivesTheSettingsBack();
+    void aTimedOutCaptureSaysSoInFull();
 };
 
 void TestAicForm::controlsCaptionsAndAccessibleNames() {
@@ -240,6 +241,29 @@ void TestAicForm::closingStopsAWaitAndGivesTheSettingsBack() {
     QVERIFY(!s.S().AutoDark);
     QVERIFY(!s.S().ETCStatus);
     QCOMPARE(s.S().Exposure, 5000);
+}
+
+// No frame comes: the step's button shows its whole time-out caption.
+void TestAicForm::aTimedOutCaptureSaysSoInFull() {
+    ToolSession s;
+    Calibrate(s.S());
+    Wizard w(s);
+    w.Frames.stop();
+    w.Form.show();
+    w.C<QDoubleSpinBox>("EditETFirst")->setValue(20);
+    w.Click("BtnSetETFirst");
+    auto *dark = w.C<QPushButton>("BtnGetFirstDrk");
+    w.Click("BtnGetFirstDrk");
+    QTRY_COMPARE_WITH_TIMEOUT(dark->text(), QStringLiteral("TimeOut,Restart"), 10000);
+    KeepPicture(w.Form, QStringLiteral("aic_wizard_timed_out.png"));
+    for (const char *name : {"BtnGetRawFirst", "BtnGetFirstDrk", "BtnGetRawSecond", "BtnGetSecondDrk"}) {
+        auto *button = w.C<QPushButton>(name);
+        button->setText(dark->text());
+        // Neither the button nor its group may cut the caption.
+        const int shown = button->visibleRegion().boundingRect().width();
+        QVERIFY2(shown >= button->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(shown).arg(button->sizeHint().width())));
+    }
 }
 
 } // namespace lumeris

@@ -149,7 +149,11 @@ void TestEtcForm::searchThatCannotConvergeSaysSoAndStops() {
     QTest::mouseClick(Child<QPushButton>(w.Form, "BtnStartETC"), Qt::LeftButton);
     QCOMPARE(w.Caption(), QStringLiteral("Set AuoExposure Time...Stop"));
     QTRY_COMPARE_WITH_TIMEOUT(w.Caption(), QStringLiteral("Start ETC Calibration"), 5000);
-    QCOMPARE(s.Messages.Errors, std::vector<std::string>{"Can not automatically Set exposure time."});
+    // The first line as ever, then what the last frame showed and what to try.
+    QCOMPARE(s.Messages.Errors.size(), std::size_t(1));
+    QVERIFY(
+        s.Messages.Errors[0].starts_with("Can not automatically Set exposure time.\rThe output was 1045 at 2100 us"));
+    QVERIFY(s.Messages.Errors[0].find("lower the Maximum CCD Output") != std::string::npos);
     QVERIFY(!w.Form.Wizard().Running());
     const int grabs = static_cast<int>(s.Source.SubModes.size());
     QTest::qWait(50); // the timer is off: nothing more is asked
