@@ -1,0 +1,260 @@
+// Every window and dialog opened on a screen of 1024 x 720: each fits the
+// screen, and no label or report it shows is cut.
+#include "about_box.h"
+#include "artefacts.h"
+#include "data_viewers.h"
+#include "dm_invisual.h"
+#include "frame_display.h"
+#include "frm_main_session.h"
+#include "frm_view_data.h"
+#include "kvd_fixture.h"
+#include "pixel_mode_rules.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include <fstream>
+
+using namespace lumeris;
+using namespace lumeris::test;
+
+namespace {
+
+QString Name(const QWidget *W) {
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(W->metaObject()->className()), W->objectName());
+}
+
+bool Shown(const QWidget *W, const QWidget &Window) { return W->window() == &Window && W->isVisible(); }
+
+// Where Window, shown, does not fit the screen or cuts what it shows.
+QStringList FitFaults(QWidget &Window) {
+    QStringList faults;
+    QCoreApplication::sendPostedEvents();
+    const QSize screen = Window.screen()->availableGeometry().size();
+    const QSize size = Window.size();
+    if (size.width() > screen.width() || size.height() > screen.height())
+        faults << QStringLiteral("the window is %1 x %2").arg(size.width()).arg(size.height());
+    for (QLabel *l : Window.findChildren<QLabel *>()) {
+        if (!Shown(l, Window) || l->text().isEmpty()) continue;
+        const bool cut = l->wordWrap() ? l->height() < l->heightForWidth(l->width())
+                                       : l->width() < l->sizeHint().width() || l->height() < l->sizeHint().height();
+        if (cut)
+            faults << Name(l) +
+                          QStringLiteral(" \"%1\" is cut: %2 x %3").arg(l->text()).arg(l->width()).arg(l->height());
+    }
+    // A report scrolls down, but none of its words is cut at the side.
+    for (QPlainTextEdit *e : Window.findChildren<QPlainTextEdit *>()) {
+        if (!Shown(e, Window) || !e->isReadOnly()) continue;
+        const int room = e->viewport()->width() - 2 * qCeil(e->document()->documentMargin());
+        for (const QString &line : e->toPlainText().split(u'\n'))
+            for (const QString &word : line.split(u' ', Qt::SkipEmptyParts))
+                if (e->fontMetrics().horizontalAdvance(word) > room)
+                    faults << Name(e) + QStringLiteral(" cuts \"%1\" in %2 px").arg(word).arg(room);
+    }
+    return faults;
+}
+
+// The main window of a session, shown and active.
+struct ShownWindow {
+    explicit ShownWindow(Session &S) : Box(S.Ctx) {
+        Window = S.Open();
+        Window->SetAboutBox(&Box);
+        Window->show();
+        QCoreApplication::sendPostedEvents(Window.get());
+    }
+    TAboutBox Box;
+    std::unique_ptr<TFrmMain> Window;
+};
+
+// The fit reports as the irradiance wizard writes them after both fits.
+void FillFitReports(QDialog &Wizard) {
+    for (const char *memo : {"Memo_F", "Memo_S"}) {
+        QStringList lines{QStringLiteral("Standard Light Source 1 Curve Fitting Coefficients")};
+        for (int k = 1; k <= 15; ++k)
+            lines << QStringLiteral("A%1:  -5.97012345678901E-%2").arg(k).arg(k, 2, 10, QLatin1Char('0'));
+        lines << QStringLiteral("Delta = 0.000123456789012345") << QStringLiteral("---------------");
+        Wizard.findChild<QPlainTextEdit *>(QString::fromLatin1(memo))->setPlainText(lines.join(u'\n'));
+    }
+}
+
+} // namespace
+
+class TestWindowFit : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void mainWindow();
+    void dialogs_data();
+    void dialogs();
+    void windows_data();
+    void windows();
+    void viewer_data();
+    void viewer();
+};
+
+void TestWindowFit::initTestCase() {
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1024, 720));
+}
+
+void TestWindowFit::mainWindow() {
+    Session s;
+    ShownWindow shown(s);
+    QVERIFY(QTest::qWaitForWindowExposed(shown.Window.get()));
+    QCoreApplication::processEvents();
+    const QStringList faults = FitFaults(*shown.Window);
+    KeepPicture(*shown.Window, QStringLiteral("fit_FrmMain.png"));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestWindowFit::dialogs_data() {
+    QTest::addColumn<QString>("dialog");
+    const auto row = [](const char *Item, const char *Dialog) { QTest::newRow(Item) << QString::fromLatin1(Dialog); };
+    row("MainMenuViewWavCal", "FrmWavCalViewer");
+    row("MainMenuViewETC", "FrmETCCalCoeffViewer");
+    row("MainMenuViewAIC", "FrmAICCalCoeffViewer");
+    row("MainMenuToolETC", "FrmETC");
+    row("MainMenuToolAIC", "FrmAIC");
+    row("MainMenuSetupSmooth", "FrmDataSmooth");
+    row("MainMenuSetupChart", "FrmSettingChart");
+    row("MainMenuSetupRefDrk", "FormRefDarkSetup");
+    row("MainMenuSetupPixelMonitor", "FormPixelMonitor");
+    row("MainMenuSetupCIE", "FrmCIESetting");
+    row("MainMenuHelpAbout", "AboutBox");
+    row("MainMenuFilePrint", "DialogComment");
+    row("TBtnComment", "FrmComment");
+    row("TBtnGrabTimeLine", "FrmTimeLine");
+}
+
+// Every dialog of the main window, each as its command opens it.
+void TestWindowFit::dialogs() {
+    QFETCH(QString, dialog);
+    Session s;
+    s.Quellan.ETC = {1, 0.2, 3, {1.5, 10.0023, -9.92e-4}};
+    s.Quellan.HasWavCal = true;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    QStringList faults;
+    QString opened;
+    s.Dialogs.Play = [&](QDialog &Dialog) {
+        opened = Dialog.objectName();
+        Dialog.show();
+        if (opened == QLatin1String("FrmAIC")) FillFitReports(Dialog);
+        faults = FitFaults(Dialog);
+        KeepPicture(Dialog, QStringLiteral("fit_%1.png").arg(opened));
+        Dialog.hide();
+        return 0;
+    };
+    QAction *item = w.DMInvisual()->Item(QTest::currentDataTag());
+    if (!item) item = w.findChild<QAction *>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(item);
+    item->trigger();
+    QCOMPARE(opened, dialog);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestWindowFit::windows_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("window");
+    const auto row = [](const char *Command, const char *Window) {
+        QTest::newRow(Window) << QString::fromLatin1(Command) << QString::fromLatin1(Window);
+    };
+    row("MainMenuViewETLinearTest", "FrmETLinearTest");
+    row("ToolBarCalibSet", "FrmWavCalibSetup");
+    row("TBSmooth", "FrmSmoothDisplay");
+    row("MainMenuSetupPixelMonitor", "FrmPixelP7");
+}
+
+// The windows and dialogs a command of a tool or a page opens: the
+// linearity test, the wavelength set editor, the smoothing window and the
+// companion of the seventh pixel mode.
+void TestWindowFit::windows() {
+    QFETCH(QString, command);
+    QFETCH(QString, window);
+    Session s;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    QStringList faults;
+    QString opened;
+    s.Dialogs.Play = [&](QDialog &Dialog) {
+        if (Dialog.objectName() == QLatin1String("FormPixelMonitor")) return PixelModeResultP7;
+        opened = Dialog.objectName();
+        Dialog.show();
+        faults = FitFaults(Dialog);
+        KeepPicture(Dialog, QStringLiteral("fit_%1.png").arg(opened));
+        Dialog.hide();
+        return 0;
+    };
+    // The smoothing window smooths the spectrum on show.
+    w.FrameDisplay()->SelectView(dkRaw);
+    w.FrameDisplay()->RefreshDisplay(nullptr);
+    if (QAction *item = w.DMInvisual()->Item(qPrintable(command)))
+        item->trigger();
+    else if (auto *button = w.findChild<QAbstractButton *>(command))
+        button->click();
+    else
+        QFAIL("no such command");
+    if (opened.isEmpty()) {
+        QWidget *shownWindow = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == window && top->isVisible()) shownWindow = top;
+        QVERIFY(shownWindow);
+        opened = window;
+        faults = FitFaults(*shownWindow);
+        KeepPicture(*shownWindow, QStringLiteral("fit_%1.png").arg(window));
+    }
+    QCOMPARE(opened, window);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestWindowFit::viewer_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("print");
+    QTest::newRow("chart") << 0 << QStringLiteral("TBtnViewDataPrint");
+    QTest::newRow("grid") << 1 << QString();
+    QTest::newRow("cie") << 2 << QStringLiteral("TBViewDataPrintCIE");
+}
+
+// The data viewer page by page, and the report of a page with its band
+// choice and preview.
+void TestWindowFit::viewer() {
+    QFETCH(int, page);
+    QFETCH(QString, print);
+    Session s;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    std::ofstream(s.Folder.Work / "a.kvd", std::ios::binary) << KvdFile().Text();
+    w.OpenDataFile(QString::fromStdString((s.Folder.Work / "a.kvd").string()));
+    QCOMPARE(w.DataViewers().Windows().size(), 1);
+    TFrmViewData &viewer = *w.DataViewers().Windows()[0];
+    viewer.findChild<QTabWidget *>(QStringLiteral("PageControl"))->setCurrentIndex(page);
+    QStringList faults = FitFaults(viewer);
+    KeepPicture(viewer, QStringLiteral("fit_FrmViewData_%1.png").arg(page));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    if (print.isEmpty()) return;
+
+    QStringList opened;
+    s.Dialogs.Play = [&](QDialog &Dialog) {
+        opened << Dialog.objectName();
+        Dialog.show();
+        faults << FitFaults(Dialog);
+        KeepPicture(Dialog, QStringLiteral("fit_%1.png").arg(Dialog.objectName()));
+        Dialog.hide();
+        return 1;
+    };
+    QTest::mouseClick(viewer.findChild<QToolButton *>(print), Qt::LeftButton);
+    QCOMPARE(opened, QStringList({QStringLiteral("DialogComment"), QStringLiteral("FrmReportPreview")}));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestWindowFit)
+#include "test_window_fit.moc"
