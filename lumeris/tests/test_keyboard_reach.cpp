@@ -2,14 +2,9 @@
 // control is reached and the focus leaves every table; and what assistive
 // tools are told of each: every control and chart named, in a role that
 // says what it is.
-#include "about_box.h"
 #include "chart.h"
-#include "data_viewers.h"
-#include "dm_invisual.h"
 #include "focus_cycle.h"
-#include "frm_main_session.h"
-#include "frm_view_data.h"
-#include "kvd_fixture.h"
+#include "window_walk.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -17,11 +12,8 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include <fstream>
-
 using namespace lumeris;
 using namespace lumeris::test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,18 +44,6 @@ QStringList AccessibleFaults(QWidget &Window) {
 
 // Both walks of a window.
 QStringList Faults(QWidget &Window) { return KeyboardFaults(Window) + AccessibleFaults(Window); }
-
-// The main window of a session, shown and active.
-struct ShownWindow {
-    explicit ShownWindow(Session &S) : Box(S.Ctx) {
-        Window = S.Open();
-        Window->SetAboutBox(&Box);
-        Window->show();
-        QCoreApplication::sendPostedEvents(Window.get());
-    }
-    TAboutBox Box;
-    std::unique_ptr<TFrmMain> Window;
-};
 
 } // namespace
 
@@ -97,64 +77,18 @@ void TestKeyboardReach::mainWindow() {
     auto *control = w.findChild<QTabWidget *>(QStringLiteral("PgCtrlCtrl"));
     QVERIFY(control);
     control->setCurrentIndex(controlPage);
-    QStringList faults = Faults(w);
-    // The exposure box takes Tab for a character of its own; the walk goes on past it.
-    const QStringList box = faults.filter(QStringLiteral("\"edtExpTime\""));
-    for (const QString &fault : box) faults.removeAll(fault);
+    const QStringList faults = Faults(w);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
-    if (!box.isEmpty()) QEXPECT_FAIL("", "the exposure box keeps Tab", Continue);
-    QVERIFY2(box.isEmpty(), qPrintable(box.join(QLatin1Char('\n'))));
 }
 
-void TestKeyboardReach::dialogs_data() {
-    QTest::addColumn<QString>("dialog");
-    const auto row = [](const char *Item, const char *Dialog) { QTest::newRow(Item) << QString::fromLatin1(Dialog); };
-    row("MainMenuViewWavCal", "FrmWavCalViewer");
-    row("MainMenuViewETC", "FrmETCCalCoeffViewer");
-    row("MainMenuViewAIC", "FrmAICCalCoeffViewer");
-    row("MainMenuToolETC", "FrmETC");
-    row("MainMenuToolAIC", "FrmAIC");
-    row("MainMenuSetupSmooth", "FrmDataSmooth");
-    row("MainMenuSetupChart", "FrmSettingChart");
-    row("MainMenuSetupRefDrk", "FormRefDarkSetup");
-    row("MainMenuSetupPixelMonitor", "FormPixelMonitor");
-    row("MainMenuSetupCIE", "FrmCIESetting");
-    row("MainMenuHelpAbout", "AboutBox");
-    row("MainMenuFilePrint", "DialogComment");
-    // Qt's own print preview and file dialogs are left out.
-    row("TBtnComment", "FrmComment");
-    row("TBtnGrabTimeLine", "FrmTimeLine");
-}
+void TestKeyboardReach::dialogs_data() { MainWindowDialogRows(); }
 
 // Every dialog of the main window, each as its command opens it.
 void TestKeyboardReach::dialogs() {
     QFETCH(QString, dialog);
-    Session s;
-    // Calibrated for wavelength and exposure time, as the irradiance calibration needs.
-    s.Quellan.ETC = {1, 0.2, 3, {1.5, 10.0023, -9.92e-4}};
-    s.Quellan.HasWavCal = true;
-    ShownWindow shown(s);
-    TFrmMain &w = *shown.Window;
     QStringList faults;
-    QString opened;
-    s.Dialogs.Play = [&](QDialog &Dialog) {
-        opened = Dialog.objectName();
-        Dialog.show();
-        faults = Faults(Dialog);
-        Dialog.hide();
-        return 0;
-    };
-    QAction *item = w.DMInvisual()->Item(QTest::currentDataTag());
-    if (!item) item = w.findChild<QAction *>(QString::fromLatin1(QTest::currentDataTag()));
-    QVERIFY(item);
-    item->trigger();
-    QCOMPARE(opened, dialog);
-    // The comment box takes Tab for a character and has no way out by keys yet.
-    const QStringList memo = faults.filter(QStringLiteral("\"MemoComment\""));
-    for (const QString &fault : memo) faults.removeAll(fault);
+    QCOMPARE(OpenMainWindowDialog([&](QDialog &Dialog) { faults = Faults(Dialog); }), dialog);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
-    if (!memo.isEmpty()) QEXPECT_FAIL("", "the comment box keeps Tab", Continue);
-    QVERIFY2(memo.isEmpty(), qPrintable(memo.join(QLatin1Char('\n'))));
 }
 
 void TestKeyboardReach::viewer_data() {
@@ -170,12 +104,7 @@ void TestKeyboardReach::viewer() {
     Session s;
     ShownWindow shown(s);
     TFrmMain &w = *shown.Window;
-    std::ofstream(s.Folder.Work / "a.kvd", std::ios::binary) << KvdFile().Text();
-    w.OpenDataFile(QString::fromStdString((s.Folder.Work / "a.kvd").string()));
-    QCOMPARE(w.DataViewers().Windows().size(), 1);
-    TFrmViewData &viewer = *w.DataViewers().Windows()[0];
-    viewer.findChild<QTabWidget *>(QStringLiteral("PageControl"))->setCurrentIndex(page);
-    const QStringList faults = Faults(viewer);
+    const QStringList faults = Faults(OpenViewer(s, w, page));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 

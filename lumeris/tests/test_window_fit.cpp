@@ -1,14 +1,9 @@
 // Every window and dialog opened on a screen of 1024 x 720: each fits the
 // screen, and no label or report it shows is cut.
-#include "about_box.h"
 #include "artefacts.h"
-#include "data_viewers.h"
-#include "dm_invisual.h"
 #include "frame_display.h"
-#include "frm_main_session.h"
-#include "frm_view_data.h"
-#include "kvd_fixture.h"
 #include "pixel_mode_rules.h"
+#include "window_walk.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -21,8 +16,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
-
-#include <fstream>
 
 using namespace lumeris;
 using namespace lumeris::test;
@@ -62,18 +55,6 @@ QStringList FitFaults(QWidget &Window) {
     }
     return faults;
 }
-
-// The main window of a session, shown and active.
-struct ShownWindow {
-    explicit ShownWindow(Session &S) : Box(S.Ctx) {
-        Window = S.Open();
-        Window->SetAboutBox(&Box);
-        Window->show();
-        QCoreApplication::sendPostedEvents(Window.get());
-    }
-    TAboutBox Box;
-    std::unique_ptr<TFrmMain> Window;
-};
 
 // The fit reports as the irradiance wizard writes them after both fits.
 void FillFitReports(QDialog &Wizard) {
@@ -116,48 +97,17 @@ void TestWindowFit::mainWindow() {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
-void TestWindowFit::dialogs_data() {
-    QTest::addColumn<QString>("dialog");
-    const auto row = [](const char *Item, const char *Dialog) { QTest::newRow(Item) << QString::fromLatin1(Dialog); };
-    row("MainMenuViewWavCal", "FrmWavCalViewer");
-    row("MainMenuViewETC", "FrmETCCalCoeffViewer");
-    row("MainMenuViewAIC", "FrmAICCalCoeffViewer");
-    row("MainMenuToolETC", "FrmETC");
-    row("MainMenuToolAIC", "FrmAIC");
-    row("MainMenuSetupSmooth", "FrmDataSmooth");
-    row("MainMenuSetupChart", "FrmSettingChart");
-    row("MainMenuSetupRefDrk", "FormRefDarkSetup");
-    row("MainMenuSetupPixelMonitor", "FormPixelMonitor");
-    row("MainMenuSetupCIE", "FrmCIESetting");
-    row("MainMenuHelpAbout", "AboutBox");
-    row("MainMenuFilePrint", "DialogComment");
-    row("TBtnComment", "FrmComment");
-    row("TBtnGrabTimeLine", "FrmTimeLine");
-}
+void TestWindowFit::dialogs_data() { MainWindowDialogRows(); }
 
 // Every dialog of the main window, each as its command opens it.
 void TestWindowFit::dialogs() {
     QFETCH(QString, dialog);
-    Session s;
-    s.Quellan.ETC = {1, 0.2, 3, {1.5, 10.0023, -9.92e-4}};
-    s.Quellan.HasWavCal = true;
-    ShownWindow shown(s);
-    TFrmMain &w = *shown.Window;
     QStringList faults;
-    QString opened;
-    s.Dialogs.Play = [&](QDialog &Dialog) {
-        opened = Dialog.objectName();
-        Dialog.show();
-        if (opened == QLatin1String("FrmAIC")) FillFitReports(Dialog);
+    const QString opened = OpenMainWindowDialog([&](QDialog &Dialog) {
+        if (Dialog.objectName() == QLatin1String("FrmAIC")) FillFitReports(Dialog);
         faults = FitFaults(Dialog);
-        KeepPicture(Dialog, QStringLiteral("fit_%1.png").arg(opened));
-        Dialog.hide();
-        return 0;
-    };
-    QAction *item = w.DMInvisual()->Item(QTest::currentDataTag());
-    if (!item) item = w.findChild<QAction *>(QString::fromLatin1(QTest::currentDataTag()));
-    QVERIFY(item);
-    item->trigger();
+        KeepPicture(Dialog, QStringLiteral("fit_%1.png").arg(Dialog.objectName()));
+    });
     QCOMPARE(opened, dialog);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
@@ -232,11 +182,7 @@ void TestWindowFit::viewer() {
     Session s;
     ShownWindow shown(s);
     TFrmMain &w = *shown.Window;
-    std::ofstream(s.Folder.Work / "a.kvd", std::ios::binary) << KvdFile().Text();
-    w.OpenDataFile(QString::fromStdString((s.Folder.Work / "a.kvd").string()));
-    QCOMPARE(w.DataViewers().Windows().size(), 1);
-    TFrmViewData &viewer = *w.DataViewers().Windows()[0];
-    viewer.findChild<QTabWidget *>(QStringLiteral("PageControl"))->setCurrentIndex(page);
+    TFrmViewData &viewer = OpenViewer(s, w, page);
     QStringList faults = FitFaults(viewer);
     KeepPicture(viewer, QStringLiteral("fit_FrmViewData_%1.png").arg(page));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
