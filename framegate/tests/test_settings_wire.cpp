@@ -271,8 +271,9 @@ TEST_F(SettingsWireTest, TheSlotHoldsTheTimesTheCameraWasSent) {
     ASSERT_EQ(c.call(), 1);
     TFrameSetting setting;
     ASSERT_EQ(CCDUSB_GetFrameSetting(1, &setting), 1);
-    EXPECT_EQ(setting.ExposureTime, c.exposureUs);
-    EXPECT_EQ(setting.FrameTime, c.frameTimeUs);
+    // Copies: the record is packed.
+    EXPECT_EQ(std::int32_t{setting.ExposureTime}, c.exposureUs);
+    EXPECT_EQ(std::int32_t{setting.FrameTime}, c.frameTimeUs);
     TearDown();
     SetUp();
   }

@@ -63,7 +63,7 @@ struct Session {
     FakeQuellan Quellan;
     FakeUserMessages Messages;
     FakeTimeLineDialogs Dialogs;
-    NullGrabView GrabView;
+    CountingGrabView GrabView;
     SystemClock Clock;
     AppGlobals G;
     GrabController Grab{G, Quellan, GrabView, Clock};

@@ -80,7 +80,7 @@ struct Session {
     WorkFolder Folder;
     FakeUserMessages Messages;
     FakeTimeLineDialogs Dialogs;
-    NullGrabView GrabView;
+    CountingGrabView GrabView;
     SystemClock Clock;
     AppGlobals G;
     GrabController Grab{G, QuellanLibrary(), GrabView, Clock};

@@ -163,7 +163,7 @@ class TimeLineTest : public SpectrometerTest {
     kv::test::TempFolder Work;
     AppGlobals G;
     TTimeLineFuncCtrl &Ctrl = G.TimeLineCtrl;
-    NullGrabView GrabView;
+    CountingGrabView GrabView;
     ManualClock SteadyClock;
     GrabController Grab{G, Quellan, GrabView, SteadyClock};
     FakeMessages Messages;

@@ -32,7 +32,8 @@ class FakeTimeLineDialogs final : public ITimeLineDialogs {
     std::optional<std::string> Folder, File;
 };
 
-class NullGrabView final : public IGrabView {
+// A grab view with a display that counts the refreshes it is asked for.
+class CountingGrabView final : public IGrabView {
   public:
     bool HasDisplay() const override { return true; }
     void ClearMainChart() override {}

@@ -14,8 +14,9 @@ prefix="$work/prefix"
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
-# No path of the build machine in any installed file.
-for machinePath in "$tree" "$build"; do
+# No path of the build machine in any installed file. A sanitizer build is
+# never installed for use, and its checks name their source files whole.
+[[ -n $sanitize ]] || for machinePath in "$tree" "$build"; do
   if grep -rlF -- "$machinePath" "$prefix"; then
     echo "installed files above hold the build path $machinePath" >&2
     exit 1

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 namespace lumeris {
 
 using namespace test;
@@ -107,8 +109,11 @@ void TestCoefficientViewers::etcViewerShowsAndExportsTheCoefficients() {
     QAccessibleTableInterface *table = Accessible(*Child<QTableWidget>(w, "GridViewer")).tableInterface();
     QVERIFY(table);
     QAccessibleTableCellInterface *cell = table->cellAt(1, 3)->tableCellInterface();
-    QCOMPARE(cell->columnHeaderCells().front()->text(QAccessible::Name), QStringLiteral("C2"));
-    QCOMPARE(cell->rowHeaderCells().front()->text(QAccessible::Name), QStringLiteral("Coeff"));
+    // Header cells are made for the caller, who deletes them.
+    const std::unique_ptr<QAccessibleInterface> column(cell->columnHeaderCells().front());
+    const std::unique_ptr<QAccessibleInterface> row(cell->rowHeaderCells().front());
+    QCOMPARE(column->text(QAccessible::Name), QStringLiteral("C2"));
+    QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Coeff"));
     QVERIFY(grid.horizontalHeader()->isHidden());
     QCOMPARE(UnnamedControls(w), QStringList());
     KeepPicture(w, QStringLiteral("etc_coefficient_viewer.png"));
