@@ -16,8 +16,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <memory>
-
 namespace lumeris {
 
 using namespace test;
@@ -109,11 +107,15 @@ void TestCoefficientViewers::etcViewerShowsAndExportsTheCoefficients() {
     QAccessibleTableInterface *table = Accessible(*Child<QTableWidget>(w, "GridViewer")).tableInterface();
     QVERIFY(table);
     QAccessibleTableCellInterface *cell = table->cellAt(1, 3)->tableCellInterface();
-    // Header cells are made for the caller, who deletes them.
-    const std::unique_ptr<QAccessibleInterface> column(cell->columnHeaderCells().front());
-    const std::unique_ptr<QAccessibleInterface> row(cell->rowHeaderCells().front());
-    QCOMPARE(column->text(QAccessible::Name), QStringLiteral("C2"));
-    QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Coeff"));
+    // Header cells are made for the caller, who hands them to the cache to be deleted.
+    QAccessibleInterface *column = cell->columnHeaderCells().front();
+    QAccessibleInterface *row = cell->rowHeaderCells().front();
+    const QString columnName = column->text(QAccessible::Name);
+    const QString rowName = row->text(QAccessible::Name);
+    for (QAccessibleInterface *header : {column, row})
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
+    QCOMPARE(columnName, QStringLiteral("C2"));
+    QCOMPARE(rowName, QStringLiteral("Coeff"));
     QVERIFY(grid.horizontalHeader()->isHidden());
     QCOMPARE(UnnamedControls(w), QStringList());
     KeepPicture(w, QStringLiteral("etc_coefficient_viewer.png"));
