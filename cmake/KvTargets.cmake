@@ -1,5 +1,12 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# kv_threaded_test_needs(<targets...>)
+# What the tests labelled "threads" run: the target threaded_tests builds
+# these alone, so that the thread-sanitizer build makes nothing it never runs.
+function(kv_threaded_test_needs)
+  set_property(GLOBAL APPEND PROPERTY KV_THREADED_TEST_TARGETS ${ARGN})
+endfunction()
+
 # kv_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # One GoogleTest executable whose cases CTest lists one by one.
 function(kv_add_test name)
@@ -12,6 +19,9 @@ function(kv_add_test name)
   set(props TIMEOUT 300)
   if(ARG_LABELS)
     list(APPEND props LABELS ${ARG_LABELS})
+  endif()
+  if("threads" IN_LIST ARG_LABELS)
+    kv_threaded_test_needs(${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
@@ -49,6 +59,9 @@ function(kv_add_qt_test name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+  if("threads" IN_LIST ARG_LABELS)
+    kv_threaded_test_needs(${name})
+  endif()
 endfunction()
 
 # kv_add_umockdev_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
@@ -69,6 +82,9 @@ function(kv_add_umockdev_test name)
   set(props TIMEOUT 300 ENVIRONMENT "LD_PRELOAD=${KV_UMOCKDEV_PRELOAD}")
   if(ARG_LABELS)
     list(APPEND props LABELS ${ARG_LABELS})
+  endif()
+  if("threads" IN_LIST ARG_LABELS)
+    kv_threaded_test_needs(${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
