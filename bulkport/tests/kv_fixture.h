@@ -107,8 +107,14 @@ class KvTest : public ::testing::TestWithParam<const char*> {
 
 }  // namespace kvtest
 
-// Runs a suite derived from KvTest over the backend this test program is built for.
-#define KV_BACKEND_SUITE(suite)                           \
-  INSTANTIATE_TEST_SUITE_P(                               \
-      Backend, suite, ::testing::Values(KV_TEST_BACKEND), \
+namespace kvtest {
+// The backend this test program runs the suites over ("sim" or "usb"): each
+// program defines it, so that the shared suites are compiled once for both.
+extern const char kTestBackend[];
+}  // namespace kvtest
+
+// Runs a suite derived from KvTest over the backend this test program is for.
+#define KV_BACKEND_SUITE(suite)                                                            \
+  INSTANTIATE_TEST_SUITE_P(                                                                \
+      Backend, suite, ::testing::Values(static_cast<const char*>(::kvtest::kTestBackend)), \
       [](const ::testing::TestParamInfo<const char*>& test) { return std::string(test.param); })

@@ -13,6 +13,9 @@
 #include "libusb_backend.h"
 
 namespace kvtest {
+
+const char kTestBackend[] = "usb";
+
 namespace {
 
 class LibusbBackend : public KvTest {};

@@ -14,6 +14,9 @@
 #include "kv_test_wait.h"
 
 namespace kvtest {
+
+const char kTestBackend[] = "sim";
+
 namespace {
 
 using namespace std::chrono_literals;
