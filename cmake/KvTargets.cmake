@@ -30,6 +30,7 @@ function(kv_add_test name)
 endfunction()
 
 # kv_add_bench(<name> SOURCES <files...> LIBS <targets...>)
+# One Google Benchmark program; the target benchmarks builds them all.
 function(kv_add_bench name)
   if(NOT KV_BUILD_BENCH)
     return()
@@ -37,6 +38,7 @@ function(kv_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY KV_BENCHMARKS ${name})
 endfunction()
 
 # kv_add_qt_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
