@@ -80,17 +80,25 @@ inline void OnFrame(std::int32_t, std::int32_t PixelCount, const TSpectrometerFr
 // Checks that Delivered is the mean of the Count frames that the camera sent
 // up to the one whose time stamp it carries, each exposed for Exposure us, to
 // the last bit; Last receives that frame's index in Sent.
+// One past the last frame the camera sent for this average, found by its time
+// stamp (milliseconds; these frames lie 2 ms or more apart); 0 when none.
+inline std::size_t SentEndOf(const Delivery &Delivered,
+                             const std::vector<kvsim::FrameContent> &Sent) {
+    const auto Stamp = static_cast<std::uint16_t>(Delivered.Prop.TimeStamp);
+    std::size_t End = Sent.size();
+    while (End > 0 && Sent[End - 1].trailer.timeStamp != Stamp) --End;
+    return End;
+}
+
 inline ::testing::AssertionResult IsMeanOfSent(const Delivery &Delivered,
                                                const std::vector<kvsim::FrameContent> &Sent,
                                                std::size_t Count, std::int32_t Exposure,
                                                std::size_t &Last) {
-    // Time stamps are milliseconds, and these frames lie 2 ms or more apart.
-    const auto Stamp = static_cast<std::uint16_t>(Delivered.Prop.TimeStamp);
-    std::size_t End = Sent.size();
-    while (End > 0 && Sent[End - 1].trailer.timeStamp != Stamp) --End;
+    const std::size_t End = SentEndOf(Delivered, Sent);
     if (End < Count)
         return ::testing::AssertionFailure()
-               << "no " << Count << " frames sent up to time stamp " << Stamp;
+               << "no " << Count << " frames sent up to time stamp "
+               << static_cast<std::uint16_t>(Delivered.Prop.TimeStamp);
     Last = End - 1;
     std::vector<double> Sum(Pixels, 0.0);
     for (std::size_t k = End - Count; k < End; ++k) {

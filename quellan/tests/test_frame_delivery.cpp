@@ -110,10 +110,17 @@ TEST_F(FrameDelivery, NoFrameOfAnEarlierExposureComesAfterTheSetterReturns) {
     for (std::int32_t Exposure : {6000, 10000, 8000, 12000}) {
         // Meanwhile frames of the exposure in force pile up in the camera
         // and in the engine's queues: sent after the last average delivered.
-        const std::size_t SentBefore = Camera->Sent().size();
-        ASSERT_TRUE(
-            kv::test::wait_until([&] { return Camera->Sent().size() >= SentBefore + Average; }, 60s,
-                                 "frames sent while the host's loop is idle"));
+        // (Counting from now could wait for ever: the queues may be full
+        // already, and then the camera sends nothing until the host takes
+        // an average.)
+        const Delivery &Latest = Log.Deliveries.back();
+        ASSERT_TRUE(kv::test::wait_until(
+            [&] {
+                const std::vector<kvsim::FrameContent> Sent = Camera->Sent();
+                const std::size_t End = SentEndOf(Latest, Sent);
+                return End > 0 && Sent.size() > End;
+            },
+            60s, "frames sent after the last average delivered"));
         ASSERT_EQ(KVLYN_SetDeviceExposureTime(1, Exposure), Exposure);
         Settings.push_back({Log.Deliveries.size(), Exposure});
         ASSERT_TRUE(PumpUntil(Log.Deliveries.size() + 2)) << Exposure;
