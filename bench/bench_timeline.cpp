@@ -4,7 +4,8 @@
 // - frames written per second by the writer thread, a whole series synced
 //   to the disk at its end; to keep up, it must be well above the fastest
 //   frame rate of the simulated 3648-pixel camera, one frame per 2 ms
-//   readout, 500 frames/s;
+//   readout, 500 frames/s; and whether it holds over a long series into one
+//   folder;
 // - folder conversion to text, frames per second;
 // - the text form of one frame.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include "timeline_frame_writer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -60,7 +62,7 @@ void BM_TakeFrame3648(benchmark::State &State) {
     std::atomic<int> written{0};
     TimeLineFrameWriter writer(RunAtOnce, {[&](std::int32_t N) { written = N; }, {}, {}});
     const TimeLineFrameRecord header = Record(0);
-    writer.BeginSeries();
+    writer.BeginSeries(dir.Path);
     int n = 0;
     for (auto _ : State) {
         auto r = std::make_unique<TimeLineFrameRecord>(header);
@@ -87,7 +89,7 @@ void BM_WriteFrames3648(benchmark::State &State) {
     std::atomic<int> written{0};
     TimeLineFrameWriter writer(RunAtOnce, {[&](std::int32_t N) { written = N; }, {}, {}});
     const TimeLineFrameRecord header = Record(0);
-    writer.BeginSeries();
+    writer.BeginSeries(dir.Path);
     int n = 0;
     for (auto _ : State) {
         const int target = n + SeriesFrames;
@@ -115,7 +117,7 @@ void BM_WriteSeries3648(benchmark::State &State) {
         auto dir = std::make_unique<TempFolder>();
         State.ResumeTiming();
         finished = false;
-        writer.BeginSeries();
+        writer.BeginSeries(dir->Path);
         for (int n = 1; n <= SeriesFrames; ++n)
             writer.Write(TimeLineFileName(dir->Path, "Data", n), std::make_unique<TimeLineFrameRecord>(header));
         writer.EndSeries();
@@ -129,6 +131,50 @@ void BM_WriteSeries3648(benchmark::State &State) {
         benchmark::Counter(static_cast<double>(State.iterations()) * SeriesFrames, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WriteSeries3648)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One long series into one folder, as the application's frame writer takes
+// it: frames are handed over as fast as the writer lets them queue. The
+// rate of the last 1000 frames against the first 1000 shows whether a
+// frame costs more the more files the folder holds.
+void BM_LongSeries3648(benchmark::State &State) {
+    constexpr int Frames = 10000, Window = 1000;
+    using Clock = std::chrono::steady_clock;
+    const TimeLineFrameRecord header = Record(0);
+    double first = 0, last = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto dir = std::make_unique<TempFolder>();
+        State.ResumeTiming();
+        std::atomic<int> written{0};
+        Clock::time_point at[Frames + 1];
+        TimeLineFrameWriter writer(RunAtOnce, {[&](std::int32_t N) {
+                                                   at[N] = Clock::now();
+                                                   written = N;
+                                               },
+                                               {},
+                                               {}});
+        at[0] = Clock::now();
+        writer.BeginSeries(dir->Path);
+        for (int n = 1; n <= Frames; ++n) {
+            while (n - written > static_cast<int>(TimeLineFrameWriter::MaxQueued / 2)) std::this_thread::yield();
+            writer.Write(TimeLineFileName(dir->Path, "Data", n), std::make_unique<TimeLineFrameRecord>(header));
+        }
+        while (written < Frames) std::this_thread::yield();
+        writer.EndSeries();
+        const auto rate = [&](int From) {
+            return Window / std::chrono::duration<double>(at[From + Window] - at[From]).count();
+        };
+        first = rate(0);
+        last = rate(Frames - Window);
+        State.PauseTiming();
+        dir.reset();
+        State.ResumeTiming();
+    }
+    State.counters["first_1000_per_s"] = first;
+    State.counters["last_1000_per_s"] = last;
+    State.counters["last_to_first"] = last / first;
+}
+BENCHMARK(BM_LongSeries3648)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // A folder of 200 frames converted to text on the converter's thread, the
 // texts synced at the end (from the second round on they replace the

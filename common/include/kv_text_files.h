@@ -91,7 +91,10 @@ FilePtr OpenForReading(const std::filesystem::path &FileName);
 // Whether a committed file is on the disk before Commit returns (Synced), or
 // only complete under its name and flushed later, with others, by
 // SyncFileSystem (Deferred: for many files written in a row, where a sync
-// per file would cost more than the writing).
+// per file would cost more than the writing). A Deferred writer does not
+// look for stale temporaries either, which would walk the whole folder for
+// every file of the run: whoever starts such a run removes them once, first
+// (RemoveStaleTemporaries).
 enum class Durability { Synced, Deferred };
 
 // Writes a file whole or not at all. The content goes to a new file in the
@@ -101,8 +104,8 @@ enum class Durability { Synced, Deferred };
 // Commit removes its temporary file. The target's permissions are kept; a
 // new file gets the usual ones (0666 less the umask). A writer holds a lock
 // on its temporary file, so one left by a killed writer can be told from one
-// being written: each new writer of a target first removes the target's
-// stale temporaries.
+// being written: each new Synced writer of a target first removes the
+// target's stale temporaries.
 class AtomicFile {
   public:
     explicit AtomicFile(std::filesystem::path Target,

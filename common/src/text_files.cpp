@@ -221,7 +221,8 @@ AtomicFile::AtomicFile(fs::path Target, Durability Sync) : Target_(std::move(Tar
         fs::path resolved = fs::weakly_canonical(Target_, ec);
         if (!ec) Target_ = std::move(resolved);
     }
-    RemoveStaleTemporaries(Target_.parent_path(), Target_.filename());
+    if (Sync_ == Durability::Synced)
+        RemoveStaleTemporaries(Target_.parent_path(), Target_.filename());
 
     struct stat old {};
     const bool exists = ::stat(Target_.c_str(), &old) == 0;

@@ -188,6 +188,7 @@ bool TimeLineController::ValidateStartSettings() {
     if (in.SaveName.empty()) view.SetSaveName(Ctrl_.SaveName);
     view.SetLoadName(Ctrl_.SaveName);
 
+    Ctrl_.SavePath = in.SavePath.empty() ? std::string() : WithTrailingSeparator(in.SavePath);
     if (Ctrl_.SavePath.empty()) {
         S_.Messages.Information(text::SpecifySavePath);
         return false;
@@ -200,6 +201,9 @@ bool TimeLineController::ValidateStartSettings() {
             S_.Messages.Information(text::CannotCreateFolder);
             return false;
         }
+    } else if (HoldsSeriesFrames(Ctrl_.SavePath, Ctrl_.SaveName, Ctrl_.TotalCount) &&
+               !S_.Dialogs.Confirm(text::ReplaceSeries)) {
+        return false;
     }
 
     if (Ctrl_.PacerKind == 0 && EditReal(in.InterPacer) * 1000 < static_cast<double>(MinPacerInterval_)) {
@@ -275,7 +279,7 @@ void TimeLineController::EnterRunning() {
         SeriesFailed_ = false;
         EndedByDeviceFault_ = false;
         SeriesOpen_ = true;
-        Writer_.BeginSeries();
+        Writer_.BeginSeries(Ctrl_.SavePath);
         PacerIntervalMs_ = Ctrl_.PacerKind == 0 ? std::max(1, Milliseconds(EditReal(view.SaveInputs().InterPacer)))
                                                 : ExternalPacerPollMs;
     }

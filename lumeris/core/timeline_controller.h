@@ -32,6 +32,8 @@ inline constexpr std::string_view SetValidPrefix = "Please Set a valid PreFix Na
 inline constexpr std::string_view SpecifySavePath = "Please Specify Save Path!";
 inline constexpr std::string_view CreateFolder = "Direcotry does not Exist, Create?";
 inline constexpr std::string_view CannotCreateFolder = "Can not create Directory!";
+inline constexpr std::string_view ReplaceSeries = "The folder holds frames of an earlier series of this name: "
+                                                  "the new series replaces them.\rReplace them?";
 inline constexpr std::string_view PacerTooSmall = "The pacer interval is too small,Adjust Automatically?";
 inline constexpr std::string_view StartTimePassed = "Start time is earlier than current time,Start now?";
 inline constexpr std::string_view Waiting = "Waiting...";
@@ -74,6 +76,7 @@ struct TimeLineSaveInputs {
     std::string SaveName;   // EditSaveName
     std::string InterPacer; // EditInterPacer, seconds
     int StartHour = 0, StartMinute = 0, StartSecond = 0;
+    std::string SavePath; // EditSavePath: the series goes where the window says
 };
 struct TimeLineLoadInputs {
     std::string LoadPath;     // EditLoadPath

@@ -61,6 +61,7 @@ class FakeView final : public ITimeLineView {
     void ShowSettings(const TTimeLineFuncCtrl &C) override {
         Save.FrameCount = std::to_string(C.TotalCount);
         Save.SaveName = Load.LoadName = C.SaveName;
+        Save.SavePath = C.SavePath;
         Load.LoadPath = C.LoadPath;
     }
     void SetSavePageEnabled(bool E) override { SavePageEnabled = E; }
@@ -73,7 +74,7 @@ class FakeView final : public ITimeLineView {
     }
     void SetProgress(int V, int M) override { Progress = {V, M}; }
     void SetStatus(std::string_view T) override { Status = T; }
-    void SetSavePath(std::string_view F) override { SavePath = F; }
+    void SetSavePath(std::string_view F) override { Save.SavePath = F; }
     void SetSaveName(std::string_view N) override { Save.SaveName = N; }
     void SetInterPacer(double S) override { Save.InterPacer = std::to_string(S); }
     void FocusFrameCount() override { ++FrameCountFocused; }
@@ -97,10 +98,10 @@ class FakeView final : public ITimeLineView {
     void AddConvertLine(const std::string &L) override { ConvertLines.push_back(L); }
     void SetConvertProgress(int D, int T) override { ConvertProgress = {D, T}; }
 
-    TimeLineSaveInputs Save{"5", "Data", "1", 0, 0, 0};
+    TimeLineSaveInputs Save{"5", "Data", "1", 0, 0, 0, ""};
     TimeLineLoadInputs Load{"", "Data", "1.0"};
     bool SavePageEnabled = true, SettingsEnabled = true;
-    std::string Page, Hint, Status, SavePath, Title, LoadStatus, LoadHint, ConvertCaption;
+    std::string Page, Hint, Status, Title, LoadStatus, LoadHint, ConvertCaption;
     TimeLineStartImage Image = TimeLineStartImage::Start;
     std::pair<int, int> Progress{-1, -1}, ConvertProgress{-1, -1};
     int FrameCountFocused = 0;
@@ -219,13 +220,13 @@ TEST_F(TimeLineTest, StartIsRefusedUntilTheSettingsHold) {
         {"no count", [&] { View.Save.FrameCount = "0"; }, "Please Set total No.!"},
         {"empty count", [&] { View.Save.FrameCount = ""; }, "Please Set total No.!"},
         {"prefix leading elsewhere", [&] { View.Save.SaveName = "../x"; }, "Please Set a valid PreFix Name!"},
-        {"no folder", [&] { Ctrl.SavePath.clear(); }, "Please Specify Save Path!"},
+        {"no folder", [&] { View.Save.SavePath.clear(); }, "Please Specify Save Path!"},
         {"folder not to be made", [&] { Dialogs.Answers = {false}; }, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         const TTimeLineFuncCtrl saved = Ctrl;
-        View.Save = {"5", "Data", "1", 0, 0, 0};
+        View.Save = {"5", "Data", "1", 0, 0, 0, Ctrl.SavePath};
         Messages.Shown.clear();
         c.Set();
         Timeline->StartClicked();
@@ -244,7 +245,7 @@ TEST_F(TimeLineTest, StartIsRefusedUntilTheSettingsHold) {
 TEST_F(TimeLineTest, AnEmptyPrefixBecomesDataAndAMissingFolderIsMade) {
     Timeline->FormShow();
     View.Save.SaveName = "";
-    Ctrl.SavePath = (Work.path() / "a" / "b").string(); // and no trailing separator
+    View.Save.SavePath = (Work.path() / "a" / "b").string(); // and no trailing separator
     Timeline->StartClicked();
     EXPECT_EQ(Timeline->State(), TimeLineState::Running);
     EXPECT_EQ(Ctrl.SaveName, "Data");
@@ -254,6 +255,66 @@ TEST_F(TimeLineTest, AnEmptyPrefixBecomesDataAndAMissingFolderIsMade) {
     Deliver(10);
     ASSERT_TRUE(Written(1));
     EXPECT_THAT(Files(Work.path() / "a" / "b"), ElementsAre("Data_1.dat"));
+}
+
+// The folder the window shows, however it got there, is the one written:
+// one it does not hold yet is made on request.
+TEST_F(TimeLineTest, TheSeriesGoesIntoTheFolderTheWindowShows) {
+    Timeline->FormShow();
+    const fs::path typed = Work.path() / "typed";
+    View.Save.SavePath = typed.string();
+    Timeline->StartClicked();
+    ASSERT_EQ(Timeline->State(), TimeLineState::Running);
+    EXPECT_THAT(Dialogs.Asked, ElementsAre("Direcotry does not Exist, Create?"));
+    EXPECT_EQ(Ctrl.SavePath, typed.string() + "/"); // and the settings keep it
+    Deliver(10);
+    ASSERT_TRUE(Written(1));
+    EXPECT_THAT(Files(typed), ElementsAre("Data_1.dat"));
+    EXPECT_FALSE(fs::exists(Work.path() / "series"));
+}
+
+// A second series of the same name into the same folder replaces the
+// first's frames only when the user says so; another name is not asked about.
+TEST_F(TimeLineTest, ANewSeriesReplacesAnEarlierOnesFramesOnlyOnRequest) {
+    const fs::path folder = Work.path() / "series";
+    fs::create_directories(folder);
+    WriteTimeLineRecord(folder / "Data_1.dat", MakeTimeLineHeader(4, 1000, 1, 0, {}), kv::Durability::Synced);
+    Timeline->FormShow();
+    View.Save.FrameCount = "1";
+    Dialogs.Answers = {false};
+    Timeline->StartClicked();
+    EXPECT_EQ(Timeline->State(), TimeLineState::Idle);
+    EXPECT_THAT(Dialogs.Asked, ElementsAre(std::string(timeline_text::ReplaceSeries)));
+    EXPECT_EQ(Grabs(), 0u);
+
+    View.Save.SaveName = "Other";
+    Timeline->StartClicked();
+    EXPECT_EQ(Timeline->State(), TimeLineState::Running);
+    EXPECT_EQ(Dialogs.Asked.size(), 1u);
+    Timeline->StopClicked();
+
+    View.Save.SaveName = "Data";
+    Dialogs.Answers = {true};
+    Timeline->StartClicked();
+    ASSERT_EQ(Timeline->State(), TimeLineState::Running);
+    Deliver(42);
+    ASSERT_TRUE(Written(1));
+    EXPECT_EQ(ReadTimeLineFrame(folder / "Data_1.dat").Values[0], 42);
+}
+
+// Temporaries that a killed writer left in the folder go when a series
+// starts there, whichever file they were meant to become.
+TEST_F(TimeLineTest, ASeriesClearsItsFolderOfLeftoverTemporaries) {
+    const fs::path folder = Work.path() / "series";
+    fs::create_directories(folder);
+    kv::WriteFileAtomically(folder / "Data_7.dat.tmp0123abcd", "half", kv::Durability::Deferred);
+    kv::WriteFileAtomically(folder / "Data_1.dat.tmp89abcdef", "half", kv::Durability::Deferred);
+    Timeline->FormShow();
+    View.Save.FrameCount = "1";
+    Timeline->StartClicked();
+    Deliver(5);
+    ASSERT_TRUE(Written(1));
+    EXPECT_THAT(Files(folder), ElementsAre("Data_1.dat"));
 }
 
 TEST_F(TimeLineTest, APacerTooFastIsRaisedToTheMinimumOnRequest) {
@@ -417,7 +478,7 @@ TEST_F(TimeLineTest, WaitsForTheStartTime) {
 TEST_F(TimeLineTest, AStartTimeGonePastAsksWhetherToStartNow) {
     Timeline->FormShow();
     Ctrl.TriggerKind = 1;
-    View.Save = {"5", "Data", "1", 9, 59, 59};
+    View.Save = {"5", "Data", "1", 9, 59, 59, Ctrl.SavePath};
     Dialogs.Answers = {true, false};
     Timeline->StartClicked();
     EXPECT_EQ(Dialogs.Asked.back(), "Start time is earlier than current time,Start now?");

@@ -2,6 +2,8 @@
 
 #include "timeline_file.h"
 
+#include "kv_text_files.h"
+
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -53,6 +55,8 @@ void TimeLineFolderConverter::HandOver(const std::stop_token &Stop, std::string 
 void TimeLineFolderConverter::Run(std::stop_token Stop, fs::path Folder) {
     std::vector<std::string> names;
     try {
+        // The texts are Deferred writes, which leave this to their caller.
+        kv::RemoveStaleTemporaries(Folder);
         names = ListTimeLineFiles(Folder);
         if (names.empty()) HandOver(Stop, std::string(ConvertNothingFound), 0, 0);
     } catch (const std::exception &e) {

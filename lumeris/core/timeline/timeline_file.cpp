@@ -3,6 +3,7 @@
 #include "kv_ole_date.h"
 #include "kv_real_text.h"
 
+#include <charconv>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -159,6 +160,23 @@ fs::path TimeLineFileName(const fs::path &Folder, std::string_view Prefix, std::
     name += std::to_string(Number);
     name += ".dat";
     return Folder / name;
+}
+
+bool HoldsSeriesFrames(const fs::path &Folder, std::string_view Prefix, std::int32_t Count) {
+    const std::string head = Prefix.empty() ? std::string() : std::string(Prefix) + '_';
+    constexpr std::string_view tail = ".dat";
+    std::error_code ec;
+    for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail)) continue;
+        const std::string_view digits =
+            std::string_view(name).substr(head.size(), name.size() - head.size() - tail.size());
+        if (digits.front() == '0') continue; // no frame number is written so
+        std::int64_t number = 0;
+        const auto [end_, err] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (err == std::errc() && end_ == digits.data() + digits.size() && number >= 1 && number <= Count) return true;
+    }
+    return false;
 }
 
 void WriteTimeLineRecord(const fs::path &FileName, const TimeLineFrameRecord &Record, kv::Durability Sync) {

@@ -86,6 +86,10 @@ TimeLineFrameRecord MakeTimeLineHeader(std::int32_t PixelCount, std::int32_t Exp
 std::filesystem::path TimeLineFileName(const std::filesystem::path &Folder, std::string_view Prefix,
                                        std::int32_t Number);
 
+// Whether Folder holds a file that frames 1..Count of a series named Prefix
+// would replace (named as TimeLineFileName names them).
+bool HoldsSeriesFrames(const std::filesystem::path &Folder, std::string_view Prefix, std::int32_t Count);
+
 // Writes one record whole or not at all. A symbolic link at FileName is
 // replaced, never written through. Throws kv::IoError naming the file.
 void WriteTimeLineRecord(const std::filesystem::path &FileName, const TimeLineFrameRecord &Record, kv::Durability Sync);

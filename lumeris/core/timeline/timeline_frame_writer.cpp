@@ -1,5 +1,7 @@
 #include "timeline_frame_writer.h"
 
+#include "kv_text_files.h"
+
 #include <exception>
 #include <utility>
 
@@ -27,10 +29,10 @@ TimeLineFrameWriter::~TimeLineFrameWriter() {
     Thread_.join();
 }
 
-void TimeLineFrameWriter::BeginSeries() {
+void TimeLineFrameWriter::BeginSeries(fs::path Folder) {
     Shared_->Current = ++Series_;
     Overflowed_ = false;
-    Queue({Job::Begin, Series_, {}, {}});
+    Queue({Job::Begin, Series_, std::move(Folder), {}});
 }
 
 void TimeLineFrameWriter::Write(fs::path FileName, std::unique_ptr<TimeLineFrameRecord> Record) {
@@ -105,6 +107,7 @@ void TimeLineFrameWriter::Run() {
                 failed = false;
                 written = 0;
                 folder.clear();
+                kv::RemoveStaleTemporaries(job.FileName);
                 break;
             case Job::Frame:
                 if (failed) break;

@@ -43,7 +43,11 @@ class TimeLineFrameWriter {
     TimeLineFrameWriter &operator=(const TimeLineFrameWriter &) = delete;
 
     // The calls below come from the owner's thread only.
-    void BeginSeries();
+    // A series writes its frames into Folder, which first loses the
+    // temporaries that writers killed there left behind (the frames
+    // themselves do not look for them: a look per frame walks the whole
+    // folder, more of it with every frame).
+    void BeginSeries(std::filesystem::path Folder);
     // Queues one frame; returns at once.
     void Write(std::filesystem::path FileName, std::unique_ptr<TimeLineFrameRecord> Record);
     // After the last frame of the series: the files are synced, then Finished.

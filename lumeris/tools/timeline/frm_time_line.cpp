@@ -200,7 +200,8 @@ TimeLineSaveInputs TFrmTimeLine::SaveInputs() const {
             ui.EditInterPacer->text().toStdString(),
             ui.EditStartHour->value(),
             ui.EditStartMinute->value(),
-            ui.EditStartSecond->value()};
+            ui.EditStartSecond->value(),
+            ui.EditSavePath->text().toStdString()};
 }
 
 void TFrmTimeLine::ShowSettings(const TTimeLineFuncCtrl &Ctrl) {

@@ -73,6 +73,25 @@ TEST(TimeLineRecord, FileNamesCountFromOneWithOrWithoutPrefix) {
     EXPECT_EQ(TimeLineFileName("/d/", "", 12), fs::path("/d/12.dat"));
 }
 
+// Only the names that frames 1..Count of the series would get count.
+TEST(TimeLineRecord, FindsTheFramesANewSeriesWouldReplace) {
+    TempFolder dir;
+    for (const char *name : {"Data_9.dat", "Data_01.dat", "Data_x.dat", "Data_3.DAT", "Other_2.dat", "7.dat"})
+        write_bytes(dir / name, "x");
+    struct Case {
+        const char *Prefix;
+        std::int32_t Count;
+        bool Holds;
+    } cases[] = {
+        {"Data", 9, true},  {"Data", 8, false},  {"Data", 2147483647, true},
+        {"Other", 2, true}, {"Other", 1, false}, {"Dat", 1000, false},
+        {"", 7, true},      {"", 6, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HoldsSeriesFrames(dir.path(), c.Prefix, c.Count), c.Holds) << c.Prefix << " " << c.Count;
+    EXPECT_FALSE(HoldsSeriesFrames(dir / "missing", "Data", 9));
+}
+
 TEST(TimeLineRecord, ReadsBackWhatWasWritten) {
     TempFolder dir;
     WriteTimeLineRecord(dir / "a.dat", SampleRecord(), kv::Durability::Synced);

@@ -51,7 +51,7 @@ TEST(TimeLineFrameWriter, WritesEveryFrameInOrderAndSyncsAtTheEnd) {
     kv::test::TaskQueue owner;
     WriterLog log;
     TimeLineFrameWriter writer(owner.poster(), log.Events());
-    writer.BeginSeries();
+    writer.BeginSeries(dir.path());
     for (int n = 1; n <= 50; ++n) writer.Write(TimeLineFileName(dir.path(), "Data", n), Frame(n));
     writer.EndSeries();
     ASSERT_TRUE(owner.run_until([&] { return !log.Finished.empty(); }, 20s, "the series to be finished"));
@@ -71,7 +71,7 @@ TEST(TimeLineFrameWriter, AFullDiskStopsTheSeriesAndKeepsTheFramesBeforeIt) {
     kv::test::TaskQueue owner;
     WriterLog log;
     TimeLineFrameWriter writer(owner.poster(), log.Events());
-    writer.BeginSeries();
+    writer.BeginSeries(dir.path());
     for (int n = 1; n <= 3; ++n) writer.Write(TimeLineFileName(dir.path(), "Data", n), Frame(n));
     ASSERT_TRUE(owner.run_until([&] { return log.Written.size() == 3; }, 20s, "three frames written"));
     {
@@ -98,11 +98,11 @@ TEST(TimeLineFrameWriter, ReportsOfAnEarlierSeriesAreDropped) {
     kv::test::TaskQueue owner;
     WriterLog log;
     TimeLineFrameWriter writer(owner.poster(), log.Events());
-    writer.BeginSeries();
+    writer.BeginSeries(dir.path());
     writer.Write(dir / "old.dat", Frame(1));
     writer.EndSeries();
     ASSERT_TRUE(kv::test::wait_until([&] { return writer.Idle(); }, 20s, "the first series"));
-    writer.BeginSeries(); // before the first series' reports have run
+    writer.BeginSeries(dir.path()); // before the first series' reports have run
     writer.Write(dir / "new.dat", Frame(2));
     writer.EndSeries();
     ASSERT_TRUE(owner.run_until([&] { return !log.Finished.empty(); }, 20s, "the second series"));
@@ -117,7 +117,7 @@ TEST(TimeLineFrameWriter, ClosingWritesWhatIsQueuedAndReportsNothingMore) {
     WriterLog log;
     {
         TimeLineFrameWriter writer(owner.poster(), log.Events());
-        writer.BeginSeries();
+        writer.BeginSeries(dir.path());
         for (int n = 1; n <= 20; ++n) writer.Write(TimeLineFileName(dir.path(), "", n), Frame(n));
     }
     owner.run_pending();
