@@ -80,7 +80,7 @@ class Quiet final : public IUserMessages, public IDialogRunner, public IFileDial
 void BM_OpenViewerWindow(benchmark::State &State) {
     const SavedFile file;
     Quiet quiet;
-    TDataViewers viewers({quiet, quiet, quiet, {}});
+    TDataViewers viewers({quiet, quiet, quiet, {}, {}});
     for (auto _ : State) {
         TFrmViewData *viewer = viewers.OpenDataFile(file.Name);
         if (!viewer) {

@@ -177,6 +177,7 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     std::unique_ptr<TViewCommands> Views_;
     std::unique_ptr<TMainForms> Forms_;
     std::unique_ptr<QtFileDialogs> FileDialogs_;
+    QString ReportFolder_; // where the last report's PDF went
     std::unique_ptr<TFileCommands> FileCommands_;
     std::unique_ptr<TDataViewers> Viewers_; // their windows belong to the main window
     QPointer<TAboutBox> AboutBox_;

@@ -74,7 +74,7 @@ void TFrmMain::BindMenuHandlers() {
 void TFrmMain::CreateFileCommands() {
     FileDialogs_ = std::make_unique<QtFileDialogs>(this, Ctx_.Dialogs);
     Viewers_ = std::make_unique<TDataViewers>(
-        ViewerContext{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_, FrmCommentViewer(Ctx_.Dialogs)}, this);
+        ViewerContext{Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_, FrmCommentViewer(Ctx_.Dialogs), G.DataPath}, this);
     FileCommands_ = std::make_unique<TFileCommands>(
         G, TFileCommands::Surroundings{
                Ctx_.Messages, Ctx_.Dialogs, *FileDialogs_, [this](std::string_view Text) { return AskYesNo(Text); },
@@ -167,7 +167,7 @@ void TFrmMain::BindViewCommands() {
         G, *FrameDisplay_,
         TViewCommands::Items{Ui_->TBtnViewGraph, Ui_->TBtnViewTable, Ui_->TBtnViewCIEGraph, Ui_->TBtnPrint,
                              dm.Item("MainMenuFilePrint"), dm.Item("MainMenuFilePrintCIE")},
-        ReportServices{Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_}, *this);
+        ReportServices{Ctx_.Dialogs, Ctx_.Messages, *FileDialogs_, ReportFolder_, G.DataPath}, *this);
     // The three view buttons show one page at a time, whichever way one is
     // checked; unchecking the one checked leaves it checked.
     auto *views = new QActionGroup(this);

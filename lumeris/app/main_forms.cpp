@@ -36,7 +36,7 @@ TMainForms::TMainForms(const Surroundings &S) : S_(S) {
     g.Comments.emplace();
     FrmComment_ = std::make_unique<TFrmComment>(window);
     GPIOForm_ = std::make_unique<TGPIOForm>(*s, window);
-    FormRefDarkSetup_ = std::make_unique<TFormRefDarkSetup>(ctx, S.Files, *s, g.RefDrkFileCtrl, window);
+    FormRefDarkSetup_ = std::make_unique<TFormRefDarkSetup>(ctx, S.Files, *s, g.RefDrkFileCtrl, g.DataPath, window);
     FrmCIESetting_ = std::make_unique<TFrmCIESetting>(ctx, s, window);
     FrmDataSmooth_ = std::make_unique<TFrmDataSmooth>(g.SmoothSetting, window);
     FormPixelMonitor_ = std::make_unique<TFormPixelMonitor>(ctx.Messages, s, g.PixelModeSetting, window);

@@ -42,6 +42,7 @@ struct Device {
     explicit Device(int Pixels = 2048) {
         Quellan.Property.PixelCount = Pixels;
         fs::create_directories(AppData);
+        fs::create_directories(Data);
     }
     // A wavelength axis that runs from First to Last nm over the pixels.
     void UseAxis(double First, double Last) {
@@ -58,6 +59,7 @@ struct Device {
 
     WorkFolder Folder;
     fs::path AppData = Folder.Work / "AppData" / "";
+    fs::path Data = Folder.Work / "Data";
     FakeQuellan Quellan;
     TSpectrometerRefDrkFileCtrl Settings;
     FakeUserMessages Messages;
@@ -381,7 +383,7 @@ void TestToolDialogs::refDarkTakesTheCurrentSpectrum() {
     s.Series[0].DarkSub = {9, 9, 9, 9};
     LogWatch log;
     {
-        TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings);
+        TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings, d.Data);
         QCOMPARE(form.windowTitle(), QStringLiteral("Reference, Dark Setup"));
         Click(form, "BitBtnSaveSpectrumToRefArray");
         QCOMPARE(s.Ref, (kv::T1DRealArray{1, 2, 3, 4}));
@@ -406,7 +408,7 @@ void TestToolDialogs::refDarkSaveWithDefaultExtension() {
     d.Settings.DarkFileName = (folder / "old.txt").string();
     s.Series[0].Calib = {1234.5, -0.25, 0, 65535};
     s.SeriesHeld[0] = true;
-    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings);
+    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings, d.Data);
     form.show();
     Click(form, "BitBtnSaveSpectrumToDarkArray");
     d.Dialogs.Play = [&](QDialog &Dialog) {
@@ -440,7 +442,7 @@ void TestToolDialogs::refDarkLoadThenCancel() {
     TSpectrometer &s = d.Make();
     const fs::path file = d.Folder.Work / "lamp.TXT";
     WriteFile(file, "17.12.2024 14:05:09\r\n 1.00000000000000E+0002\r\n200\r\n300\r\n");
-    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings);
+    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings, d.Data);
     form.show();
     QVERIFY(!Child<QCheckBox>(form, "CheckBoxLoadRef")->isChecked());
     d.Dialogs.Play = [&](QDialog &Dialog) {
@@ -499,7 +501,7 @@ void TestToolDialogs::refDarkRefusesBadFiles() {
     d.Settings.DarkFileName = "before.txt";
     const fs::path file = d.Folder.Work / "bad.txt";
     WriteFile(file, content.toStdString());
-    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings);
+    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings, d.Data);
     form.show();
     Click(form, "BitBtnSaveSpectrumToDarkArray");
     d.Dialogs.Play = [&](QDialog &Dialog) {
@@ -518,11 +520,18 @@ void TestToolDialogs::refDarkRefusesBadFiles() {
 void TestToolDialogs::refDarkCancelledFileDialog() {
     Device d(3);
     TSpectrometer &s = d.Make();
-    d.Dialogs.Result = 0;
-    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings);
+    TFormRefDarkSetup form(d.Ctx, d.Files, s, d.Settings, d.Data);
+    // Before any file of the kind, the dialogs start in the data folder.
+    QStringList folders;
+    d.Dialogs.Play = [&](QDialog &Dialog) {
+        folders << static_cast<QFileDialog &>(Dialog).directory().absolutePath();
+        return 0;
+    };
     Click(form, "BitBtnSaveRefArrayToFile");
     Click(form, "BitBtnLoadDarkFile");
     QCOMPARE(d.Dialogs.Shown, (std::vector<std::string>{"DialogSaveData", "DialogOpen"}));
+    const QString data = QString::fromStdString(d.Data.string());
+    QCOMPARE(folders, (QStringList{data, data}));
     QVERIFY(d.Settings.RefFileName.empty());
     QVERIFY(d.Settings.DarkFileName.empty());
     QVERIFY(!s.DarkValid);
@@ -540,7 +549,7 @@ void TestToolDialogs::formsAsTheUserSeesThem() {
     TFrmComment comment;
     comment.ShowLines({"Sample: lamp 3", "Operator: J. Doe"}, true);
     TFrmCIESetting cie(d.Ctx, &s);
-    TFormRefDarkSetup refDark(d.Ctx, d.Files, s, d.Settings);
+    TFormRefDarkSetup refDark(d.Ctx, d.Files, s, d.Settings, d.Data);
     const std::pair<QWidget *, const char *> forms[] = {{&gpio, "gpio_form"},
                                                         {&comment, "comment_form"},
                                                         {&cie, "cie_setting_form"},

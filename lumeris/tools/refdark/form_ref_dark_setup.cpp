@@ -1,6 +1,7 @@
 #include "form_ref_dark_setup.h"
 
 #include "event_log.h"
+#include "tool_forms.h"
 #include "ui_FormRefDarkSetup.h"
 
 #include <QFileInfo>
@@ -10,8 +11,9 @@
 namespace lumeris {
 
 TFormRefDarkSetup::TFormRefDarkSetup(const AppContext &Ctx, IFileDialogs &Files, TSpectrometer &Spectrometer,
-                                     TSpectrometerRefDrkFileCtrl &Settings, QWidget *Parent)
-    : QDialog(Parent), Ctx_(Ctx), Files_(Files), Setup_(Spectrometer, Settings),
+                                     TSpectrometerRefDrkFileCtrl &Settings, std::filesystem::path DataPath,
+                                     QWidget *Parent)
+    : QDialog(Parent), Ctx_(Ctx), Files_(Files), DataPath_(std::move(DataPath)), Setup_(Spectrometer, Settings),
       Ui_(std::make_unique<Ui::TFormRefDarkSetup>()) {
     Ui_->setupUi(this);
     AddEvent("Create TFormRefDarkSetup");
@@ -63,11 +65,10 @@ QString TFormRefDarkSetup::ChooseFile(bool Save, TRefDarkKind Kind) {
     request.Filters = {Save ? QStringLiteral("Text files (*.txt *.TXT)")
                             : QStringLiteral("Text File (*.txt *.Txt *.TXT)")};
     if (Save) request.DefaultSuffix = QStringLiteral("txt");
-    // The dialog starts in the folder of the file last used.
     const std::string &name = Setup_.FileName(Kind);
-    if (!name.empty()) request.Folder = QFileInfo(QString::fromStdString(name)).absolutePath();
-    const std::optional<FileDialogAnswer> answer = Files_.Run(request);
-    return answer ? answer->FileName : QString();
+    QString folder = name.empty() ? QString() : QFileInfo(QString::fromStdString(name)).absolutePath();
+    const auto file = AskFileName(Files_, request, folder, DataPath_);
+    return file ? QString::fromStdString(file->string()) : QString();
 }
 
 void TFormRefDarkSetup::SaveSpectrumToArray(TRefDarkKind Kind) { Setup_.TakeCurrentSpectrum(Kind); }

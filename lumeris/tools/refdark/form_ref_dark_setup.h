@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <memory>
 
 class QLineEdit;
@@ -22,9 +23,10 @@ class TFormRefDarkSetup final : public QDialog {
     Q_OBJECT
 
   public:
-    // Files asks for the names of the files to save and to load.
+    // Files asks for the names of the files to save and to load; its
+    // dialogs start in the folder of the file last used, or in DataPath.
     TFormRefDarkSetup(const AppContext &Ctx, IFileDialogs &Files, TSpectrometer &Spectrometer,
-                      TSpectrometerRefDrkFileCtrl &Settings, QWidget *Parent = nullptr);
+                      TSpectrometerRefDrkFileCtrl &Settings, std::filesystem::path DataPath, QWidget *Parent = nullptr);
     ~TFormRefDarkSetup() override;
 
   protected:
@@ -44,6 +46,7 @@ class TFormRefDarkSetup final : public QDialog {
 
     AppContext Ctx_;
     IFileDialogs &Files_;
+    std::filesystem::path DataPath_;
     TRefDarkSetup Setup_;
     std::unique_ptr<Ui::TFormRefDarkSetup> Ui_;
 };

@@ -1,6 +1,7 @@
 #include "report_preview.h"
 
 #include "seams.h"
+#include "tool_forms.h"
 #include "ui_ReportPreview.h"
 
 #include <QPrintDialog>
@@ -54,7 +55,8 @@ void TReportPreview::OnExportPdfClick() {
     FileDialogRequest request;
     request.Filters = {QStringLiteral("PDF File(*.pdf) (*.pdf *.PDF)")};
     request.DefaultSuffix = QStringLiteral("pdf");
-    if (const auto answer = Services_.Files.Run(request)) ExportPdf(answer->FileName);
+    if (const auto file = AskFileName(Services_.Files, request, Services_.PdfFolder, Services_.DataPath))
+        ExportPdf(QString::fromStdString(file->string()));
 }
 
 void TReportPreview::ExportPdf(const QString &FileName) {

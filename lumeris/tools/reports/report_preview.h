@@ -5,7 +5,9 @@
 #include "report_document.h"
 
 #include <QDialog>
+#include <QString>
 
+#include <filesystem>
 #include <memory>
 
 class QPrinter;
@@ -26,6 +28,10 @@ struct ReportServices {
     IDialogRunner &Dialogs;
     IUserMessages &Messages;
     IFileDialogs &Files;
+    // Where "Export PDF..." starts: the folder of the last PDF written, which
+    // the owner keeps from one preview to the next, or DataPath.
+    QString &PdfFolder;
+    std::filesystem::path DataPath;
 };
 
 class TReportPreview final : public QDialog {

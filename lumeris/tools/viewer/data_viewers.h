@@ -27,6 +27,10 @@ class TDataViewers final : public QObject {
     ~TDataViewers() override;
 
     const ViewerContext &Context() const { return Ctx_; }
+    // The folders the last report and the last spectrum export of any viewer
+    // went to, where the next save dialog of the same kind starts.
+    QString &PdfFolder() { return PdfFolder_; }
+    QString &CsvFolder() { return CsvFolder_; }
 
     // A new viewer of the file, shown; null when the file is refused.
     TFrmViewData *OpenDataFile(const QString &FileName);
@@ -48,6 +52,7 @@ class TDataViewers final : public QObject {
 
   private:
     ViewerContext Ctx_;
+    QString PdfFolder_, CsvFolder_;
     QPointer<QWidget> Owner_;
     QList<QPointer<TFrmViewData>> Windows_;
 };

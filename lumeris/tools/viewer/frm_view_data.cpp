@@ -7,6 +7,7 @@
 #include "key_routes.h"
 #include "report_runner.h"
 #include "spectrum_file.h"
+#include "tool_forms.h"
 #include "viewer_colour.h"
 
 #include "kv_dataops.h"
@@ -264,8 +265,8 @@ void TFrmViewData::OnChart1DblClick(QPoint At) {
 
 void TFrmViewData::OnTBtnViewDataPrintClick() {
     const ViewerContext &ctx = Viewers_.Context();
-    RunReport({ctx.Dialogs, ctx.Messages, ctx.Files}, this, ViewerGraphReportContent(File_),
-              GraphReportPictures(*Ui_->Chart1));
+    RunReport({ctx.Dialogs, ctx.Messages, ctx.Files, Viewers_.PdfFolder(), ctx.DataPath}, this,
+              ViewerGraphReportContent(File_), GraphReportPictures(*Ui_->Chart1));
 }
 
 void TFrmViewData::OnTBtnViewCommentClick() {
@@ -310,16 +311,17 @@ void TFrmViewData::OnTBViewDataSaveSpectrumDataClick() {
     for (const std::string &filter : DialogFilters("CSV File(*.csv)|*.csv"))
         request.Filters << QString::fromStdString(filter);
     request.DefaultSuffix = QStringLiteral("csv");
-    const auto answer = Viewers_.Context().Files.Run(request);
-    if (!answer) return;
+    const ViewerContext &ctx = Viewers_.Context();
+    const auto file = AskFileName(ctx.Files, request, Viewers_.CsvFolder(), ctx.DataPath);
+    if (!file) return;
     // The view the radio group shows, which is the one the viewer holds.
-    kv::WriteFileAtomically(answer->FileName.toStdString(),
-                            SpectrumCsvText(ViewSpectrum(Colour_, CIEOptions_->checkedId())));
+    kv::WriteFileAtomically(*file, SpectrumCsvText(ViewSpectrum(Colour_, CIEOptions_->checkedId())));
 }
 
 void TFrmViewData::OnTBViewDataPrintCIEClick() {
     const ViewerContext &ctx = Viewers_.Context();
-    RunReport({ctx.Dialogs, ctx.Messages, ctx.Files}, this, ViewerColourReportContent(File_, Colour_, CIEView_),
+    RunReport({ctx.Dialogs, ctx.Messages, ctx.Files, Viewers_.PdfFolder(), ctx.DataPath}, this,
+              ViewerColourReportContent(File_, Colour_, CIEView_),
               ColourReportPictures(*Ui_->Chart1931, *Ui_->Chart1976, *Ui_->ChartSpectrum));
 }
 

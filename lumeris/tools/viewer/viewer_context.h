@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct ViewerContext {
     IDialogRunner &Dialogs;
     IFileDialogs &Files;
     CommentViewer ShowComments;
+    // Where the save dialogs start before anything was saved.
+    std::filesystem::path DataPath;
 };
 
 // The application's comment dialog, read-only, run through Dialogs.

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <filesystem>
+
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane Spectrometer Data Viewer"));
@@ -16,7 +18,11 @@ int main(int argc, char **argv) {
     lumeris::QtUserMessages messages;
     lumeris::QtDialogRunner dialogs;
     lumeris::QtFileDialogs files(nullptr, dialogs);
-    lumeris::TDataViewers viewers({messages, dialogs, files, lumeris::FrmCommentViewer(dialogs)});
+    // Saves start in the working folder's Data/ as the application's do.
+    std::error_code ec;
+    std::filesystem::path data = std::filesystem::current_path(ec) / "Data";
+    if (!std::filesystem::is_directory(data, ec)) data = data.parent_path();
+    lumeris::TDataViewers viewers({messages, dialogs, files, lumeris::FrmCommentViewer(dialogs), data});
 
     QStringList names = QApplication::arguments().mid(1);
     if (names.isEmpty()) {

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <cmath>
@@ -87,6 +89,17 @@ class NoMessages : public IUserMessages {
 class NoFiles : public IFileDialogs {
   public:
     std::optional<FileDialogAnswer> Run(const FileDialogRequest &) override { return std::nullopt; }
+};
+
+// Answers each dialog with the next name and keeps the folders they started in.
+class NamedFiles : public IFileDialogs {
+  public:
+    std::optional<FileDialogAnswer> Run(const FileDialogRequest &Request) override {
+        StartFolders << Request.Folder;
+        if (Names.isEmpty()) return std::nullopt;
+        return FileDialogAnswer{Names.takeFirst(), 1};
+    }
+    QStringList Names, StartFolders;
 };
 
 } // namespace
@@ -321,15 +334,40 @@ class ReportTest : public QObject {
         QCOMPARE(colour.result(), 1);
     }
 
+    // "Export PDF..." starts in the data folder, then where the last PDF
+    // went, from one preview to the next; never in no folder at all.
+    void exportPdfStartsInTheDataFolderOrTheLastOne() {
+        NoDialogs dialogs;
+        NoMessages messages;
+        NamedFiles files;
+        QString pdfFolder;
+        const QString data = Dir.filePath("Data"), elsewhere = Dir.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(data) && QDir().mkpath(elsewhere));
+        files.Names = {elsewhere + "/first.pdf", data + "/second.pdf"};
+        Chart chart;
+        FillChart(chart, "Calibrated Data");
+        for (int round = 0; round < 3; ++round) {
+            TReportPreview preview(
+                std::make_unique<TReportDocument>(GraphContent(), GraphReportPictures(chart), TReportBands{}),
+                {dialogs, messages, files, pdfFolder, data.toStdString()});
+            preview.findChild<QToolButton *>("BtnExportPdf")->click();
+        }
+        QCOMPARE(files.StartFolders, (QStringList{data, elsewhere, data}));
+        QVERIFY(QFile::exists(elsewhere + "/first.pdf"));
+        QVERIFY(QFile::exists(data + "/second.pdf"));
+        QVERIFY(messages.Errors.empty());
+    }
+
     void previewShowsThePages() {
         NoDialogs dialogs;
         NoMessages messages;
         NoFiles files;
+        QString pdfFolder;
         Chart chart;
         FillChart(chart, "Calibrated Data");
         TReportPreview preview(
             std::make_unique<TReportDocument>(GraphContent(), GraphReportPictures(chart), TReportBands{}),
-            {dialogs, messages, files});
+            {dialogs, messages, files, pdfFolder, Dir.path().toStdString()});
         preview.resize(700, 900);
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));

@@ -144,10 +144,14 @@ class ViewerTest : public QObject {
         Dialogs.Shown.clear();
         Dialogs.PdfName.clear();
         CommentsShown.clear();
-        Viewers = std::make_unique<TDataViewers>(ViewerContext{
-            Messages, Dialogs, Files, [this](QWidget *, const QString &Caption, const std::vector<std::string> &Lines) {
-                CommentsShown.emplace_back(Caption, Lines);
-            }});
+        Files.Requests.clear();
+        std::filesystem::create_directories(Dir / "Data");
+        Viewers = std::make_unique<TDataViewers>(
+            ViewerContext{Messages, Dialogs, Files,
+                          [this](QWidget *, const QString &Caption, const std::vector<std::string> &Lines) {
+                              CommentsShown.emplace_back(Caption, Lines);
+                          },
+                          Dir / "Data"});
     }
     void cleanup() {
         for (TFrmViewData *w : Viewers->Windows()) delete w;
@@ -416,6 +420,14 @@ class ViewerTest : public QObject {
         // Cancelled: nothing written, nothing said.
         Child<QToolButton>(v, "TBViewDataSaveSpectrumData")->click();
         QVERIFY(Messages.Errors.empty());
+        // The first export started in the data folder, the next where the
+        // first went, in another viewer too.
+        TFrmViewData &other = Open("b.kvd");
+        Child<QToolButton>(other, "TBViewDataSaveSpectrumData")->click();
+        QCOMPARE(Files.Requests.size(), 3u);
+        QCOMPARE(Files.Requests[0].Folder, QString::fromStdString((Dir / "Data").string()));
+        QCOMPARE(Files.Requests[1].Folder, QString::fromStdString(Dir.path().string()));
+        QCOMPARE(Files.Requests[2].Folder, QString::fromStdString(Dir.path().string()));
     }
 
     void reportsPrintTheFileAndTheViewShown() {
