@@ -117,6 +117,7 @@ TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
       Grab_(Globals, Ctx.Quellan, *this, Ctx.Clock) {
     Ui_->setupUi(this);
     UseAccessibleComboBoxes();
+    UseSharedKeyRoutes();
     CreateStatusPanes();
     auto *series = CursorSeries_ = new QComboBox(Ui_->ToolBarChart);
     series->setObjectName(QStringLiteral("tbnedtCursorSeries"));

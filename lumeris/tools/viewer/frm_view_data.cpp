@@ -67,6 +67,7 @@ TFrmViewData::TFrmViewData(TDataViewers &Viewers, QWidget *Owner)
     CloseByKeyboard(*this);
     SetAccessibleRole(*this, QAccessible::Window);
     UseAccessibleComboBoxes();
+    UseSharedKeyRoutes();
     setAcceptDrops(true);
     SetUpChart();
     SetUpGrid();
