@@ -1,5 +1,6 @@
 #include "about_box.h"
 
+#include "accessible_widgets.h"
 #include "app_config.h"
 #include "app_globals.h"
 #include "event_log.h"
@@ -17,6 +18,8 @@ TAboutBox::TAboutBox(const AppContext &Ctx, QWidget *Parent)
     Ui_->lblKorvaneWeb->setToolTip(address);
     connect(Ui_->lblKorvaneWeb, &QLabel::linkActivated, this, &TAboutBox::lblKorvaneWebClick);
     Ui_->lblKorvaneWeb->installEventFilter(this);
+    // A link for assistive tools, followed by their press as by Enter.
+    SetAccessibleRole(*Ui_->lblKorvaneWeb, QAccessible::Link, [this] { lblKorvaneWebClick(); });
     // OK gives the form's result 1.
     connect(Ui_->BtnOK, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
@@ -35,12 +38,19 @@ void TAboutBox::FormShow() {
 }
 
 // Shift+Tab leaves the link's label: Qt's label would keep the focus on its
-// one link for every Shift+Tab.
+// one link for every Shift+Tab. Enter on the label follows its link, as the
+// label has no other.
 bool TAboutBox::eventFilter(QObject *Watched, QEvent *Event) {
-    if (Watched == Ui_->lblKorvaneWeb && Event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Backtab) {
-        focusPreviousChild();
-        return true;
+    if (Watched == Ui_->lblKorvaneWeb && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Backtab) {
+            focusPreviousChild();
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            lblKorvaneWebClick();
+            return true;
+        }
     }
     return QDialog::eventFilter(Watched, Event);
 }

@@ -56,17 +56,19 @@ void ShowCompensation(TValueLabel &Pane, const char *What, bool On) {
     ShowFlag(Pane, QStringLiteral("%1:%2").arg(QLatin1String(What), On ? "ON" : "OFF"), On);
 }
 
-// A total, marked where it counts the sensor's offset as light; the hint
-// then says why and how to remove it.
-void ShowTotal(TValueLabel &Pane, const char *Hint, double Value, bool IncludesOffset) {
+// A total in its unit, marked where it counts the sensor's offset as light;
+// the hint then says why and how to remove it. The status bar is full at the
+// window's design size: where the whole does not fit, the number alone in
+// fewer digits, and the whole, unit and all, in the tooltip and for
+// assistive tools.
+void ShowTotal(TValueLabel &Pane, const char *Hint, double Value, std::string_view Unit, bool IncludesOffset) {
     const bool marked = IncludesOffset && Value != 0;
+    const QString whole = FromStd(IrradiancePaneText(Value)) + u' ' + FromView(Unit);
     if (marked) {
-        // Where the words do not fit, a footnote mark in place of a digit;
-        // the tooltip and assistive tools give the whole note.
-        Pane.SetValue(FromStd(IrradiancePaneText(Value)) + QStringLiteral(" incl. offset"),
-                      FromStd(IrradiancePaneCompactText(Value, 2)) + u'*');
+        // A footnote mark in place of a digit stands for the note.
+        Pane.SetValue(whole + QStringLiteral(" incl. offset"), FromStd(IrradiancePaneCompactText(Value, 2)) + u'*');
     } else {
-        Pane.SetValue(FromStd(IrradiancePaneText(Value)), FromStd(IrradiancePaneCompactText(Value)));
+        Pane.SetValue(whole, FromStd(IrradiancePaneCompactText(Value)));
     }
     const QString hint =
         QString::fromUtf8(Hint) + (marked ? u'\n' + QString::fromUtf8(IrradianceOffsetNotice) : QString());
@@ -100,19 +102,23 @@ QLabel *TDeviceStatusPanes::Find(std::string_view Name) const {
     return nullptr;
 }
 
-void TDeviceStatusPanes::ShowFrame(const TSpectrometerFrameProperty &Prop, double Irradiance, double Illuminance,
-                                   bool IncludesOffset) {
+void TDeviceStatusPanes::ShowFrame(const TSpectrometerFrameProperty &Prop, double Irradiance,
+                                   std::string_view IrradianceUnit, double Illuminance, bool IncludesOffset) {
     ShowExposure(Prop.ExposureTime);
     if (const auto flag = SaturationPaneText(Prop.OverSaturated)) PaneOverFlowFlag->setText(FromView(*flag));
     PaneTrigFlag->setNum(Prop.TriggerOccurred);
     PaneTrigEvent->setNum(Prop.TriggerEventCount);
     PaneTimeStamp->setNum(Prop.TimeStamp);
     PaneDebugInfo->setNum(Prop.LightShieldAverageValue);
-    ShowTotal(*PaneIrrad, "Total Irradiance", Irradiance, IncludesOffset);
-    ShowTotal(*PaneIllu, "total Iluminance", Illuminance, IncludesOffset);
+    ShowTotal(*PaneIrrad, "Total Irradiance", Irradiance, IrradianceUnit, IncludesOffset);
+    ShowTotal(*PaneIllu, "total Iluminance", Illuminance, "lx", IncludesOffset);
 }
 
-void TDeviceStatusPanes::ShowExposure(std::int32_t Microseconds) { PaneExpTime->setNum(Microseconds); }
+// In microseconds, beside the exposure box in milliseconds; the number
+// alone where the unit does not fit.
+void TDeviceStatusPanes::ShowExposure(std::int32_t Microseconds) {
+    PaneExpTime->SetValue(QString::number(Microseconds) + QStringLiteral(" us"), QString::number(Microseconds));
+}
 
 void TDeviceStatusPanes::ShowRefFile(bool Valid) {
     ShowFlag(*PanelRefFile, Valid ? QStringLiteral("Ref ON") : QStringLiteral("No Ref"), Valid);

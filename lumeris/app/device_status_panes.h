@@ -24,11 +24,13 @@ class TDeviceStatusPanes {
   public:
     explicit TDeviceStatusPanes(QStatusBar &Bar);
 
-    // The values of a frame; Irradiance and Illuminance are the
-    // spectrometer's totals for it, marked as counting the sensor's offset
-    // as light when IncludesOffset is set.
-    void ShowFrame(const TSpectrometerFrameProperty &Prop, double Irradiance, double Illuminance, bool IncludesOffset);
-    // The exposure in microseconds, of a frame or as the device took it.
+    // The values of a frame; Irradiance (in IrradianceUnit) and Illuminance
+    // (lx) are the spectrometer's totals for it, marked as counting the
+    // sensor's offset as light when IncludesOffset is set.
+    void ShowFrame(const TSpectrometerFrameProperty &Prop, double Irradiance, std::string_view IrradianceUnit,
+                   double Illuminance, bool IncludesOffset);
+    // The exposure in microseconds ("1200 us"), of a frame or as the device
+    // took it.
     void ShowExposure(std::int32_t Microseconds);
     // "Ref ON" / "Drk ON" in red while a reference (dark) spectrum is
     // loaded, else "No Ref" / "No Drk".

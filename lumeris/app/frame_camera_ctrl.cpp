@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace lumeris {
 
@@ -38,14 +39,16 @@ TFrameCameraCtrl::TFrameCameraCtrl(AppGlobals &G, QWidget *Parent)
     Bind(Ui_->ComboBoxMaxExposureTime, &QComboBox::currentIndexChanged,
          &TFrameCameraCtrl::ComboBoxMaxExposureTimeChange);
     Bind(Ui_->TrackBarExposureTime, &QSlider::valueChanged, &TFrameCameraCtrl::TrackBarExposureTimeChanging);
-    // Assistive tools read and set the slider in milliseconds, as the box shows them.
+    // Assistive tools read and set the slider in milliseconds, as the box
+    // shows them; its end is the range's end.
     SetAccessibleQuantity(
         *Ui_->TrackBarExposureTime,
         [this] { return ExposureUnit(Spectrometer() ? Spectrometer()->MinExposureTime : 0) / 1000.0; },
         [this](double Ms) {
             const std::int32_t minExp = Spectrometer() ? Spectrometer()->MinExposureTime : 0;
             return QString::fromStdString(ExposureBoxText(Ms, minExp)) + QStringLiteral(" ms");
-        });
+        },
+        [this] { return ExposureMaxMs_ > 0 ? ExposureMaxMs_ : std::numeric_limits<double>::infinity(); });
     Bind(Ui_->SpinEditFrameAverageCount, &QSpinBox::valueChanged, &TFrameCameraCtrl::SpinEditFrameAverageCountChange);
     Bind(Ui_->CheckboxDC, &QCheckBox::toggled, &TFrameCameraCtrl::CheckboxDCClick);
     Bind(Ui_->CheckboxETC, &QCheckBox::toggled, &TFrameCameraCtrl::CheckboxETCClick);
@@ -154,7 +157,7 @@ void TFrameCameraCtrl::ShowExposureInForce() {
 void TFrameCameraCtrl::TrackBarExposureTimeChanging(int Position) {
     const TSpectrometer *s = Spectrometer();
     if (!s || Position <= 0) return;
-    const std::int32_t value = Position * ExposureUnit(s->MinExposureTime);
+    const std::int32_t value = TrackExposure(Position, s->MinExposureTime, ExposureMaxMs_);
     G_.PendingPara.Kind = 0;
     G_.PendingPara.Value = value;
     G_.PendingPara.Changed = true;

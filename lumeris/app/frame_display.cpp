@@ -19,6 +19,8 @@
 #include "spectrometer.h"
 #include "ui_FrameDisplay.h"
 
+#include "kv_datatypes.h"
+
 #include <QButtonGroup>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -157,8 +159,9 @@ void TFrameDisplay::RefreshDisplay(const TSpectrometerFrameProperty *Prop) {
     if (!Spectrometer()) return;
     try {
         if (Prop)
-            Panes_->ShowFrame(*Prop, Spectrometer()->Irradiance, Spectrometer()->Illuminance,
-                              IrradianceIncludesOffset(*Spectrometer()));
+            Panes_->ShowFrame(*Prop, Spectrometer()->Irradiance,
+                              kv::IntegratedIrradianceUnitName(Spectrometer()->AICCalPara.UnitIndex),
+                              Spectrometer()->Illuminance, IrradianceIncludesOffset(*Spectrometer()));
         if (Page() == TDisplayPage::Table) UpdateDataGrid(1);
         UpdateMainChart();
         UpdateBtmChartSeries();

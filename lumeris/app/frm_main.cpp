@@ -117,6 +117,7 @@ TFrmMain::TFrmMain(const AppContext &Ctx, AppGlobals &Globals, QWidget *Parent)
       Grab_(Globals, Ctx.Quellan, *this, Ctx.Clock) {
     Ui_->setupUi(this);
     UseAccessibleComboBoxes();
+    UseSharedKeyRoutes();
     CreateStatusPanes();
     auto *series = CursorSeries_ = new QComboBox(Ui_->ToolBarChart);
     series->setObjectName(QStringLiteral("tbnedtCursorSeries"));
@@ -284,11 +285,37 @@ void TFrmMain::showEvent(QShowEvent *Event) {
 void TFrmMain::FormShow() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen) return;
+    FitFrameToScreen();
     const QRect area = screen->geometry();
     const QRect frame = frameGeometry();
     const int left = area.left() + (area.width() - frame.width()) / 2;
     const int top = area.top() + (area.height() - frame.height()) / 2;
-    if (left != 0 || top != 0) move(left, top);
+    if (left != 0 || top != 0) MoveFrameWithin(QPoint(left, top), screen->availableGeometry());
+}
+
+// The window with its frame (title bar, borders) within the screen's room
+// for windows: a design size that does not fit with the frame gives way,
+// as the status bar at its foot is the only place that tells of a missing
+// device. The frame is known once the window manager has framed the window.
+void TFrmMain::FitFrameToScreen() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect frame = frameGeometry();
+    const QSize margins = frame.size() - size();
+    if (margins != QSize(0, 0)) FrameFitted_ = true;
+    const QRect area = screen->availableGeometry();
+    const QSize room = (area.size() - margins).expandedTo(minimumSize());
+    if (width() <= room.width() && height() <= room.height()) return;
+    resize(size().boundedTo(room));
+    MoveFrameWithin(frame.topLeft(), area);
+}
+
+// Moves the frame to At, or as near to it as keeps it within Area.
+void TFrmMain::MoveFrameWithin(QPoint At, const QRect &Area) {
+    const QSize frame = frameGeometry().size();
+    const int left = std::max(Area.left(), std::min(At.x(), Area.left() + Area.width() - frame.width()));
+    const int top = std::max(Area.top(), std::min(At.y(), Area.top() + Area.height() - frame.height()));
+    if (QPoint(left, top) != frameGeometry().topLeft()) move(left, top);
 }
 
 void TFrmMain::closeEvent(QCloseEvent *Event) {
@@ -366,6 +393,9 @@ bool TFrmMain::event(QEvent *Event) {
             return true;
         }
     }
+    // The window manager frames the window after it is shown: once the frame
+    // is known, the window is fitted again.
+    if ((type == QEvent::Move || type == QEvent::Resize) && Shown_ && !FrameFitted_) FitFrameToScreen();
     return QMainWindow::event(Event);
 }
 

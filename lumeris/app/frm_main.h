@@ -134,6 +134,8 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     void UpdateToolbars();
     void ShowDeviceIdentity();
     void FormShow();
+    void FitFrameToScreen();
+    void MoveFrameWithin(QPoint At, const QRect &Area);
     void FormCloseQuery();
     void HandleAppMessage(unsigned Msg, std::intptr_t WParam);
     void BindGrabButtons();
@@ -183,6 +185,7 @@ class TFrmMain final : public QMainWindow, private IGrabView, private ITimeLineD
     QPointer<TAboutBox> AboutBox_;
     bool DeviceOpen_ = false; // InitDevice was called and not undone yet
     bool Shown_ = false;
+    bool FrameFitted_ = false; // fitted with the window manager's frame
     bool Closed_ = false;
 };
 

@@ -45,6 +45,12 @@ TExposureRange ExposureRangeFor(int Item, std::int32_t MinExposureTime, std::int
     return r;
 }
 
+std::int32_t TrackExposure(std::int32_t Position, std::int32_t MinExposureTime, double MaxMs) {
+    const auto steps = static_cast<std::int64_t>(Position) * ExposureUnit(MinExposureTime);
+    const auto end = static_cast<std::int64_t>(std::nearbyint(MaxMs * 1000));
+    return static_cast<std::int32_t>(end > 0 ? std::min(steps, end) : steps);
+}
+
 TRangeChoice RangeForExposure(std::int32_t Exposure) {
     const std::int32_t ms = Exposure / 1000;
     if (ms > MaxExposureTableMs.back()) return {3, MaxExposureTableMs.back() * 1000};

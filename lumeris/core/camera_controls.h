@@ -39,6 +39,13 @@ struct TExposureRange {
 TExposureRange ExposureRangeFor(int Item, std::int32_t MinExposureTime, std::int32_t Exposure,
                                 std::int32_t MaxExposureTime = 0);
 
+// The exposure (microseconds) that track bar position Position stands for
+// in a range that reaches MaxMs: whole steps of the minimum exposure, the
+// last of them the range's end where the steps overshoot a device's largest
+// exposure (655350 us in steps of 40 us ends at 655350, not 655360). A
+// range of no end (MaxMs 0, none loaded yet) is whole steps throughout.
+std::int32_t TrackExposure(std::int32_t Position, std::int32_t MinExposureTime, double MaxMs);
+
 // The range item that holds an exposure (microseconds), and the exposure to
 // set first when it is above the largest range (0 when it fits).
 struct TRangeChoice {

@@ -84,8 +84,9 @@ inline FocusWalk WalkFocus(QWidget &Window, bool Forward = true) {
 }
 
 // The faults of a walk each way round Window: controls that Tab and
-// Shift+Tab miss, and tables that keep the focus. Ctrl+Tab leaves every
-// table too, or turns the page of the tab widget around it.
+// Shift+Tab miss, radio groups entered elsewhere than on their choice, and
+// tables that keep the focus. Ctrl+Tab leaves every table too, or turns the
+// page of the tab widget around it.
 inline QStringList KeyboardFaults(QWidget &Window) {
     QStringList faults;
     Window.activateWindow();
@@ -100,6 +101,15 @@ inline QStringList KeyboardFaults(QWidget &Window) {
         for (const QString &fault : walk.Faults) faults << way + QStringLiteral(": ") + fault;
         QSet<QWidget *> reached(walk.Reached.begin(), walk.Reached.end());
         reached << QApplication::focusWidget();
+        // A radio group is entered on its choice, where the arrows choose.
+        for (QWidget *w : walk.Reached) {
+            const auto *radio = qobject_cast<QRadioButton *>(w);
+            if (!radio || radio->isChecked() || !radio->autoExclusive()) continue;
+            for (QRadioButton *other : w->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly))
+                if (other->isChecked() && other->isVisible() && other->isEnabled())
+                    faults << way + QStringLiteral(" enters the group of ") + Describe(other) + QStringLiteral(" on ") +
+                                  Describe(w);
+        }
         for (QWidget *c : controls) {
             if (reached.contains(c)) continue;
             // Tab reaches one radio button of a group; arrows the others.

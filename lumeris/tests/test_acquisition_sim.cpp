@@ -258,7 +258,7 @@ void TestAcquisitionSim::exposureChangeDuringContinuous() {
     QCOMPARE(s.G().Spectrometer->Exposure, 1000);
     Button(*w, "TBtnGrabContinue")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(s.Dispatched->count() >= 10, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(d.Pane("PaneExpTime").text(), QStringLiteral("1000"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.Pane("PaneExpTime").text(), QStringLiteral("1000 us"), 5000);
 
     auto *box = w->findChild<QLineEdit *>("edtExpTime");
     box->setText(QStringLiteral("5"));
@@ -284,8 +284,8 @@ void TestAcquisitionSim::exposureChangeDuringContinuous() {
     QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 10, 10000);
     Button(*w, "TBtnGrabContinue")->trigger();
     QVERIFY2(!exposures.contains(1000), qPrintable(QString::number(exposures.count(1000)) + " old frames"));
-    QVERIFY2(!shown.contains(QStringLiteral("1000")), qPrintable(shown.join(',')));
-    QVERIFY(shown.contains(QStringLiteral("5000")));
+    QVERIFY2(!shown.contains(QStringLiteral("1000 us")), qPrintable(shown.join(',')));
+    QVERIFY(shown.contains(QStringLiteral("5000 us")));
 }
 
 // The lamp's lines on the main chart, in wavelengths, within one pixel of

@@ -240,6 +240,18 @@ TEST(CameraControls, RangeEndsAtTheDevicesLargestExposure) {
     EXPECT_EQ(ExposureRangeFor(1, 10, 1000, 655350).TrackMax, 10000);
 }
 
+// Steps of 40 us overshoot a largest exposure of 655350 us: the track bar's
+// last position stands for the device's largest exposure, the others for
+// whole steps.
+TEST(CameraControls, TrackBarEndsAtTheDevicesLargestExposure) {
+    const TExposureRange r = ExposureRangeFor(3, 40, 1000, 655350);
+    EXPECT_EQ(r.TrackMax, 16384);
+    EXPECT_EQ(TrackExposure(r.TrackMax, 40, r.EditMaxMs), 655350);
+    EXPECT_EQ(TrackExposure(r.TrackMax - 1, 40, r.EditMaxMs), 655320);
+    EXPECT_EQ(TrackExposure(1, 40, r.EditMaxMs), 40);
+    EXPECT_EQ(TrackExposure(65000, 100, 6500), 6500000);
+}
+
 TEST(CameraControls, RangeChosenForTheStoredExposure) {
     EXPECT_EQ(RangeForExposure(8000000).Item, 3);
     EXPECT_EQ(RangeForExposure(8000000).CutTo, 6500000);

@@ -237,7 +237,7 @@ void TestFrameDisplay::oneFrameDrawsSeriesZeroAndThePanes() {
     QCOMPARE(d.MainChart().SeriesY(0), (std::vector<double>{10, 20, 30, 40, 50, 60, 70, 80}));
     QCOMPARE(d.MainChart().PointCount(1), 0);
     QCOMPARE(d.BtmChart().SeriesY(0), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
-    QCOMPARE(PaneText(d, "PaneExpTime"), QStringLiteral("1200"));
+    QCOMPARE(PaneText(d, "PaneExpTime"), QStringLiteral("1200 us"));
     QCOMPARE(PaneText(d, "PaneTimeStamp"), QStringLiteral("42"));
     QCOMPARE(PaneText(d, "PaneDebugInfo"), QStringLiteral("77"));
     QCOMPARE(PaneText(d, "PaneOverFlowFlag"), QStringLiteral("Over"));
@@ -613,7 +613,7 @@ void TestFrameDisplay::exposureShownIsTheOneInForce() {
     QCOMPARE(s.G.Spectrometer->Exposure, 655350);
     QCOMPARE(box->text(), QStringLiteral("655.35"));
     QCOMPARE(c.TrackBarExposureTime->value(), 65535);
-    QCOMPARE(pane->text(), QStringLiteral("655350"));
+    QCOMPARE(pane->text(), QStringLiteral("655350 us"));
     // The device takes whole steps of its own: 12.345 ms becomes 12.34 ms.
     s.Quellan.Property.ExposureTimeStep = 20;
     c.ComboBoxMaxExposureTime->setCurrentIndex(1);
@@ -623,7 +623,7 @@ void TestFrameDisplay::exposureShownIsTheOneInForce() {
     QCOMPARE(s.G.Spectrometer->Exposure, 12340);
     QCOMPARE(box->text(), QStringLiteral("12.34"));
     QCOMPARE(c.TrackBarExposureTime->value(), 1234);
-    QCOMPARE(pane->text(), QStringLiteral("12340"));
+    QCOMPARE(pane->text(), QStringLiteral("12340 us"));
     // The ETC wizard leaves its last exposure set: 300 ms needs the
     // "1000ms" range.
     s.Dialogs.Play = [&](QDialog &) {
@@ -634,7 +634,7 @@ void TestFrameDisplay::exposureShownIsTheOneInForce() {
     QCOMPARE(c.ComboBoxMaxExposureTime->currentText(), QStringLiteral("1000ms"));
     QCOMPARE(box->text(), QStringLiteral("300"));
     QCOMPARE(c.TrackBarExposureTime->value(), 30000);
-    QCOMPARE(pane->text(), QStringLiteral("300000"));
+    QCOMPARE(pane->text(), QStringLiteral("300000 us"));
     QVERIFY(!s.G.PendingPara.Changed);
 }
 

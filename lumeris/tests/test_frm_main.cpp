@@ -851,11 +851,13 @@ void TestFrmMain::centredOnPrimaryScreen() {
     auto w = s.Open();
     w->resize(1000, 700);
     w->show();
-    // The window's outer size, frame included, is centred.
+    // The window's outer size, frame included, is centred; where it is
+    // wider or taller than the screen, its title bar and left edge stay on
+    // the screen.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect frame = w->frameGeometry();
-    QCOMPARE(frame.topLeft(), QPoint(screen.left() + (screen.width() - frame.width()) / 2,
-                                     screen.top() + (screen.height() - frame.height()) / 2));
+    QCOMPARE(frame.topLeft(), QPoint(std::max(screen.left(), screen.left() + (screen.width() - frame.width()) / 2),
+                                     std::max(screen.top(), screen.top() + (screen.height() - frame.height()) / 2)));
 }
 
 // The whole program block in the working folder: folders, title, the three

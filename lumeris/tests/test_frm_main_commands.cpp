@@ -18,6 +18,7 @@
 #include "kvd_fixture.h"
 #include "spectrometer.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -709,11 +710,16 @@ void TestFrmMainCommands::cursorCommands() {
     QCOMPARE(c.Plot.CursorColor(), c.Plot.SeriesColor(2));
     QCOMPARE(c.CheckedSeries(), QList<int>{3});
 
-    // Named by its purpose; an assistive tool picks series 1 as the list does.
+    // Named by its purpose; an assistive tool opens its list, where the
+    // keys pick series 1.
     QAccessibleInterface *combo = QAccessible::queryAccessibleInterface(c.Combo);
     QCOMPARE(combo->text(QAccessible::Name), QStringLiteral("Cursor Series"));
     QCOMPARE(combo->text(QAccessible::Value), QStringLiteral("3"));
-    QVERIFY(SetAccessibleValue(*c.Combo, 0));
+    QVERIFY(DoAccessibleAction(*c.Combo, QAccessibleActionInterface::showMenuAction()));
+    QTRY_VERIFY(c.Combo->view()->isVisible());
+    QTest::keyClick(c.Combo->view(), Qt::Key_Home);
+    QTest::keyClick(c.Combo->view(), Qt::Key_Return);
+    QTRY_VERIFY(!c.Combo->view()->isVisible());
     QCOMPARE(c.Plot.CursorSeries(), 0);
     QCOMPARE(c.CheckedSeries(), QList<int>{1});
 

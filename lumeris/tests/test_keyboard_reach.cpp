@@ -9,8 +9,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QDialog>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace lumeris;
 using namespace lumeris::test;
@@ -38,6 +40,10 @@ QStringList AccessibleFaults(QWidget &Window) {
             faults << Describe(w) + QStringLiteral(" has the role %1").arg(role);
         if (qobject_cast<Chart *>(w) && role != QAccessible::Chart)
             faults << Describe(w) + QStringLiteral(" is not a chart");
+        // A panel that only holds controls is no stop of its own: Tab on
+        // it does nothing, and its controls scroll into view with the focus.
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget())
+            faults << Describe(w) + QStringLiteral(" takes a Tab stop that does nothing");
     }
     return faults;
 }
@@ -57,6 +63,7 @@ class TestKeyboardReach : public QObject {
     void dialogs();
     void viewer_data();
     void viewer();
+    void reportPreview();
 };
 
 void TestKeyboardReach::mainWindow_data() {
@@ -105,6 +112,26 @@ void TestKeyboardReach::viewer() {
     ShownWindow shown(s);
     TFrmMain &w = *shown.Window;
     const QStringList faults = Faults(OpenViewer(s, w, page));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// The report's preview, from the viewer's print button.
+void TestKeyboardReach::reportPreview() {
+    Session s;
+    ShownWindow shown(s);
+    TFrmViewData &viewer = OpenViewer(s, *shown.Window, 0);
+    QStringList opened, faults;
+    s.Dialogs.Play = [&](QDialog &Dialog) {
+        opened << Dialog.objectName();
+        if (Dialog.objectName() == QLatin1String("FrmReportPreview")) {
+            Dialog.show();
+            faults = Faults(Dialog);
+            Dialog.hide();
+        }
+        return 1;
+    };
+    viewer.findChild<QToolButton *>(QStringLiteral("TBtnViewDataPrint"))->click();
+    QCOMPARE(opened, QStringList({QStringLiteral("DialogComment"), QStringLiteral("FrmReportPreview")}));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -56,6 +57,21 @@ QStringList FitFaults(QWidget &Window) {
     return faults;
 }
 
+// Where a shown status bar of Window, or one of its panes, is not whole
+// within the window.
+QStringList BarFaults(QWidget &Window) {
+    QStringList faults;
+    for (QStatusBar *bar : Window.findChildren<QStatusBar *>()) {
+        if (!Shown(bar, Window)) continue;
+        const QRect place(bar->mapTo(&Window, QPoint(0, 0)), bar->size());
+        if (!Window.rect().contains(place)) faults << Name(bar) + QStringLiteral(" is cut by the window");
+        for (QWidget *pane : bar->findChildren<QLabel *>())
+            if (Shown(pane, Window) && !bar->rect().contains(QRect(pane->mapTo(bar, QPoint(0, 0)), pane->size())))
+                faults << Name(pane) + QStringLiteral(" is cut by its status bar");
+    }
+    return faults;
+}
+
 // The fit reports as the irradiance wizard writes them after both fits.
 void FillFitReports(QDialog &Wizard) {
     for (const char *memo : {"Memo_F", "Memo_S"}) {
@@ -74,7 +90,9 @@ class TestWindowFit : public QObject {
 
   private slots:
     void initTestCase();
+    void mainWindow_data();
     void mainWindow();
+    void mainWindowBelowItsDesignSize();
     void dialogs_data();
     void dialogs();
     void windows_data();
@@ -87,13 +105,47 @@ void TestWindowFit::initTestCase() {
     QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1024, 720));
 }
 
+void TestWindowFit::mainWindow_data() {
+    QTest::addColumn<int>("devices");
+    QTest::newRow("device") << 1;
+    QTest::newRow("no device") << 0;
+}
+
+// The window with its frame within the screen's room for windows, its
+// status bars (the only place that tells of a missing device) shown whole.
 void TestWindowFit::mainWindow() {
+    QFETCH(int, devices);
+    Session s;
+    s.Quellan.DeviceCount = devices;
+    ShownWindow shown(s);
+    TFrmMain &w = *shown.Window;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    QStringList faults = FitFaults(w);
+    const QRect area = w.screen()->availableGeometry();
+    if (!area.contains(w.frameGeometry()))
+        faults << QStringLiteral("the frame %1,%2 %3 x %4 is off the screen")
+                      .arg(w.frameGeometry().x())
+                      .arg(w.frameGeometry().y())
+                      .arg(w.frameGeometry().width())
+                      .arg(w.frameGeometry().height());
+    faults << BarFaults(w);
+    KeepPicture(w, QStringLiteral("fit_FrmMain_%1.png").arg(devices));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// Below its design size, as a window manager's title bar and borders leave
+// it on a screen of 1024 x 720, nothing is cut.
+void TestWindowFit::mainWindowBelowItsDesignSize() {
     Session s;
     ShownWindow shown(s);
-    QVERIFY(QTest::qWaitForWindowExposed(shown.Window.get()));
+    TFrmMain &w = *shown.Window;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(1016, 688);
     QCoreApplication::processEvents();
-    const QStringList faults = FitFaults(*shown.Window);
-    KeepPicture(*shown.Window, QStringLiteral("fit_FrmMain.png"));
+    QCOMPARE(w.size(), QSize(1016, 688));
+    const QStringList faults = FitFaults(w) + BarFaults(w);
+    KeepPicture(w, QStringLiteral("fit_FrmMain_1016x688.png"));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 

@@ -4,8 +4,10 @@
 #include <QAbstractSlider>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -22,6 +24,7 @@ class AccessibleTraits final : public QObject {
     std::function<void()> Press;
     std::function<double()> PerStep;
     std::function<QString(double)> Text;
+    std::function<double()> Largest;
 };
 
 AccessibleTraits *TraitsOf(const QObject *Control) {
@@ -68,30 +71,53 @@ class QuantitySliderAccessible final : public QAccessibleWidget, public QAccessi
         if (T == QAccessible::Value) return Traits().Text(currentValue().toDouble());
         return QAccessibleWidget::text(T);
     }
-    QVariant currentValue() const override { return Slider().value() * Traits().PerStep(); }
+    QVariant currentValue() const override { return QuantityAt(Slider().value()); }
     void setCurrentValue(const QVariant &Value) override {
         const double step = Traits().PerStep();
         if (step > 0) Slider().setValue(static_cast<int>(std::lround(Value.toDouble() / step)));
     }
-    QVariant maximumValue() const override { return Slider().maximum() * Traits().PerStep(); }
-    QVariant minimumValue() const override { return Slider().minimum() * Traits().PerStep(); }
+    QVariant maximumValue() const override { return QuantityAt(Slider().maximum()); }
+    QVariant minimumValue() const override { return QuantityAt(Slider().minimum()); }
     QVariant minimumStepSize() const override { return Slider().singleStep() * Traits().PerStep(); }
 
   private:
+    double QuantityAt(int Position) const {
+        const double quantity = Position * Traits().PerStep();
+        return Traits().Largest ? std::min(quantity, Traits().Largest()) : quantity;
+    }
     QAbstractSlider &Slider() const { return *static_cast<QAbstractSlider *>(widget()); }
     const AccessibleTraits &Traits() const { return *TraitsOf(object()); }
 };
 
+// The combo's list selects its current item, whether chosen from the list,
+// by key on the closed combo or from code: a reader that looks for the
+// list's selected child finds the current item there.
+void ListFollowsCurrentItem(QComboBox &Combo) {
+    static constexpr const char *Tag = "lumeris_list_follows_current";
+    if (Combo.property(Tag).toBool()) return;
+    Combo.setProperty(Tag, true);
+    const auto follow = [&Combo] {
+        QItemSelectionModel *selection = Combo.view()->selectionModel();
+        if (!selection) return;
+        const QModelIndex item =
+            Combo.model()->index(Combo.currentIndex(), Combo.modelColumn(), Combo.rootModelIndex());
+        if (item.isValid())
+            selection->select(item, QItemSelectionModel::ClearAndSelect);
+        else
+            selection->clearSelection();
+    };
+    QObject::connect(&Combo, &QComboBox::currentIndexChanged, &Combo, follow);
+    follow();
+}
+
 // A combo box named by its accessible name (else by its current text, as
-// Qt does), whose value is the index of its current item: setting it
-// chooses that item as the list does.
-class ComboAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+// Qt does), its current item's text as its value and as its list's
+// selected item. Like Qt's own, it has no numeric value: over AT-SPI a
+// change is then told as the combo's change of name and selection, on
+// which readers speak the item, not an index.
+class ComboAccessible final : public QAccessibleWidget {
   public:
-    explicit ComboAccessible(QComboBox *C) : QAccessibleWidget(C, QAccessible::ComboBox) {}
-    void *interface_cast(QAccessible::InterfaceType Type) override {
-        if (Type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface *>(this);
-        return QAccessibleWidget::interface_cast(Type);
-    }
+    explicit ComboAccessible(QComboBox *C) : QAccessibleWidget(C, QAccessible::ComboBox) { ListFollowsCurrentItem(*C); }
     QString text(QAccessible::Text T) const override {
         if (T == QAccessible::Name && !Combo().accessibleName().isEmpty()) return Combo().accessibleName();
         if (T == QAccessible::Name || T == QAccessible::Value)
@@ -118,20 +144,6 @@ class ComboAccessible final : public QAccessibleWidget, public QAccessibleValueI
         }
         QAccessibleWidget::doAction(Name);
     }
-    QVariant currentValue() const override { return Combo().currentIndex(); }
-    void setCurrentValue(const QVariant &Value) override {
-        QComboBox &c = Combo();
-        bool number = false;
-        const int index = Value.toInt(&number);
-        if (!number || index < 0 || index >= c.count() || !c.isEnabled()) return;
-        // As a choice from the list: the item becomes current, then is activated.
-        c.setCurrentIndex(index);
-        emit c.activated(index);
-        emit c.textActivated(c.itemText(index));
-    }
-    QVariant maximumValue() const override { return std::max(Combo().count() - 1, 0); }
-    QVariant minimumValue() const override { return 0; }
-    QVariant minimumStepSize() const override { return 1; }
 
   private:
     QComboBox &Combo() const { return *static_cast<QComboBox *>(widget()); }
@@ -177,11 +189,12 @@ void SetAccessibleRole(QWidget &Control, QAccessible::Role Role, std::function<v
 }
 
 void SetAccessibleQuantity(QAbstractSlider &Slider, std::function<double()> PerStep,
-                           std::function<QString(double)> Text) {
+                           std::function<QString(double)> Text, std::function<double()> Largest) {
     InstallFactory();
     AccessibleTraits &t = MakeTraits(Slider);
     t.PerStep = std::move(PerStep);
     t.Text = std::move(Text);
+    t.Largest = std::move(Largest);
     Renew(Slider);
 }
 

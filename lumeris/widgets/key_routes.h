@@ -1,5 +1,6 @@
 // Keyboard routes that the windows share: a command's shortcut named in its
-// tooltip, and the keys that close a window of its own.
+// tooltip, the keys that close a window of its own, the context menu key
+// and the way into a group of radio buttons.
 #pragma once
 
 #include <QKeySequence>
@@ -22,5 +23,12 @@ QString WithoutMnemonic(const QString &Text);
 
 // Escape and Ctrl+W close Window, as they close a desktop document window.
 void CloseByKeyboard(QWidget &Window);
+
+// In every window of the application: Shift+F10 opens the focused
+// control's context menu as the Menu key does, and a menu opened from the
+// keyboard starts on its first item; Tab and Shift+Tab enter a group of
+// radio buttons on its checked one (where the arrows choose) and leave the
+// group from there. Idempotent.
+void UseSharedKeyRoutes();
 
 } // namespace lumeris

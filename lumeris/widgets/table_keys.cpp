@@ -1,6 +1,7 @@
 #include "table_keys.h"
 
 #include <QAbstractItemView>
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTabWidget>
@@ -26,6 +27,8 @@ class TableKeys final : public QObject {
 
   protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override {
+        if (Watched == View_.viewport() && Event->type() == QEvent::ChildPolished)
+            NameEditor(static_cast<QChildEvent &>(*Event).child());
         if (Watched != &View_ || (Event->type() != QEvent::KeyPress && Event->type() != QEvent::ShortcutOverride))
             return false;
         auto &key = static_cast<QKeyEvent &>(*Event);
@@ -48,6 +51,20 @@ class TableKeys final : public QObject {
     }
 
   private:
+    // A cell's editor, shown over the current cell, is named by the cell's
+    // column and row: "Wavelength, row 3".
+    void NameEditor(QObject *Child) const {
+        auto *editor = qobject_cast<QWidget *>(Child);
+        const QModelIndex cell = View_.currentIndex();
+        if (!editor || !editor->accessibleName().isEmpty() || !cell.isValid() || !View_.model()) return;
+        const QAbstractItemModel &model = *View_.model();
+        const QString column = model.headerData(cell.column(), Qt::Horizontal).toString();
+        QString row = model.headerData(cell.row(), Qt::Vertical).toString();
+        if (row.isEmpty()) row = QString::number(cell.row() + 1);
+        editor->setAccessibleName(column.isEmpty() ? QStringLiteral("Row %1").arg(row)
+                                                   : QStringLiteral("%1, row %2").arg(column, row));
+    }
+
     QAbstractItemView &View_;
 };
 
@@ -57,7 +74,9 @@ void LetKeysLeaveTable(QAbstractItemView &View) {
     for (QObject *child : View.children())
         if (dynamic_cast<TableKeys *>(child)) return;
     View.setTabKeyNavigation(false);
-    View.installEventFilter(new TableKeys(View));
+    auto *keys = new TableKeys(View);
+    View.installEventFilter(keys);
+    View.viewport()->installEventFilter(keys);
 }
 
 void LetKeysLeaveTables(QWidget &Form) {

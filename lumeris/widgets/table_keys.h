@@ -2,7 +2,7 @@
 // next control, arrows move between cells, and the page keys of a tab
 // widget (Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgUp, Ctrl+PgDn) turn its pages;
 // outside a tab widget Ctrl+Tab and Ctrl+Shift+Tab leave the table as Tab
-// does.
+// does. A cell's editor is named for assistive tools by its column and row.
 #pragma once
 
 class QAbstractItemView;

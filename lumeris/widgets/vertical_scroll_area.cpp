@@ -12,7 +12,9 @@ namespace lumeris {
 TVerticalScrollArea::TVerticalScrollArea(QWidget *Parent) : QScrollArea(Parent) {
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // It takes the focus to scroll by keys: assistive tools meet it as a pane.
+    // No Tab stop of its own: the focus moving through its controls scrolls
+    // them into view. Assistive tools meet it as a pane.
+    setFocusPolicy(Qt::NoFocus);
     SetAccessibleRole(*this, QAccessible::Pane);
 }
 

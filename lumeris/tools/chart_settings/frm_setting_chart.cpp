@@ -285,6 +285,8 @@ void TFrmSettingChart::ShowColorPage(Side Chart) {
     ColorChart_ = Chart;
     c.ColorLayout->insertWidget(0, Ui_->PanelChartColor);
     Ui_->PanelChartColor->show();
+    Ui_->BtnChartColor->setAccessibleName(Chart == Lower ? QStringLiteral("Apply lower chart colours")
+                                                         : QStringLiteral("Apply upper chart colours"));
     if (!c.Setting || !c.Custom || !Charts_[Upper].Setting || !Charts_[Lower].Setting) return;
     Working_ = c.Setting->ColorSet ? *c.Setting->ColorSet : DefaultColorSet;
     {

@@ -21,6 +21,11 @@ namespace {
 
 constexpr const char *SaveQuestion = "Made Changes to these coefficiencies?";
 
+QString CoefficientName(std::size_t Index) {
+    const std::string_view name = WavCoefficientNames[Index];
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 } // namespace
 
 TFrmWavCalViewer::TFrmWavCalViewer(const AppContext &Ctx, TSpectrometer *Spectrometer, QWidget *Parent)
@@ -71,9 +76,7 @@ void TFrmWavCalViewer::showEvent(QShowEvent *Event) {
 // focus: assistive tools read "A0: 1.5" there.
 void TFrmWavCalViewer::ShowCoefficient(std::size_t Index, const QString &Text) {
     Labels_[Index]->setText(Text);
-    const std::string_view name = WavCoefficientNames[Index];
-    Panels_[Index]->setAccessibleName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
-                                      QStringLiteral(": ") + Text);
+    Panels_[Index]->setAccessibleName(CoefficientName(Index) + QStringLiteral(": ") + Text);
 }
 
 // A click on a value (its panel or its label), or Enter, Space or F2 on a
@@ -104,6 +107,8 @@ void TFrmWavCalViewer::EditCoefficient(int Index) {
     FrameEditable->move(0, 0);
     FrameEditable->resize(panel->size());
     FrameEditable->Edit().setText(Labels_[static_cast<std::size_t>(Index)]->text());
+    // Named by the coefficient it edits, as its panel is.
+    FrameEditable->Edit().setAccessibleName(CoefficientName(static_cast<std::size_t>(Index)));
     FrameEditable->show();
     FrameEditable->raise();
     FrameEditable->Edit().setFocus();

@@ -1,9 +1,11 @@
 #include "report_preview.h"
 
+#include "accessible_widgets.h"
 #include "seams.h"
 #include "tool_forms.h"
 #include "ui_ReportPreview.h"
 
+#include <QGraphicsView>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -22,6 +24,12 @@ TReportPreview::TReportPreview(std::unique_ptr<TReportDocument> Document, const 
     Pages_ = new QPrintPreviewWidget(Printer_.get(), Ui_->PreviewArea);
     Pages_->setObjectName(QStringLiteral("PreviewPages"));
     Ui_->LayoutArea->addWidget(Pages_);
+    // The page area takes the focus to scroll by keys: named for assistive
+    // tools, which Qt leaves without a name or a role of its own.
+    if (auto *area = Pages_->findChild<QGraphicsView *>()) {
+        area->setAccessibleName(QStringLiteral("Report pages"));
+        SetAccessibleRole(*area, QAccessible::Pane);
+    }
     connect(Pages_, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter *Printer) { Document_->Print(*Printer); });
     connect(Pages_, &QPrintPreviewWidget::previewChanged, this, &TReportPreview::ShowPageNumber);

@@ -68,6 +68,7 @@ TFrmViewData::TFrmViewData(TDataViewers &Viewers, QWidget *Owner)
     CloseByKeyboard(*this);
     SetAccessibleRole(*this, QAccessible::Window);
     UseAccessibleComboBoxes();
+    UseSharedKeyRoutes();
     setAcceptDrops(true);
     SetUpChart();
     SetUpGrid();

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleTableInterface>
 #include <QAccessibleValueInterface>
 #include <QComboBox>
 #include <QFrame>
@@ -11,16 +12,33 @@
 
 using namespace lumeris;
 
+namespace {
+
+// The items a reader finds selected in the combo's list.
+QStringList SelectedItems(QAccessibleInterface &Combo) {
+    QStringList items;
+    QAccessibleInterface *list = Combo.child(0);
+    QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+    if (!table) return {QStringLiteral("(no list)")};
+    for (QAccessibleInterface *cell : table->selectedCells()) items << cell->text(QAccessible::Name);
+    return items;
+}
+
+} // namespace
+
 class TestAccessibleWidgets : public QObject {
     Q_OBJECT
 
   private slots:
-    void aComboIsNamedByItsPurposeAndSetLikeItsList();
+    void aComboIsNamedByItsPurposeAndReadsItsItem();
     void aSliderReadsAndSetsItsQuantity();
     void aWidgetInItsRoleIsPressedAsAClickDoes();
 };
 
-void TestAccessibleWidgets::aComboIsNamedByItsPurposeAndSetLikeItsList() {
+// The current item as the combo's value text and as its list's selected
+// item, however it was chosen; no numeric value, which AT-SPI would send to
+// a reader in place of the item.
+void TestAccessibleWidgets::aComboIsNamedByItsPurposeAndReadsItsItem() {
     UseAccessibleComboBoxes();
     QComboBox combo;
     combo.addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
@@ -29,23 +47,19 @@ void TestAccessibleWidgets::aComboIsNamedByItsPurposeAndSetLikeItsList() {
     QCOMPARE(a->role(), QAccessible::ComboBox);
     QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Cursor Series"));
     QCOMPARE(a->text(QAccessible::Value), QStringLiteral("1"));
-    QSignalSpy activated(&combo, &QComboBox::activated);
-    QSignalSpy texts(&combo, &QComboBox::textActivated);
-    QAccessibleValueInterface *value = a->valueInterface();
-    QVERIFY(value);
-    QCOMPARE(value->maximumValue().toInt(), 2);
-    value->setCurrentValue(2);
-    QCOMPARE(combo.currentIndex(), 2);
+    QVERIFY(!a->valueInterface());
+    QCOMPARE(SelectedItems(*a), QStringList{QStringLiteral("1")});
+    combo.setFocus();
+    QTest::keyClick(&combo, Qt::Key_End);
     QCOMPARE(a->text(QAccessible::Value), QStringLiteral("3"));
-    QCOMPARE(activated.size(), 1);
-    QCOMPARE(activated.front().front().toInt(), 2);
-    QCOMPARE(texts.front().front().toString(), QStringLiteral("3"));
-    // Nothing outside the list, nothing while disabled.
-    value->setCurrentValue(3);
-    combo.setEnabled(false);
-    value->setCurrentValue(0);
-    QCOMPARE(combo.currentIndex(), 2);
-    QCOMPARE(activated.size(), 1);
+    QCOMPARE(SelectedItems(*a), QStringList{QStringLiteral("3")});
+    combo.setCurrentIndex(1);
+    QCOMPARE(SelectedItems(*a), QStringList{QStringLiteral("2")});
+    combo.clear();
+    QCOMPARE(SelectedItems(*a), QStringList());
+    // Its list opens by its action, as a reader asks.
+    QAccessibleActionInterface *actions = a->actionInterface();
+    QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
     // Without a name of its own, the current text, as Qt gives it.
     QComboBox unnamed;
     unnamed.addItem(QStringLiteral("uW/(cm^2.nm)"));
