@@ -206,7 +206,10 @@ class TSpectrometer : public TColourResults {
     void CutToRange(kv::TColorGrid &Grid, double Start, double End) const;
     // Both pixels of a wavelength range, ascending, within the sensor.
     std::pair<int, int> PixelRange(double Start, double End) const;
+    bool RangeWithinAxis(double Start, double End) const;
     bool RangeAcceptable(double Start, double End, double OldStart, double OldEnd) const;
+    // Ranges the axis cannot show become the whole axis, rounded inwards.
+    void FitColourRangesToAxis();
 
     TSpectrometerEnv Env_;
 };
