@@ -100,6 +100,7 @@ void TSpectrometer::ReadDeviceProperty() {
     MaxExposureTime = p.MaxExposureTime;
     MinExposureTime = p.MinExposureTime;
     ExposureTimeStep = p.ExposureTimeStep;
+    MaxPixelValue = p.MaxPixelValue;
 }
 
 void TSpectrometer::InitCalibrationData() {

@@ -135,6 +135,8 @@ class TSpectrometer : public TColourResults {
     std::int32_t MinExposureTime = 0;
     std::int32_t MaxExposureTime = 0;
     std::int32_t ExposureTimeStep = 0;
+    // The largest raw value the sensor gives: a saturated pixel (0 unknown).
+    std::int32_t MaxPixelValue = 0;
 
     // What the library reported when it loaded the calibrations, as one
     // message for the user that names the file and each problem; empty when
