@@ -49,13 +49,29 @@ void FillExposuresFromEnds(std::vector<TEtcListRowText> &Rows, std::int32_t MinE
         Rows[static_cast<std::size_t>(r - 1)].Exposure = std::to_string(min * step * (r - 1));
 }
 
+namespace {
+// What "Set E.T. with maxET" puts into row 1.
+constexpr std::int64_t FirstRowExposure = 100;
+} // namespace
+
 void FillExposuresFromMax(std::vector<TEtcListRowText> &Rows, std::int32_t MinET) {
     const auto n = static_cast<std::int64_t>(Rows.size());
     if (n < 3) return;
     const std::int64_t b = CellToInteger(Rows.back().Exposure);
     const std::int64_t min = std::max(MinET, 1);
     const std::int64_t step = ((b / n) / min) * min;
-    Rows.front().Exposure = "100";
+    // As above: rows of 0, or below row 1, are refused with the smallest
+    // last row that works.
+    if (step < 1 || 2 * step < FirstRowExposure) {
+        const std::int64_t least = std::max<std::int64_t>(1, (FirstRowExposure + 1) / 2);
+        const std::int64_t need = (least + min - 1) / min * min * n;
+        throw std::invalid_argument("Rows 2 to " + std::to_string(n - 1) + " can not be spread up to " +
+                                    std::to_string(b) + " us in steps of the minimum exposure time (" +
+                                    std::to_string(min) + " us): with " + std::to_string(FirstRowExposure) +
+                                    " us in row 1, row " + std::to_string(n) + " needs at least " +
+                                    std::to_string(need) + " us.");
+    }
+    Rows.front().Exposure = std::to_string(FirstRowExposure);
     for (std::int64_t r = 2; r < n; ++r) Rows[static_cast<std::size_t>(r - 1)].Exposure = std::to_string(step * r);
 }
 

@@ -48,7 +48,9 @@ std::string InvalidExposureMessage(int Row);
 // and leave the rows as they were.
 void FillExposuresFromEnds(std::vector<TEtcListRowText> &Rows, std::int32_t MinET);
 // "Set E.T. with maxET": step := ((row N div N) div MinET) x MinET; row 1
-// gets "100" and rows r = 2..N-1 get step x r.
+// gets "100" and rows r = 2..N-1 get step x r. A last row that leaves rows
+// 2..N-1 at 0 or below row 1 throws std::invalid_argument with the reason
+// and leaves the rows as they were.
 void FillExposuresFromMax(std::vector<TEtcListRowText> &Rows, std::int32_t MinET);
 
 // A file that is not an exposure list; its message is shown as it stands.

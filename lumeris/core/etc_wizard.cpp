@@ -34,6 +34,23 @@ double Evaluate(const kv::TPolyCoefs &Coefs, int Terms, double x) {
     return sum;
 }
 
+// "Row 7", "Rows 1 to 30", "Rows 3, 5 and 7 to 30" for ascending rows.
+std::string RowsText(const std::vector<int> &Rows) {
+    std::vector<std::string> runs;
+    for (std::size_t i = 0; i < Rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < Rows.size() && Rows[j + 1] == Rows[j] + 1) ++j;
+        runs.push_back(std::to_string(Rows[i]) + (j > i ? " to " + std::to_string(Rows[j]) : ""));
+        i = j + 1;
+    }
+    std::string text = Rows.size() == 1 ? "Row " : "Rows ";
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        if (k > 0) text += k + 1 == runs.size() ? " and " : ", ";
+        text += runs[k];
+    }
+    return text;
+}
+
 std::string Capitalised(std::string Text) {
     if (!Text.empty() && Text[0] >= 'a' && Text[0] <= 'z') Text[0] = static_cast<char>(Text[0] - 'a' + 'A');
     return Text;
@@ -142,9 +159,13 @@ void TEtcWizard::ImportList(std::string_view Content) {
     }
     Rows_.assign(read.size(), {});
     SeriesData_ = {{0, 0}};
+    SaturatedRows_.clear();
+    // A list holds only the mean output: at the ceiling, every pixel was.
+    const double ceiling = kv::ConvertDataGain(S_->DataGain, S_->MaxPixelValue);
     for (std::size_t i = 0; i < read.size(); ++i) {
         Rows_[i] = {kv::FormatGeneral15(read[i].Output), std::to_string(read[i].Exposure)};
         SeriesData_.push_back({static_cast<double>(read[i].Exposure), read[i].Output});
+        if (S_->MaxPixelValue > 0 && read[i].Output >= ceiling) SaturatedRows_.push_back(static_cast<int>(i) + 1);
     }
     // "Expected Data" runs straight from the origin to the last row.
     SeriesLine_ = {{0, 0}, SeriesData_.back()};
@@ -153,6 +174,7 @@ void TEtcWizard::ImportList(std::string_view Content) {
     PolyTermsEnabled_ = true;
     Fit();
     View_.WizardChanged();
+    TellSaturatedRows();
 }
 
 // ---- The run -------------------------------------------------------------------
@@ -274,6 +296,7 @@ void TEtcWizard::StartClick(const TStartInput &Input) {
 }
 
 void TEtcWizard::StartListRun() {
+    SaturatedRows_.clear();
     SeriesData_ = {{0, 0}};
     SeriesLine_ = {{0, 0}};
     CurrentRow_ = 1;
@@ -303,6 +326,7 @@ void TEtcWizard::ListRunStep() {
     // so the fit and the saved table hold what was measured.
     if (kv::ParseInteger(row.Exposure) != Request.FrameExposure) row.Exposure = std::to_string(Request.FrameExposure);
     SeriesData_.push_back({static_cast<double>(Request.FrameExposure), mean});
+    if (S_->MaxPixelValue > 0 && Request.MeasurePeak >= S_->MaxPixelValue) SaturatedRows_.push_back(CurrentRow_);
     if (CurrentRow_ < RowCount()) {
         ++CurrentRow_;
         // A row edited into no number during the run counts as 0: the
@@ -319,6 +343,21 @@ void TEtcWizard::ListRunStep() {
     View_.ShowDataPage();
     Fit();
     View_.WizardChanged();
+    TellSaturatedRows();
+}
+
+// Said once per run or import, before its calibration can be saved: the
+// fit of saturated rows does not describe the sensor.
+void TEtcWizard::TellSaturatedRows() {
+    if (SaturatedRows_.empty()) return;
+    View_.SelectRow(SaturatedRows_.front());
+    const bool one = SaturatedRows_.size() == 1;
+    Messages_.Error(RowsText(SaturatedRows_) + (one ? " is" : " are") + " saturated: the CCD output reaches the " +
+                    "sensor's largest value (" + std::to_string(S_->MaxPixelValue) +
+                    "), where it no longer grows with the exposure time, so an ETC calibration from " +
+                    (one ? "this row" : "these rows") +
+                    " would be wrong. Shorten the exposure times or weaken the light, and run the calibration "
+                    "again before saving it.");
 }
 
 void TEtcWizard::SearchStep() {

@@ -130,6 +130,7 @@ class TEtcWizard {
     void StartListRun();
     void FillFromMaxExposure();
     void GiveUpSearch();
+    void TellSaturatedRows();
     void ClearSeries();
     void Fit();
     void ClearFit();
@@ -147,6 +148,9 @@ class TEtcWizard {
     std::int32_t TargetOutput_ = 0;
     std::int32_t MaxExposure_ = 0;
     int CurrentRow_ = 0;
+    // Rows of the last run or import whose output reached the sensor's
+    // largest value, ascending.
+    std::vector<int> SaturatedRows_;
     std::set<std::int32_t> Tried_; // exposures the search has measured
     int SearchSteps_ = 0;
     std::int64_t WaitedMs_ = 0; // for the frame of the open request

@@ -311,6 +311,7 @@ std::optional<std::string> GrabController::OnDeviceFrame(std::int32_t, std::int3
             if (auto *r = Requesters.ETC; r && r->MeasureRequested == 1) {
                 r->FrameExposure = Prop->ExposureTime;
                 r->MeasureMean = kv::ConvertDataGain(s->DataGain, MeanOfRange(series0.Raw, *r));
+                r->MeasurePeak = PeakOfRange(series0.Raw, *r);
                 r->MeasureRequested = 0;
             }
             if (auto *r = Requesters.AIC; r && r->MeasureRequested == 1 && !r->MeasureBuffer.empty()) {
@@ -447,17 +448,28 @@ void GrabController::PostProcess(int Index, std::int32_t Kind) {
     s.CalcCIE(Kind);
 }
 
-double GrabController::MeanOfRange(const kv::T1DRealArray &Values, const TMeasureRequest &R) const {
-    if (Values.empty()) return 0.0;
+std::span<const double> GrabController::RangeOf(const kv::T1DRealArray &Values, const TMeasureRequest &R) {
+    if (Values.empty()) return {};
     // The tools do not check their range: order it and keep it on the sensor.
     int a = R.MeasureStartPixel, b = R.MeasureEndPixel;
     kv::OrderIntPair(a, b);
     const int last = static_cast<int>(Values.size()) - 1;
     a = std::clamp(a, 0, last);
     b = std::clamp(b, 0, last);
+    return std::span(Values).subspan(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a + 1));
+}
+
+double GrabController::MeanOfRange(const kv::T1DRealArray &Values, const TMeasureRequest &R) {
+    const auto range = RangeOf(Values, R);
+    if (range.empty()) return 0.0;
     double sum = 0;
-    for (int i = a; i <= b; ++i) sum += Values[static_cast<std::size_t>(i)];
-    return sum / (b - a + 1);
+    for (double v : range) sum += v;
+    return sum / static_cast<double>(range.size());
+}
+
+double GrabController::PeakOfRange(const kv::T1DRealArray &Values, const TMeasureRequest &R) {
+    const auto range = RangeOf(Values, R);
+    return range.empty() ? 0.0 : *std::max_element(range.begin(), range.end());
 }
 
 } // namespace lumeris

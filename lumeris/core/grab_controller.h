@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -47,6 +48,9 @@ struct TMeasureRequest {
     kv::T1DRealArray MeasureBuffer; // per-pixel requests: PixelCount entries
     std::int32_t FrameExposure = 0; // us, as reported with the frame
     double MeasureMean = 0;
+    // The largest raw value of the range as the device gave it (ETC), to
+    // tell a saturated measurement.
+    double MeasurePeak = 0;
     // Set instead of the outputs when the device is lost: no frame will come.
     bool DeviceLost = false;
 };
@@ -162,7 +166,10 @@ class GrabController final : public IMeasureGrab {
     void CountFrameRate();
     void Redraw(const TSpectrometerFrameProperty *Prop);
     void TimeLineGate(const TSpectrometerFrameProperty &Prop, const TFrameArrayRecord &F, std::int32_t PixelCount);
-    double MeanOfRange(const kv::T1DRealArray &Values, const TMeasureRequest &R) const;
+    // The request's pixels of Values, ordered and kept on the sensor.
+    static std::span<const double> RangeOf(const kv::T1DRealArray &Values, const TMeasureRequest &R);
+    static double MeanOfRange(const kv::T1DRealArray &Values, const TMeasureRequest &R);
+    static double PeakOfRange(const kv::T1DRealArray &Values, const TMeasureRequest &R);
 
     AppGlobals &G_;
     IQuellan &Quellan_;

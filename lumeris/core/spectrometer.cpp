@@ -82,13 +82,6 @@ TSpectrometer::TSpectrometer(std::int32_t Index, const TDevice &Device, TSpectro
     CIEFlag = false;
     StandardObserver = 0;
     TvRLightSource = 1;
-    if (WavCalPara.Valid && !Wavelengths.empty()) {
-        const auto [lo, hi] = std::minmax_element(Wavelengths.begin(), Wavelengths.end());
-        const double start = NearestEven(*lo + 0.5);
-        const double end = NearestEven(*hi - 0.5);
-        TvRRangeStart = AbsRangeStart = QuasiRangeStart = start;
-        TvRRangeEnd = AbsRangeEnd = QuasiRangeEnd = end;
-    }
 
     SetWorkMode(WorkMode);
     SetExposureTime(Exposure);
@@ -107,6 +100,7 @@ void TSpectrometer::ReadDeviceProperty() {
     MaxExposureTime = p.MaxExposureTime;
     MinExposureTime = p.MinExposureTime;
     ExposureTimeStep = p.ExposureTimeStep;
+    MaxPixelValue = p.MaxPixelValue;
 }
 
 void TSpectrometer::InitCalibrationData() {
@@ -208,6 +202,7 @@ int TSpectrometer::SetWavCalPara(const TWavCalibPara &Para) {
         std::copy_n(Para.B, 4, WavCalPara.B);
         WavCalPara.Valid = 1;
         CalcWavelengths();
+        FitColourRangesToAxis();
         result = 0;
     }
     Env_.Post(WM_WAVCAL_CHANGED, 0);
@@ -424,11 +419,34 @@ int TSpectrometer::SetTvRLightSource(std::int32_t Code) {
     return 1;
 }
 
-bool TSpectrometer::RangeAcceptable(double Start, double End, double OldStart, double OldEnd) const {
+bool TSpectrometer::RangeWithinAxis(double Start, double End) const {
     if (!std::isfinite(Start) || !std::isfinite(End) || Start == End || Wavelengths.empty()) return false;
     const auto [lo, hi] = std::minmax_element(Wavelengths.begin(), Wavelengths.end());
-    if (Start < *lo || Start > *hi || End < *lo || End > *hi) return false;
-    return !(Start == OldStart && End == OldEnd);
+    return Start >= *lo && Start <= *hi && End >= *lo && End <= *hi;
+}
+
+bool TSpectrometer::RangeAcceptable(double Start, double End, double OldStart, double OldEnd) const {
+    return RangeWithinAxis(Start, End) && !(Start == OldStart && End == OldEnd);
+}
+
+// A calibration made while the program runs treats the ranges as one the
+// device starts with: a range the new axis cannot show becomes the whole
+// axis, so the colour values never stand on an empty or foreign range.
+void TSpectrometer::FitColourRangesToAxis() {
+    if (!WavCalPara.Valid || Wavelengths.empty()) return;
+    const auto [lo, hi] = std::minmax_element(Wavelengths.begin(), Wavelengths.end());
+    const double start = NearestEven(*lo + 0.5);
+    const double end = NearestEven(*hi - 0.5);
+    if (!RangeWithinAxis(TvRRangeStart, TvRRangeEnd)) {
+        TvRRangeStart = start;
+        TvRRangeEnd = end;
+    }
+    if (!RangeWithinAxis(AbsRangeStart, AbsRangeEnd)) {
+        AbsRangeStart = start;
+        AbsRangeEnd = end;
+    }
+    QuasiRangeStart = AbsRangeStart;
+    QuasiRangeEnd = AbsRangeEnd;
 }
 
 int TSpectrometer::SetTvRRange(double Start, double End) {

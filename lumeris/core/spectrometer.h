@@ -135,6 +135,8 @@ class TSpectrometer : public TColourResults {
     std::int32_t MinExposureTime = 0;
     std::int32_t MaxExposureTime = 0;
     std::int32_t ExposureTimeStep = 0;
+    // The largest raw value the sensor gives: a saturated pixel (0 unknown).
+    std::int32_t MaxPixelValue = 0;
 
     // What the library reported when it loaded the calibrations, as one
     // message for the user that names the file and each problem; empty when
@@ -206,7 +208,10 @@ class TSpectrometer : public TColourResults {
     void CutToRange(kv::TColorGrid &Grid, double Start, double End) const;
     // Both pixels of a wavelength range, ascending, within the sensor.
     std::pair<int, int> PixelRange(double Start, double End) const;
+    bool RangeWithinAxis(double Start, double End) const;
     bool RangeAcceptable(double Start, double End, double OldStart, double OldEnd) const;
+    // Ranges the axis cannot show become the whole axis, rounded inwards.
+    void FitColourRangesToAxis();
 
     TSpectrometerEnv Env_;
 };

@@ -514,6 +514,7 @@ class TestCalibrationSim : public QObject {
     void aicStandaloneGivesTheLampsIrradianceAfterRestart();
     void aicCombinedIsContinuousAtTheJoint();
     void aicWithTheBenchShutterGivesTheLampsIrradiance();
+    void colourValuesAfterCoefficientsTypedWhileRunning();
 
   private:
     PrivateRuntimeFolder Runtime_;
@@ -919,6 +920,81 @@ void TestCalibrationSim::aicWithTheBenchShutterGivesTheLampsIrradiance() {
     qInfo("irradiance against the lamp's table over %.2f..%.2f nm: %.3f %% (5 nm bins)", nm.front(), nm.back(),
           100 * irradiance.Bins);
     QVERIFY2(irradiance.Bins < 0.02, qPrintable(QString::number(irradiance.Bins)));
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// A spectrometer that started without a wavelength calibration gets one
+// typed into the coefficient viewer, as a user does: the colour values of
+// the next frame of the lamp are computed over the new axis, as after a
+// restart, and the CIE settings offer ranges on it.
+void TestCalibrationSim::colourValuesAfterCoefficientsTypedWhileRunning() {
+    Session s;
+    TSpectrometer &S = s.S();
+    QVERIFY(!S.WavCalPara.Valid);
+    const kvsim::WavelengthAxis axis = Session::Camera()->wavelengthAxis();
+    std::vector<double> nm, pixel;
+    for (int p = 0; p < S.PixelCount; ++p) {
+        nm.push_back(axis.wavelength(p));
+        pixel.push_back(p);
+    }
+    const kv::TPolyCoefs b = kv::FitPolynomial(S.PixelCount, 4, nm, pixel);
+    s.Trigger("MainMenuViewWavCal");
+    auto &viewer = s.Form<TFrmWavCalViewer>("FrmWavCalViewer");
+    for (int k = 0; k < 4; ++k) {
+        const auto type = [&](char Name, double Value) {
+            const std::string label = std::string("Label") + Name + std::to_string(k);
+            QTest::mouseClick(Child<QLabel>(viewer, label.c_str()), Qt::LeftButton);
+            auto *edit = Child<QLineEdit>(viewer, "Edit");
+            edit->setText(QString::fromStdString(kv::FormatGeneral15(Value)));
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        type('A', axis.coefficients[static_cast<std::size_t>(k)]);
+        type('B', b[static_cast<std::size_t>(k)]);
+    }
+    s.Dialogs.Answer = [](QDialog &D) { return D.inherits("QMessageBox") ? int(QMessageBox::Ok) : 0; };
+    QTest::mouseClick(Child<QPushButton>(viewer, "BitBtnOK"), Qt::LeftButton);
+    s.Dialogs.Answer = nullptr;
+    QCOMPARE(viewer.result(), int(QDialog::Accepted));
+    QVERIFY(S.WavCalPara.Valid);
+    const TColourRanges ranges = ColourRangesOf(S);
+    const double first = std::nearbyint(S.Wavelengths.front() + 0.5), last = std::nearbyint(S.Wavelengths.back() - 0.5);
+    qInfo("axis %.3f..%.3f nm; TvR range %g..%g, Abs range %g..%g", S.Wavelengths.front(), S.Wavelengths.back(),
+          ranges.TvRStart, ranges.TvREnd, ranges.AbsStart, ranges.AbsEnd);
+    QCOMPARE(ranges.TvRStart, first);
+    QCOMPARE(ranges.TvREnd, last);
+    QCOMPARE(ranges.AbsStart, first);
+    QCOMPARE(ranges.AbsEnd, last);
+    QCOMPARE(ranges.QuasiEnd, last);
+
+    // The rest of an instrument's calibration, as it stands after the tools.
+    TETCCalibPara etc{};
+    etc.Valid = 1;
+    etc.Slope = 1;
+    etc.Degree = 2;
+    etc.Coefs[1] = 1;
+    QCOMPARE(S.SaveETCCalPara(etc), 1);
+    kv::TAICCalib aic{true, 0, {}};
+    for (int p = 0; p < S.PixelCount; ++p)
+        aic.Coefs.push_back(TrueResponse(S.Wavelengths[static_cast<std::size_t>(p)]));
+    QCOMPARE(S.SaveAICCalPara(aic), 1);
+
+    S.SetAverageFrameNum(20);
+    QCOMPARE(S.SetAutoDarkStatus(true), 1);
+    QCOMPARE(S.SetETCStatus(true), 1);
+    QCOMPARE(S.SetCIEFlag(true), 1);
+    QCOMPARE(S.SetExposureTime(25000), 25000);
+    Grab(s, "TBtnGrabDrk", kvsim::darkScene());
+    QVERIFY(S.DarkValid);
+    Grab(s, "TBtnGrabOnce",
+         kvsim::standardLamp(kvsim::kStandardLampKelvin, kvsim::kStandardLampAt560nm, kvsim::kStandardLampResponse));
+    const TColourResults colour = S.ColourOfSeries0();
+    qInfo("x %.4f y %.4f, CCT %.1f K, irradiance %g, illuminance %g", colour.AbsIrradX, colour.AbsIrradY, colour.CCT,
+          colour.Irradiance, colour.Illuminance);
+    for (double v : {colour.AbsIrradX, colour.AbsIrradY, colour.CCT, colour.Ra, colour.Irradiance, colour.Illuminance,
+                     colour.PeakWavelength})
+        QVERIFY(std::isfinite(v));
+    QVERIFY2(std::abs(colour.CCT - kvsim::kStandardLampKelvin) < 30, qPrintable(QString::number(colour.CCT)));
+    QVERIFY(colour.Irradiance > 0);
     QVERIFY(s.Messages.Errors.empty());
 }
 

@@ -580,5 +580,97 @@ TEST_F(EtcWizardTest, SetETMaxPutsOneHundredFirstAndStepsUpToTheLast) {
     EXPECT_THAT(Messages.Errors, ElementsAre("Fail Set ET\r'' is not a valid integer value"));
 }
 
+// "Set E.T. with maxET" refuses, as the fill from both ends does, a last
+// row that would leave rows 2 to 29 at 0 or below row 1, names the smallest
+// last row that works and leaves the list as it was.
+TEST_F(EtcWizardTest, SetETMaxRefusesALastRowThatLeavesRowsAtZero) {
+    W.Show();
+    W.SetExposureText(1, "500");
+    W.SetExposureText(30, "2999");
+    W.SetETMax();
+    EXPECT_THAT(Messages.Errors,
+                ElementsAre("Fail Set ET\rRows 2 to 29 can not be spread up to 2999 us in steps of the minimum "
+                            "exposure time (100 us): with 100 us in row 1, row 30 needs at least 3000 us."));
+    EXPECT_EQ(W.Row(1).Exposure, "500");
+    for (int r = 2; r <= 29; ++r) EXPECT_EQ(W.Row(r).Exposure, "") << r;
+    W.SetExposureText(30, "3000");
+    W.SetETMax();
+    EXPECT_EQ(Messages.Errors.size(), 1u);
+    EXPECT_EQ(W.Row(1).Exposure, "100");
+    EXPECT_EQ(W.Row(2).Exposure, "200");
+    EXPECT_EQ(W.Row(29).Exposure, "2900");
+}
+
+TEST(EtcListFill, FromMaxNeedsRowsAboveZeroAndNotBelowRowOne) {
+    struct Case {
+        std::int32_t MinET;
+        std::string Last;
+        std::string Row2; // empty: refused
+        std::string Need;
+    } cases[] = {
+        {10, "1499", "", "row 30 needs at least 1500 us"}, // rows 80, 120, ... below the 100 of row 1
+        {10, "1500", "100", ""},
+        {10, "12345", "820", ""},
+        {1000, "29999", "", "row 30 needs at least 30000 us"},
+        {1000, "30000", "2000", ""},
+    };
+    for (const auto &c : cases) {
+        std::vector<TEtcListRowText> rows(30);
+        rows.back().Exposure = c.Last;
+        try {
+            FillExposuresFromMax(rows, c.MinET);
+            EXPECT_EQ(rows[1].Exposure, c.Row2) << c.Last;
+            EXPECT_EQ(rows[0].Exposure, "100");
+        } catch (const std::invalid_argument &e) {
+            EXPECT_TRUE(c.Row2.empty()) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.Need), std::string::npos) << e.what();
+            EXPECT_EQ(rows[0].Exposure, "");
+        }
+    }
+}
+
+// Rows whose output reaches the sensor's largest value are said at the end
+// of the run (and of an import), before their calibration can be saved.
+TEST_F(EtcWizardTest, SaturatedRowsAreSaidBeforeTheSave) {
+    S().MaxPixelValue = 4095;
+    Source.Response = [](std::int32_t t) { return std::min(t / 10.0, 4095.0); };
+    W.Show();
+    Manual(Ramp(30, 1000)); // up to 3000 counts
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    EXPECT_TRUE(Messages.Errors.empty());
+
+    Manual(Ramp(30, 2000)); // 4095 from 40950 us, row 21, on
+    W.StartClick({10, 20, 4000});
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    EXPECT_EQ(W.State(), State::Finished);
+    ASSERT_EQ(Messages.Errors.size(), 1u);
+    EXPECT_EQ(Messages.Errors[0],
+              "Rows 21 to 30 are saturated: the CCD output reaches the sensor's largest value (4095), where it no "
+              "longer grows with the exposure time, so an ETC calibration from these rows would be wrong. Shorten "
+              "the exposure times or weaken the light, and run the calibration again before saving it.");
+    EXPECT_EQ(View.Selected.back(), 21);
+    // Said once: a refit with other terms is quiet.
+    W.ChangePolyTerms(4);
+    EXPECT_EQ(Messages.Errors.size(), 1u);
+
+    // A list with only some pixels of the range at the top is saturated too.
+    Source.Response = nullptr;
+    Source.PixelResponse = [](int Pixel, std::int32_t t) { return Pixel == 15 ? std::min(t / 5.0, 4095.0) : t / 10.0; };
+    Manual(Ramp(30, 1000)); // pixel 15 reaches 4095 at 20475 us
+    W.StartClick({10, 20, 4000});
+    W.StartClick({10, 20, 4000});
+    RunToEnd();
+    ASSERT_EQ(Messages.Errors.size(), 2u);
+    EXPECT_EQ(Messages.Errors[1].rfind("Rows 21 to 30 are saturated", 0), 0u) << Messages.Errors[1];
+
+    W.ImportList("1,1000,100\r\n2,2000,200\r\n3,4095,300\r\n");
+    ASSERT_EQ(Messages.Errors.size(), 3u);
+    EXPECT_EQ(Messages.Errors[2].rfind("Row 3 is saturated: ", 0), 0u) << Messages.Errors[2];
+    EXPECT_NE(Messages.Errors[2].find("from this row would"), std::string::npos) << Messages.Errors[2];
+    EXPECT_TRUE(W.SaveEnabled());
+}
+
 } // namespace
 } // namespace lumeris::test

@@ -74,6 +74,44 @@ TEST_F(SpectrometerTest, ColourRangesComeFromTheAxisRoundedHalfToEven) {
     }
 }
 
+// A wavelength calibration made while the program runs: a colour range
+// that the new axis cannot show (a device that started without a
+// calibration has none at all) becomes the whole new axis, as at a start;
+// a range the user chose that the new axis shows stays.
+TEST_F(SpectrometerTest, ColourRangesFollowACalibrationMadeWhileRunning) {
+    constexpr double Unset = 0;
+    struct Case {
+        bool StartCalibrated;                                      // on 300..1323.5 nm
+        double TvRStart, TvREnd, AbsStart, AbsEnd;                 // chosen before
+        double WantTvRStart, WantTvREnd, WantAbsStart, WantAbsEnd; // on 339.7..1020.2 nm
+    } cases[] = {
+        {false, Unset, Unset, Unset, Unset, 340, 1020, 340, 1020},
+        {true, 400, 700, 450, 650, 400, 700, 450, 650},
+        {true, 310, 700, 450, 1100, 340, 1020, 340, 1020},
+    };
+    for (const auto &c : cases) {
+        Quellan.HasWavCal = c.StartCalibrated;
+        Quellan.WavCoefs = {300, 0.5, 0, 0, -600, 2, 0, 0};
+        auto s = Make();
+        if (c.StartCalibrated) {
+            ASSERT_EQ(s->SetTvRRange(c.TvRStart, c.TvREnd), 1);
+            ASSERT_EQ(s->SetAbsRange(c.AbsStart, c.AbsEnd), 1);
+        } else {
+            EXPECT_EQ(s->TvRRangeStart, Unset);
+            EXPECT_EQ(s->AbsRangeEnd, Unset);
+        }
+        Quellan.HasWavCal = true;
+        ASSERT_EQ(s->SaveWavCalPara({1, {339.7, 680.5 / 2047.0, 0, 0}, {-1, 3, 0, 0}}), 1);
+        const std::string where = std::to_string(c.TvRStart) + ".." + std::to_string(c.AbsEnd);
+        EXPECT_EQ(s->TvRRangeStart, c.WantTvRStart) << where;
+        EXPECT_EQ(s->TvRRangeEnd, c.WantTvREnd) << where;
+        EXPECT_EQ(s->AbsRangeStart, c.WantAbsStart) << where;
+        EXPECT_EQ(s->AbsRangeEnd, c.WantAbsEnd) << where;
+        EXPECT_EQ(s->QuasiRangeStart, c.WantAbsStart) << where;
+        EXPECT_EQ(s->QuasiRangeEnd, c.WantAbsEnd) << where;
+    }
+}
+
 TEST_F(SpectrometerTest, WavelengthCalibrationFillsAxisAndSteps) {
     auto s = Make();
     Posted.clear();

@@ -359,5 +359,73 @@ TEST_F(CalibrationStoreTest, TableHasNoBlock) {
     EXPECT_TRUE(eeprom.Writes.empty());
 }
 
+// An ETC save whose block does not reach the device (a page the device
+// refuses; a program stopped during the write leaves the same) leaves the
+// file new. A device whose former block is whole brings its parameters with
+// their own table, from the file kept before the save, and the note says so
+// (the new calibration stays in the ".bak"); a block left half written is
+// damaged, and the file's new calibration loads whole.
+TEST_F(CalibrationStoreTest, EtcSaveThatMissesTheDeviceLoadsOneWholeCalibration) {
+    const SliceGeometry band = DefaultSliceGeometry(SmallSensor);
+    const fs::path before = DeviceDir / "CalibrationPara.xml.before-save";
+    TETCCalibPara next = SampleEtc();
+    next.Slope = 41;
+    next.Coefs[0] = 0.75; // on the block's first page
+    const kv::TETCCalibTable nextTable{3, {111.25, 222, 444}, {10, 20, 40}};
+    struct Case {
+        std::uint32_t RefusedPage;
+        bool DeviceKeepsItsOwn;
+    } cases[] = {{0, true}, {3, false}};
+    for (const Case &c : cases) {
+        fs::remove_all(DeviceDir);
+        fs::create_directories(DeviceDir);
+        MemoryEeprom eeprom;
+        CalibrationStore store(Device(true), &eeprom);
+        store.Load();
+        ASSERT_TRUE(store.SaveEtc(1, band, SampleEtc(), SampleTable(), true).Saved());
+        EXPECT_FALSE(fs::exists(before)) << "file and device agree";
+        eeprom.FailWriteAt.insert(EtcBlock.Address + c.RefusedPage * 32);
+        const SaveResult r = store.SaveEtc(1, band, next, nextTable, true);
+        EXPECT_TRUE(r.FileWritten);
+        EXPECT_EQ(r.Eeprom, EepromStep::Failed);
+        EXPECT_TRUE(fs::exists(before));
+        eeprom.FailWriteAt.clear();
+
+        const LoadedCalibration loaded = CalibrationStore(Device(true), &eeprom).Load();
+        const kv::TSpectrometerProperty &para = loaded.Calibration.Slices[0].Para;
+        const kv::TETCCalibTable &table = c.DeviceKeepsItsOwn ? SampleTable() : nextTable;
+        ExpectSame(c.DeviceKeepsItsOwn ? SampleEtc() : next, para.ETCCalPara);
+        EXPECT_EQ(para.ETCCalData.Outputs, table.Outputs) << c.RefusedPage;
+        EXPECT_EQ(para.ETCCalData.ExposureTimes, table.ExposureTimes);
+        if (c.DeviceKeepsItsOwn) {
+            ASSERT_EQ(loaded.Notes.size(), 1u);
+            EXPECT_NE(loaded.Notes[0].find("The ETC calibration in the device differs"),
+                      std::string::npos);
+            EXPECT_NE(loaded.Notes[0].find("comes from " + before.string()), std::string::npos)
+                << loaded.Notes[0];
+            EXPECT_FALSE(fs::exists(before));
+            const std::string file = FileText();
+            EXPECT_NE(file.find(">100.5,10<"), std::string::npos) << file;
+            EXPECT_EQ(file.find(">111.25,10<"), std::string::npos) << file;
+            EXPECT_NE(kv::ReadFileBytes(DeviceDir / "CalibrationPara.xml.bak").find(">111.25,10<"),
+                      std::string::npos);
+        } else {
+            EXPECT_TRUE(loaded.Notes.empty());
+            const std::string problems = [&] {
+                std::string all;
+                for (const std::string &p : loaded.Problems) all += p + "\n";
+                return all;
+            }();
+            EXPECT_NE(problems.find("The ETC calibration comes from the file's copy"),
+                      std::string::npos)
+                << problems;
+        }
+        // The next start loads the same, and the file and device agree on it.
+        const LoadedCalibration again = CalibrationStore(Device(true), &eeprom).Load();
+        EXPECT_TRUE(again.Notes.empty());
+        EXPECT_EQ(again.Calibration.Slices[0].Para.ETCCalData.Outputs, table.Outputs);
+    }
+}
+
 } // namespace
 } // namespace quellan

@@ -4,8 +4,13 @@
 // their blocks in the simulated camera's EEPROM.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -307,6 +312,117 @@ TEST_F(SimCalibration, FailedPageWriteIsReportedAndTheFileCopyStands) {
     Camera(0)->setReplyFault(EepromWrite, kvsim::ReplyFault::None);
     Restart();
     ExpectReported(1, Saved);
+}
+
+// The program is killed while an ETC save writes the device's block, after
+// the calibration file took the new calibration: the next start brings one
+// whole calibration, parameters with their own table, and says which.
+class KilledEtcSave : public SimCalibration {
+  protected:
+    const fs::path State = Work.path() / "SimState";
+    const fs::path DeviceDir = Work.path() / "AppData" / "LYN-3648E_EE-24030101";
+    const kv::TETCCalibTable FormerTable{3, {100.5, 200, 400}, {10, 20, 40}};
+    const kv::TETCCalibTable NewTable{3, {111.25, 222, 444}, {10, 20, 40}};
+    static TETCCalibPara NewEtc() {
+        TETCCalibPara Para = SampleEtc();
+        Para.Slope = 41;
+        Para.Coefs[0] = 0.75; // on the block's first page
+        return Para;
+    }
+
+    // In a child process: the spectrometer calibrated with SampleEtc() and
+    // FormerTable, then a save of NewEtc() and NewTable, killed when the
+    // camera is about to write page Page of the ETC block.
+    void KillDuringBlockWrite(std::size_t Page) {
+        fs::create_directories(State);
+        int Pipe[2];
+        ASSERT_EQ(::pipe2(Pipe, O_CLOEXEC), 0);
+        const pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            ::close(Pipe[0]);
+            const int Ready = Pipe[1];
+            const bool Prepared = kvsim::loadScenario("eeprom-model", kvsim::bus(), State) &&
+                                  KVLYN_InitDevice(0) == 1 &&
+                                  SaveEtc(SampleEtc(), FormerTable) == 1;
+            if (!Prepared) ::_exit(2);
+            const std::size_t At = 0x4100 + Page * 32; // the ETC block's page
+            Camera(0)->observeEepromWrites([Ready, At](std::size_t Address) {
+                if (Address != At) return;
+                const char Byte = 1;
+                if (::write(Ready, &Byte, 1) != 1) ::_exit(3);
+                for (;;) ::pause();
+            });
+            SaveEtc(NewEtc(), NewTable);
+            ::_exit(4); // the write never came
+        }
+        ::close(Pipe[1]);
+        pollfd Wait{Pipe[0], POLLIN, 0};
+        // Bounded: a child that never reaches the write fails the test.
+        const bool Reached = ::poll(&Wait, 1, 120000) == 1 && [&] {
+            char Byte = 0;
+            return ::read(Pipe[0], &Byte, 1) == 1;
+        }();
+        ::close(Pipe[0]);
+        ::kill(Child, SIGKILL);
+        int Status = 0;
+        ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+        ASSERT_TRUE(Reached) << "the child ended with status " << Status;
+        ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL);
+        ASSERT_NE(ReadBytes(DeviceDir / "CalibrationPara.xml").find(NewRow), std::string::npos)
+            << "the file took the new calibration before the device";
+    }
+
+    // The next start: the ETC parameters in use, the file's table, and what
+    // the user is told.
+    void StartAgain() {
+        ASSERT_TRUE(kvsim::loadScenario("eeprom-model", kvsim::bus(), State));
+        ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    }
+    static std::string Text(std::int32_t (*Get)(std::int32_t, char *, std::int32_t)) {
+        std::string Buffer(8192, '\0');
+        const std::int32_t Length = Get(1, Buffer.data(), static_cast<std::int32_t>(Buffer.size()));
+        Buffer.resize(static_cast<std::size_t>(std::clamp(Length, 0, 8191)));
+        return Buffer;
+    }
+    // The first rows of the tables as the file writes them.
+    static constexpr std::string_view FormerRow = ">100.5,10<", NewRow = ">111.25,10<";
+
+    void ExpectInUse(const TETCCalibPara &Para, std::string_view Row, std::string_view NotRow) {
+        TETCCalibPara Reported{};
+        ASSERT_EQ(KVLYN_GetDeviceSpectrometerETCCalPara(1, 1, &Reported), 1);
+        ExpectSame(Para, Reported);
+        // The file holds what was loaded, table and all.
+        const std::string File = ReadBytes(DeviceDir / "CalibrationPara.xml");
+        EXPECT_NE(File.find(Row), std::string::npos) << File;
+        EXPECT_EQ(File.find(NotRow), std::string::npos) << File;
+    }
+};
+
+TEST_F(KilledEtcSave, BeforeTheFirstPageTheDevicesCalibrationComesBackWithItsTable) {
+    KillDuringBlockWrite(0);
+    StartAgain();
+    ExpectInUse(SampleEtc(), FormerRow, NewRow);
+    const std::string Notes = Text(KVLYN_GetDeviceCalibrationNotes);
+    EXPECT_NE(Notes.find("The ETC calibration in the device differs"), std::string::npos) << Notes;
+    EXPECT_NE(Notes.find("The device's is in use"), std::string::npos) << Notes;
+    EXPECT_NE(Notes.find("CalibrationPara.xml.before-save"), std::string::npos) << Notes;
+    EXPECT_NE(ReadBytes(DeviceDir / "CalibrationPara.xml.bak").find(NewRow), std::string::npos)
+        << "the new calibration is kept";
+    Restart();
+    ExpectInUse(SampleEtc(), FormerRow, NewRow);
+    EXPECT_EQ(Text(KVLYN_GetDeviceCalibrationNotes), "");
+}
+
+TEST_F(KilledEtcSave, HalfWayTheFilesCalibrationComesBackWithItsTable) {
+    KillDuringBlockWrite(3);
+    StartAgain();
+    ExpectInUse(NewEtc(), NewRow, FormerRow);
+    const std::string Report = Text(KVLYN_GetDeviceCalibrationReport);
+    EXPECT_NE(Report.find("ETC block is damaged"), std::string::npos) << Report;
+    EXPECT_NE(Report.find("The ETC calibration comes from the file's copy"), std::string::npos)
+        << Report;
+    EXPECT_EQ(Text(KVLYN_GetDeviceCalibrationNotes), "");
 }
 
 TEST_F(SimCalibration, EepromExchangesReachOnlyTheirOwnDevice) {

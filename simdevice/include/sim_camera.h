@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -160,6 +161,13 @@ class KVSIM_API CameraModel final : public DeviceModel {
   // From now on the EEPROM cells [address, address + count) acknowledge
   // writes but keep what they held, as worn-out cells do.
   void wearOutEeprom(std::size_t address, std::size_t count);
+  // For tests that cut the power during an EEPROM write: `observer` is
+  // called with the address of every EEPROM write (0x25) before the camera
+  // carries it out, once its kept state (keepStateIn) holds every write
+  // before that one. It runs with the camera locked and must not call the
+  // camera; a test ends the process there, or lets the write go on by
+  // returning. An empty function ends the observing.
+  void observeEepromWrites(std::function<void(std::size_t address)> observer);
 
   // The light model (sim_light.h). Frames sent from then on show a change;
   // each setter throws std::invalid_argument and changes nothing for a bad value.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -35,6 +36,7 @@ struct CameraModel::Impl {
   // writes a calibration block in hundreds of pages, then reads it back),
   // or for the camera's end.
   bool stateChanged = false;
+  std::function<void(std::size_t)> eepromWriteObserver;
 
   // Writes the kept state after a change; mutex held.
   void keep() {
@@ -83,6 +85,12 @@ void CameraModel::onEp1Out(DevicePort& port, std::span<const std::uint8_t> data)
   const Clock::time_point now = port.now();
   sim::CameraState& state = impl_->state;
   state.frames.advance(state.settings, now);
+  if (impl_->eepromWriteObserver && data.size() >= 4 && data[0] == sim::op::EepromWrite) {
+    // What the EEPROM holds before this write is what it would keep if the
+    // power went now.
+    if (impl_->stateChanged) impl_->keep();
+    impl_->eepromWriteObserver(static_cast<std::size_t>(data[2]) << 8 | data[3]);
+  }
   sim::Reply reply = sim::dispatchEp1(state, port, data);
   state.frames.light().followGpio(state.settings.gpioConfig, state.settings.gpioOutput, now);
   state.frames.settle(state.settings, state.softTriggers, now);
@@ -206,6 +214,11 @@ bool CameraModel::inBootloader() const {
 std::optional<std::vector<std::uint8_t>> CameraModel::eepromFirmware() const {
   std::lock_guard lock(impl_->mutex);
   return sim::eepromFirmware(impl_->state);
+}
+
+void CameraModel::observeEepromWrites(std::function<void(std::size_t address)> observer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->eepromWriteObserver = std::move(observer);
 }
 
 void CameraModel::wearOutEeprom(std::size_t address, std::size_t count) {

@@ -94,6 +94,13 @@ std::optional<bool> FilePresent(const fs::path &File, std::vector<std::string> &
     return present;
 }
 
+// The file as it was before a save whose device step has not finished.
+fs::path BeforeSaveName(const fs::path &File) {
+    fs::path name = File;
+    name += ".before-save";
+    return name;
+}
+
 } // namespace
 
 CalibrationStore::CalibrationStore(CalibrationDevice Device, EepromPageAccess *Eeprom)
@@ -239,22 +246,53 @@ void CalibrationStore::ReadFile(const fs::path &File, LoadedCalibration &Result)
         reconcile(para.RRCCalPara, file.RRCCalPara, "RRC");
         reconcile(para.AICCalPara, file.AICCalPara, "AIC");
         // The ETC table has no block: it belongs to the file's ETC parameters
-        // and goes only with them, never with another calibration's.
+        // and goes only with them, never with another calibration's. A save
+        // that wrote the file but not the device (stopped, or the device
+        // failed) kept the file before it, whose table goes with the
+        // parameters the device still holds.
         const bool tableFits = !para.ETCCalPara.Valid ||
                                (file.ETCCalPara.Valid && Same(para.ETCCalPara, file.ETCCalPara));
-        if (tableFits)
+        std::optional<kv::TETCCalibTable> earlier;
+        if (tableFits) {
             para.ETCCalData = file.ETCCalData;
-        else if (file.ETCCalData.Count > 0 && !file.ETCCalPara.Valid)
+            std::error_code ec;
+            fs::remove(BeforeSaveName(File), ec); // nothing waits for the device
+        } else if ((earlier = TableBeforeSave(File, para.ETCCalPara))) {
+            para.ETCCalData = *earlier;
+        } else if (file.ETCCalData.Count > 0 && !file.ETCCalPara.Valid) {
             problems.push_back(std::string("The ETC table in ") + File.string() +
                                " is not used: it belongs to no ETC parameters of the file, not "
                                "to the device's");
-        if (!differing.empty() && doc)
-            BringFileInLine(File, *doc, differing, !tableFits && file.ETCCalData.Count > 0, Result);
+        }
+        if (!differing.empty() && doc) {
+            const EtcTableFix fix = earlier ? EtcTableFix::FromBeforeSave
+                                    : !tableFits && file.ETCCalData.Count > 0 ? EtcTableFix::Drop
+                                                                              : EtcTableFix::None;
+            BringFileInLine(File, *doc, differing, fix, Result);
+        }
     }
 }
 
+std::optional<kv::TETCCalibTable>
+CalibrationStore::TableBeforeSave(const fs::path &File, const TETCCalibPara &Para) const {
+    const fs::path earlier = BeforeSaveName(File);
+    std::error_code ec;
+    if (!Para.Valid || !fs::exists(earlier, ec)) return std::nullopt;
+    try {
+        std::vector<std::string> ignored; // only a table of these very parameters is of use
+        const SliceCalibration slice =
+            CalibrationDocument::Read(earlier).ReadSlice(1, Device_.Sensor, ignored);
+        const kv::TSpectrometerProperty &para = slice.Para;
+        if (para.ETCCalPara.Valid && Same(para.ETCCalPara, Para) && para.ETCCalData.Count > 0)
+            return para.ETCCalData;
+    } catch (const std::exception &) {
+        // Unreadable, it holds no table for them.
+    }
+    return std::nullopt;
+}
+
 void CalibrationStore::BringFileInLine(const fs::path &File, CalibrationDocument &Doc,
-                                       const std::vector<std::string> &Differing, bool DropEtcTable,
+                                       const std::vector<std::string> &Differing, EtcTableFix Table,
                                        LoadedCalibration &Result) const {
     const SliceCalibration &loaded = Result.Calibration.Slices.front();
     const kv::TSpectrometerProperty &para = loaded.Para;
@@ -275,7 +313,8 @@ void CalibrationStore::BringFileInLine(const fs::path &File, CalibrationDocument
             if (name == "RRC") Doc.WriteRrc(1, geometry, para.RRCCalPara, pixels);
             if (name == "AIC") Doc.WriteAic(1, geometry, para.AICCalPara, pixels);
         }
-        if (DropEtcTable) Doc.RemoveEtcTable(1);
+        if (Table == EtcTableFix::Drop) Doc.RemoveEtcTable(1);
+        if (Table == EtcTableFix::FromBeforeSave) Doc.WriteEtcTable(1, geometry, para.ETCCalData);
         fs::copy_file(File, backup, fs::copy_options::overwrite_existing);
         Doc.Save(File);
     } catch (const std::exception &e) {
@@ -286,13 +325,21 @@ void CalibrationStore::BringFileInLine(const fs::path &File, CalibrationDocument
     }
     note +=
         " The file now holds the device's too; the former file is kept as " + backup.string() + ".";
-    if (DropEtcTable) note += " Its ETC table belonged to its own ETC calibration and is left out.";
+    if (Table == EtcTableFix::Drop)
+        note += " Its ETC table belonged to its own ETC calibration and is left out.";
+    if (Table == EtcTableFix::FromBeforeSave) {
+        const fs::path earlier = BeforeSaveName(File);
+        note += " The ETC table of the device's ETC calibration comes from " + earlier.string() +
+                ", the file as it was before a save that did not reach the device.";
+        std::error_code ec;
+        fs::remove(earlier, ec);
+    }
     Result.Notes.push_back(std::move(note));
 }
 
 template <class WriteSection, class WriteBlock>
 SaveResult CalibrationStore::Save(int Slice, const std::string &RecordProblem, WriteSection Section,
-                                  const WriteBlock *Block, bool DeviceReady) {
+                                  const WriteBlock *Block, bool DeviceReady, bool EtcRecord) {
     SaveResult result;
     if (Slice < 1 || Slice > Device_.SliceCount) {
         result.Problems.push_back("The camera has no slice " + std::to_string(Slice));
@@ -304,6 +351,9 @@ SaveResult CalibrationStore::Save(int Slice, const std::string &RecordProblem, W
     }
 
     const fs::path file = FileName();
+    // Until an ETC block reaches the device, the file before the first such
+    // save holds the ETC parameters the device holds, with their table.
+    const bool keepsEtc = EtcRecord && UsesBlocks() && Slice == 1 && !file.empty();
     if (file.empty()) {
         result.Problems.push_back("The device has no folder, so there is no calibration file");
     } else if (const auto present = FilePresent(file, result.Problems); present && !*present) {
@@ -311,6 +361,8 @@ SaveResult CalibrationStore::Save(int Slice, const std::string &RecordProblem, W
     } else if (present) {
         try {
             CalibrationDocument doc = CalibrationDocument::Read(file);
+            std::error_code ec;
+            if (keepsEtc && !fs::exists(BeforeSaveName(file), ec)) doc.Save(BeforeSaveName(file));
             Section(doc);
             doc.Save(file);
             result.FileWritten = true;
@@ -333,6 +385,8 @@ SaveResult CalibrationStore::Save(int Slice, const std::string &RecordProblem, W
         try {
             (*Block)();
             result.Eeprom = EepromStep::Written;
+            std::error_code ec;
+            if (keepsEtc) fs::remove(BeforeSaveName(file), ec); // file and device agree again
         } catch (const std::exception &e) {
             result.Eeprom = EepromStep::Failed;
             result.Problems.push_back(e.what());
@@ -360,7 +414,7 @@ SaveResult CalibrationStore::SaveEtcParameters(int Slice, const SliceGeometry &G
     return Save(
         Slice, EtcParametersProblem(Para),
         [&](CalibrationDocument &doc) { doc.WriteEtcParameters(Slice, Geometry, Para); }, &block,
-        DeviceReady);
+        DeviceReady, true);
 }
 
 SaveResult CalibrationStore::SaveEtcTable(int Slice, const SliceGeometry &Geometry,
@@ -386,7 +440,7 @@ SaveResult CalibrationStore::SaveEtc(int Slice, const SliceGeometry &Geometry,
             doc.WriteEtcParameters(Slice, Geometry, Para);
             doc.WriteEtcTable(Slice, Geometry, Table);
         },
-        &block, DeviceReady);
+        &block, DeviceReady, true);
 }
 
 SaveResult CalibrationStore::SaveRrc(int Slice, const SliceGeometry &Geometry,

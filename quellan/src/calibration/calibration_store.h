@@ -19,6 +19,10 @@
 //    brought in line with what was loaded, the former file kept beside it
 //    as "CalibrationPara.xml.bak", and Notes says so: the next start loads
 //    the same calibration from both.
+//  - An ETC save of slice 1 on a model with blocks keeps the file as it
+//    was in "CalibrationPara.xml.before-save" until its block is written.
+//    Stopped or failed in between, the device holds the former ETC
+//    parameters, and the next start takes their table from there.
 #pragma once
 
 #include "calibration.h"
@@ -26,6 +30,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,11 +125,21 @@ class CalibrationStore {
     bool UsesBlocks() const;
     void CreateFile(const std::filesystem::path &File, LoadedCalibration &Result);
     void ReadFile(const std::filesystem::path &File, LoadedCalibration &Result);
-    // Rewrites the records named in Differing (and takes out the file's ETC
-    // table when DropEtcTable) with slice 1's loaded ones.
+    // What becomes of the file's ETC table when the file is brought in line.
+    enum class EtcTableFix {
+        None,
+        Drop,           // it belongs to the file's own ETC parameters
+        FromBeforeSave, // the loaded one, from the file kept before a save
+    };
+    // Rewrites the records named in Differing (and the ETC table as Table
+    // says) with slice 1's loaded ones.
     void BringFileInLine(const std::filesystem::path &File, CalibrationDocument &Doc,
-                         const std::vector<std::string> &Differing, bool DropEtcTable,
+                         const std::vector<std::string> &Differing, EtcTableFix Table,
                          LoadedCalibration &Result) const;
+    // The ETC table of Para in the file kept before a save, when that file
+    // holds Para with a table.
+    std::optional<kv::TETCCalibTable> TableBeforeSave(const std::filesystem::path &File,
+                                                      const TETCCalibPara &Para) const;
     kv::TSpectrometerProperty LoadBlocks(std::vector<std::string> &Problems);
     void FillFromLegacy(kv::TSpectrometerProperty &Para, std::vector<std::string> &Problems) const;
     // Clears a wavelength record that gives no axis over the sensor.
@@ -132,8 +147,9 @@ class CalibrationStore {
                          std::vector<std::string> &Problems) const;
 
     template <class WriteSection, class WriteBlock>
+    // EtcRecord: Block writes the ETC parameters.
     SaveResult Save(int Slice, const std::string &RecordProblem, WriteSection Section,
-                    const WriteBlock *Block, bool DeviceReady);
+                    const WriteBlock *Block, bool DeviceReady, bool EtcRecord = false);
 
     CalibrationDevice Device_;
     EepromPageAccess *Eeprom_;
