@@ -152,6 +152,12 @@ TEST_F(InitDevice, AppDataProblemsAreResultsAndCanBeRetried) {
     // says that calibrations cannot be stored.
     std::ofstream(DeviceFolder("LYN-3648_24030017")) << "a file in the way";
     EXPECT_EQ(KVLYN_InitDevice(0), 1);
+    std::string Report(static_cast<std::size_t>(KVLYN_GetDeviceCalibrationReport(1, nullptr, 0)),
+                       '\0');
+    KVLYN_GetDeviceCalibrationReport(1, Report.data(), static_cast<std::int32_t>(Report.size()));
+    EXPECT_NE(Report.find("cannot be created"), std::string::npos) << Report;
+    const double Coefs[8] = {300, 0.2, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerWavCalPara(1, 1, Coefs), -1) << "nowhere to store it";
     EXPECT_EQ(KVLYN_UnInitDevice(), 1);
     std::filesystem::remove(DeviceFolder("LYN-3648_24030017"));
 
