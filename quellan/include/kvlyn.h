@@ -135,7 +135,9 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceCCDSize(int32_t Dev, int32_t *Width,
 /* ---- Device settings (the engine must be running unless stated; all
  * of them -1 once the device hooker has reported a lost device) ---------- */
 
-/* Active non-zero takes the device into grabbing. Dev may be
+/* Active non-zero takes the device into grabbing; a device that cannot
+ * stream frames (the engine found it without its frame endpoint and named it
+ * on stderr) is refused with -1 and stays out. Dev may be
  * KVLYN_ALL_DEVICES: then 1 when every device switched, else the first
  * failing result (the others are still switched). */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceActiveStatus(int32_t Dev, int32_t Active);
