@@ -56,8 +56,7 @@ TEST(RegularFile, WhatIsNoRegularFileIsRefusedByEveryReaderNamingIt) {
                 Read(Name);
                 ADD_FAILURE() << "read";
             } catch (const NotRegularFileError &e) {
-                EXPECT_NE(std::string(e.what()).find(Name.string()), std::string::npos)
-                    << e.what();
+                EXPECT_NE(std::string(e.what()).find(Name.string()), std::string::npos) << e.what();
             }
         }
         std::vector<double> values(3, 7.0);
