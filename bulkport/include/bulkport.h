@@ -95,12 +95,12 @@ KV_API int32_t KVBulkInEP2_GetRawData2(void* buffer, int32_t length, int32_t* re
 KV_API int32_t KVBulkInEP2_GetRawData3(void* buffer, int32_t length, int32_t* received,
                                        int32_t count);
 
-/* Sets the transfer size (bytes, rounded down to whole packets) and the
- * time-out (ms, 0 counts as 1) of endpoint 0x01, 0x81 or 0x82 of the current
- * device. The values stay with the device until it is re-opened after a
- * re-enumeration or the transport is restarted. Defaults: 1000 ms, 64 KiB.
- * 1 set, 0 when the endpoint is not bound or the address is another one,
- * -1 for a negative time-out or a size below 1. */
+/* Sets the transfer size (bytes, rounded down to whole packets; a size
+ * below one packet counts as one packet) and the time-out (ms, 0 counts as
+ * 1) of endpoint 0x01, 0x81 or 0x82 of the current device. The values stay with the device until it
+ * is re-opened after a re-enumeration or the transport is restarted. Defaults: 1000 ms, 64 KiB. 1
+ * set, 0 when the endpoint is not bound or the address is another one, -1 for a negative time-out
+ * or a size below 1. */
 KV_API int32_t KVSetEPParameters(uint8_t address, int32_t timeoutMs, int32_t transferSize);
 
 #ifdef __cplusplus

@@ -578,6 +578,9 @@ TEST_P(Ep2, TransferSizeIsRoundedToWholePackets) {
   std::vector<std::uint8_t> buffer(2048);
   // 1000 bytes would overflow on the second 512-byte packet; the read asks for 512.
   EXPECT_EQ(KVBulkInEP2_GetRawData(buffer.data(), 2048), 512);
+  // Below one packet, no packet at all would never read: one packet it is.
+  ASSERT_EQ(KVSetEPParameters(0x82, 500, 1), 1);
+  EXPECT_EQ(KVBulkInEP2_GetRawData(buffer.data(), 2048), 512);
 }
 
 TEST_P(Ep2, PacedFramesArriveOnTheVirtualClock) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kv_datatypes.h"
+#include "kv_regular_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,14 +18,6 @@
 #include <vector>
 
 namespace kv {
-
-// A file could not be opened, read or written. The message names the file
-// and the system's reason, or is one of the fixed texts of the block
-// transfers ("Read File Error", "Write File Error").
-class IoError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 // ---- Small text helpers ---------------------------------------------------
 
@@ -71,22 +64,12 @@ std::vector<std::string_view> SplitLines(std::string_view Text);
 // What a Windows editor may put at the start of a UTF-8 text file.
 inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// The whole content of a file. Throws IoError.
-std::string ReadFileBytes(const std::filesystem::path &FileName);
-
-// The lines of a text file, each decoded as DecodeTextLine does; a leading
-// UTF-8 byte-order mark is dropped. Throws IoError.
+// The lines of a text file (read by ReadFileBytes), each decoded as
+// DecodeTextLine does; a leading UTF-8 byte-order mark is dropped. Throws
+// IoError.
 std::vector<std::string> ReadTextLines(const std::filesystem::path &FileName);
 
 // ---- Writing files ----------------------------------------------------------
-
-struct FileCloser {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens an existing file for binary reading. Throws IoError.
-FilePtr OpenForReading(const std::filesystem::path &FileName);
 
 // Whether a committed file is on the disk before Commit returns (Synced), or
 // only complete under its name and flushed later, with others, by

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <sstream>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -148,23 +148,6 @@ std::vector<std::string_view> SplitLines(std::string_view Text) {
         Text.remove_prefix(lf == std::string_view::npos ? Text.size() : lf + 1);
     }
     return lines;
-}
-
-FilePtr OpenForReading(const fs::path &FileName) {
-    FilePtr file(std::fopen(FileName.c_str(), "rbe"));
-    if (!file) throw IoError("Cannot open " + Quoted(FileName) + ": " + SystemReason(errno));
-    return file;
-}
-
-std::string ReadFileBytes(const fs::path &FileName) {
-    const FilePtr file = OpenForReading(FileName);
-    std::string bytes;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file.get())) > 0) bytes.append(buf, n);
-    if (std::ferror(file.get()))
-        throw IoError("Cannot read " + Quoted(FileName) + ": " + SystemReason(errno));
-    return bytes;
 }
 
 std::vector<std::string> ReadTextLines(const fs::path &FileName) {
@@ -405,8 +388,7 @@ RealArrayScan ScanRealArray(std::istream &In, std::span<double> Values, bool Loo
 bool LoadRealArrayFromText(const fs::path &FileName, int Count, std::span<double> Values) {
     if (Count < 0 || static_cast<std::size_t>(Count) > Values.size()) return false;
     try {
-        std::ifstream in(FileName, std::ios::binary);
-        if (!in) return false;
+        std::istringstream in(ReadFileBytes(FileName));
         const auto count = static_cast<std::size_t>(Count);
         const RealArrayScan scan = ScanRealArray(in, Values.first(count), false, false);
         if (scan.BadLine != 0 || scan.ReadFailed) return false;
@@ -414,17 +396,13 @@ bool LoadRealArrayFromText(const fs::path &FileName, int Count, std::span<double
                   Values.begin() + static_cast<std::ptrdiff_t>(count), 0.0);
         return true;
     } catch (...) {
-        return false; // a read error, or no memory for an absurdly long line
+        return false; // a file that cannot be read, or no memory for an absurdly long line
     }
 }
 
 std::vector<double> LoadRealArrayFromTextExactly(const fs::path &FileName, int Count) {
     if (Count < 0) throw std::out_of_range("Count " + std::to_string(Count) + " is negative");
-    std::error_code ec;
-    if (!fs::is_regular_file(FileName, ec))
-        throw IoError("Cannot open " + Quoted(FileName) + ": it is not a file");
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in) throw IoError("Cannot open " + Quoted(FileName) + ": " + SystemReason(errno));
+    std::istringstream in(ReadFileBytes(FileName));
     std::vector<double> values(static_cast<std::size_t>(Count));
     const RealArrayScan scan = ScanRealArray(in, values, true, true);
     if (scan.ReadFailed)

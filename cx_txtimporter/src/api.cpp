@@ -2,6 +2,7 @@
 // its size checked, parse, and copy a valid table into the caller's buffers.
 #include "cx_txtimporter.h"
 
+#include "kv_regular_file.h"
 #include "table_parser.h"
 
 #include <QApplication>
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -66,37 +65,17 @@ std::string ChooseFile(const char *Title, const char *Filter, const char *Folder
 }
 
 bool ReadWhole(const std::string &Path, std::string &Text) {
-    // Checked before opening: a folder opens as an empty stream, a pipe would block.
-    std::error_code Error;
-    const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
-    if (std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status)) {
+    try {
+        Text = kv::ReadFileBytes(Path, MaxFileBytes);
+        return true;
+    } catch (const kv::NotRegularFileError &) {
         SetError(Path + ": not a regular file");
-        return false;
-    }
-    std::ifstream in(Path, std::ios::binary);
-    if (!in) {
-        SetError(Path + ": cannot be opened");
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    // Files of the kernel's, such as those under /proc, have no size to seek to.
-    if (end < 0) {
-        SetError(Path + ": not a regular file");
-        return false;
-    }
-    const auto size = static_cast<std::uintmax_t>(end);
-    if (size > MaxFileBytes) {
+    } catch (const kv::FileTooLargeError &) {
         SetError(Path + ": too large for a lamp table");
-        return false;
+    } catch (const kv::IoError &) {
+        SetError(Path + ": cannot be opened");
     }
-    Text.resize(size);
-    in.seekg(0);
-    if (!in.read(Text.data(), static_cast<std::streamsize>(size))) {
-        SetError(Path + ": cannot be read");
-        return false;
-    }
-    return true;
+    return false;
 }
 
 } // namespace

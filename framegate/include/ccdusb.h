@@ -99,7 +99,10 @@ CCDUSB_API int32_t CCDUSB_GetDeviceFirmwareVersion(int32_t dev) CCDUSB_NOEXCEPT;
 CCDUSB_API int32_t CCDUSB_AddDeviceToWorkingSet(int32_t dev) CCDUSB_NOEXCEPT;
 CCDUSB_API int32_t CCDUSB_RemoveDeviceFromWorkingSet(int32_t dev) CCDUSB_NOEXCEPT;
 /* Makes a working-set device take part in grabbing (active = 1) or not.
- * dev -> -1; not in the working set -> -1. */
+ * dev -> -1; not in the working set -> -1. A camera that the engine start
+ * found without its frame endpoint (0x82) cannot stream: the start leaves it
+ * inactive and names it on stderr, and activating it gives -2, so that it
+ * never faults the engine for the other cameras. */
 CCDUSB_API int32_t CCDUSB_ActiveDeviceInWorkingSet(int32_t dev, int32_t active) CCDUSB_NOEXCEPT;
 
 /* Engine start and stop. The window handle is accepted and ignored: the

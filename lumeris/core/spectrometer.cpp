@@ -124,6 +124,15 @@ std::string CalibrationLoadText(IQuellan &Q, std::int32_t Dev,
     return text;
 }
 
+// The library names the file on a load text's first line, then says one
+// thing a line.
+std::string WithFileNamed(const std::string &Text) {
+    const std::size_t lineEnd = Text.find('\n');
+    std::string shown = "Calibration file: " + Text.substr(0, lineEnd);
+    if (lineEnd != std::string::npos) shown += "\n" + Text.substr(lineEnd + 1);
+    return shown;
+}
+
 } // namespace
 
 void TSpectrometer::ReadCalibrationReport() {
@@ -131,14 +140,11 @@ void TSpectrometer::ReadCalibrationReport() {
     const std::string device = ModuleNo + " " + SerialNo;
     if (const std::string note = CalibrationLoadText(q, DeviceIndex, &IQuellan::GetDeviceCalibrationNotes);
         !note.empty())
-        CalibrationNote = "The calibration of spectrometer " + device + ":\n" + note;
+        CalibrationNote = "The calibration of spectrometer " + device + ":\n" + WithFileNamed(note);
     const std::string report = CalibrationLoadText(q, DeviceIndex, &IQuellan::GetDeviceCalibrationReport);
     if (report.empty()) return;
-    // The library names the file on the first line, then each problem.
-    const std::size_t lineEnd = report.find('\n');
-    CalibrationMessage = "The calibration of spectrometer " + device +
-                         " did not load as it was stored.\nCalibration file: " + report.substr(0, lineEnd);
-    if (lineEnd != std::string::npos) CalibrationMessage += "\n" + report.substr(lineEnd + 1);
+    CalibrationMessage =
+        "The calibration of spectrometer " + device + " did not load as it was stored.\n" + WithFileNamed(report);
 }
 
 void TSpectrometer::LoadCalibrationFromDevice() {

@@ -251,10 +251,10 @@ void TestFrmMain::spectrometerCreationFailure() {
 void TestFrmMain::calibrationLoadIsToldByWhatHappened() {
     {
         Session s;
-        s.Quellan.CalibrationNotes = "The device's is in use.";
+        s.Quellan.CalibrationNotes = "F\nThe device's is in use.";
         auto w = s.Open();
         QTRY_COMPARE(s.Messages.Informations.size(), std::size_t(1));
-        QVERIFY(s.Messages.Informations[0].ends_with(":\nThe device's is in use."));
+        QVERIFY(s.Messages.Informations[0].ends_with(":\nCalibration file: F\nThe device's is in use."));
         QVERIFY(s.Messages.Errors.empty());
     }
     Session s;

@@ -310,11 +310,12 @@ TEST_F(SpectrometerTest, WhatTheLibraryReportedOfTheCalibrationBecomesOneMessage
 // use) is information, not a failure.
 TEST_F(SpectrometerTest, WhatTheLibraryToldOfASoundLoadIsANoteNotAFailure) {
     EXPECT_EQ(Make()->CalibrationNote, "");
-    Quellan.CalibrationNotes = "The wavelength calibration in the device differs from the file F.";
+    Quellan.CalibrationNotes = "F\nThe wavelength calibration in the device differs from the file F.";
     auto s = Make();
     EXPECT_EQ(s->CalibrationMessage, "");
-    EXPECT_EQ(s->CalibrationNote, "The calibration of spectrometer " + s->ModuleNo + " " + s->SerialNo +
-                                      ":\nThe wavelength calibration in the device differs from the file F.");
+    EXPECT_EQ(s->CalibrationNote,
+              "The calibration of spectrometer " + s->ModuleNo + " " + s->SerialNo +
+                  ":\nCalibration file: F\nThe wavelength calibration in the device differs from the file F.");
 }
 
 TEST_F(SpectrometerTest, DeviceCalibrationsAreReadAtCreation) {

@@ -63,6 +63,8 @@ extern "C" {
 #define KVLYN_CONTINUOUS_GRAB 0x8888
 /* KVLYN_SetDeviceActiveStatus: every device at once. */
 #define KVLYN_ALL_DEVICES 255
+/* KVLYN_SetDeviceAverageFrameNum: the largest averaging count. */
+#define KVLYN_MAX_AVERAGE_FRAME_NUM 65535
 
 /* ---- Initialisation and callbacks -------------------------------------- */
 
@@ -70,7 +72,9 @@ extern "C" {
  * applies each device's settings. With more than one device every device is
  * left inactive; activate the ones you use. ParentHandle is accepted for
  * compatibility (0). Returns the number of devices (0..8); -1 when already
- * initialised, or when AppData/ or a device's folder cannot be created. */
+ * initialised, or when AppData/ cannot be created. A device whose own
+ * folder cannot be created is counted and works, without a calibration
+ * file: its calibration report says so, and its Save functions give -1. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_InitDevice(int32_t ParentHandle);
 /* 1 when the last KVLYN_InitDevice found no device because another program
  * (such as a second copy of the host) holds the spectrometers, else 0. */
@@ -83,8 +87,10 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_UnInitDevice(void);
 KVLYN_API int32_t KVLYN_CALL KVLYN_InstallDeviceFrameHooker(int32_t Dev,
                                                             TSpectrometerFrameHooker Hooker);
 /* The device-fault callback, for all devices: called once with 0 when a
- * device is lost; grabbing does not recover until the library is
- * initialised again. */
+ * device is lost. The engine then serves no device any more: from that
+ * moment on (already inside the callback) every device setting and every
+ * frame fetch of every device gives -1, until KVLYN_UnInitDevice and
+ * KVLYN_InitDevice start again. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_InstallUSBDeviceHooker(TSpectrometerUSBDeviceHooker Hooker);
 /* The progress callback: for exposures above 100000 us it is called once
  * per frame that arrives, as (0, Dev << 16, (AverageFrameNum << 16) |
@@ -126,14 +132,18 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceExposureTimeProperty(int32_t Dev, in
 /* Width = pixels per row, Height = rows. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceCCDSize(int32_t Dev, int32_t *Width, int32_t *Height);
 
-/* ---- Device settings (the engine must be running unless stated) -------- */
+/* ---- Device settings (the engine must be running unless stated; all
+ * of them -1 once the device hooker has reported a lost device) ---------- */
 
-/* Active non-zero takes the device into grabbing. Dev may be
+/* Active non-zero takes the device into grabbing; a device that cannot
+ * stream frames (the engine found it without its frame endpoint and named it
+ * on stderr) is refused with -1 and stays out. Dev may be
  * KVLYN_ALL_DEVICES: then 1 when every device switched, else the first
  * failing result (the others are still switched). */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceActiveStatus(int32_t Dev, int32_t Active);
-/* FrameNum > 0 frames are averaged into one delivered frame; FrameNum <= 0
- * keeps the old number. Restarts the average. Needs no running engine. */
+/* FrameNum 1..KVLYN_MAX_AVERAGE_FRAME_NUM frames are averaged into one
+ * delivered frame; FrameNum <= 0 keeps the old number. Restarts the average.
+ * Needs no running engine. -1, changing nothing, for a larger FrameNum. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceAverageFrameNum(int32_t Dev, int32_t FrameNum);
 /* Low byte of Mode: 1 external trigger, anything else continuous. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_SetDeviceWorkMode(int32_t Dev, int32_t Mode);
@@ -247,7 +257,7 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_SaveDeviceSpectrometerAICCalPara(int32_t Dev,
  * before each waiting fetch, which restarts the averages while the engine
  * grabs on.
  * *Frame := the record and 1; *Frame := NULL and -1 when there is none
- * (bad Dev or Slice, no frame yet, time-out). */
+ * (bad Dev or Slice, no frame yet, time-out, a lost device). */
 KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceSpectrometerFrameData(int32_t Dev, int32_t Slice,
                                                                   int32_t Wait,
                                                                   TFrameArrayRecord **Frame);

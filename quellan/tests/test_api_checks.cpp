@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -268,6 +269,66 @@ TEST_F(ApiChecks, FrameFetchesReportThatThereIsNoFrame) {
     EXPECT_EQ(Record, nullptr);
     EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameDataProperty(1, 1, 0, nullptr, &Record), -1);
     EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameDataProperty(1, 1, 0, &Prop, nullptr), -1);
+}
+
+std::atomic<int> DeviceFaults{0};
+void CountDeviceFault(std::int32_t) { ++DeviceFaults; }
+
+// The spectrometer leaves the bus while it grabs: once the library has
+// told the host, no setting is reported as made on it and no fetch hands
+// out its last frame as a new one.
+TEST_F(ApiChecks, ADeviceThatLeftTheBusRefusesSettingsAndFetches) {
+    ExposeOnRealTime();
+    DeviceFaults = 0;
+    ASSERT_EQ(KVLYN_InstallUSBDeviceHooker(CountDeviceFault), 1);
+    ASSERT_EQ(KVLYN_StartFrameGrab(KVLYN_CONTINUOUS_GRAB), 1);
+    TFrameArrayRecord *Record = nullptr;
+    ASSERT_EQ(KVLYN_GetDeviceSpectrometerFrameData(1, 1, 1, &Record), 1);
+
+    kvsim::bus().setFault(0, kvsim::Fault::Disconnect);
+    ASSERT_TRUE(kv::test::wait_until(
+        [&] {
+            KVLYN_GetDeviceSpectrometerFrameData(1, 1, 0, &Record);
+            // Delivers what the engine has, the device fault among it.
+            KVLYN_StartFrameGrab(KVLYN_CONTINUOUS_GRAB);
+            KVLYN_GetDeviceSpectrometerFrameData(1, 1, 1, &Record);
+            return DeviceFaults > 0;
+        },
+        std::chrono::seconds(20), "the device hooker"));
+
+    std::uint8_t Inputs = 0;
+    const std::pair<const char *, std::int32_t (*)()> Setters[] = {
+        {"exposure", [] { return KVLYN_SetDeviceExposureTime(1, 20000); }},
+        {"averaging", [] { return KVLYN_SetDeviceAverageFrameNum(1, 2); }},
+        {"work mode", [] { return KVLYN_SetDeviceWorkMode(1, 1); }},
+        {"soft trigger", [] { return KVLYN_SetDeviceSoftTrigger(1); }},
+        {"GPIO config", [] { return KVLYN_SetDeviceGPIOConfig(1, 3); }},
+        {"active", [] { return KVLYN_SetDeviceActiveStatus(1, 1); }},
+        {"all active", [] { return KVLYN_SetDeviceActiveStatus(KVLYN_ALL_DEVICES, 1); }},
+    };
+    for (const auto &[What, Set] : Setters) EXPECT_EQ(Set(), -1) << What;
+    EXPECT_EQ(KVLYN_SetDeviceGPIOInOut(1, 3, &Inputs), -1);
+    for (const std::int32_t Wait : {1, 0}) {
+        Record = Sentinel;
+        EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameData(1, 1, Wait, &Record), -1) << Wait;
+        EXPECT_EQ(Record, nullptr);
+    }
+    EXPECT_EQ(DeviceFaults, 1);
+}
+
+// No averaging count beyond the largest the header names is taken, so no
+// waiting fetch waits for one.
+TEST_F(ApiChecks, AveragingCountIsBounded) {
+    ExposeOnRealTime();
+    ASSERT_EQ(KVLYN_SetDeviceAverageFrameNum(1, KVLYN_MAX_AVERAGE_FRAME_NUM), 1);
+    ASSERT_EQ(KVLYN_SetDeviceAverageFrameNum(1, 1), 1);
+    ASSERT_EQ(KVLYN_SetDeviceAverageFrameNum(1, KVLYN_MAX_AVERAGE_FRAME_NUM + 1), -1);
+    ASSERT_EQ(KVLYN_SetDeviceAverageFrameNum(1, INT32_MAX), -1);
+    EXPECT_EQ(KVLYN_SetDeviceAverageFrameNum(1, 0), 1) << "keeps the count";
+    ASSERT_EQ(KVLYN_StartFrameGrab(KVLYN_SINGLE_GRAB), 1);
+    TFrameArrayRecord *Record = nullptr;
+    EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameData(1, 1, 1, &Record), 1) << "an average of one";
+    EXPECT_NE(Record, nullptr);
 }
 
 TEST_F(ApiChecks, ClosedLibraryKnowsNoDevice) {

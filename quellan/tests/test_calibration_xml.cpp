@@ -406,6 +406,16 @@ TEST(CalibrationFile, RootNamedBeforeItStartsKeepsTheHeader) {
     }
 }
 
+// ASCII text as UTF-16 (little-endian, with its byte-order mark).
+std::string Utf16(const std::string &Ascii) {
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : Ascii) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    return utf16;
+}
+
 // A file keeps the encoding it declares; one whose bytes cannot be scanned
 // for its root (UTF-16) is written in UTF-8 under the fixed header.
 TEST(CalibrationFile, RewrittenFileKeepsItsEncoding) {
@@ -417,12 +427,31 @@ TEST(CalibrationFile, RewrittenFileKeepsItsEncoding) {
     EXPECT_EQ(CalibrationDocument::Parse(written, "again").Text(), written);
 
     const std::string utf8 = FullDocument().Text();
-    std::string utf16 = "\xFF\xFE";
-    for (const char c : utf8) {
-        utf16 += c;
-        utf16 += '\0';
+    EXPECT_EQ(CalibrationDocument::Parse(Utf16(utf8), "utf16").Text(), utf8);
+}
+
+// An older file's own document type does not declare what the fixed header
+// asks for: in UTF-8 it keeps its lines, in UTF-16 (where they cannot be
+// kept) it is refused whole instead of loading as a file no save can write.
+TEST(CalibrationFile, AUtf16FileThatTheFixedHeaderDoesNotFitIsRefusedWhole) {
+    const std::string older = "<?xml version=\"1.0\"?>\n"
+                              "<!DOCTYPE Q905_1 [\n"
+                              "<!ELEMENT Q905_1 (SLICE*)>\n"
+                              "<!ELEMENT SLICE (STARTROW,ROWHEIGHT)>\n"
+                              "<!ATTLIST SLICE xmlns ID #REQUIRED>\n"
+                              "<!ELEMENT STARTROW (#PCDATA)>\n"
+                              "<!ELEMENT ROWHEIGHT (#PCDATA)>\n"
+                              "]>\n"
+                              "<Q905_1><SLICE xmlns=\"index_1\"><STARTROW>0</STARTROW>"
+                              "<ROWHEIGHT>1</ROWHEIGHT></SLICE></Q905_1>\n";
+    const CalibrationDocument doc = CalibrationDocument::Parse(older, "utf8");
+    EXPECT_NO_THROW(CalibrationDocument::Parse(doc.Text(), "again"));
+    try {
+        CalibrationDocument::Parse(Utf16(older), "utf16");
+        ADD_FAILURE() << "loaded";
+    } catch (const CalibrationFileError &e) {
+        EXPECT_NE(std::string(e.what()).find("UTF-8"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(CalibrationDocument::Parse(utf16, "utf16").Text(), utf8);
 }
 
 TEST(CalibrationFile, SliceWithoutSectionIsReported) {

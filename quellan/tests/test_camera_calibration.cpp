@@ -272,6 +272,9 @@ TEST_F(CameraCalibration, EepromModelNeverMixesTheDevicesCalibrationWithTheFiles
               "The device's are in use, as this model keeps its calibration in the device."),
           "the former file is kept as " + Backup.string(), std::string("Its ETC table")})
         EXPECT_NE(Notes.find(What), std::string::npos) << What << "\n" << Notes;
+    EXPECT_TRUE(Notes.starts_with(File(EepromModel).string() + "\n"))
+        << "in the report's form, the file's name first:\n"
+        << Notes;
     EXPECT_EQ(kv::ReadFileBytes(Backup), Former);
     EXPECT_NE(FileText(EepromModel), Former);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "manager_fixture.h"
 
@@ -12,6 +13,8 @@ using namespace quellan;
 using namespace quellan::test;
 
 const FakeFramegate::Device Spectrometer{"LYN-3648", "S1"};
+
+std::int32_t ToC(TResult Result) { return static_cast<std::int32_t>(Result); }
 
 using ManagerInit = ManagerTest;
 
@@ -178,6 +181,48 @@ TEST_F(ManagerInit, NoClosingFromInsideACallback) {
     Manager.USBDevice(0);
     EXPECT_EQ(Host().DeviceCodes, std::vector<std::int32_t>{0});
     EXPECT_EQ(Manager.UnInitDevice(), 1);
+}
+
+// A lost device ends the engine's service of every camera: no setting is
+// reported as made and no frame is handed out, not even from inside the
+// host's device callback, and a waiting fetch does not wait.
+TEST_F(ManagerInit, AfterADeviceIsLostEverySettingAndFetchRefuses) {
+    ASSERT_EQ(Open({Spectrometer}), 1);
+    TCamera &Cam = *Manager.Camera(1);
+    Deliver(1, 1, 5);
+    ASSERT_NE(Manager.FrameReadyCamera(1, false), nullptr);
+
+    static TCamera *Lost = nullptr;
+    Lost = &Cam;
+    // The host sets an exposure from inside its device callback.
+    Manager.InstallUSBDeviceHooker([](std::int32_t Code) {
+        RecordDeviceCode(Code);
+        RecordDeviceCode(Lost->SetExposureTime(20000));
+    });
+    Manager.USBDevice(0);
+    ASSERT_EQ(Host().DeviceCodes, (std::vector<std::int32_t>{0, -1}));
+
+    std::uint8_t Inputs = 0;
+    const std::size_t Sent = Link.Calls.size();
+    const std::vector<std::pair<const char *, std::function<std::int32_t()>>> Setters{
+        {"exposure", [&] { return Cam.SetExposureTime(20000); }},
+        {"work mode", [&] { return ToC(Cam.SetWorkMode(1)); }},
+        {"GPIO config", [&] { return ToC(Cam.SetGPIOConfig(3)); }},
+        {"GPIO in/out", [&] { return ToC(Cam.SetGPIOInOut(3, &Inputs)); }},
+        {"soft trigger", [&] { return ToC(Cam.SoftTrigger()); }},
+        {"averaging", [&] { return ToC(Cam.SetAverageFrameNum(2)); }},
+        {"active", [&] { return ToC(Manager.SetActiveStatus(1, true)); }},
+        {"all active", [&] { return ToC(Manager.SetActiveStatus(AllDevices, true)); }},
+    };
+    for (const auto &[What, Set] : Setters) EXPECT_EQ(Set(), -1) << What;
+    EXPECT_EQ(Link.Calls.size(), Sent) << "nothing sent";
+    EXPECT_EQ(Cam.AverageFrameNum(), 1);
+
+    EXPECT_EQ(Manager.FrameReadyCamera(1, false), nullptr);
+    EXPECT_EQ(Manager.FrameReadyCamera(1, true), nullptr);
+    EXPECT_EQ(Link.Naps, 0) << "nothing to wait for";
+    Deliver(1, 1, 5);
+    EXPECT_EQ(Manager.FrameReadyCamera(1, false), nullptr) << "a frame still queued is dropped";
 }
 
 TEST_F(ManagerInit, ExposureIsLimitedAndRoundedToTheStep) {

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "ccdusb.h"
 #include "library_fixture.h"
@@ -152,10 +154,83 @@ TEST_F(InitDevice, AppDataProblemsAreResultsAndCanBeRetried) {
     // says that calibrations cannot be stored.
     std::ofstream(DeviceFolder("LYN-3648_24030017")) << "a file in the way";
     EXPECT_EQ(KVLYN_InitDevice(0), 1);
+    std::string Report(static_cast<std::size_t>(KVLYN_GetDeviceCalibrationReport(1, nullptr, 0)),
+                       '\0');
+    KVLYN_GetDeviceCalibrationReport(1, Report.data(), static_cast<std::int32_t>(Report.size()));
+    EXPECT_NE(Report.find("cannot be created"), std::string::npos) << Report;
+    const double Coefs[8] = {300, 0.2, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(KVLYN_SaveDeviceSpectrometerWavCalPara(1, 1, Coefs), -1) << "nowhere to store it";
     EXPECT_EQ(KVLYN_UnInitDevice(), 1);
     std::filesystem::remove(DeviceFolder("LYN-3648_24030017"));
 
     EXPECT_EQ(KVLYN_InitDevice(0), 1) << "nothing was left half open";
+}
+
+// A calibration input that is no regular file (a FIFO nobody writes, a
+// link to an endless device) neither blocks the start nor fills the memory:
+// the device starts, and its report names the file.
+TEST_F(InitDevice, CalibrationInputsThatAreNoRegularFilesAreRefusedByName) {
+    Load("default");
+    const std::filesystem::path AppData = Work.path() / "AppData";
+    const std::filesystem::path Device = DeviceFolder("LYN-3648_24030017");
+    std::filesystem::create_directories(Device);
+    const std::filesystem::path Inputs[] = {Device / "CalibrationPara.xml", Device / "etc.cal",
+                                            Device / "AIC.cal", AppData / "Para.Ini"};
+    const std::pair<const char *, std::function<void(const std::filesystem::path &)>> Kinds[] = {
+        {"FIFO", [](const std::filesystem::path &F) { ASSERT_EQ(::mkfifo(F.c_str(), 0600), 0); }},
+        {"link to /dev/zero",
+         [](const std::filesystem::path &F) { std::filesystem::create_symlink("/dev/zero", F); }},
+    };
+    for (const auto &Input : Inputs) {
+        for (const auto &[Kind, Make] : Kinds) {
+            SCOPED_TRACE(Input.filename().string() + " as a " + Kind);
+            // The legacy inputs are read when the calibration file is made.
+            std::filesystem::remove(Device / "CalibrationPara.xml");
+            Make(Input);
+            ASSERT_EQ(KVLYN_InitDevice(0), 1);
+            std::string Report(
+                static_cast<std::size_t>(KVLYN_GetDeviceCalibrationReport(1, nullptr, 0)) + 1,
+                '\0');
+            KVLYN_GetDeviceCalibrationReport(1, Report.data(),
+                                             static_cast<std::int32_t>(Report.size()));
+            const std::size_t FirstLineEnd = Report.find('\n');
+            ASSERT_NE(FirstLineEnd, std::string::npos) << Report;
+            EXPECT_NE(Report.find(Input.string(), FirstLineEnd), std::string::npos) << Report;
+            EXPECT_EQ(KVLYN_UnInitDevice(), 1);
+            std::filesystem::remove(Input);
+        }
+    }
+}
+
+int DeviceFaults = 0;
+void CountDeviceFault(std::int32_t) { ++DeviceFaults; }
+
+// A camera found without its frame endpoint is named and kept out of
+// grabbing; the cameras beside it grab on as if it were not there.
+TEST_F(InitDevice, ACameraThatCannotStreamIsRefusedAndTheOthersGrabOn) {
+    Load("decoys");
+    ExposeOnRealTime();
+    testing::internal::CaptureStderr();
+    const std::int32_t Count = KVLYN_InitDevice(0);
+    const std::string Said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(Count, 4);
+    ASSERT_EQ(Identity(3).second, "DECOYS-NOEP2");
+    EXPECT_NE(Said.find("DECOYS-NOEP2"), std::string::npos) << Said;
+
+    DeviceFaults = 0;
+    ASSERT_EQ(KVLYN_InstallUSBDeviceHooker(CountDeviceFault), 1);
+    EXPECT_EQ(KVLYN_SetDeviceActiveStatus(KVLYN_ALL_DEVICES, 1), -1) << "one is refused";
+    EXPECT_EQ(KVLYN_SetDeviceActiveStatus(3, 1), -1);
+    for (int Round = 0; Round < 2; ++Round) {
+        ASSERT_EQ(KVLYN_StartFrameGrab(KVLYN_CONTINUOUS_GRAB), 1);
+        for (const std::int32_t Dev : {1, 2, 4}) {
+            TFrameArrayRecord *Record = nullptr;
+            EXPECT_EQ(KVLYN_GetDeviceSpectrometerFrameData(Dev, 1, 1, &Record), 1)
+                << "device " << Dev << ", round " << Round;
+        }
+    }
+    EXPECT_EQ(KVLYN_StopFrameGrab(), 1);
+    EXPECT_EQ(DeviceFaults, 0);
 }
 
 TEST_F(InitDevice, DeviceNamesCannotLeaveAppData) {

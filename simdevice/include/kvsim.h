@@ -6,6 +6,11 @@
 // bus's host side (kvsim_host.h), with the same completion rules as real bulk
 // transfers. Tests and tools use this header to build buses, inject faults and
 // read the transfer trace; they never reach a model through the device path.
+//
+// Unlike the product's libraries, which export only their C functions,
+// libkvsim is a C++ library for tests and tools: it exports the kvsim
+// namespace (this header, sim_camera.h and the other kvsim headers) and the C
+// entry point kvsim_host_bus() of kvsim_host.h, and nothing else.
 #pragma once
 
 #include <chrono>

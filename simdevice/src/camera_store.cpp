@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <system_error>
 #include <tuple>
 
 #include "kv_crc16.h"
+#include "kv_regular_file.h"
 
 namespace kvsim::sim {
 namespace {
@@ -122,24 +121,18 @@ StateFileRead readStateFile(const std::filesystem::path& file, int cameraType, s
     return result;
   }
   result.present = true;
-  if (!std::filesystem::is_regular_file(status)) {
+  // Never read more than a state of this camera can hold: anything larger is refused by its size.
+  std::vector<std::uint8_t> bytes(fileSize(eepromSize, flashSize) + 1);
+  try {
+    kv::RegularFile in(file);
+    bytes.resize(in.Read(std::as_writable_bytes(std::span(bytes))));
+  } catch (const kv::NotRegularFileError&) {
     result.state = std::string("it is not a regular file");
     return result;
-  }
-  // Never read more than a state of this camera can hold: anything larger is refused by its size.
-  const std::size_t most = fileSize(eepromSize, flashSize);
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    result.state = "it cannot be opened: " + std::string(std::strerror(errno));
+  } catch (const kv::IoError& e) {
+    result.state = std::string("it cannot be read: ") + e.what();
     return result;
   }
-  std::vector<std::uint8_t> bytes(most + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    result.state = std::string("it cannot be read");
-    return result;
-  }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
   result.state = decodeState(bytes, cameraType, eepromSize, flashSize);
   return result;
 }

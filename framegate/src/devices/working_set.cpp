@@ -10,6 +10,7 @@ void WorkingSet::reset(std::int32_t count) {
     s.inWorkingSet = false;
     s.active = false;
     s.timingClass = kUnclassifiedTimingClass;
+    s.streams = true;
   }
 }
 
@@ -24,7 +25,7 @@ void WorkingSet::remove(std::int32_t dev) {
 }
 
 bool WorkingSet::activate(std::int32_t dev, bool active) {
-  if (!slot(dev).inWorkingSet) return false;
+  if (!slot(dev).inWorkingSet || (active && !slot(dev).streams)) return false;
   slot(dev).active = active;
   return true;
 }

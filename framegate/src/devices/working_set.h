@@ -21,6 +21,7 @@ struct DeviceSlot {
   std::atomic<int> timingClass{kUnclassifiedTimingClass};
   std::atomic<int> bitMode{8};
   std::atomic<bool> eepromFlag{false};
+  std::atomic<bool> streams{true};  // has its frame endpoint; checked at engine start
 };
 
 class WorkingSet {
@@ -44,7 +45,8 @@ class WorkingSet {
 
   void add(std::int32_t dev);
   void remove(std::int32_t dev);
-  // False, changing nothing, when dev is not in the working set.
+  // False, changing nothing, when dev is not in the working set, or is to be
+  // activated without a frame endpoint.
   bool activate(std::int32_t dev, bool active);
 
  private:

@@ -140,7 +140,9 @@ std::int32_t CCDUSB_RemoveDeviceFromWorkingSet(std::int32_t dev) noexcept {
 std::int32_t CCDUSB_ActiveDeviceInWorkingSet(std::int32_t dev, std::int32_t active) noexcept {
   return guarded(Result::NotPossible, [&] {
     if (!validDevice(dev)) return Result::Invalid;
-    return engine().devices().activate(dev, active == 1) ? Result::Success : Result::Invalid;
+    if (engine().devices().activate(dev, active == 1)) return Result::Success;
+    // A camera without a frame endpoint stays out of grabbing.
+    return engine().devices().slot(dev).inWorkingSet ? Result::NotPossible : Result::Invalid;
   });
 }
 

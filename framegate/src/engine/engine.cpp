@@ -1,5 +1,9 @@
 #include "engine.h"
 
+#include <array>
+#include <cstdio>
+#include <string>
+
 #include "bulkport.h"
 #include "camera_types.h"
 #include "delivery_source.h"
@@ -86,6 +90,23 @@ void Engine::installFrameHooker(std::int32_t frameType, TCameraFrameHooker hooke
   frameHooker_ = hooker;
 }
 
+namespace {
+
+// An identity field for a message: up to its first NUL, without the blanks
+// that pad it, other control bytes as '?'.
+template <std::size_t N>
+std::string printable(const std::array<char, N>& field) {
+  std::string text;
+  for (const char c : field) {
+    if (c == '\0') break;
+    text += static_cast<unsigned char>(c) < 0x20 || c == '\x7f' ? '?' : c;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 void Engine::classifyWorkingSet() {
   for (std::int32_t dev = 1; dev <= kMaxDevices; ++dev) {
     DeviceSlot& slot = devices_.slot(dev);
@@ -99,11 +120,25 @@ void Engine::classifyWorkingSet() {
     // A camera that does not answer stays unclassified; the grab thread's
     // first exchange with it raises the device fault.
     ModuleNo moduleNo{};
+    ep1::IdentityText serialNo{};
     if (const auto reply = usb_.exchange(dev, ep1::readIdentity(), ReplyExpected::Yes))
-      if (const auto identity = ep1::decodeIdentity(reply->bytes())) moduleNo = identity->moduleNo;
+      if (const auto identity = ep1::decodeIdentity(reply->bytes())) {
+        moduleNo = identity->moduleNo;
+        serialNo = identity->serialNo;
+      }
     {
       const UsbOwner::Hold hold = usb_.hold(dev);
-      if (hold.selected()) KVSetEPParameters(0x82, timeouts::kEp2TimeoutMs, timeouts::kEp2TransferSize);
+      // 0: the camera has no frame endpoint. Its first frame read would fault
+      // the engine, and every other camera with it: it is never grabbed from.
+      slot.streams =
+          !hold.selected() || KVSetEPParameters(0x82, timeouts::kEp2TimeoutMs, timeouts::kEp2TransferSize) != 0;
+      if (!slot.streams) {
+        slot.active = false;
+        std::fprintf(stderr,
+                     "framegate: camera %d (%s %s) has no frame endpoint 0x82: it cannot "
+                     "stream frames and is not taken into grabbing\n",
+                     dev, printable(moduleNo).c_str(), printable(serialNo).c_str());
+      }
     }
     const Classification classified = classify(moduleNo);
     slot.cameraType = classified.cameraType;

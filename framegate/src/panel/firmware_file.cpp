@@ -1,9 +1,9 @@
 #include "firmware_file.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "kv_crc16.h"
+#include "kv_regular_file.h"
 #include "panel_texts.h"
 
 namespace framegate::panel {
@@ -66,14 +66,15 @@ FirmwareFile parseFirmware(FirmwareKind kind, std::span<const std::uint8_t> file
 }
 
 FirmwareFile readFirmwareFile(FirmwareKind kind, const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::error_code error;
-  if (!in || std::filesystem::is_directory(path, error)) return {};
-  std::vector<std::uint8_t> bytes(largestFile(kind) + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return {};
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return parseFirmware(kind, bytes);
+  try {
+    kv::RegularFile file(path);
+    // One byte more than an image can take is enough to refuse it as too large.
+    std::vector<std::uint8_t> bytes(largestFile(kind) + 1);
+    bytes.resize(file.Read(std::as_writable_bytes(std::span(bytes))));
+    return parseFirmware(kind, bytes);
+  } catch (const kv::IoError&) {
+    return {};
+  }
 }
 
 }  // namespace framegate::panel

@@ -5,12 +5,7 @@
 
 #include <charconv>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lumeris {
 
@@ -38,45 +33,6 @@ std::string LowerExtension(const fs::path &FileName) {
     std::transform(ext.begin(), ext.end(), ext.begin(), kv::AsciiLower);
     return ext;
 }
-
-// A file opened for reading that is known to be a regular file, so that a
-// pipe or a device named like a frame file never blocks or streams forever.
-class RegularFile {
-  public:
-    explicit RegularFile(const fs::path &FileName) : Name_(FileName) {
-        Fd_ = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (Fd_ < 0) Refuse(FileName, std::string("cannot be opened: ") + std::strerror(errno));
-        struct stat st {};
-        if (::fstat(Fd_, &st) != 0) Fail();
-        if (!S_ISREG(st.st_mode)) Refuse(FileName, "is not a regular file");
-        Size_ = static_cast<std::uintmax_t>(st.st_size);
-    }
-    ~RegularFile() { ::close(Fd_); }
-    RegularFile(const RegularFile &) = delete;
-    RegularFile &operator=(const RegularFile &) = delete;
-
-    std::uintmax_t Size() const { return Size_; }
-
-    // Reads up to Data.size() bytes; fewer only at the end of the file.
-    std::size_t Read(std::span<std::byte> Data) {
-        std::size_t done = 0;
-        while (done < Data.size()) {
-            const ssize_t n = ::read(Fd_, Data.data() + done, Data.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) Fail();
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
-    }
-
-  private:
-    [[noreturn]] void Fail() { Refuse(Name_, std::string("cannot be read: ") + std::strerror(errno)); }
-
-    fs::path Name_;
-    int Fd_ = -1;
-    std::uintmax_t Size_ = 0;
-};
 
 // Digit runs compare by their value, everything else byte by byte.
 bool NaturalLess(std::string_view A, std::string_view B) {
@@ -199,7 +155,7 @@ TTimeLineFrame DecodeTimeLineRecord(const TimeLineFrameRecord &Record) {
 }
 
 TTimeLineFrame ReadTimeLineFrame(const fs::path &FileName) {
-    RegularFile file(FileName);
+    kv::RegularFile file(FileName);
     if (file.Size() != TimeLineFileSize)
         Refuse(FileName, "is " + std::to_string(file.Size()) + " bytes long; a time-line frame file is " +
                              std::to_string(TimeLineFileSize) + " bytes");
@@ -308,11 +264,7 @@ std::optional<TTimeLineFrame> ParseTimeLineText(std::string_view Text) {
 
 std::optional<TTimeLineFrame> LoadTimeLineText(const fs::path &FileName) {
     try {
-        RegularFile file(FileName);
-        if (file.Size() > TimeLineTextMaxBytes) return std::nullopt;
-        std::string text(static_cast<std::size_t>(file.Size()), '\0');
-        text.resize(file.Read(std::as_writable_bytes(std::span(text))));
-        return ParseTimeLineText(text);
+        return ParseTimeLineText(kv::ReadFileBytes(FileName, TimeLineTextMaxBytes));
     } catch (const IoError &) {
         return std::nullopt;
     }

@@ -385,11 +385,23 @@ CalibrationDocument CalibrationDocument::Parse(std::string_view Text, std::strin
     }
     const std::string_view root = xml::NameOf(xmlDocGetRootElement(doc.get()));
     // The file keeps its own lines before the root, and with them the
-    // encoding they declare; a file whose root cannot be found in its bytes
-    // is written anew in UTF-8 under the fixed header.
+    // encoding they declare. A file whose root cannot be found in its bytes
+    // (UTF-16) is written anew in UTF-8 under the fixed header, which it
+    // must then follow: one that does not is refused whole, rather than
+    // loaded as a file that no save could write back.
     std::optional<std::string> prologue = Prologue(Text, root);
-    if (!prologue)
-        return CalibrationDocument(DocPtr(doc.release()), CalibrationFileHeader(root), {});
+    if (!prologue) {
+        CalibrationDocument standard(DocPtr(doc.release()), CalibrationFileHeader(root), {});
+        try {
+            xml::ParseValid(standard.Text(), Name);
+        } catch (const xml::XmlError &e) {
+            throw CalibrationFileError(
+                std::string(e.what()) +
+                " under the standard header, and the file's own lines before its root element "
+                "cannot be kept in its encoding: save it as UTF-8");
+        }
+        return standard;
+    }
     std::string encoding = doc->encoding ? reinterpret_cast<const char *>(doc->encoding) : "";
     return CalibrationDocument(DocPtr(doc.release()), std::move(*prologue), std::move(encoding));
 }

@@ -141,15 +141,13 @@ std::string TCamera::Name() const {
 
 void TCamera::LoadCalibration() {
     std::vector<std::string> Problems;
-    CalibrationReport_.clear();
-    CalibrationNotes_.clear();
+    std::vector<std::string> Notes;
     try {
         LoadedCalibration Loaded = Store_->Load();
         CalibVersion_ = Loaded.Calibration.Version;
         Problems = std::move(Loaded.Problems);
-        for (const std::string &Note : Loaded.Notes)
-            CalibrationNotes_ += (CalibrationNotes_.empty() ? "" : "\n") + Note;
-        LogProblems(Name(), Loaded.Notes);
+        Notes = std::move(Loaded.Notes);
+        LogProblems(Name(), Notes);
         const std::vector<SliceCalibration> &Stored = Loaded.Calibration.Slices;
         for (std::size_t k = 0; k < Slices_.size() && k < Stored.size(); ++k)
             ApplyStored(*Slices_[k], Stored[k], static_cast<std::int32_t>(k + 1), Problems);
@@ -158,10 +156,16 @@ void TCamera::LoadCalibration() {
     }
     if (!FolderProblem_.empty()) Problems.insert(Problems.begin(), FolderProblem_);
     LogProblems(Name(), Problems);
-    if (Problems.empty()) return;
+    CalibrationReport_ = LoadText(Problems);
+    CalibrationNotes_ = LoadText(Notes);
+}
+
+std::string TCamera::LoadText(const std::vector<std::string> &Lines) const {
+    if (Lines.empty()) return {};
     const std::filesystem::path File = Store_->FileName();
-    CalibrationReport_ = File.empty() ? "(no calibration file)" : File.string();
-    for (const std::string &Problem : Problems) CalibrationReport_ += "\n" + Problem;
+    std::string Text = File.empty() ? "(no calibration file)" : File.string();
+    for (const std::string &Line : Lines) Text += "\n" + Line;
+    return Text;
 }
 
 template <class Apply, class Store>
@@ -250,7 +254,7 @@ TResult TCamera::SaveAICCalPara(std::int32_t Index, const kv::TAICCalib &Para) {
 
 TResult TCamera::SetActive(bool On) {
     RestartAverage();
-    if (!EngineRunning_) return Failure;
+    if (!EngineRunning_ || Lost_) return Failure;
     const bool Switched =
         EngineResult(Link_.ActiveDeviceInWorkingSet(DeviceNo(), On ? 1 : 0)) == Success;
     Active_ = Switched && On;
@@ -318,9 +322,21 @@ TResult TCamera::SetGPIOInOut(std::uint8_t Outputs, std::uint8_t *Inputs) {
     return EngineResult(Link_.SetGPIOInOut(DeviceNo(), Outputs, Inputs));
 }
 
-void TCamera::SetAverageFrameNum(std::int32_t Count) {
+TResult TCamera::SoftTrigger() {
+    if (Lost_) return Failure;
+    return EngineResult(Link_.SetSoftTrigger(DeviceNo()));
+}
+
+TResult TCamera::SetAverageFrameNum(std::int32_t Count) {
+    if (Lost_ || Count > MaxAverageFrameNum) return Failure;
     RestartAverage();
     if (Count > 0) AverageFrameNum_ = Count;
+    return Success;
+}
+
+void TCamera::MarkLost() {
+    Lost_ = true;
+    FrameReady_ = false;
 }
 
 void TCamera::ResetForGrab() {
@@ -348,7 +364,7 @@ bool TCamera::AcceptsFrame(std::int32_t Column, std::int32_t ExposureField) cons
 void TCamera::TakeFrame(std::int32_t Column, const TProcessedDataProperty &Attributes,
                         const std::uint16_t *Data, TSpectrometerMsgHooker MsgHooker,
                         TFrameRecordSlots &Shared) {
-    if (!Data || !AcceptsFrame(Column, Attributes.ExposureTime)) return;
+    if (Lost_ || !Data || !AcceptsFrame(Column, Attributes.ExposureTime)) return;
     if (Exposure_ > LongExposure) {
         CallHost(MsgHooker, 0, Pack16(Slot_, 0), Pack16(AverageFrameNum_, CurrentFrame_), 0);
         // The host may have set another exposure from inside its callback.

@@ -28,6 +28,10 @@ namespace quellan {
 // belongs to slice k.
 using TFrameRecordSlots = std::array<TFrameArrayRecord *, KV_FRAME_RECORD_SLOTS>;
 
+// The largest averaging count: the progress message carries it in 16 bits,
+// and a waiting fetch's time-out grows with it.
+inline constexpr std::int32_t MaxAverageFrameNum = 65535;
+
 class TCamera : public TDevice {
   public:
     // Sets the camera up from its model and, when AppDataDir is given,
@@ -62,7 +66,8 @@ class TCamera : public TDevice {
     // then one line per problem; empty when everything loaded as stored.
     const std::string &CalibrationReport() const { return CalibrationReport_; }
     // What the user should know about that load though nothing failed (which
-    // copy of the calibration is in use, and why), a line each; empty mostly.
+    // copy of the calibration is in use, and why), in the report's form: the
+    // file's name, then a line each; empty mostly.
     const std::string &CalibrationNotes() const { return CalibrationNotes_; }
 
     bool EngineRunning() const { return EngineRunning_; }
@@ -88,11 +93,16 @@ class TCamera : public TDevice {
     // The engine's result. Does not restart the average.
     TResult SetGPIOConfig(std::uint8_t Mask);
     TResult SetGPIOInOut(std::uint8_t Outputs, std::uint8_t *Inputs);
-    // One software trigger; the engine's result. Needs nothing here.
-    TResult SoftTrigger() { return EngineResult(Link_.SetSoftTrigger(DeviceNo())); }
-    // Count > 0 frames per average; any other value keeps the number.
-    // Needs nothing.
-    void SetAverageFrameNum(std::int32_t Count);
+    // One software trigger; the engine's result. Needs only a camera still on the bus.
+    TResult SoftTrigger();
+    // Count 1..MaxAverageFrameNum frames per average; Count <= 0 keeps the
+    // number. Failure for a larger count or a camera gone from the bus.
+    TResult SetAverageFrameNum(std::int32_t Count);
+    // The engine has lost a device and stops serving every camera until it
+    // is started again: from now on every setter and frame fetch refuses,
+    // and the last frame is no longer handed out.
+    void MarkLost();
+    bool Lost() const { return Lost_; }
 
     // Before a grab starts: for an active camera, restart the average, forget
     // the last frame and send the work mode again.
@@ -144,11 +154,13 @@ class TCamera : public TDevice {
     // The device in the log.
     std::string Name() const;
     void LoadCalibration();
+    // The calibration file's name, then Lines, one a line; empty without Lines.
+    std::string LoadText(const std::vector<std::string> &Lines) const;
     template <class Apply, class Store>
     TResult SaveCalibration(std::int32_t Index, const std::string &RecordProblem, Apply ToSlice,
                             Store ToStore);
     void RestartAverage() { CurrentFrame_ = 1; }
-    bool Ready() const { return InWorkingSet_ && EngineRunning_ && Active_; }
+    bool Ready() const { return InWorkingSet_ && EngineRunning_ && Active_ && !Lost_; }
     std::int32_t SetFrameTime(std::int32_t Time);
     TResult SetGains();
     TResult SetOBDarkCompensation(std::int32_t Value);
@@ -161,6 +173,7 @@ class TCamera : public TDevice {
     bool InWorkingSet_ = false;
     bool EngineRunning_ = false;
     bool Active_ = false;
+    bool Lost_ = false;
     std::vector<std::unique_ptr<TCCDSlice>> Slices_;
     // Module name and serial number as they name the folder; empty when
     // they cannot name one.

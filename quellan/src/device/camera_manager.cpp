@@ -166,7 +166,7 @@ TCamera *TCameraManager::FrameReadyCamera(std::int32_t Dev, bool Wait) {
     if (Wait) {
         std::int64_t Rounds = FrameWaitRounds(Cam->Exposure(), Cam->AverageFrameNum());
         // Frames delivered here run the callbacks, which cannot free the camera.
-        for (; !Cam->FrameReady() && Rounds > 0; --Rounds) {
+        for (; !Cam->FrameReady() && !Cam->Lost() && Rounds > 0; --Rounds) {
             Link_.Nap(WaitRoundTime);
             Link_.ManualEnableCallBack();
         }
@@ -198,6 +198,7 @@ void TCameraManager::DeviceFrame(std::int32_t Column, const TProcessedDataProper
 
 void TCameraManager::USBDevice(std::int32_t Code) {
     const TCallbackScope Scope(CallbackDepth_);
+    for (const auto &Cam : Cameras_) Cam->MarkLost();
     CallHost(USBDeviceHooker_, Code);
 }
 

@@ -74,10 +74,12 @@ class TCameraManager {
 
     // Camera Dev when it has an averaged frame ready, else nullptr. With
     // Wait the engine delivers frames on this thread, every 2 ms, until one
-    // completes or FrameWaitRounds passes have run.
+    // completes, the engine loses a device or FrameWaitRounds passes have run.
     TCamera *FrameReadyCamera(std::int32_t Dev, bool Wait);
 
-    // What the engine's frame and device-fault callbacks do.
+    // What the engine's frame and device-fault callbacks do. A device fault
+    // ends the engine's service of every camera (MarkLost) before the host
+    // hears of it.
     void DeviceFrame(std::int32_t Column, const TProcessedDataProperty *Attributes,
                      const std::uint16_t *Data);
     void USBDevice(std::int32_t Code);

@@ -208,12 +208,12 @@ std::int32_t KVLYN_SetDeviceActiveStatus(std::int32_t Dev, std::int32_t Active) 
     return Guarded(Failure, [&] { return CameraManager().SetActiveStatus(Dev, Active != 0); });
 }
 
+static_assert(quellan::MaxAverageFrameNum == KVLYN_MAX_AVERAGE_FRAME_NUM);
+
 std::int32_t KVLYN_SetDeviceAverageFrameNum(std::int32_t Dev, std::int32_t FrameNum) {
     return Guarded(Failure, [&] {
         TCamera *Cam = CameraOf(Dev);
-        if (!Cam) return Failure;
-        Cam->SetAverageFrameNum(FrameNum);
-        return Success;
+        return Cam ? Cam->SetAverageFrameNum(FrameNum) : Failure;
     });
 }
 
