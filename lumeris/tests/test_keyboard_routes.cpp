@@ -127,8 +127,9 @@ struct AccessibleEvents {
     }
     static bool Expected() { return qEnvironmentVariableIsSet("KV_ATSPI_BUS"); }
     static void Record(QAccessibleEvent *Event) {
-        if (Event->type() == QAccessible::DescriptionChanged)
-            Descriptions.push_back({Event->object(), Event->accessibleInterface()->text(QAccessible::Description)});
+        QAccessibleInterface *changed = Event->accessibleInterface();
+        if (Event->type() == QAccessible::DescriptionChanged && changed)
+            Descriptions.push_back({Event->object(), changed->text(QAccessible::Description)});
     }
     // What the object's description said at each change.
     static QStringList Of(const QObject *Object) {
@@ -488,8 +489,11 @@ void TestKeyboardRoutes::theFocusedChartSpeaksItsReading() {
     QCOMPARE(a.text(QAccessible::Value), Reading);
     QCOMPARE(a.text(QAccessible::Description), Reading);
     if (AccessibleEvents::Expected()) {
+        // One announcement a step: pixel 1, 2, then 1 again.
         const QStringList said = AccessibleEvents::Of(chart);
-        QVERIFY2(said.size() >= 2, qPrintable(said.join(u'|')));
+        QCOMPARE(said.size(), 3);
+        QCOMPARE(said.first(), Reading);
+        QVERIFY(said[1] != Reading);
         QCOMPARE(said.last(), Reading);
     }
 }
