@@ -379,6 +379,9 @@ void TFrameDisplay::MainChartCursorChange(double X, double Y, QPoint Mouse) {
     const std::uint8_t unit = G_.ChartSetting.XUnit;
     Panes_->ShowCursor(G_.PixelModeSetting.Mode, unit, s->WavCalPara, X, Y);
     Chart &chart = MainChart();
+    // The pane is not what a screen reader is on: the chart says it too.
+    chart.SetCursorReadout(QString::fromStdString(CursorReadoutText(G_.PixelModeSetting.Mode, unit, s->WavCalPara, X, Y,
+                                                                    chart.AxisTitle(ChartAxis::Left).toStdString())));
     if (!chart.IsAnnotationActive()) return;
     chart.SetAnnotationText(QString::fromStdString(CursorAnnotationText(unit, X, Y)));
     chart.SetAnnotationTopLeft({Mouse.x() + 2, Mouse.y() - chart.AnnotationSize().height() - 2});

@@ -116,8 +116,8 @@ class TFrameDisplay final : public QWidget, public ISmoothDataReceiver, public I
 
     // ---- The main chart's cursor, zoom and pan.
     TChartButtons &ChartButtons() const { return *ChartButtons_; }
-    // The cursor at X, Y (the mouse at Mouse): PaneCursor, and the
-    // annotation when it is on.
+    // The cursor at X, Y (the mouse at Mouse): PaneCursor, the chart's
+    // readout, and the annotation when it is on.
     void MainChartCursorChange(double X, double Y, QPoint Mouse);
     // Colour line 0 or 1 dragged to X: into the P7 window while it shows.
     void MainChartColorLineDragLine(int Line, double X);

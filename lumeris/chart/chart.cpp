@@ -1,12 +1,14 @@
 #include "chart.h"
 
-#include "accessible_widgets.h"
+#include "chart_access.h"
 #include "chart_colors.h"
 #include "chart_tools.h"
 #include "check_legend_item.h"
 
 #include <qcustomplot.h>
 
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,12 +94,15 @@ double Nan() { return std::numeric_limits<double>::quiet_NaN(); }
 
 Chart::Chart(QWidget *Parent)
     : QWidget(Parent), Plot_(new QCustomPlot(this)), ZoomHistory_(std::make_unique<TRealRectStack>()) {
-    // In the Tab chain: a focused chart moves its cursor with the arrow keys.
+    chart_detail::UseAccessibleCharts();
+    // In the Tab chain: a focused chart takes its keys (KeyHelp). A click on
+    // the plot focuses the chart, which shows it.
     setFocusPolicy(Qt::StrongFocus);
+    Plot_->setFocusPolicy(Qt::NoFocus);
     auto *Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->addWidget(Plot_);
-    SetAccessibleRole(*this, QAccessible::Chart);
+    FocusFrame_ = new chart_detail::FocusFrame(*this);
 
     // A series goes to the painter as one polyline: drawn segment by
     // segment (QCustomPlot's "fast polylines") it costs a third more.
@@ -174,8 +179,7 @@ Chart::Chart(QWidget *Parent)
                 }
                 for (int i = 0; i < SeriesCount(); ++i) {
                     if (Plot_->graph(i) == Check->plottable()) {
-                        SetSeriesActive(i, !IsSeriesActive(i));
-                        emit seriesActiveChanged(i, IsSeriesActive(i));
+                        ToggleSeriesFromLegend(i);
                     }
                 }
             });
@@ -279,6 +283,11 @@ void Chart::SetSeriesActive(int Series, bool Active) {
 }
 
 bool Chart::IsSeriesActive(int Series) const { return Graph(Series).visible(); }
+
+void Chart::ToggleSeriesFromLegend(int Series) {
+    SetSeriesActive(Series, !IsSeriesActive(Series));
+    emit seriesActiveChanged(Series, IsSeriesActive(Series));
+}
 
 void Chart::SetSeriesColor(int Series, const QColor &Color) {
     QCPGraph &G = Graph(Series);
@@ -453,6 +462,15 @@ void Chart::Replot() {
 void Chart::ReplotNow() {
     Stale_ = false;
     Plot_->replot(QCustomPlot::rpRefreshHint);
+}
+
+bool Chart::event(QEvent *Event) {
+    // The keys it takes now, not a text that could fall behind them.
+    if (Event->type() == QEvent::ToolTip) {
+        QToolTip::showText(static_cast<QHelpEvent *>(Event)->globalPos(), KeyHelp(), this);
+        return true;
+    }
+    return QWidget::event(Event);
 }
 
 bool Chart::eventFilter(QObject *Watched, QEvent *Event) {

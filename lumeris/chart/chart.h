@@ -7,6 +7,8 @@
 // legend with a check box per series, and the tools the user works with: a
 // cross cursor that follows the mouse and snaps to a series, an annotation
 // box, two vertical colour lines the user drags, and a zoom history.
+// Everything the mouse does to a chart a key on the focused chart does too
+// (KeyHelp); a focused chart is framed as a focused edit box is.
 // Changes are drawn on the next pass of the event loop, once however many
 // changes came before it.
 #pragma once
@@ -33,6 +35,7 @@ class QCPGraphData;
 class QCPItemPixmap;
 class QCPLayer;
 class QCPTextElement;
+class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QPainter;
@@ -41,6 +44,7 @@ namespace lumeris {
 
 namespace chart_detail {
 class AnnotationBox;
+class FocusFrame;
 class StraightLine;
 } // namespace chart_detail
 
@@ -82,6 +86,9 @@ class Chart : public QWidget {
     QString SeriesTitle(int Series) const;
     // An inactive series is not drawn and its legend box is unchecked.
     void SetSeriesActive(int Series, bool Active);
+    // What a click on the series' legend box does while the legend shows:
+    // the series is shown or hidden, and seriesActiveChanged follows.
+    void ToggleSeriesFromLegend(int Series);
     bool IsSeriesActive(int Series) const;
     void SetSeriesColor(int Series, const QColor &Color);
     QColor SeriesColor(int Series) const;
@@ -136,8 +143,9 @@ class Chart : public QWidget {
     bool IsZoomed() const { return Zoomed_; }
     const TRealRectStack &ZoomHistory() const { return *ZoomHistory_; }
     // Dragging a rectangle with the left button to the lower right zooms to
-    // it; dragging towards the upper left undoes a zoom. On by default.
-    void SetMouseZoomEnabled(bool On);
+    // it; dragging towards the upper left undoes a zoom; the zoom and scroll
+    // keys (KeyHelp) work. On by default.
+    void SetZoomEnabled(bool On);
 
     // ---- Scroll and expand, with the acceleration count of a held button
     // (chart_navigation.h). Each makes its axis stop following the data
@@ -172,6 +180,23 @@ class Chart : public QWidget {
     // the shown range.
     static constexpr int LargeCursorStep = 10;
     void MoveCursorBy(int Steps);
+    // What Enter on the focused chart does with an active cursor, as the key
+    // help names it ("fill the pixel"): cursorPicked follows. Empty (the
+    // default): Enter is left to the window.
+    void SetCursorPick(const QString &What);
+    // The cursor's reading as assistive tools get it (pixel, wavelength,
+    // value with its unit): the chart's value, and its description while
+    // there is one. A change is announced; turning the cursor off clears it.
+    void SetCursorReadout(const QString &Text);
+    QString CursorReadout() const { return Readout_; }
+
+    // ---- Keys of the focused chart, the same scheme on every chart: Left
+    // and Right move an active cursor (Shift: ten times as far), Enter picks
+    // its point (SetCursorPick); where zoom is on, + and - zoom in and out,
+    // Backspace undoes a zoom, Ctrl with an arrow scrolls (Shift: ten steps);
+    // while the legend shows, digit n shows or hides series n. The keys that
+    // work now, as the tooltip and assistive tools give them.
+    QString KeyHelp() const;
 
     // ---- Annotation: a text box placed in widget pixels.
     void SetAnnotationActive(bool Active);
@@ -221,13 +246,18 @@ class Chart : public QWidget {
     void zoomed();
     void zoomUndone();
     void seriesActiveChanged(int Series, bool Active);
+    // Enter on the focused chart with the cursor at X, Y (SetCursorPick).
+    void cursorPicked(double X, double Y);
     void mousePressed(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint At);
     void mouseReleased(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint At);
     void doubleClicked(QPoint At);
 
   protected:
+    bool event(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
+    void focusInEvent(QFocusEvent *Event) override;
+    void focusOutEvent(QFocusEvent *Event) override;
 
   private:
     struct AxisState {
@@ -264,11 +294,14 @@ class Chart : public QWidget {
     std::array<AxisState, 2> Axes_;
     std::unique_ptr<TRealRectStack> ZoomHistory_;
     bool Zoomed_ = false;
-    bool MouseZoom_ = true;
+    bool ZoomEnabled_ = true;
 
     std::unique_ptr<chart_detail::StraightLine> CursorV_, CursorH_;
     std::array<std::unique_ptr<chart_detail::StraightLine>, ColorLineCount> ColorLines_;
     std::unique_ptr<chart_detail::AnnotationBox> Annotation_;
+    chart_detail::FocusFrame *FocusFrame_; // child widget
+    QString Pick_;
+    QString Readout_;
     int CursorSeries_ = 0;
     bool CursorSnap_ = true;
     bool CursorFollow_ = true;

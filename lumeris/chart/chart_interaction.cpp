@@ -3,11 +3,14 @@
 // that moves them.
 #include "chart.h"
 
+#include "chart_access.h"
 #include "chart_tools.h"
 
 #include <qcustomplot.h>
 
+#include <QAccessible>
 #include <QKeyEvent>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +93,7 @@ void Chart::ResetZoom() {
     }
 }
 
-void Chart::SetMouseZoomEnabled(bool On) { MouseZoom_ = On; }
+void Chart::SetZoomEnabled(bool On) { ZoomEnabled_ = On; }
 
 // ---- Scroll and expand
 
@@ -145,6 +148,7 @@ void Chart::ExpandRight(int Count) {
 void Chart::SetCursorActive(bool Active) {
     CursorV_->SetVisible(Active);
     CursorH_->SetVisible(Active);
+    if (!Active) SetCursorReadout({});
     ShowTools();
 }
 
@@ -225,14 +229,80 @@ void Chart::MoveCursorBy(int Steps) {
     PlaceCursor(To, Value, QPoint(qRound(XToPixel(To)), qRound(PixelY)));
 }
 
+void Chart::SetCursorPick(const QString &What) { Pick_ = What; }
+
+void Chart::SetCursorReadout(const QString &Text) {
+    if (Text == Readout_) return;
+    Readout_ = Text;
+    // A screen reader speaks the new reading of the chart it is on.
+    QAccessibleValueChangeEvent Value(this, Text);
+    QAccessible::updateAccessibility(&Value);
+    QAccessibleEvent Description(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&Description);
+}
+
+QString Chart::KeyHelp() const {
+    QStringList Keys;
+    if (IsCursorActive()) {
+        Keys << tr("Left, Right: move the cursor (with Shift ten times as far)");
+        if (!Pick_.isEmpty()) Keys << tr("Enter: %1").arg(Pick_);
+    }
+    if (ZoomEnabled_) {
+        Keys << tr("+, -: zoom in, out") << tr("Backspace: undo the zoom")
+             << tr("Ctrl+arrows: scroll (with Shift ten steps)");
+    }
+    const int Toggled = std::min(SeriesCount(), 9);
+    if (IsLegendVisible() && Toggled > 0) {
+        Keys << (Toggled == 1 ? tr("1: show or hide the series") : tr("1 to %1: show or hide a series").arg(Toggled));
+    }
+    return Keys.join(QStringLiteral("; "));
+}
+
 void Chart::keyPressEvent(QKeyEvent *Event) {
     const int Key = Event->key();
-    if (!IsCursorActive() || (Key != Qt::Key_Left && Key != Qt::Key_Right)) {
+    const Qt::KeyboardModifiers Mods = Event->modifiers() & ~Qt::KeypadModifier;
+    const bool Shift = Mods & Qt::ShiftModifier;
+    const bool Arrow = Key == Qt::Key_Left || Key == Qt::Key_Right || Key == Qt::Key_Up || Key == Qt::Key_Down;
+    if (ZoomEnabled_ && Arrow && (Mods & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+        // The scroll buttons' steps; Shift as if one had been held ten seconds.
+        const int Count = Shift ? LargeCursorStep - 1 : 0;
+        switch (Key) {
+        case Qt::Key_Left: ScrollLeft(Count); break;
+        case Qt::Key_Right: ScrollRight(Count); break;
+        case Qt::Key_Up: ScrollUp(Count); break;
+        default: ScrollDown(Count); break;
+        }
+    } else if (IsCursorActive() && (Key == Qt::Key_Left || Key == Qt::Key_Right) &&
+               (Mods & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        const int Step = Shift ? LargeCursorStep : 1;
+        MoveCursorBy(Key == Qt::Key_Left ? -Step : Step);
+    } else if (IsCursorActive() && !Pick_.isEmpty() && (Key == Qt::Key_Return || Key == Qt::Key_Enter) &&
+               Mods == Qt::NoModifier) {
+        emit cursorPicked(CursorX(), CursorY());
+    } else if (ZoomEnabled_ && (Key == Qt::Key_Plus || Key == Qt::Key_Equal) &&
+               (Mods & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        ZoomIn();
+    } else if (ZoomEnabled_ && Key == Qt::Key_Minus && Mods == Qt::NoModifier) {
+        ZoomOut();
+    } else if (ZoomEnabled_ && Key == Qt::Key_Backspace && Mods == Qt::NoModifier) {
+        UndoZoom();
+    } else if (IsLegendVisible() && Key >= Qt::Key_1 && Key <= Qt::Key_9 && Key - Qt::Key_1 < SeriesCount() &&
+               Mods == Qt::NoModifier) {
+        ToggleSeriesFromLegend(Key - Qt::Key_1);
+    } else {
         QWidget::keyPressEvent(Event);
-        return;
     }
-    const int Step = (Event->modifiers() & Qt::ShiftModifier) ? LargeCursorStep : 1;
-    MoveCursorBy(Key == Qt::Key_Left ? -Step : Step);
+}
+
+void Chart::focusInEvent(QFocusEvent *Event) {
+    FocusFrame_->setGeometry(rect());
+    FocusFrame_->show();
+    QWidget::focusInEvent(Event);
+}
+
+void Chart::focusOutEvent(QFocusEvent *Event) {
+    FocusFrame_->hide();
+    QWidget::focusOutEvent(Event);
 }
 
 // ---- Annotation
@@ -292,7 +362,7 @@ void Chart::OnMousePress(QMouseEvent *Event) {
             Dragging_ = DragTarget::Cursor;
         } else {
             const bool OnLegend = Plot_->legend->visible() && Plot_->legend->selectTest(At, false) >= 0;
-            ZoomRect = MouseZoom_ && !OnLegend && PlotArea().contains(At.toPoint());
+            ZoomRect = ZoomEnabled_ && !OnLegend && PlotArea().contains(At.toPoint());
         }
     }
     // Decided before the plot looks at the press: the rectangle also keeps

@@ -15,7 +15,7 @@ int SetupChromaticityChart(Chart &Target, int System, double AxisMax, int Decima
     }
     Target.SetTitle(QString());
     Target.SetLegendVisible(false);
-    Target.SetMouseZoomEnabled(false);
+    Target.SetZoomEnabled(false);
     // The diagram as the display asks for it: 2° observer, 290 pixels,
     // filled, on white, with the locus outlined. Drawing it takes tens of
     // milliseconds, and every viewer window shows both: each system's is

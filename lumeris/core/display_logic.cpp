@@ -212,6 +212,15 @@ std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y) {
     return x + "," + G6E3(Y);
 }
 
+std::string CursorReadoutText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X, double Y,
+                              std::string_view Unit) {
+    std::string intensity = "Intensity: " + G6E3(Y);
+    if (!Unit.empty()) intensity += " " + std::string(Unit);
+    if (IsTimedPixelMode(Mode)) return intensity;
+    const auto [pixel, wavelength] = CursorPlace(XUnit, WavCal, X);
+    return "Pixel: " + std::to_string(pixel) + ", Wavelength: " + G6E3(wavelength) + " nm, " + intensity;
+}
+
 namespace {
 
 // "0.0##E+00" with Decimals decimals, the last dropped when it is a zero

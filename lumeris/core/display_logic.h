@@ -86,6 +86,11 @@ std::string CursorPaneCompactText(std::uint8_t Mode, std::uint8_t XUnit, const T
 // The annotation's "x,y": with XUnit 1 both with six significant digits,
 // otherwise x with up to fifteen.
 std::string CursorAnnotationText(std::uint8_t XUnit, double X, double Y);
+// What assistive tools read of the cursor, the value in Unit when there is
+// one: "Pixel: 146, Wavelength: 546.5 nm, Intensity: 0.5 Rel", in P4..P7
+// "Intensity: 0.5 Rel"; the numbers as PaneCursor shows them.
+std::string CursorReadoutText(std::uint8_t Mode, std::uint8_t XUnit, const TWavCalibPara &WavCal, double X, double Y,
+                              std::string_view Unit);
 
 // ---- Status pane texts.
 

@@ -116,6 +116,18 @@ std::optional<int> PeakStartPixel(const TSpectrumFileContent &File, double AxisV
     return static_cast<int>(kv::Round(AxisValue));
 }
 
+QString CursorReadoutText(const TSpectrumFileContent &File, int View, double X, double Y, int XUnit) {
+    QString text = QStringLiteral("Value: ") + PatternText(Y, "0.###");
+    if (const QString unit = ViewLeftAxisTitle(File, View); !unit.isEmpty()) text += u' ' + unit;
+    const auto pixel = PeakStartPixel(File, X, XUnit);
+    if (!pixel) return text;
+    QString place = QStringLiteral("Pixel: %1, ").arg(*pixel);
+    if (static_cast<std::size_t>(*pixel) < File.Wavelengths.size())
+        place += QStringLiteral("Wavelength: %1 nm, ")
+                     .arg(PatternText(File.Wavelengths[static_cast<std::size_t>(*pixel)], ".###"));
+    return place + text;
+}
+
 // ---- Grid ---------------------------------------------------------------------
 
 TSpectrumGridModel::TSpectrumGridModel(QObject *Parent) : QAbstractTableModel(Parent) {}

@@ -47,6 +47,11 @@ QString XAxisTitle(int XUnit);
 // The cursor's annotation: "x , y", x as "0" in pixels and ".###" in
 // wavelengths, y as "0.###".
 QString CursorAnnotationText(double X, double Y, int XUnit);
+// What assistive tools read of the cursor at X, Y in a view: "Pixel: 146,
+// Wavelength: 546.5 nm, Value: 0.5 Rel.", the value in the view's unit, the
+// numbers as the annotation has them; without the pixel and wavelength off
+// the spectrum.
+QString CursorReadoutText(const TSpectrumFileContent &File, int View, double X, double Y, int XUnit);
 // Where the annotation box goes: 10 pixels right of and below the cursor
 // point, or left of (above) it by its width (height) and 10 more when it
 // would cross the right (bottom) edge of the chart.

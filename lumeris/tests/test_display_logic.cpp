@@ -197,6 +197,18 @@ TEST(DisplayCursor, ReadoutByPixelModeAndUnit) {
     EXPECT_EQ(CursorPaneCompactText(5, 0, w, 812.4, 12345.67), "I: 12345.7");
 }
 
+// What a screen reader says of the cursor: the pane's numbers, with the
+// wavelength's and the value's units.
+TEST(DisplayCursor, ReadoutForAssistiveTools) {
+    const TWavCalibPara w = Calibration();
+    EXPECT_EQ(CursorReadoutText(0, 0, w, 812.4, 12345.67, "Rel"),
+              "Pixel: 812, Wavelength: 1212 nm, Intensity: 12345.7 Rel");
+    EXPECT_EQ(CursorReadoutText(0, 1, w, 546.0743, 0.5, "uW/cm^2/nm"),
+              "Pixel: 146, Wavelength: 546.074 nm, Intensity: 0.5 uW/cm^2/nm");
+    EXPECT_EQ(CursorReadoutText(5, 0, w, 812.4, 12345.67, "Rel."), "Intensity: 12345.7 Rel.");
+    EXPECT_EQ(CursorReadoutText(3, 0, w, 2, 7, ""), "Pixel: 2, Wavelength: 402 nm, Intensity: 7");
+}
+
 TEST(DisplayCursor, AnnotationText) {
     EXPECT_EQ(CursorAnnotationText(0, 812.25, 12345.67), "812.25,12345.7");
     EXPECT_EQ(CursorAnnotationText(0, 1.0 / 3.0, 1e7), "0.333333333333333,1E007");

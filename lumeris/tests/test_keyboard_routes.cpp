@@ -1,9 +1,11 @@
 // The main window, its dialogs and its windows driven by the keyboard
 // alone: the exposure box lets focus keys through, the toolbar commands and
 // the menus have keys, the comments are kept from the keyboard, a focused
-// chart moves its cursor, and the main journey from start to close.
+// chart moves its cursor, speaks its reading, shows its focus and takes the
+// keys for what only the mouse did, and the main journey from start to close.
 #include "artefacts.h"
 #include "chart.h"
+#include "frame_wav_calib.h"
 #include "data_viewers.h"
 #include "device_hookers.h"
 #include "dm_invisual.h"
@@ -14,9 +16,12 @@
 #include "frm_view_data.h"
 #include "kv_lparray.h"
 #include "spectrometer.h"
+#include "window_walk.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,10 +30,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -107,6 +116,40 @@ QString Mnemonics(const QList<QAction *> &Items) {
     return letters;
 }
 
+// The accessibility events Qt sends while it lives, as the AT-SPI bridge
+// would get them. Qt sends them only while assistive tools listen: on a
+// desktop with the accessibility bus (the run that sets KV_ATSPI_BUS).
+struct AccessibleEvents {
+    AccessibleEvents() { Previous = QAccessible::installUpdateHandler(&Record); }
+    ~AccessibleEvents() {
+        QAccessible::installUpdateHandler(Previous);
+        Descriptions.clear();
+    }
+    static bool Expected() { return qEnvironmentVariableIsSet("KV_ATSPI_BUS"); }
+    static void Record(QAccessibleEvent *Event) {
+        QAccessibleInterface *changed = Event->accessibleInterface();
+        if (Event->type() == QAccessible::DescriptionChanged && changed)
+            Descriptions.push_back({Event->object(), changed->text(QAccessible::Description)});
+    }
+    // What the object's description said at each change.
+    static QStringList Of(const QObject *Object) {
+        QStringList said;
+        for (const auto &[object, text] : Descriptions)
+            if (object == Object) said << text;
+        return said;
+    }
+    static inline std::vector<std::pair<QObject *, QString>> Descriptions;
+    QAccessible::UpdateHandler Previous;
+};
+
+// The viewer's chart, shown and its window active, for Session S.
+Chart &ViewerChart(Session &S, TFrmMain &W) {
+    TFrmViewData &viewer = OpenViewer(S, W, 0);
+    viewer.show();
+    if (!Activate(viewer)) qFatal("the viewer never became active");
+    return *viewer.findChild<Chart *>(QStringLiteral("Chart1"));
+}
+
 } // namespace
 
 class TestKeyboardRoutes : public QObject {
@@ -122,6 +165,14 @@ class TestKeyboardRoutes : public QObject {
     void smoothingWindowClosesByKeyboard_data();
     void smoothingWindowClosesByKeyboard();
     void mainJourneyByKeyboard();
+    void theFocusedChartSpeaksItsReading_data();
+    void theFocusedChartSpeaksItsReading();
+    void theFocusedChartIsFramed();
+    void legendBoxesByKey_data();
+    void legendBoxesByKey();
+    void zoomAndScrollByKey_data();
+    void zoomAndScrollByKey();
+    void autoFillAndPeakFinderByKey();
 };
 
 // Tab and Shift+Tab leave the box, Ctrl+A selects its text; letters still
@@ -399,6 +450,223 @@ void TestKeyboardRoutes::mainJourneyByKeyboard() {
     Press(Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 10000);
     QVERIFY(s.Messages.Errors.empty());
+}
+
+void TestKeyboardRoutes::theFocusedChartSpeaksItsReading_data() {
+    QTest::addColumn<bool>("Viewer");
+    QTest::addColumn<QString>("Reading"); // after one step right from pixel 0
+    QTest::newRow("main window") << false << QStringLiteral("Pixel: 1, Wavelength: 401 nm, Intensity: 1000 Rel");
+    QTest::newRow("viewer") << true << QStringLiteral("Pixel: 1, Wavelength: 401 nm, Value: 501.25 Rel.");
+}
+
+// The arrows move the cursor of the focused chart: its value and its
+// description become the reading (pixel, wavelength, value with its unit),
+// and the change is announced from the chart a screen reader is on.
+void TestKeyboardRoutes::theFocusedChartSpeaksItsReading() {
+    QFETCH(bool, Viewer);
+    QFETCH(QString, Reading);
+    Session s;
+    auto w = OpenShown(s);
+    Chart *chart = &w->FrameDisplay()->MainChart();
+    if (Viewer) {
+        chart = &ViewerChart(s, *w);
+        QVERIFY(TabTo(chart->window()->findChild<QAbstractButton *>(QStringLiteral("CheckCursor"))));
+        Press(Qt::Key_Space);
+    } else {
+        Press(Qt::Key_F5);
+        w->AllowGuiUpdate(); // the redraw timer's tick
+        Frame(1000).Deliver();
+        w->DMInvisual()->Item("MainMenuViewCursorSeries1")->trigger();
+    }
+    QVERIFY(chart->IsCursorActive());
+    QVERIFY(TabTo(chart));
+    if (AccessibleEvents::Expected()) QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+    AccessibleEvents events;
+    Press(Qt::Key_Right); // from pixel 0
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Left);
+    QAccessibleInterface &a = *QAccessible::queryAccessibleInterface(chart);
+    QCOMPARE(a.text(QAccessible::Value), Reading);
+    QCOMPARE(a.text(QAccessible::Description), Reading);
+    if (AccessibleEvents::Expected()) {
+        // One announcement a step: pixel 1, 2, then 1 again.
+        const QStringList said = AccessibleEvents::Of(chart);
+        QCOMPARE(said.size(), 3);
+        QCOMPARE(said.first(), Reading);
+        QVERIFY(said[1] != Reading);
+        QCOMPARE(said.last(), Reading);
+    }
+}
+
+// A chart with the focus looks otherwise than without it.
+void TestKeyboardRoutes::theFocusedChartIsFramed() {
+    Session s;
+    auto w = OpenShown(s);
+    Chart &chart = w->FrameDisplay()->MainChart();
+    QVERIFY(TabTo(&chart));
+    QVERIFY(KeepPicture(*w, QStringLiteral("keyboard_chart_focus.png")));
+    const QImage focused = chart.grab().toImage();
+    Press(Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != &chart);
+    const QImage unfocused = chart.grab().toImage();
+    QCOMPARE(unfocused.size(), focused.size());
+    QVERIFY(focused != unfocused);
+}
+
+void TestKeyboardRoutes::legendBoxesByKey_data() {
+    QTest::addColumn<QString>("Chart");
+    QTest::newRow("main window") << QStringLiteral("MainChart");
+    QTest::newRow("viewer") << QStringLiteral("Chart1");
+    QTest::newRow("smoothing") << QStringLiteral("chartsmooth");
+    QTest::newRow("MainMenuToolETC") << QStringLiteral("ChartFrmETCData");
+    QTest::newRow("MainMenuToolAIC") << QStringLiteral("Chart");
+}
+
+// Digit n on a focused chart whose legend shows does what a click on the
+// box of series n does; its description names the keys.
+void TestKeyboardRoutes::legendBoxesByKey() {
+    QFETCH(QString, Chart);
+    const auto toggle = [](lumeris::Chart &C) {
+        QVERIFY(C.IsLegendVisible());
+        QVERIFY(C.SeriesCount() >= 2);
+        QVERIFY(TabTo(&C));
+        QVERIFY2(QAccessible::queryAccessibleInterface(&C)
+                     ->text(QAccessible::Description)
+                     .contains(QStringLiteral(": show or hide a series")),
+                 qPrintable(C.KeyHelp()));
+        const bool first = C.IsSeriesActive(0), second = C.IsSeriesActive(1);
+        QSignalSpy toggled(&C, &Chart::seriesActiveChanged);
+        Press(Qt::Key_2);
+        QCOMPARE(C.IsSeriesActive(1), !second);
+        QCOMPARE(C.IsSeriesActive(0), first);
+        QCOMPARE(toggled.count(), 1);
+        Press(Qt::Key_2);
+        QCOMPARE(C.IsSeriesActive(1), second);
+    };
+    if (Chart.startsWith(QStringLiteral("ChartFrm")) || Chart == QLatin1String("Chart")) {
+        bool looked = false;
+        OpenMainWindowDialog([&](QDialog &Dialog) {
+            if (!Activate(Dialog)) return;
+            toggle(*Dialog.findChild<lumeris::Chart *>(Chart));
+            looked = true;
+        });
+        QVERIFY(looked);
+        return;
+    }
+    Session s;
+    auto w = OpenShown(s);
+    if (Chart == QLatin1String("Chart1")) {
+        toggle(ViewerChart(s, *w));
+        return;
+    }
+    Press(Qt::Key_F5);
+    w->AllowGuiUpdate();
+    Frame(100).Deliver();
+    if (Chart == QLatin1String("MainChart")) {
+        // The legend shows in the pixel modes of six series.
+        s.G.PixelModeSetting.Mode = 4;
+        w->FrameDisplay()->ApplyPixelMode();
+        toggle(w->FrameDisplay()->MainChart());
+        return;
+    }
+    w->findChild<QAbstractButton *>(QStringLiteral("TBSmooth"))->click();
+    QPointer<TFrmSmoothDisplay> window = w->findChild<TFrmSmoothDisplay *>();
+    QVERIFY(window && Activate(*window));
+    toggle(*window->findChild<lumeris::Chart *>(Chart));
+    window->close();
+}
+
+void TestKeyboardRoutes::zoomAndScrollByKey_data() {
+    QTest::addColumn<QString>("Chart");
+    QTest::newRow("viewer") << QStringLiteral("Chart1");
+    QTest::newRow("MainMenuToolETC") << QStringLiteral("ChartFrmETCCoeff");
+}
+
+// +, -, Backspace and Ctrl with an arrow zoom, undo and scroll the focused
+// chart of the viewer and of a wizard, as the mouse's rectangle and the main
+// chart's buttons do.
+void TestKeyboardRoutes::zoomAndScrollByKey() {
+    QFETCH(QString, Chart);
+    const auto drive = [](lumeris::Chart &C) {
+        QVERIFY(TabTo(&C));
+        QVERIFY2(C.KeyHelp().contains(QStringLiteral("+, -: zoom in, out")), qPrintable(C.KeyHelp()));
+        const ChartRange x = C.AxisRange(ChartAxis::Bottom);
+        const double w = x.Max - x.Min;
+        const auto shows = [&C](double Min, double Max) {
+            const ChartRange r = C.AxisRange(ChartAxis::Bottom);
+            return qFuzzyCompare(r.Min + 1, Min + 1) && qFuzzyCompare(r.Max + 1, Max + 1);
+        };
+        Press(Qt::Key_Plus);
+        QVERIFY(C.IsZoomed());
+        QVERIFY(shows(x.Min + w * 0.05, x.Max - w * 0.05));
+        Press(Qt::Key_Backspace);
+        QVERIFY(!C.IsZoomed());
+        QVERIFY(shows(x.Min, x.Max));
+        Press(Qt::Key_Minus);
+        QVERIFY(shows(x.Min - w * 0.05, x.Max + w * 0.05));
+        Press(Qt::Key_Backspace);
+        const ChartRange back = C.AxisRange(ChartAxis::Bottom);
+        Press(Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(C.AxisRange(ChartAxis::Bottom), (ChartRange{back.Min + 10, back.Max + 10}));
+        const ChartRange y = C.AxisRange(ChartAxis::Left);
+        Press(Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(C.AxisRange(ChartAxis::Left), Shifted(y, VerticalScrollStep(y, 0)));
+    };
+    if (Chart == QLatin1String("Chart1")) {
+        Session s;
+        auto w = OpenShown(s);
+        drive(ViewerChart(s, *w));
+        return;
+    }
+    bool looked = false;
+    OpenMainWindowDialog([&](QDialog &Dialog) {
+        if (!Activate(Dialog)) return;
+        auto *chart = Dialog.findChild<lumeris::Chart *>(Chart);
+        // The coefficient view's page, as its view button shows it, with a
+        // curve its axes follow.
+        auto *pages = Dialog.findChild<QStackedWidget *>(QStringLiteral("PageCtrlView"));
+        pages->setCurrentWidget(Dialog.findChild<QWidget *>(QStringLiteral("TabShtCoeff")));
+        chart->SetSeriesData(0, std::vector<double>{10, 200}, std::vector<double>{0.5, 1.5});
+        drive(*chart);
+        looked = true;
+    });
+    QVERIFY(looked);
+}
+
+// The calibration tab's picks by key: Auto-Fill and Peak Finder checked
+// from the keyboard, the cursor moved with the arrows on the focused main
+// chart, Enter fills the current row.
+void TestKeyboardRoutes::autoFillAndPeakFinderByKey() {
+    Session s;
+    auto w = OpenShown(s);
+    TFrameDisplay &d = *w->FrameDisplay();
+    if (s.G.ChartSetting.XUnit != 0) w->findChild<QAbstractButton *>(QStringLiteral("TBUnit"))->click(); // pixels
+    Press(Qt::Key_F5);
+    w->AllowGuiUpdate();
+    // A line at pixel 5 on a flat spectrum.
+    Frame frame(100);
+    frame.Values = {100, 100, 100, 200, 500, 900, 500, 200};
+    frame.Raw = kv::LpArray<double>::copy_of(frame.Values);
+    frame.Calib = kv::LpArray<double>::copy_of(frame.Values);
+    frame.Abs = kv::LpArray<double>::copy_of(frame.Values);
+    frame.Record = {frame.Raw.data(), frame.Calib.data(), frame.Abs.data()};
+    frame.Deliver();
+    w->findChild<QTabWidget *>(QStringLiteral("PgCtrlCtrl"))->setCurrentIndex(1);
+    for (const char *box : {"CheckBoxEnableDataSet", "CheckBoxAutoFill", "CheckBoxPeakTools"}) {
+        QVERIFY2(TabTo(w->findChild<QCheckBox *>(QLatin1String(box))), box);
+        Press(Qt::Key_Space);
+    }
+    d.WavCalib().Session().Table().LoadWavelengths(std::vector<double>{400, 402});
+    auto *table = w->findChild<QTableView *>(QStringLiteral("StringGridCalibTable"));
+    table->setCurrentIndex(table->model()->index(0, 1));
+    QVERIFY(d.WavCalib().AutoFill() && d.WavCalib().PeakFinder());
+    Chart &chart = d.MainChart();
+    QVERIFY(TabTo(&chart));
+    // Snapping is off: a step is a hundredth of the shown 0..7.
+    for (int i = 0; i < 60; ++i) Press(Qt::Key_Right);
+    Press(Qt::Key_Return);
+    QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("5"));
+    QCOMPARE(table->currentIndex().row(), 1);
 }
 
 QTEST_MAIN(TestKeyboardRoutes)

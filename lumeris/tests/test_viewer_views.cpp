@@ -75,6 +75,15 @@ TEST_F(ViewerViews, PeakSearchStartsAtThePixelUnderTheClick) {
     EXPECT_EQ(PeakStartPixel(File, 500, XUnitWavelength), std::nullopt);
 }
 
+// What a screen reader says of the cursor: the pixel and its wavelength
+// where there is one, the value in the view's unit.
+TEST_F(ViewerViews, CursorReadoutNamesPixelWavelengthAndUnit) {
+    EXPECT_EQ(CursorReadoutText(File, 1, 2.4, 501.25, XUnitPixel), "Pixel: 2, Wavelength: 402 nm, Value: 501.25 Rel.");
+    EXPECT_EQ(CursorReadoutText(File, 7, 401.2, 0.5, XUnitWavelength),
+              "Pixel: 1, Wavelength: 401 nm, Value: 0.5 mW/(cm^2*nm)");
+    EXPECT_EQ(CursorReadoutText(File, 1, 9, 3, XUnitPixel), "Value: 3 Rel.");
+}
+
 TEST_F(ViewerViews, GridShowsEveryColumnWithDarkBeforeRef) {
     TSpectrumGridModel grid;
     grid.SetFile(&File);

@@ -2,8 +2,12 @@
 #include "chart.h"
 #include "test_chart_support.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <vector>
@@ -147,6 +151,143 @@ class ChartToolTest : public QObject {
         QCOMPARE(Changed.count(), 0);
     }
 
+    // One key scheme on every chart: zoom, undo, scroll and the legend's
+    // boxes, each as its button or click does, and only where the chart
+    // lets the mouse do it.
+    void keysOfTheFocusedChart_data() {
+        QTest::addColumn<bool>("Zoom");
+        QTest::addColumn<bool>("Legend");
+        QTest::addColumn<QList<int>>("Keys");    // key combinations
+        QTest::addColumn<QList<double>>("View"); // x min, x max, y min, y max
+        QTest::addColumn<bool>("SecondShown");
+        const auto k = [](Qt::Key Key, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+            return QKeyCombination(Mods, Key).toCombined();
+        };
+        const QList<double> Still{0, 30, 0, 10};
+        const Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
+        QTest::newRow("+ zooms in") << true << true << QList<int>{k(Qt::Key_Plus)} << QList<double>{1.5, 28.5, 0.5, 9.5}
+                                    << true;
+        QTest::newRow("= zooms in") << true << true << QList<int>{k(Qt::Key_Equal)}
+                                    << QList<double>{1.5, 28.5, 0.5, 9.5} << true;
+        QTest::newRow("- zooms out") << true << true << QList<int>{k(Qt::Key_Minus)}
+                                     << QList<double>{-1.5, 31.5, -0.5, 10.5} << true;
+        QTest::newRow("Backspace undoes")
+            << true << true << QList<int>{k(Qt::Key_Plus), k(Qt::Key_Backspace)} << Still << true;
+        QTest::newRow("Ctrl+Left") << true << true << QList<int>{k(Qt::Key_Left, Ctrl)} << QList<double>{10, 40, 0, 10}
+                                   << true;
+        QTest::newRow("Ctrl+Right") << true << true << QList<int>{k(Qt::Key_Right, Ctrl)}
+                                    << QList<double>{-10, 20, 0, 10} << true;
+        QTest::newRow("Ctrl+Up") << true << true << QList<int>{k(Qt::Key_Up, Ctrl)} << QList<double>{0, 30, -1, 9}
+                                 << true;
+        QTest::newRow("Ctrl+Down") << true << true << QList<int>{k(Qt::Key_Down, Ctrl)} << QList<double>{0, 30, 1, 11}
+                                   << true;
+        QTest::newRow("Ctrl+Shift+Left: ten steps")
+            << true << true << QList<int>{k(Qt::Key_Left, Ctrl | Qt::ShiftModifier)} << QList<double>{100, 130, 0, 10}
+            << true;
+        QTest::newRow("2 hides series 2") << true << true << QList<int>{k(Qt::Key_2)} << Still << false;
+        QTest::newRow("2 twice shows it again")
+            << true << true << QList<int>{k(Qt::Key_2), k(Qt::Key_2)} << Still << true;
+        QTest::newRow("3: no such series") << true << true << QList<int>{k(Qt::Key_3)} << Still << true;
+        QTest::newRow("no legend, no boxes") << true << false << QList<int>{k(Qt::Key_2)} << Still << true;
+        QTest::newRow("zoom off") << false << true
+                                  << QList<int>{k(Qt::Key_Plus), k(Qt::Key_Minus), k(Qt::Key_Left, Ctrl),
+                                                k(Qt::Key_Up, Ctrl)}
+                                  << Still << true;
+    }
+
+    void keysOfTheFocusedChart() {
+        QFETCH(bool, Zoom);
+        QFETCH(bool, Legend);
+        QFETCH(QList<int>, Keys);
+        QFETCH(QList<double>, View);
+        QFETCH(bool, SecondShown);
+        StepChart F;
+        F.C.SetZoomEnabled(Zoom);
+        F.C.SetLegendVisible(Legend);
+        QSignalSpy Toggled(&F.C, &Chart::seriesActiveChanged);
+        F.C.setFocus();
+        for (int Key : Keys) {
+            const QKeyCombination Combination = QKeyCombination::fromCombined(Key);
+            QTest::keyClick(&F.C, Combination.key(), Combination.keyboardModifiers());
+        }
+        QCOMPARE(F.C.AxisRange(ChartAxis::Bottom), (ChartRange{View[0], View[1]}));
+        QCOMPARE(F.C.AxisRange(ChartAxis::Left), (ChartRange{View[2], View[3]}));
+        QCOMPARE(F.C.IsSeriesActive(1), SecondShown);
+        QVERIFY(F.C.IsSeriesActive(0));
+        if (!SecondShown) QCOMPARE(Toggled.count(), 1);
+        // The keys that work are the ones the chart names.
+        const QString Help = F.C.KeyHelp();
+        QCOMPARE(Help.contains(QStringLiteral("zoom")), Zoom);
+        QCOMPARE(Help.contains(QStringLiteral("1 to 2: show or hide")), Legend);
+        QVERIFY(!Help.contains(QStringLiteral("cursor")));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&F.C)->text(QAccessible::Description), Help);
+    }
+
+    // Enter picks the cursor's point only where the window gave it a use.
+    void enterPicksTheCursorsPoint() {
+        StepChart F;
+        QSignalSpy Picked(&F.C, &Chart::cursorPicked);
+        F.C.setFocus();
+        F.C.SetCursorActive(true);
+        F.MoveMouse(20, 2);
+        QTest::keyClick(&F.C, Qt::Key_Return);
+        QCOMPARE(Picked.count(), 0);
+        QVERIFY(!F.C.KeyHelp().contains(QStringLiteral("Enter")));
+        F.C.SetCursorPick(QStringLiteral("take it"));
+        QVERIFY2(F.C.KeyHelp().contains(QStringLiteral("Enter: take it")), qPrintable(F.C.KeyHelp()));
+        QTest::keyClick(&F.C, Qt::Key_Right);
+        QTest::keyClick(&F.C, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(Picked.count(), 1);
+        QCOMPARE(Picked.at(0).at(0).toDouble(), 30.0);
+        QCOMPARE(Picked.at(0).at(1).toDouble(), 8.0);
+        F.C.SetCursorActive(false);
+        QTest::keyClick(&F.C, Qt::Key_Return);
+        QCOMPARE(Picked.count(), 1);
+    }
+
+    // The reading the window gives is the chart's value and description;
+    // without it the description names the keys.
+    void theCursorsReadingIsTheChartsValue() {
+        StepChart F;
+        QAccessibleInterface &A = *QAccessible::queryAccessibleInterface(&F.C);
+        QCOMPARE(A.role(), QAccessible::Chart);
+        F.C.SetCursorActive(true);
+        F.C.SetCursorReadout(QStringLiteral("Pixel: 2, Value: 7 Rel"));
+        QCOMPARE(A.text(QAccessible::Value), QStringLiteral("Pixel: 2, Value: 7 Rel"));
+        QCOMPARE(A.text(QAccessible::Description), QStringLiteral("Pixel: 2, Value: 7 Rel"));
+        F.C.SetCursorActive(false);
+        QCOMPARE(A.text(QAccessible::Value), QString());
+        QCOMPARE(A.text(QAccessible::Description), F.C.KeyHelp());
+    }
+
+    // Tab onto the chart frames it, as a focused edit box is framed; Tab
+    // away and it looks as before.
+    void theFocusedChartIsFramed() {
+        QWidget Window;
+        auto *Layout = new QVBoxLayout(&Window);
+        auto *Before = new QLineEdit(&Window);
+        auto *C = new Chart(&Window);
+        Layout->addWidget(Before);
+        Layout->addWidget(C);
+        C->AddSeries("S1");
+        C->SetSeriesData(0, std::vector<double>{0, 30}, std::vector<double>{1, 9});
+        Window.resize(600, 400);
+        Window.show();
+        Window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Window));
+        Before->setFocus();
+        C->ReplotNow();
+        const QImage Unfocused = C->grab().toImage();
+        QTest::keyClick(Before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), C);
+        const QImage Focused = C->grab().toImage();
+        QVERIFY(Focused != Unfocused);
+        if (const QString Path = ArtefactPath(QStringLiteral("chart_focused.png")); !Path.isEmpty()) Focused.save(Path);
+        QTest::keyClick(C, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), Before);
+        QCOMPARE(C->grab().toImage(), Unfocused);
+    }
+
     void draggingAColourLineReportsItsPosition() {
         StepChart F;
         F.C.SetColorLineActive(1, true);
@@ -212,7 +353,7 @@ class ChartToolTest : public QObject {
         QSignalSpy Released(&F.C, &Chart::mouseReleased);
         Click(F.C, PixelOf(F.C, 10, 5));
         Drag(F.C, PixelOf(F.C, 5, 8), PixelOf(F.C, 25, 2), Qt::RightButton);
-        F.C.SetMouseZoomEnabled(false);
+        F.C.SetZoomEnabled(false);
         Drag(F.C, PixelOf(F.C, 5, 8), PixelOf(F.C, 25, 2));
         QVERIFY(!F.C.IsZoomed());
         QCOMPARE(F.C.AxisRange(ChartAxis::Bottom), (ChartRange{0, 30}));

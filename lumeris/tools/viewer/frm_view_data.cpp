@@ -253,6 +253,8 @@ void TFrmViewData::OnCursorSeriesClick(int Series) {
 void TFrmViewData::OnChartCursorChange(double X, double Y) {
     Chart &chart = *Ui_->Chart1;
     chart.SetAnnotationText(CursorAnnotationText(X, Y, XUnit_));
+    // The annotation is painted only: a screen reader gets the reading from the chart.
+    chart.SetCursorReadout(CursorReadoutText(File_, View_, X, Y, XUnit_));
     const QPoint at(qRound(chart.XToPixel(X)), qRound(chart.YToPixel(Y)));
     chart.SetAnnotationTopLeft(AnnotationTopLeft(at, chart.AnnotationSize(), chart.rect()));
 }

@@ -71,6 +71,8 @@ TFrameWavCalib::TFrameWavCalib(const AppContext &Ctx, AppGlobals &G, Chart &Main
             [this](bool On) { Guarded([&] { CheckBoxAutoFillClick(On); }); });
     connect(Ui_->CheckBoxPeakTools, &QCheckBox::toggled, this, &TFrameWavCalib::CheckBoxPeakToolsClick);
     connect(&MainChart_, &Chart::mousePressed, this, &TFrameWavCalib::MainChartMouseDown);
+    connect(&MainChart_, &Chart::cursorPicked, this,
+            [this](double X, double) { Guarded([&] { AutoFillPixelAt(X); }); });
     connect(&MainChart_, &Chart::mouseReleased, this,
             [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint At) {
                 Guarded([&] { MainChartMouseUp(Button, Shift, At); });
@@ -210,6 +212,8 @@ void TFrameWavCalib::CheckBoxAutoFillClick(bool Checked) {
     }
     AutoFill_ = Checked;
     Ui_->CheckBoxPeakTools->setEnabled(Checked);
+    // Enter on the focused chart picks at the cursor as a right click does.
+    MainChart_.SetCursorPick(Checked ? tr("fill the pixel into the calibration table") : QString());
     if (Checked) {
         MainChart_.SetCursorSeries(0);
         MainChart_.SetCursorColor(MainChart_.SeriesColor(0));
@@ -235,10 +239,12 @@ void TFrameWavCalib::MainChartMouseUp(Qt::MouseButton Button, Qt::KeyboardModifi
     if (press.Button == Button && press.At == At && Button == Qt::RightButton) AutoFillPixel(At);
 }
 
-void TFrameWavCalib::AutoFillPixel(QPoint At) {
+void TFrameWavCalib::AutoFillPixel(QPoint At) { AutoFillPixelAt(MainChart_.PixelToX(At.x())); }
+
+void TFrameWavCalib::AutoFillPixelAt(double X) {
     if (!AutoFill_ || G_.ChartSetting.XUnit != 0) return;
     const std::vector<double> spectrum = MainChart_.SeriesY(0);
-    const auto pixel = PickCalibrationPixel(MainChart_.PixelToX(At.x()), spectrum, PeakFinder_);
+    const auto pixel = PickCalibrationPixel(X, spectrum, PeakFinder_);
     if (!pixel) return;
     SetCurrentRow(Session_.FillPixel(CurrentRow(), *pixel));
 }

@@ -1,6 +1,6 @@
 // The display frame's "Wav.Calib" tab: a table of calibration lines filled
 // from a named wavelength set, pixels typed in or picked with a right click
-// on the main chart's spectrum, .cal files, the cubic fit with its report
+// (or Enter at the cursor) on the main chart's spectrum, .cal files, the cubic fit with its report
 // box, and the save of the coefficients through the spectrometer object.
 // The work itself is TWavCalibSession's; this class binds the controls.
 #pragma once
@@ -78,6 +78,9 @@ class TFrameWavCalib final : public QWidget {
     void MainChartMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint At);
     // The pixel under At (widget pixels of the main chart) into the table.
     void AutoFillPixel(QPoint At);
+    // The same at bottom-axis value X: Enter on the focused main chart
+    // picks at its cursor.
+    void AutoFillPixelAt(double X);
 
   signals:
     // A fit has been made: the bottom chart shows it until its next refresh.

@@ -342,6 +342,36 @@ class TestFrameWavCalib : public QObject {
         QVERIFY(!Child<QCheckBox>(*tab, "CheckBoxPeakTools")->isChecked());
     }
 
+    // The keyboard's way to the same picks: the arrows move the cursor on the
+    // focused chart, Enter fills the pixel there, the peak finder applies.
+    void autoFillPicksPixelsWithEnterAtTheCursor() {
+        auto tab = Open();
+        FillLines(*tab);
+        tab->Session().Table().ClearPixels();
+        SetCurrentRow(*tab, 0);
+        QTest::keyClick(Main.get(), Qt::Key_Return);
+        QCOMPARE(Cell(*tab, 0, 1), QString()); // picking is off
+        auto *autoFill = Child<QCheckBox>(*tab, "CheckBoxAutoFill");
+        QVERIFY(autoFill->toolTip().contains(QStringLiteral("Enter")));
+        autoFill->click();
+        QVERIFY2(Main->KeyHelp().contains(QStringLiteral("Enter: fill the pixel")), qPrintable(Main->KeyHelp()));
+        // A hundredth of 0..2047 a step: eight steps from 0 end at 163.76,
+        // on the rising flank of the line at 173.28.
+        for (int i = 0; i < 8; ++i) QTest::keyClick(Main.get(), Qt::Key_Right);
+        QTest::keyClick(Main.get(), Qt::Key_Return);
+        QCOMPARE(Cell(*tab, 0, 1), QStringLiteral("164"));
+        QCOMPARE(CurrentRow(*tab), 1);
+        Child<QCheckBox>(*tab, "CheckBoxPeakTools")->click();
+        QTest::keyClick(Main.get(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(Cell(*tab, 1, 1), QStringLiteral("173"));
+        QCOMPARE(CurrentRow(*tab), 2);
+        // Ended with the picking mode: Enter is the window's again.
+        tab->ClearAutoFill();
+        QVERIFY(!Main->KeyHelp().contains(QStringLiteral("Enter")));
+        QTest::keyClick(Main.get(), Qt::Key_Return);
+        QCOMPARE(Cell(*tab, 2, 1), QString());
+    }
+
     void theFitReportsAndPlots() {
         auto tab = Open();
         Child<QCheckBox>(*tab, "CheckBoxEnableDataSet")->click();
