@@ -14,6 +14,7 @@
 
 #include "cx_colorimetry.h"
 #include "kv_rounding.h"
+#include "kv_test_line_source.h"
 
 #include <QLocale>
 
@@ -312,6 +313,47 @@ TEST_F(SameSpectrum, AbsoluteRangeInsideTheGridGivesTheWindowsValues) {
               &TColourResults::Ra, &TColourResults::DominantWavelength, &TColourResults::Illuminance})
             EXPECT_EQ(b.Viewer.*v, b.Main.*v) << p.Name << " CCT " << p.CCT;
         EXPECT_EQ(b.Viewer.Ri, b.Main.Ri) << p.Name << " CCT " << p.CCT;
+    }
+}
+
+// A lamp whose lines are narrower than a nanometre, on 0.14 nm pixels:
+// wherever its lines fall between whole nanometres, the main window and the
+// viewer give the chromaticity and illuminance of the energy in each
+// nanometre, within 1 %.
+TEST_F(SpectrometerTest, LineSourceColourIsThatOfTheEnergyOfEachNanometre) {
+    constexpr double First = 340, Pitch = 0.14;
+    constexpr int Pixels = 3648;
+    Quellan.Property.PixelCount = Pixels;
+    Quellan.HasWavCal = true;
+    Quellan.WavCoefs = {First, Pitch, 0, 0, -First / Pitch, 1 / Pitch, 0, 0};
+    for (int tenth = 1; tenth <= 9; ++tenth) {
+        const kv::test::LineSource lamp{.Shift = tenth / 10.0, .Scale = 1000};
+        kv::TColorGrid bands{};
+        double lux = 0;
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            const double nm = 360.0 + static_cast<double>(k);
+            bands[k] = lamp.Energy(nm - 0.5, nm + 0.5);
+            lux += 683 * CX_VLambda(static_cast<std::int32_t>(nm)) * bands[k];
+        }
+        double x = 0, y = 0;
+        ASSERT_EQ(CX_CIEChromaticityCoords(bands.data(), 0, 0, &x, &y), CX_OK);
+
+        auto main = Make();
+        main->SetCIEFlag(true);
+        main->AICCalPara.UnitIndex = 2;
+        main->AbsRangeStart = 360;
+        main->AbsRangeEnd = 830;
+        for (std::size_t p = 0; p < Pixels; ++p)
+            main->Series[0].AbsIrrad[p] = lamp.Density(First + Pitch * static_cast<double>(p));
+        main->CalcCIE(dkAbsIrradiance);
+        TSpectrumFileContent file = FileOf([&](double nm) { return lamp.Density(nm); }, First, Pitch, Pixels);
+        file.IrradianceUnit = 2;
+        const TColourResults viewer = ComputeViewerColour(file);
+        for (const TColourResults *r : {static_cast<const TColourResults *>(main.get()), &viewer}) {
+            EXPECT_NEAR(r->AbsIrradX, x, 0.01 * x) << lamp.Shift;
+            EXPECT_NEAR(r->AbsIrradY, y, 0.01 * y) << lamp.Shift;
+            EXPECT_NEAR(r->Illuminance, lux, 0.01 * lux) << lamp.Shift;
+        }
     }
 }
 

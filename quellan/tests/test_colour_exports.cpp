@@ -1,6 +1,7 @@
 // The colour exports on one simulated spectrometer: their argument checks,
-// and the colour of a Planckian lamp as the library delivers its frames,
-// against the colorimetry library's answer for the lamp itself.
+// the colour of a Planckian lamp as the library delivers its frames, against
+// the colorimetry library's answer for the lamp itself, and of a line
+// source against the energy of its lines.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include "cx_colorimetry.h"
 #include "kv_lparray.h"
 #include "library_fixture.h"
+#include "kv_test_line_source.h"
 
 namespace {
 
@@ -142,6 +144,37 @@ TEST_F(ColourExports, PlanckianLampMatchesTheColorimetryLibrary) {
     EXPECT_NEAR(x, 0.4476, 1.5e-4);
     EXPECT_NEAR(y, 0.4074, 1.5e-4);
     EXPECT_NEAR(Cct, 2856, 2);
+}
+
+// 340 nm at pixel 0, 0.14 nm per pixel, and its inverse.
+constexpr double Pitch = 0.14;
+constexpr double FineAxis[8] = {340, Pitch, 0, 0, -340 / Pitch, 1 / Pitch, 0, 0};
+
+double PixelNm(std::size_t Pixel) { return FineAxis[0] + Pitch * static_cast<double>(Pixel); }
+
+// A lamp whose lines are narrower than a nanometre: wherever they fall
+// between whole nanometres, its chromaticity is that of the energy in each
+// nanometre, within 1 %.
+TEST_F(ColourExports, LineSourceKeepsItsColourWhereverItsLinesFall) {
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    ASSERT_EQ(KVLYN_SaveDeviceSpectrometerWavCalPara(1, 1, FineAxis), 1);
+    for (int tenth = 1; tenth <= 9; ++tenth) {
+        const kv::test::LineSource Lamp{.Shift = tenth / 10.0, .Scale = 1000};
+        std::vector<double> Spectrum(Pixels);
+        for (std::size_t p = 0; p < Spectrum.size(); ++p) Spectrum[p] = Lamp.Density(PixelNm(p));
+        std::array<double, CX_SPECTRUM_SAMPLES> Bands;
+        for (int k = 0; k < CX_SPECTRUM_SAMPLES; ++k) {
+            const double nm = CX_SPECTRUM_FIRST_NM + k;
+            Bands[k] = Lamp.Energy(nm - 0.5, nm + 0.5);
+        }
+        double Ex = 0, Ey = 0;
+        ASSERT_EQ(CX_CIEChromaticityCoords(Bands.data(), CX_SYSTEM_CIE1931_XY, 0, &Ex, &Ey), CX_OK);
+
+        double x = 0, y = 0;
+        ASSERT_EQ(KVLYN_GetDeviceSpectrometerCIE1931Coords(1, 1, Spectrum.data(), &x, &y), 1);
+        EXPECT_NEAR(x, Ex, 0.01 * Ex) << Lamp.Shift;
+        EXPECT_NEAR(y, Ey, 0.01 * Ey) << Lamp.Shift;
+    }
 }
 
 } // namespace
