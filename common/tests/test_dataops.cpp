@@ -287,6 +287,23 @@ TEST(ResampleSpectrum, EachValueIsTheMeanOverItsNanometre) {
     EXPECT_DOUBLE_EQ(g[470], (data[1059] + 2 * data[1060] + data[1061]) / 4);
 }
 
+// A smooth spectrum (a 2856 K Planckian radiator on 0.25 nm pixels) keeps
+// its value at each whole nanometre, within 0.1 %.
+TEST(ResampleSpectrum, SmoothSpectrumKeepsItsValueAtEachWavelength) {
+    const auto planck = [](double nm) {
+        return 1e15 / (std::pow(nm, 5) * std::expm1(1.4388e7 / (nm * 2856)));
+    };
+    std::vector<double> data(2400);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = planck(340 + 0.25 * static_cast<double>(i));
+    TColorGrid g{};
+    ResampleSpectrum(data, 2400, LinearPixelCal(-1360, 4), g);
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        const double expected = planck(360.0 + static_cast<double>(k));
+        EXPECT_NEAR(g[k], expected, 1e-3 * expected) << k;
+    }
+}
+
 // A line 0.42 nm wide on 0.14 nm pixels, as a mercury lamp's lines are:
 // wherever it falls between two whole nanometres, the grid holds all of its
 // energy, and it holds it where the line is.
