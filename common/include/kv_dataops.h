@@ -61,11 +61,15 @@ double FindPeakCenter(int StartIndex, std::span<const double> Data, int High);
 // True when any value is above 0.
 bool HasPositiveValue(const TColorGrid &Grid);
 
-// Data (PixelCount pixels) on the colour grid, interpolated linearly between
-// neighbouring pixels. A wavelength whose pixel position (the calibration's
-// B cubic, unclamped) lies outside 0..PixelCount-1 gets 0. Grid is left
-// untouched when the calibration is not valid. std::out_of_range when
-// PixelCount is negative or exceeds Data.
+// Data (PixelCount pixels) on the colour grid: the value at n nm is the mean
+// over n-0.5..n+0.5 nm of the spectrum interpolated linearly between
+// neighbouring pixels, so that it holds the energy of its own nanometre
+// (the band's ends are mapped to pixel positions by the calibration's B
+// cubic, unclamped). Where the sensor covers only part of a band, the mean
+// is over that part; a band the sensor does not cover gets 0. A value that
+// is not finite in a pixel that a band reaches makes that band's value not
+// finite. Grid is left untouched when the calibration is not valid.
+// std::out_of_range when PixelCount is negative or exceeds Data.
 void ResampleSpectrum(std::span<const double> Data, int PixelCount, const TWavCalibPara &WavCal,
                       TColorGrid &Grid);
 

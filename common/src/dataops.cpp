@@ -211,6 +211,32 @@ bool HasPositiveValue(const TColorGrid &Grid) {
     return std::any_of(Grid.begin(), Grid.end(), [](double v) { return v > 0; });
 }
 
+namespace {
+
+// The integral of the spectrum over pixel positions A..B (0 <= A < B <= the
+// last pixel), the spectrum between two pixels being the line through them.
+// Every pixel it touches enters the sum, so that a value that is not a
+// number makes the result one too, even where its weight is 0.
+double PixelIntegral(std::span<const double> Data, double A, double B) {
+    // The line through pixels j and j + 1, at X.
+    const auto at = [&](std::size_t j, double X) {
+        return Data[j] + (Data[j + 1] - Data[j]) * (X - static_cast<double>(j));
+    };
+    const auto first = static_cast<std::size_t>(A);
+    const auto last = static_cast<std::size_t>(B);
+    if (first == last) return (B - A) * (at(first, A) + at(first, B)) / 2;
+    // A..first+1, then whole pixel steps up to last, then last..B.
+    double sum = (static_cast<double>(first + 1) - A) * (at(first, A) + Data[first + 1]) / 2;
+    double whole = (Data[first + 1] + Data[last]) / 2;
+    for (std::size_t i = first + 2; i < last; ++i) whole += Data[i];
+    if (first + 1 < last) sum += whole;
+    if (B > static_cast<double>(last))
+        sum += (B - static_cast<double>(last)) * (Data[last] + at(last, B)) / 2;
+    return sum;
+}
+
+} // namespace
+
 void ResampleSpectrum(std::span<const double> Data, int PixelCount, const TWavCalibPara &WavCal,
                       TColorGrid &Grid) {
     if (!WavCal.Valid) return;
@@ -218,20 +244,42 @@ void ResampleSpectrum(std::span<const double> Data, int PixelCount, const TWavCa
         throw std::out_of_range("ResampleSpectrum: pixel count " + std::to_string(PixelCount) +
                                 " outside 0.." + std::to_string(Data.size()));
     const double last = PixelCount - 1.0;
+    // Unclamped: a wavelength below the first pixel must not read pixel 0.
+    const auto position = [&](double Wavelength) { return WavPolynomial(WavCal.B, Wavelength); };
+    double edge = position(ColorGridFirstWavelength - 0.5);
     for (std::size_t k = 0; k < Grid.size(); ++k) {
-        // Unclamped: a wavelength below the first pixel must read 0, not pixel 0.
-        const double p = WavPolynomial(WavCal.B, ColorGridFirstWavelength + static_cast<double>(k));
+        const double nm = ColorGridFirstWavelength + static_cast<double>(k);
+        // The mean over the nanometre's band, not the value at its centre: a
+        // line narrower than a nanometre keeps its energy wherever it falls
+        // between the grid's wavelengths. Within one nanometre the pixel
+        // position is taken as linear in the wavelength.
+        double a = edge;
+        double b = position(nm + 0.5);
+        edge = b;
+        if (std::isfinite(a) && std::isfinite(b)) {
+            OrderRealPair(a, b); // a calibration whose pixels run from red to blue
+            // Only the part of the band that the sensor covers.
+            a = std::max(a, 0.0);
+            b = std::min(b, last);
+            if (a < b) {
+                Grid[k] = PixelIntegral(Data, a, b) / (b - a);
+                continue;
+            }
+        }
+        // The sensor covers no more than a point of the band: the value
+        // there, when that point is the band's own wavelength.
+        const double p = position(nm);
         if (!(p >= 0 && p <= last)) {
             Grid[k] = 0;
             continue;
         }
-        const double a = std::floor(p);
-        const double b = std::ceil(p);
-        const double ya = Data[static_cast<std::size_t>(a)];
-        if (a == b)
-            Grid[k] = ya;
+        const double lo = std::floor(p);
+        const double hi = std::ceil(p);
+        const double ylo = Data[static_cast<std::size_t>(lo)];
+        if (lo == hi)
+            Grid[k] = ylo;
         else
-            LinearInterpolate(a, ya, b, Data[static_cast<std::size_t>(b)], p, Grid[k]);
+            LinearInterpolate(lo, ylo, hi, Data[static_cast<std::size_t>(hi)], p, Grid[k]);
     }
 }
 

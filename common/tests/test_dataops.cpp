@@ -249,19 +249,84 @@ std::vector<double> Squares(int n) {
     return v;
 }
 
-TEST(ResampleSpectrum, PicksWholePixelsAndInterpolatesBetween) {
+// A spectrum that is linear between pixels has the mean over each
+// nanometre's band at the band's centre.
+TEST(ResampleSpectrum, LinearSpectrumGivesItsValueAtEachWavelength) {
+    std::vector<double> data(4000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = 3.0 * static_cast<double>(i) + 1;
+    const auto at = [](double p) { return 3 * p + 1; };
+    struct Case {
+        const char *Name;
+        double B0, B1;
+    };
+    for (const Case &c :
+         {Case{"two pixels per nm", -600, 2}, Case{"half pixels", -600.5, 2},
+          Case{"400 nm on pixel 17", -383, 1}, Case{"0.14 nm pixels", -2000, 1 / 0.14},
+          Case{"pixels from red to blue", 1900, -2}}) {
+        TColorGrid g{};
+        ResampleSpectrum(data, 4000, LinearPixelCal(c.B0, c.B1), g);
+        for (std::size_t k = 0; k < g.size(); ++k) {
+            const double nm = 360.0 + static_cast<double>(k);
+            if (std::min(c.B0 + c.B1 * (nm - 0.5), c.B0 + c.B1 * (nm + 0.5)) < 0)
+                continue; // partly off the sensor: below
+            EXPECT_NEAR(g[k], at(c.B0 + c.B1 * nm), 1e-9) << c.Name << " " << k;
+        }
+    }
+}
+
+// On a curve the mean over the band differs from the value at its centre:
+// pixel values joined by straight lines, averaged over n-0.5..n+0.5 nm.
+TEST(ResampleSpectrum, EachValueIsTheMeanOverItsNanometre) {
     const auto data = Squares(2048);
     TColorGrid g{};
-    ResampleSpectrum(data, 2048, LinearPixelCal(-600, 2), g);
-    EXPECT_EQ(g[0], data[120]);
-    EXPECT_EQ(g[470], data[1060]);
-
-    ResampleSpectrum(data, 2048, LinearPixelCal(-600.5, 2), g); // half pixels
-    EXPECT_EQ(g[0], (data[119] + data[120]) / 2);
-    EXPECT_EQ(g[470], (data[1059] + data[1060]) / 2);
-
     ResampleSpectrum(data, 2048, LinearPixelCal(-383, 1), g); // 400 nm on pixel 17
-    EXPECT_EQ(g[40], data[17]);
+    EXPECT_DOUBLE_EQ(g[40], (data[16] + 6 * data[17] + data[18]) / 8);
+
+    ResampleSpectrum(data, 2048, LinearPixelCal(-600, 2), g); // 360 nm on pixel 120, 830 on 1060
+    EXPECT_DOUBLE_EQ(g[0], (data[119] + 2 * data[120] + data[121]) / 4);
+    EXPECT_DOUBLE_EQ(g[470], (data[1059] + 2 * data[1060] + data[1061]) / 4);
+}
+
+// A smooth spectrum (a 2856 K Planckian radiator on 0.25 nm pixels) keeps
+// its value at each whole nanometre, within 0.1 %.
+TEST(ResampleSpectrum, SmoothSpectrumKeepsItsValueAtEachWavelength) {
+    const auto planck = [](double nm) {
+        return 1e15 / (std::pow(nm, 5) * std::expm1(1.4388e7 / (nm * 2856)));
+    };
+    std::vector<double> data(2400);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = planck(340 + 0.25 * static_cast<double>(i));
+    TColorGrid g{};
+    ResampleSpectrum(data, 2400, LinearPixelCal(-1360, 4), g);
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        const double expected = planck(360.0 + static_cast<double>(k));
+        EXPECT_NEAR(g[k], expected, 1e-3 * expected) << k;
+    }
+}
+
+// A line 0.42 nm wide on 0.14 nm pixels, as a mercury lamp's lines are:
+// wherever it falls between two whole nanometres, the grid holds all of its
+// energy, and it holds it where the line is.
+TEST(ResampleSpectrum, ALineNarrowerThanANanometreKeepsItsEnergy) {
+    constexpr double Pitch = 0.14, First = 340;
+    constexpr int Pixels = 4000;
+    const double sigma = 0.42 / (2 * std::sqrt(2 * std::log(2.0)));
+    const double area = 50 * sigma * std::sqrt(2 * std::acos(-1.0));
+    for (int tenth = 0; tenth < 10; ++tenth) {
+        const double centre = 546 + tenth / 10.0;
+        std::vector<double> data(Pixels);
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            const double nm = First + Pitch * static_cast<double>(i);
+            data[i] = 50 * std::exp(-0.5 * std::pow((nm - centre) / sigma, 2));
+        }
+        TColorGrid g{};
+        ResampleSpectrum(data, Pixels, LinearPixelCal(-First / Pitch, 1 / Pitch), g);
+        double energy = 0;
+        for (double v : g) energy += v; // 1 nm per grid value
+        EXPECT_NEAR(energy, area, 1e-4 * area) << centre;
+        const double near = g[186] + g[187]; // 546 and 547 nm
+        EXPECT_GT(near, 0.9 * area) << centre;
+    }
 }
 
 TEST(ResampleSpectrum, OutsideTheSensorIsZero) {
@@ -270,15 +335,50 @@ TEST(ResampleSpectrum, OutsideTheSensorIsZero) {
     g.fill(-5);
     // Pixel 0 at 400 nm, pixel 99 at 499 nm.
     ResampleSpectrum(data, 100, LinearPixelCal(-400, 1), g);
-    EXPECT_EQ(g[39], 0); // 399 nm lies below the first pixel
-    EXPECT_EQ(g[40], data[0]);
-    EXPECT_EQ(g[139], data[99]);
+    EXPECT_EQ(g[39], 0); // 398.5..399.5 nm lies below the first pixel
+    // The sensor covers 400..400.5 nm of the 400 nm band: the mean over it.
+    EXPECT_DOUBLE_EQ(g[40], data[0] + (data[1] - data[0]) / 4);
+    EXPECT_DOUBLE_EQ(g[139], data[99] - (data[99] - data[98]) / 4);
     EXPECT_EQ(g[140], 0); // beyond the last pixel
     EXPECT_EQ(g[470], 0);
+
+    // Pixel 0 at 399.3 nm: the 399 nm band holds what the sensor saw of it.
+    ResampleSpectrum(data, 100, LinearPixelCal(-399.3, 1), g);
+    EXPECT_EQ(g[38], 0);
+    EXPECT_NEAR(g[39], data[0] + (data[1] - data[0]) / 10, 1e-12);
 
     TWavCalibPara nan = LinearPixelCal(NaN, 1);
     ResampleSpectrum(data, 100, nan, g);
     EXPECT_FALSE(HasPositiveValue(g));
+
+    // A single pixel has no width: the value on it where it lies on the grid.
+    ResampleSpectrum(data, 1, LinearPixelCal(-400, 1), g);
+    EXPECT_EQ(g[40], data[0]);
+    EXPECT_EQ(g[41], 0);
+}
+
+// A value that is not a number reaches the grid from every pixel that a
+// band takes in, and from no other.
+TEST(ResampleSpectrum, ValuesThatAreNotFiniteReachTheirBandsOnly) {
+    // Pixel p at 350 + p / 4 nm: the bands take in pixels 38..1922.
+    const TWavCalibPara cal = LinearPixelCal(-1400, 4);
+    for (double bad : {NaN, std::numeric_limits<double>::infinity()}) {
+        for (std::size_t p = 0; p < 2000; ++p) {
+            std::vector<double> data(2000, 1000.0);
+            data[p] = bad;
+            TColorGrid g{};
+            ResampleSpectrum(data, 2000, cal, g);
+            const auto finite =
+                std::count_if(g.begin(), g.end(), [](double v) { return std::isfinite(v); });
+            if (p < 38 || p > 1922) {
+                EXPECT_EQ(finite, 471) << p;
+                EXPECT_TRUE(std::all_of(g.begin(), g.end(), [](double v) { return v == 1000; }))
+                    << p;
+            } else {
+                EXPECT_LT(finite, 471) << p;
+            }
+        }
+    }
 }
 
 TEST(ResampleSpectrum, InvalidCalibrationLeavesTheGrid) {

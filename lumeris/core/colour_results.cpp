@@ -7,6 +7,7 @@
 #include "cx_colorimetry.h"
 #include "kv_rounding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -26,6 +27,8 @@ TColourRanges ColourRangesOf(const TSpectrometer &S) {
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int GridFirst = kv::ColorGridFirstWavelength;
+constexpr int GridLast = GridFirst + static_cast<int>(kv::ColorGridSize) - 1;
 
 // Logs a value that fails, once until it is computed again, so that a
 // failure repeated on every frame of continuous grabbing is logged once.
@@ -79,6 +82,16 @@ TColourResults NotAvailableColour() {
         *v = NaN;
     r.Ri.fill(NaN);
     return r;
+}
+
+void CutToRange(kv::TColorGrid &Grid, double Start, double End) {
+    const auto zero = [&](double From, double To) {
+        const int lo = static_cast<int>(std::clamp(From, double(GridFirst), double(GridLast + 1)));
+        const int hi = static_cast<int>(std::clamp(To, double(GridFirst - 1), double(GridLast)));
+        for (int w = lo; w <= hi; ++w) Grid[static_cast<std::size_t>(w - GridFirst)] = 0.0;
+    };
+    if (Start > GridFirst) zero(GridFirst, std::nearbyint(Start));
+    if (End < GridLast) zero(std::nearbyint(End), GridLast);
 }
 
 QString ColourText(double Value) { return std::isnan(Value) ? QString(NotAvailableText) : GeneralText(Value); }

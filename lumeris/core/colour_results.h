@@ -75,6 +75,11 @@ template <class Text, class Unit> Text WithUnit(Text ValueText, const Unit &U) {
     return ValueText;
 }
 
+// Zeroes the grid up to and including Start, and from End on, each taken to
+// the nearest whole nanometre: the colour values of a range leave out its
+// ends.
+void CutToRange(kv::TColorGrid &Grid, double Start, double End);
+
 // The one colour computation of the main window and the data viewer, on a
 // spectrum on the colour grid. Each logs a failure of the colour library
 // with the name of the spectrum (once while the same value keeps failing)

@@ -108,16 +108,6 @@ void TSpectrometer::CalcCIE(std::int32_t Kind) {
     }
 }
 
-void TSpectrometer::CutToRange(kv::TColorGrid &Grid, double Start, double End) const {
-    const auto zero = [&](double From, double To) {
-        const int lo = static_cast<int>(std::clamp(From, double(GridFirst), double(GridLast + 1)));
-        const int hi = static_cast<int>(std::clamp(To, double(GridFirst - 1), double(GridLast)));
-        for (int w = lo; w <= hi; ++w) Grid[static_cast<std::size_t>(w - GridFirst)] = 0.0;
-    };
-    if (Start > GridFirst) zero(GridFirst, std::nearbyint(Start));
-    if (End < GridLast) zero(std::nearbyint(End), GridLast);
-}
-
 std::pair<int, int> TSpectrometer::PixelRange(double Start, double End) const {
     int p1 = kv::WavelengthToPixel(WavCalPara, Start);
     int p2 = kv::WavelengthToPixel(WavCalPara, End);

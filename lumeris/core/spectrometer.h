@@ -203,9 +203,6 @@ class TSpectrometer : public TColourResults {
     double IlluminanceOf(const kv::TColorGrid &AbsIrrad) const;
     // False, changing nothing, when the lengths differ.
     bool ReplaceSeries0(kv::T1DRealArray &Target, std::span<const double> Data);
-    // Zeroes the grid up to and including the rounded Start, and from the
-    // rounded End on.
-    void CutToRange(kv::TColorGrid &Grid, double Start, double End) const;
     // Both pixels of a wavelength range, ascending, within the sensor.
     std::pair<int, int> PixelRange(double Start, double End) const;
     bool RangeWithinAxis(double Start, double End) const;

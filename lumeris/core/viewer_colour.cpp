@@ -94,14 +94,18 @@ double Illuminance(const TSpectrumFileContent &F, const kv::TColorGrid &Spectrum
     const std::int64_t w2 = F.AbsRangeEnd >= GridLast ? GridLast : kv::Round(F.AbsRangeEnd);
     double sum = 0;
     for (std::int64_t w = w1; w <= w2; ++w) sum += CX_VLambda(static_cast<std::int32_t>(w)) * Spectrum[GridIndex(w)];
-    // The factor takes each irradiance unit to W/(m^2 nm), so the result is in lux.
+    // The factor takes each irradiance unit to W/(m^2 nm), so the result is in
+    // lux; rounded after it, as the main window rounds the value it saves.
     static constexpr std::array<double, 3> ToLux{0.01, 10, 1};
-    return RoundIrradiance(sum * CX_KmaxLuminousEfficacy()) * ToLux.at(F.IrradianceUnit);
+    return RoundIrradiance(sum * CX_KmaxLuminousEfficacy() * ToLux.at(F.IrradianceUnit));
 }
 
 void AbsIrradBlock(const TSpectrumFileContent &F, TColourResults &R) {
-    const auto &spectrum = R.AbsIrradSpectrum;
-    if (!Resample(F, F.Series[0].AbsIrrad, R.AbsIrradSpectrum)) return;
+    auto &spectrum = R.AbsIrradSpectrum;
+    if (!Resample(F, F.Series[0].AbsIrrad, spectrum)) return;
+    // Cut as the main window cut it when it saved the file, so that the file
+    // shows the values the window showed.
+    CutToRange(spectrum, F.AbsRangeStart, F.AbsRangeEnd);
     Chromaticity(AbsIrradName, spectrum, F.StandardObserver, R.AbsIrradX, R.AbsIrradY, R.AbsIrradU, R.AbsIrradV);
     const TLightColour c = LightColour(AbsIrradName, spectrum, F.StandardObserver, R.AbsIrradX, R.AbsIrradY);
     R.CCT = c.CCT;

@@ -22,7 +22,9 @@ int DisplayKindOfCIEView(int View);
 // settings. All zero without a colour block or a valid wavelength
 // calibration. The dark-subtracted, %T/R and absolute-irradiance values are
 // three blocks; a range that leaves the spectrum ends its block and leaves
-// that block's remaining values at 0.
+// that block's remaining values at 0. The absolute irradiance is cut to the
+// file's absolute range, as the main window cuts it, so that a saved frame
+// shows the values the window showed and saved.
 TColourResults ComputeViewerColour(const TSpectrumFileContent &File);
 
 TColourRanges ColourRangesOf(const TSpectrumFileContent &File);

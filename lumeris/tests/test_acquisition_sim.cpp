@@ -16,6 +16,8 @@
 #include "sim_session.h"
 #include "spectrometer.h"
 #include "spectrum_file.h"
+#include "spectrum_file_reader.h"
+#include "viewer_colour.h"
 #include "value_label.h"
 
 #include <QCheckBox>
@@ -93,6 +95,7 @@ class TestAcquisitionSim : public QObject {
     void accessibleActionsDoWhatAClickDoes();
     void savedColourBelongsToTheSavedArrays();
     void irradianceWithTheSensorsOffsetIsSaidSo();
+    void viewerShowsTheWindowsColourOfASavedFrame();
 
   private:
     PrivateRuntimeFolder Runtime_;
@@ -601,4 +604,30 @@ void TestAcquisitionSim::irradianceWithTheSensorsOffsetIsSaidSo() {
         QCOMPARE(kv::ReadFileBytes(file).find(IrradianceOffsetNotice) != std::string::npos, !compensated);
         d.ShowPage(TDisplayPage::Graph);
     }
+}
+
+// A frame saved as a data file: the viewer shows the colour values the
+// window showed and its CSV holds.
+void TestAcquisitionSim::viewerShowsTheWindowsColourOfASavedFrame() {
+    Session s;
+    auto w = s.Open();
+    TSpectrometer &sp = *s.G().Spectrometer;
+    w->findChild<QCheckBox *>("CheckBoxCIE")->click();
+    QVERIFY(sp.CIEFlag);
+    w->findChild<QCheckBox *>("CheckboxDC")->click();
+    const int before = s.Dispatched->count();
+    Button(*w, "TBtnGrabOnce")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), before + 1, 10000);
+    StopSingleGrab();
+
+    const fs::path kvd = s.Folder.Work / "saved.kvd";
+    SaveSpectrumFile(kvd, kv::SpectrumDataFileDesc, sp, s.G().Comments);
+    const TColourResults viewer = ComputeViewerColour(ReadSpectrumFile(kvd).Content);
+    const TColourResults main = ColourResultsOf(sp);
+    QVERIFY(std::isfinite(main.Ra));
+    QCOMPARE(viewer.CCT, main.CCT);
+    QCOMPARE(viewer.Ra, main.Ra);
+    for (std::size_t n = 0; n < main.Ri.size(); ++n) QCOMPARE(viewer.Ri[n], main.Ri[n]);
+    QCOMPARE(viewer.AbsIrradX, main.AbsIrradX);
+    QCOMPARE(viewer.AbsIrradY, main.AbsIrradY);
 }

@@ -178,10 +178,13 @@ TEST_F(PostProcessingTest, IlluminanceFollowsTheIrradianceUnit) {
         std::uint8_t Unit;
         double Lux;
     } cases[] = {{2, km}, {0, km * 0.01}, {1, km * 10}, {7, km * 0.01}};
+    // The lines to its neighbours spread the pixel over 554..556 nm: the
+    // 555 nm band holds 6/8 of it, each neighbour 1/8.
+    const double v = (CX_VLambda(554) + 6 * CX_VLambda(555) + CX_VLambda(556)) / 8;
     for (const auto &c : cases) {
         s->AICCalPara.UnitIndex = c.Unit;
         s->CalcAbsIrradCIE();
-        EXPECT_NEAR(s->Illuminance, c.Lux * CX_VLambda(555), 0.01) << int(c.Unit);
+        EXPECT_NEAR(s->Illuminance, c.Lux * v, 0.01) << int(c.Unit);
     }
 }
 

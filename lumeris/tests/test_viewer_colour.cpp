@@ -14,6 +14,7 @@
 
 #include "cx_colorimetry.h"
 #include "kv_rounding.h"
+#include "kv_test_line_source.h"
 
 #include <QLocale>
 
@@ -156,14 +157,16 @@ TEST(ViewerColour, IrradianceSumsOverTheAbsolutePixelRange) {
     EXPECT_EQ(ComputeViewerColour(f).Irradiance, 11);
 }
 
+// The factor applies before the rounding, as in the values the main window
+// saves.
 TEST(ViewerColour, IlluminanceFactorFollowsTheUnit) {
     TSpectrumFileContent f = FileOf([](double) { return 1.0; }, 360, 1, 471);
-    f.IrradianceUnit = 2;
-    const double lux = ComputeViewerColour(f).Illuminance;
-    f.IrradianceUnit = 1;
-    EXPECT_DOUBLE_EQ(ComputeViewerColour(f).Illuminance, lux * 10);
-    f.IrradianceUnit = 0;
-    EXPECT_DOUBLE_EQ(ComputeViewerColour(f).Illuminance, lux * 0.01);
+    double sumV = 0;
+    for (int w = 360; w <= 830; ++w) sumV += CX_VLambda(w);
+    for (const auto &[unit, factor] : {std::pair{2, 1.0}, {1, 10.0}, {0, 0.01}}) {
+        f.IrradianceUnit = unit;
+        EXPECT_EQ(ComputeViewerColour(f).Illuminance, kv::RoundTo(sumV * 683 * factor, -2)) << unit;
+    }
 }
 
 TEST(ViewerColour, AbsoluteRangePastTheLastPixelLeavesIrradianceAndIlluminanceZero) {
@@ -232,17 +235,20 @@ class SameSpectrum : public SpectrometerTest {
         TColourResults Main, Viewer;
     };
 
-    Both Compute(const std::function<double(double)> &Spectrum, int Observer) {
+    Both Compute(const std::function<double(double)> &Spectrum, int Observer, double AbsStart = 360,
+                 double AbsEnd = 830) {
         UseNanometrePixels(471);
         Main_ = Make();
         Main_->SetCIEFlag(true);
         Main_->StandardObserver = static_cast<std::uint8_t>(Observer);
-        Main_->AbsRangeStart = 360;
-        Main_->AbsRangeEnd = 830;
+        Main_->AbsRangeStart = AbsStart;
+        Main_->AbsRangeEnd = AbsEnd;
         for (std::size_t i = 0; i < 471; ++i) Main_->Series[0].AbsIrrad[i] = Spectrum(360.0 + static_cast<double>(i));
         Main_->CalcCIE(dkAbsIrradiance);
         TSpectrumFileContent f = FileOf(Spectrum, 360, 1, 471);
         f.StandardObserver = Observer;
+        f.AbsRangeStart = AbsStart;
+        f.AbsRangeEnd = AbsEnd;
         return {ColourResultsOf(*Main_), ComputeViewerColour(f)};
     }
 
@@ -293,6 +299,61 @@ TEST_F(SameSpectrum, CctAndRenderingBelongToThe2DegreeObserverWhicheverIsShown) 
         }
         EXPECT_EQ(ten.Main.AbsIrradX, ten.Viewer.AbsIrradX) << p.Name;
         EXPECT_EQ(ten.Main.DominantWavelength, ten.Viewer.DominantWavelength) << p.Name;
+    }
+}
+
+// An absolute range inside the grid (a sensor that ends at 755 nm, as the
+// mercury-argon lamp's does): the viewer shows what the window showed.
+TEST_F(SameSpectrum, AbsoluteRangeInsideTheGridGivesTheWindowsValues) {
+    for (const Published &p : PublishedLights()) {
+        const Both b = Compute(p.Spectrum, 0, 402.4, 755);
+        EXPECT_EQ(b.Viewer.AbsIrradSpectrum, b.Main.AbsIrradSpectrum) << p.Name << " CCT " << p.CCT;
+        for (double TColourResults::*v :
+             {&TColourResults::AbsIrradX, &TColourResults::AbsIrradY, &TColourResults::AbsIrradV, &TColourResults::CCT,
+              &TColourResults::Ra, &TColourResults::DominantWavelength, &TColourResults::Illuminance})
+            EXPECT_EQ(b.Viewer.*v, b.Main.*v) << p.Name << " CCT " << p.CCT;
+        EXPECT_EQ(b.Viewer.Ri, b.Main.Ri) << p.Name << " CCT " << p.CCT;
+    }
+}
+
+// A lamp whose lines are narrower than a nanometre, on 0.14 nm pixels:
+// wherever its lines fall between whole nanometres, the main window and the
+// viewer give the chromaticity and illuminance of the energy in each
+// nanometre, within 1 %.
+TEST_F(SpectrometerTest, LineSourceColourIsThatOfTheEnergyOfEachNanometre) {
+    constexpr double First = 340, Pitch = 0.14;
+    constexpr int Pixels = 3648;
+    Quellan.Property.PixelCount = Pixels;
+    Quellan.HasWavCal = true;
+    Quellan.WavCoefs = {First, Pitch, 0, 0, -First / Pitch, 1 / Pitch, 0, 0};
+    for (int tenth = 1; tenth <= 9; ++tenth) {
+        const kv::test::LineSource lamp{.Shift = tenth / 10.0, .Scale = 1000};
+        kv::TColorGrid bands{};
+        double lux = 0;
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            const double nm = 360.0 + static_cast<double>(k);
+            bands[k] = lamp.Energy(nm - 0.5, nm + 0.5);
+            lux += 683 * CX_VLambda(static_cast<std::int32_t>(nm)) * bands[k];
+        }
+        double x = 0, y = 0;
+        ASSERT_EQ(CX_CIEChromaticityCoords(bands.data(), 0, 0, &x, &y), CX_OK);
+
+        auto main = Make();
+        main->SetCIEFlag(true);
+        main->AICCalPara.UnitIndex = 2;
+        main->AbsRangeStart = 360;
+        main->AbsRangeEnd = 830;
+        for (std::size_t p = 0; p < Pixels; ++p)
+            main->Series[0].AbsIrrad[p] = lamp.Density(First + Pitch * static_cast<double>(p));
+        main->CalcCIE(dkAbsIrradiance);
+        TSpectrumFileContent file = FileOf([&](double nm) { return lamp.Density(nm); }, First, Pitch, Pixels);
+        file.IrradianceUnit = 2;
+        const TColourResults viewer = ComputeViewerColour(file);
+        for (const TColourResults *r : {static_cast<const TColourResults *>(main.get()), &viewer}) {
+            EXPECT_NEAR(r->AbsIrradX, x, 0.01 * x) << lamp.Shift;
+            EXPECT_NEAR(r->AbsIrradY, y, 0.01 * y) << lamp.Shift;
+            EXPECT_NEAR(r->Illuminance, lux, 0.01 * lux) << lamp.Shift;
+        }
     }
 }
 

@@ -275,10 +275,12 @@ KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceSpectrometerFrameDataProperty(
 
 /* ---- Colour results ---------------------------------------------------- */
 /* Spectrum: a plain array of PixelCount reals, mapped onto 360..830 nm with
- * the slice's wavelength calibration. -1 without one, and when the spectrum
- * has no such result (nothing above 0 on 360..830 nm, a value that is not a
- * number, a CCT farther than Duv 0.05 from the Planckian locus); the
- * outputs are then left as they were. */
+ * the slice's wavelength calibration; the value at each whole nanometre is
+ * the spectrum's mean over n-0.5..n+0.5 nm. -1 without a calibration, and
+ * when the spectrum has no such result (nothing above 0 on 360..830 nm, a
+ * value that is not finite in a pixel those bands take in, a CCT farther
+ * than Duv 0.05 from the Planckian locus); the outputs are then left as
+ * they were. */
 
 /* CIE 1931 x, y, 4 decimals. */
 KVLYN_API int32_t KVLYN_CALL KVLYN_GetDeviceSpectrometerCIE1931Coords(int32_t Dev, int32_t Slice,

@@ -1,15 +1,20 @@
 // The colour exports on one simulated spectrometer: their argument checks,
-// and the colour of a Planckian lamp as the library delivers its frames,
-// against the colorimetry library's answer for the lamp itself.
+// the colour of a Planckian lamp as the library delivers its frames, against
+// the colorimetry library's answer for the lamp itself, of a line source
+// against the energy of its lines, and spectra holding values that are not
+// numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "cx_colorimetry.h"
 #include "kv_lparray.h"
 #include "library_fixture.h"
+#include "kv_test_line_source.h"
 
 namespace {
 
@@ -142,6 +147,85 @@ TEST_F(ColourExports, PlanckianLampMatchesTheColorimetryLibrary) {
     EXPECT_NEAR(x, 0.4476, 1.5e-4);
     EXPECT_NEAR(y, 0.4074, 1.5e-4);
     EXPECT_NEAR(Cct, 2856, 2);
+}
+
+// 340 nm at pixel 0, 0.14 nm per pixel, and its inverse.
+constexpr double Pitch = 0.14;
+constexpr double FineAxis[8] = {340, Pitch, 0, 0, -340 / Pitch, 1 / Pitch, 0, 0};
+
+double PixelNm(std::size_t Pixel) { return FineAxis[0] + Pitch * static_cast<double>(Pixel); }
+
+// A lamp whose lines are narrower than a nanometre: wherever they fall
+// between whole nanometres, its chromaticity is that of the energy in each
+// nanometre, within 1 %.
+TEST_F(ColourExports, LineSourceKeepsItsColourWhereverItsLinesFall) {
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    ASSERT_EQ(KVLYN_SaveDeviceSpectrometerWavCalPara(1, 1, FineAxis), 1);
+    for (int tenth = 1; tenth <= 9; ++tenth) {
+        const kv::test::LineSource Lamp{.Shift = tenth / 10.0, .Scale = 1000};
+        std::vector<double> Spectrum(Pixels);
+        for (std::size_t p = 0; p < Spectrum.size(); ++p) Spectrum[p] = Lamp.Density(PixelNm(p));
+        std::array<double, CX_SPECTRUM_SAMPLES> Bands;
+        for (int k = 0; k < CX_SPECTRUM_SAMPLES; ++k) {
+            const double nm = CX_SPECTRUM_FIRST_NM + k;
+            Bands[k] = Lamp.Energy(nm - 0.5, nm + 0.5);
+        }
+        double Ex = 0, Ey = 0;
+        ASSERT_EQ(CX_CIEChromaticityCoords(Bands.data(), CX_SYSTEM_CIE1931_XY, 0, &Ex, &Ey), CX_OK);
+
+        double x = 0, y = 0;
+        ASSERT_EQ(KVLYN_GetDeviceSpectrometerCIE1931Coords(1, 1, Spectrum.data(), &x, &y), 1);
+        EXPECT_NEAR(x, Ex, 0.01 * Ex) << Lamp.Shift;
+        EXPECT_NEAR(y, Ey, 0.01 * Ey) << Lamp.Shift;
+    }
+}
+
+// A value that is not a number (or an infinity) anywhere a nanometre of
+// 360..830 nm takes in gives no colour; elsewhere it changes nothing.
+TEST_F(ColourExports, ValueThatIsNotANumberInRangeGivesNoColour) {
+    ASSERT_EQ(KVLYN_InitDevice(0), 1);
+    ASSERT_EQ(KVLYN_SaveDeviceSpectrometerWavCalPara(1, 1, FineAxis), 1);
+    struct Results {
+        std::int32_t Status[5] = {};
+        double x = 0, y = 0, u = 0, v = 0, Cri[15] = {};
+        std::int32_t Cct = 0, Packed[22] = {};
+    };
+    const auto Compute = [](const std::vector<double> &Spectrum) {
+        Results R;
+        const double *S = Spectrum.data();
+        R.Status[0] = KVLYN_GetDeviceSpectrometerCIE1931Coords(1, 1, S, &R.x, &R.y);
+        R.Status[1] = KVLYN_GetDeviceSpectrometerCIE1976Coords(1, 1, S, &R.u, &R.v);
+        R.Status[2] = KVLYN_GetDeviceSpectrometerCCT(1, 1, S, &R.Cct);
+        R.Status[3] = KVLYN_GetDeviceSpectrometerCRIs(1, 1, S, R.Cri);
+        R.Status[4] = KVLYN_GetDeviceSpectrometerCIEPara(1, 1, 31, S, R.Packed);
+        return R;
+    };
+    const std::vector<double> Flat(Pixels, 1000.0);
+    const Results Reference = Compute(Flat);
+    for (std::int32_t Status : Reference.Status) ASSERT_EQ(Status, 1);
+
+    for (double Bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        for (std::size_t p = 0; p < Flat.size(); ++p) {
+            std::vector<double> Spectrum = Flat;
+            Spectrum[p] = Bad;
+            const Results R = Compute(Spectrum);
+            // The bands are 359.5..830.5 nm; a pixel next to their ends
+            // reaches into them through the line to its neighbour.
+            const bool InRange = PixelNm(p) > 359.5 - Pitch && PixelNm(p) < 830.5 + Pitch;
+            SCOPED_TRACE(::testing::Message()
+                         << Bad << " at pixel " << p << ", " << PixelNm(p) << " nm");
+            for (std::int32_t Status : R.Status) ASSERT_EQ(Status, InRange ? -1 : 1);
+            if (InRange) continue;
+            ASSERT_EQ(R.x, Reference.x);
+            ASSERT_EQ(R.v, Reference.v);
+            ASSERT_EQ(R.Cct, Reference.Cct);
+            ASSERT_EQ(R.Cri[9], Reference.Cri[9]);
+            ASSERT_TRUE(
+                std::equal(std::begin(R.Packed), std::end(R.Packed), std::begin(Reference.Packed)));
+        }
+    }
 }
 
 } // namespace
