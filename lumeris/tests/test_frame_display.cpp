@@ -163,6 +163,7 @@ class TestFrameDisplay : public QObject {
     void darkThenReferenceThenSample();
     void aNewReferenceOrDarkRedrawsWhatDerivesFromIt();
     void viewsRefusedWithoutTheirData();
+    void aFaultOnTheFirstGrabLeavesTheChartsEmpty();
     void indicatorsFollowTheSpectra();
     void timedPixelModeDrawsGapsAndStopsItself();
     void refreshFailureReportedOnce();
@@ -448,6 +449,24 @@ void TestFrameDisplay::viewsRefusedWithoutTheirData() {
     QCOMPARE(d.MainChart().Title(), QStringLiteral("%T/R,P0"));
     // Absolute irradiance needs the AIC calibration, which the device lacks.
     QVERIFY(!Control<QRadioButton>(*w, "RadioGroupDisplayOptionItem7")->isEnabled());
+}
+
+// A fault before the first frame leaves nothing to draw: a line of zeros
+// under the view's title would read as a measured spectrum.
+void TestFrameDisplay::aFaultOnTheFirstGrabLeavesTheChartsEmpty() {
+    for (const char *grab : {"TBtnGrabOnce", "TBtnGrabDrk", "TBtnGrabOverLay", "TBtnGrabContinue"}) {
+        Session s;
+        auto w = s.Open();
+        TFrameDisplay &d = *w->FrameDisplay();
+        QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
+        Button(*w, grab)->trigger();
+        OnUSBDeviceError(0);
+        QTRY_VERIFY(refreshed.count() >= 1);
+        QCoreApplication::sendPostedEvents();
+        for (int i = 0; i < 3; ++i) QVERIFY2(d.MainChart().PointCount(i) == 0, grab);
+        QVERIFY2(d.BtmChart().PointCount(0) == 0, grab);
+        QVERIFY2(!s.Messages.Errors.empty(), grab);
+    }
 }
 
 void TestFrameDisplay::indicatorsFollowTheSpectra() {
@@ -850,6 +869,10 @@ void TestFrameDisplay::replaceData() {
     Session s;
     auto w = s.Open();
     TFrameDisplay &d = *w->FrameDisplay();
+    // Smoothed data replaces a grabbed frame.
+    Button(*w, "TBtnGrabOnce")->trigger();
+    w->AllowGuiUpdate();
+    Frame(Flat(8, 1)).Deliver();
     QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
     d.ReplaceData(Flat(8, 3), dkDark);
     d.ReplaceData({}, dkCalibrated);
