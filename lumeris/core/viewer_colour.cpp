@@ -172,7 +172,15 @@ TViewChromaticity ViewChromaticity(const TColourResults &V, int View) {
     }
 }
 
-QStringList CIEInfoLines(const TColourResults &V, int View, int UnitIndex) {
+std::optional<std::string> FileOffsetNote(const TSpectrumFileContent &File) {
+    if (!File.Comments) return std::nullopt;
+    for (const std::string &line : *File.Comments)
+        if (IsIrradianceOffsetNote(line)) return line;
+    return std::nullopt;
+}
+
+QStringList CIEInfoLines(const TColourResults &V, int View, int UnitIndex,
+                         const std::optional<std::string> &OffsetNote) {
     const auto g = [](double x) { return ColourText(x); };
     const TViewChromaticity c = ViewChromaticity(V, View);
     QStringList lines{
@@ -201,6 +209,7 @@ QStringList CIEInfoLines(const TColourResults &V, int View, int UnitIndex) {
                      WithUnit(g(V.Irradiance),
                               "(" + QString::fromUtf8(kv::IntegratedIrradianceUnitName(UnitIndex)) + ")")
               << "Total Illuminance = " + WithUnit(g(V.Illuminance), "(lx)");
+        if (OffsetNote) lines << QString() << QString::fromStdString(*OffsetNote);
     }
     return lines;
 }
