@@ -183,7 +183,10 @@ QStringList CIEInfoLines(const TColourResults &V, int View, int UnitIndex,
                          const std::optional<std::string> &OffsetNote) {
     const auto g = [](double x) { return ColourText(x); };
     const TViewChromaticity c = ViewChromaticity(V, View);
-    QStringList lines{
+    QStringList lines;
+    // First, where it is seen before any value it concerns.
+    if (View == cvAbsIrradiance && OffsetNote) lines << QString::fromStdString(*OffsetNote) << QString();
+    lines << QStringList{
         "CIE 1931 Colorimetry Coordinates (x,y): ",
         "    x = " + g(c.X) + ";" + "    y = " + g(c.Y),
         "CIE 1976 Colorimetry Coordinates (u',v'):",
@@ -209,7 +212,6 @@ QStringList CIEInfoLines(const TColourResults &V, int View, int UnitIndex,
                      WithUnit(g(V.Irradiance),
                               "(" + QString::fromUtf8(kv::IntegratedIrradianceUnitName(UnitIndex)) + ")")
               << "Total Illuminance = " + WithUnit(g(V.Illuminance), "(lx)");
-        if (OffsetNote) lines << QString() << QString::fromStdString(*OffsetNote);
     }
     return lines;
 }

@@ -42,7 +42,7 @@ std::optional<std::string> FileOffsetNote(const TSpectrumFileContent &File);
 
 // The lines of the CIE tab's memo for a view; UnitIndex names the
 // irradiance unit (std::out_of_range outside 0..2, absolute view only).
-// The absolute view shows OffsetNote under the irradiance it concerns.
+// The absolute view shows OffsetNote first, above the values.
 QStringList CIEInfoLines(const TColourResults &Values, int View, int UnitIndex,
                          const std::optional<std::string> &OffsetNote);
 

@@ -261,8 +261,9 @@ TEST_F(MainWindowReports, OffsetNoteFollowsTheStateEachSeriesWasGrabbedIn) {
     EXPECT_FALSE(IsIrradianceOffsetNote("my own note"));
 }
 
-// The viewer shows the note its file carries beside the irradiance, on its
-// CIE tab and in its colour report, as the main window does.
+// The viewer shows the note its file carries: first on its CIE tab, above
+// the values, and in its colour report beside the irradiance as the main
+// window's report does.
 TEST_F(ReportTexts, ViewerShowsTheOffsetNoteOfItsFile) {
     const std::string named = "Absolute irradiance of series 3 includes the sensor's dark offset: take a dark "
                               "(Grab Dark) or turn on dark compensation (DC) to remove it.";
@@ -284,8 +285,9 @@ TEST_F(ReportTexts, ViewerShowsTheOffsetNoteOfItsFile) {
         const QStringList memo = CIEInfoLines(Values(), cvAbsIrradiance, 1, FileOffsetNote(f));
         const qsizetype inMemo = memo.indexOf(note);
         EXPECT_EQ(inMemo >= 0, c.Shown.has_value()) << name;
-        if (inMemo > 1) {
-            EXPECT_TRUE(memo[inMemo - 2].startsWith("Total Illuminance = ")) << name;
+        if (inMemo >= 0) {
+            EXPECT_EQ(inMemo, 0) << name;
+            EXPECT_EQ(memo.mid(2), CIEInfoLines(Values(), cvAbsIrradiance, 1, std::nullopt)) << name;
         }
         const QStringList report = ViewerColourReportContent(f, Values(), cvAbsIrradiance).CIELines;
         const qsizetype inReport = report.indexOf(note);
