@@ -184,6 +184,8 @@ void TFrameDisplay::UpdateMainChart() {
         UpdateMainChartSpectra();
         return;
     }
+    // No frame, no point: before the first one series 0 holds zeros nobody measured.
+    if (!s->SeriesHeld[0]) return;
     const auto values = TimedPixelValues(ViewValues(*s, DisplayKind_, 0), p);
     for (int i = 0; i < TimedSeriesCount(p.Mode); ++i) MainChart().AppendPoint(i, values[static_cast<std::size_t>(i)]);
 }
@@ -201,6 +203,9 @@ void TFrameDisplay::UpdateMainChartSpectra() {
     } else {
         const int last = std::clamp(G_.SeriesIndex, 0, 2);
         for (int i = 0; i <= last; ++i) {
+            // A series without a frame (a grab that a fault cut short) holds
+            // zeros, which would read as a measured spectrum.
+            if (!s->SeriesHeld[static_cast<std::size_t>(i)]) continue;
             ChartPoints &points = Points_[static_cast<std::size_t>(i)];
             SpectrumPoints(ViewValues(*s, DisplayKind_, i), p, wavelength, s->Wavelengths, points);
             chart.SetSeriesData(i, points.X, points.Y);
@@ -230,7 +235,9 @@ void TFrameDisplay::UpdateBtmChartSeries() {
     chart.ClearSeries(SeriesBtmFit);
     const TSpectrometer *s = Spectrometer();
     if (!s) return;
-    const auto &raw = s->Series[static_cast<std::size_t>(std::clamp(G_.SeriesIndex, 0, 2))].Raw;
+    const auto index = static_cast<std::size_t>(std::clamp(G_.SeriesIndex, 0, 2));
+    if (!s->SeriesHeld[index]) return;
+    const auto &raw = s->Series[index].Raw;
     BtmPoints_.X.resize(raw.size());
     const bool wavelength = G_.ChartSetting1.XUnit == 1;
     for (std::size_t i = 0; i < raw.size(); ++i)

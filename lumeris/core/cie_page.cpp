@@ -72,9 +72,9 @@ TCIEPageContent BuildCIEPage(const TSpectrometer &S, int DisplayKind, char Decim
         m.push_back("Radiometric/Photometric quantities");
         m.push_back("    Irradiance: " + WithUnit(num(S.Irradiance), "(" + unit + ")"));
         m.push_back("    Illuminance: " + WithUnit(num(S.Illuminance), "(lx)"));
-        if (IrradianceIncludesOffset(S)) {
+        if (std::optional<std::string> note = IrradianceOffsetNote(S)) {
             m.push_back("");
-            m.push_back(IrradianceOffsetNotice);
+            m.push_back(std::move(*note));
         }
         spectrum = &S.AbsIrradSpectrum;
         break;

@@ -18,7 +18,43 @@ namespace lumeris {
 
 TColourResults ColourResultsOf(const TSpectrometer &S) { return S; }
 
-bool IrradianceIncludesOffset(const TSpectrometer &S) { return S.AICCalPara.Valid && !S.AutoDark && !S.DarkValid; }
+bool IrradianceIncludesOffset(const TFrameState &Frame) {
+    return Frame.AICValid && !Frame.AutoDark && !Frame.DarkSubtracted;
+}
+
+bool IrradianceIncludesOffset(const TSpectrometer &S) { return IrradianceIncludesOffset(S.StateOfSeries(0)); }
+
+namespace {
+
+constexpr std::string_view OffsetSubject = "Absolute irradiance";
+constexpr std::string_view NamedSubject = "Absolute irradiance of series ";
+
+// The notice after its subject.
+std::string_view OffsetPredicate() { return std::string_view(IrradianceOffsetNotice).substr(OffsetSubject.size()); }
+
+} // namespace
+
+std::optional<std::string> IrradianceOffsetNote(const TSpectrometer &S) {
+    // Before any frame, series 0 stands for what the settings would give.
+    const bool anyHeld = std::find(S.SeriesHeld.begin(), S.SeriesHeld.end(), true) != S.SeriesHeld.end();
+    std::string named;
+    bool everyHeld = true;
+    for (int i = 0; i < static_cast<int>(S.SeriesHeld.size()); ++i) {
+        if (anyHeld ? !S.SeriesHeld[static_cast<std::size_t>(i)] : i > 0) continue;
+        if (!IrradianceIncludesOffset(S.StateOfSeries(i))) {
+            everyHeld = false;
+            continue;
+        }
+        named += (named.empty() ? "" : " and ") + std::to_string(i + 1);
+    }
+    if (named.empty()) return std::nullopt;
+    if (everyHeld) return std::string(IrradianceOffsetNotice);
+    return std::string(NamedSubject) + named + std::string(OffsetPredicate());
+}
+
+bool IsIrradianceOffsetNote(std::string_view Line) {
+    return Line == IrradianceOffsetNotice || (Line.starts_with(NamedSubject) && Line.ends_with(OffsetPredicate()));
+}
 
 TColourRanges ColourRangesOf(const TSpectrometer &S) {
     return {S.TvRRangeStart, S.TvRRangeEnd, S.AbsRangeStart, S.AbsRangeEnd, S.QuasiRangeStart, S.QuasiRangeEnd};

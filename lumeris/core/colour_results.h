@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace lumeris {
@@ -53,8 +55,24 @@ TColourRanges ColourRangesOf(const TSpectrometer &S);
 
 inline constexpr const char *NotAvailableText = "n/a";
 
-// Whether S's absolute irradiance counts the sensor's dark offset as light:
-// no dark spectrum is subtracted and dark compensation is off.
+// The settings a frame went through the library under, which its arrays
+// carry whatever is set later: saves, reports and views describe a series
+// by these, not by the settings of the moment.
+struct TFrameState {
+    bool AutoDark = false;
+    bool ETCStatus = false;
+    // The library subtracted a dark spectrum from the absolute irradiance.
+    bool DarkSubtracted = false;
+    bool AICValid = false;
+    friend bool operator==(const TFrameState &, const TFrameState &) = default;
+};
+
+// Whether a frame's absolute irradiance counts the sensor's dark offset as
+// light: it was calibrated with no dark spectrum subtracted and dark
+// compensation off.
+bool IrradianceIncludesOffset(const TFrameState &Frame);
+// The same of S's series 0, whose colour values are shown, by the state its
+// frame was grabbed in.
 bool IrradianceIncludesOffset(const TSpectrometer &S);
 
 // What the user is told wherever such an irradiance, or a colour value
@@ -62,6 +80,14 @@ bool IrradianceIncludesOffset(const TSpectrometer &S);
 inline constexpr const char *IrradianceOffsetNotice =
     "Absolute irradiance includes the sensor's dark offset: take a dark (Grab Dark) or turn on dark "
     "compensation (DC) to remove it.";
+
+// The note on S's held series whose absolute irradiance includes the
+// offset: IrradianceOffsetNotice when that is every held series, else the
+// notice naming them ("Absolute irradiance of series 2 includes ...");
+// none when no held series does.
+std::optional<std::string> IrradianceOffsetNote(const TSpectrometer &S);
+// Whether a comment line is such a note, as a saved file carries it.
+bool IsIrradianceOffsetNote(std::string_view Line);
 
 // A colour value as windows and reports show it: GeneralText, or
 // NotAvailableText for a value that could not be computed.

@@ -401,10 +401,13 @@ void CopyFinite(const double *From, std::int32_t Count, kv::T1DRealArray &To) {
 void GrabController::CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecord &F, std::int32_t PixelCount) {
     // A frame held back belongs before this one.
     TakeHeldFrame();
-    auto &series = G_.Spectrometer->Series[static_cast<std::size_t>(G_.SeriesIndex)];
+    TSpectrometer &s = *G_.Spectrometer;
+    const auto index = static_cast<std::size_t>(G_.SeriesIndex);
+    auto &series = s.Series[index];
     CopyFinite(F.Raw, PixelCount, series.Raw);
     CopyFinite(F.Calib, PixelCount, series.Calib);
     CopyFinite(F.AbsIrrad, PixelCount, series.AbsIrrad);
+    s.SeriesState[index] = s.CurrentFrameState();
     PostProcess(G_.SeriesIndex, Kind);
 }
 
@@ -418,6 +421,7 @@ void GrabController::HoldFrame(const TFrameArrayRecord &F, std::int32_t PixelCou
     Held_.Raw.assign(F.Raw, F.Raw + PixelCount);
     Held_.Calib.assign(F.Calib, F.Calib + PixelCount);
     Held_.AbsIrrad.assign(F.AbsIrrad, F.AbsIrrad + PixelCount);
+    Held_.State = G_.Spectrometer->CurrentFrameState();
     Held_.SeriesIndex = G_.SeriesIndex;
     Held_.Continuous = G_.GrabMode == TGrabMode::Continuous;
     Held_.Held = true;
@@ -434,6 +438,7 @@ void GrabController::TakeHeldFrame() {
     series.Raw.swap(Held_.Raw);
     series.Calib.swap(Held_.Calib);
     series.AbsIrrad.swap(Held_.AbsIrrad);
+    s->SeriesState[static_cast<std::size_t>(Held_.SeriesIndex)] = Held_.State;
     // The colour values of the view shown now, as continuous grabbing gives
     // them; the timed pixel modes ask for none.
     PostProcess(Held_.SeriesIndex, Held_.Continuous ? View_.DisplayKind() : 0);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app_globals.h"
+#include "colour_results.h"
 #include "kv_datatypes.h"
 #include "kv_records.h"
 #include "seams.h"
@@ -154,6 +155,8 @@ class GrabController final : public IMeasureGrab {
     // The arrays of a frame that is not drawn, and where it goes.
     struct HeldFrame {
         kv::T1DRealArray Raw, Calib, AbsIrrad;
+        // The settings it came under: they may change before it is taken.
+        TFrameState State;
         int SeriesIndex = 0;
         bool Continuous = false; // else a timed pixel mode's
         bool Held = false;

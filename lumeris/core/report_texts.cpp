@@ -53,8 +53,17 @@ TReportContent Common(ReportKind Kind, const std::string &ModuleNo, const std::s
 }
 
 RichLine SpectrometerWorkPara(const TSpectrometer &S) {
+    const TFrameState frame = S.StateOfSeries(0);
     return WorkParaLine(ExpTimeText(S.Exposure), QString::number(S.AverageCount),
-                        CompFlagText(S.AutoDark, S.ETCStatus));
+                        CompFlagText(frame.AutoDark, frame.ETCStatus));
+}
+
+// The note on the irradiance's offset, beside the irradiance and
+// illuminance it concerns.
+void AddOffsetNote(QStringList &CIELines, std::int32_t DisplayKind, const std::optional<std::string> &Note) {
+    if (DisplayKind != dkAbsIrradiance || !Note) return;
+    const qsizetype illuminance = CIELines.indexOf(QRegularExpression("^Illuminance : "));
+    CIELines.insert(illuminance + 1, QString::fromStdString(*Note));
 }
 
 // The viewer's file records no averaging or compensation for its reports.
@@ -152,11 +161,7 @@ TReportContent ColourReportContent(const TSpectrometer &S, const TColourResults 
     TReportContent c = Common(ReportKind::Colour, S.ModuleNo, S.SerialNo, SpectrometerWorkPara(S), Comments);
     c.DisplayOption = DisplayOptionText(DisplayKind);
     c.CIELines = ColourReportLines(Colour, ColourRangesOf(S), DisplayKind, S.AICCalPara.UnitIndex);
-    if (DisplayKind == dkAbsIrradiance && IrradianceIncludesOffset(S)) {
-        // Beside the irradiance and illuminance it concerns.
-        const qsizetype illuminance = c.CIELines.indexOf(QRegularExpression("^Illuminance : "));
-        c.CIELines.insert(illuminance + 1, IrradianceOffsetNotice);
-    }
+    AddOffsetNote(c.CIELines, DisplayKind, IrradianceOffsetNote(S));
     return c;
 }
 
@@ -169,6 +174,7 @@ TReportContent ViewerColourReportContent(const TSpectrumFileContent &File, const
     const std::int32_t kind = DisplayKindOfCIEView(CIEView);
     c.DisplayOption = DisplayOptionText(kind);
     c.CIELines = ColourReportLines(Values, ColourRangesOf(File), kind, File.IrradianceUnit);
+    AddOffsetNote(c.CIELines, kind, FileOffsetNote(File));
     return c;
 }
 

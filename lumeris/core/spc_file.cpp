@@ -217,8 +217,9 @@ SpcBytes BuildSpcParameterBlock(const TSpectrometer &S) {
     using namespace par;
     ByteBuilder b(SpcParameterBlockSize);
     b.Put(workMode, std::uint8_t{S.WorkMode != 0});
-    b.Put(AutoDarkFlag, std::uint8_t{S.AutoDark});
-    b.Put(ETCFlag, std::uint8_t{S.ETCStatus});
+    const TFrameState frame = S.StateOfSeries(0);
+    b.Put(AutoDarkFlag, std::uint8_t{frame.AutoDark});
+    b.Put(ETCFlag, std::uint8_t{frame.ETCStatus});
     b.Put(ExpTime, S.Exposure);
     b.Put(AvgFrameCnt, S.AverageCount);
     for (std::size_t i = 0; i < 4; ++i) {

@@ -511,6 +511,17 @@ void TSpectrometer::SetDarkData(std::span<const double> Data, bool SaveToFile) {
     if (SaveToFile && !file.empty()) kv::SaveRealArrayToText(file, static_cast<int>(n), Dark);
 }
 
+TFrameState TSpectrometer::CurrentFrameState() const {
+    // The library subtracts the dark the application handed it, which
+    // DarkValid says it took.
+    return {AutoDark, ETCStatus, DarkValid, AICCalPara.Valid};
+}
+
+TFrameState TSpectrometer::StateOfSeries(int S) const {
+    const auto i = static_cast<std::size_t>(S);
+    return SeriesHeld.at(i) ? SeriesState[i] : CurrentFrameState();
+}
+
 // ---- Series-0 replacement --------------------------------------------------
 
 bool TSpectrometer::ReplaceSeries0(kv::T1DRealArray &Target, std::span<const double> Data) {

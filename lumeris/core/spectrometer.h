@@ -188,6 +188,14 @@ class TSpectrometer : public TColourResults {
     std::array<kv::TDisplayData, 3> Series;
     // Whether each series holds a grabbed frame.
     std::array<bool, 3> SeriesHeld{};
+    // What each held series' frame was grabbed under.
+    std::array<TFrameState, 3> SeriesState{};
+
+    // The settings a frame delivered now goes through the library under.
+    TFrameState CurrentFrameState() const;
+    // What series S (0..2) describes: its frame's state once it holds one,
+    // the settings of the moment before.
+    TFrameState StateOfSeries(int S) const;
 
   private:
     void ReadDeviceProperty();

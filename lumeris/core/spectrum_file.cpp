@@ -156,8 +156,10 @@ std::string BuildSpectrumFile(const TSpectrometer &S, const TColourResults &Colo
     for (double b : S.WavCalPara.B) W.Real(b);
     W.Integer(S.AICCalPara.Valid ? S.AICCalPara.UnitIndex : -1);
     W.Integer(S.AverageCount);
-    W.Integer(S.AutoDark ? 1 : 0);
-    W.Integer(S.ETCStatus ? 1 : 0);
+    // The flags of the frame the colour values and the note describe.
+    const TFrameState frame = S.StateOfSeries(0);
+    W.Integer(frame.AutoDark ? 1 : 0);
+    W.Integer(frame.ETCStatus ? 1 : 0);
 
     for (std::string_view name : SpectrumFileColumns) {
         out += name;
@@ -186,9 +188,10 @@ std::string BuildSpectrumFile(const TSpectrometer &S, const TColourResults &Colo
 
 std::optional<std::vector<std::string>> SavedComments(const TSpectrometer &S,
                                                       const std::optional<std::vector<std::string>> &Comments) {
-    if (!IrradianceIncludesOffset(S)) return Comments;
+    std::optional<std::string> note = IrradianceOffsetNote(S);
+    if (!note) return Comments;
     std::vector<std::string> lines = Comments.value_or(std::vector<std::string>{});
-    lines.emplace_back(IrradianceOffsetNotice);
+    lines.push_back(std::move(*note));
     return lines;
 }
 

@@ -30,7 +30,8 @@ std::array<const kv::T1DRealArray *, 21> SpectrumFileArrays(const TSpectrometer 
 
 // The file's whole text for Desc (its Ext picks the colour block's form,
 // its Delimiter separates fields, Colour gives the colour values of its
-// labelled block), written at Time. Lines end in CR LF;
+// labelled block), written at Time. The dark compensation and ETC flags are
+// those series 0's frame was grabbed with. Lines end in CR LF;
 // every number has "." as its decimal separator whatever the locale.
 // Throws std::out_of_range when an array is shorter than PixelCount, or
 // when the CSV and text forms need the irradiance unit name of an AIC
@@ -39,8 +40,8 @@ std::string BuildSpectrumFile(const TSpectrometer &S, const TColourResults &Colo
                               const std::optional<std::vector<std::string>> &Comments,
                               const kv::tKV_FT_Descriptor &Desc, const kv::CivilDateTime &Time);
 
-// The comment lines a save writes: the user's, then IrradianceOffsetNotice
-// when S's absolute irradiance includes the sensor's offset.
+// The comment lines a save writes: the user's, then IrradianceOffsetNote
+// when a held series' absolute irradiance includes the sensor's offset.
 std::optional<std::vector<std::string>> SavedComments(const TSpectrometer &S,
                                                       const std::optional<std::vector<std::string>> &Comments);
 

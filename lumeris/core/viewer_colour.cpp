@@ -176,10 +176,21 @@ TViewChromaticity ViewChromaticity(const TColourResults &V, int View) {
     }
 }
 
-QStringList CIEInfoLines(const TColourResults &V, int View, int UnitIndex) {
+std::optional<std::string> FileOffsetNote(const TSpectrumFileContent &File) {
+    if (!File.Comments) return std::nullopt;
+    for (const std::string &line : *File.Comments)
+        if (IsIrradianceOffsetNote(line)) return line;
+    return std::nullopt;
+}
+
+QStringList CIEInfoLines(const TColourResults &V, int View, int UnitIndex,
+                         const std::optional<std::string> &OffsetNote) {
     const auto g = [](double x) { return ColourText(x); };
     const TViewChromaticity c = ViewChromaticity(V, View);
-    QStringList lines{
+    QStringList lines;
+    // First, where it is seen before any value it concerns.
+    if (View == cvAbsIrradiance && OffsetNote) lines << QString::fromStdString(*OffsetNote) << QString();
+    lines << QStringList{
         "CIE 1931 Colorimetry Coordinates (x,y): ",
         "    x = " + g(c.X) + ";" + "    y = " + g(c.Y),
         "CIE 1976 Colorimetry Coordinates (u',v'):",

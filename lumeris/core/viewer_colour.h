@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <optional>
 #include <string>
 
 namespace lumeris {
@@ -37,9 +38,15 @@ struct TViewChromaticity {
 };
 TViewChromaticity ViewChromaticity(const TColourResults &Values, int View);
 
+// The note on the absolute irradiance's offset that the file's comments
+// carry, as its writer saw the frames it holds; none without one.
+std::optional<std::string> FileOffsetNote(const TSpectrumFileContent &File);
+
 // The lines of the CIE tab's memo for a view; UnitIndex names the
 // irradiance unit (std::out_of_range outside 0..2, absolute view only).
-QStringList CIEInfoLines(const TColourResults &Values, int View, int UnitIndex);
+// The absolute view shows OffsetNote first, above the values.
+QStringList CIEInfoLines(const TColourResults &Values, int View, int UnitIndex,
+                         const std::optional<std::string> &OffsetNote);
 
 // The export of a view's spectrum: 471 lines "w," and the value in the
 // data file's 23-character form, each ending in CR LF.

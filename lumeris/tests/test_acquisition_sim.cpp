@@ -11,6 +11,7 @@
 #include "frame_display.h"
 #include "grab_controller.h"
 #include "frm_main.h"
+#include "gpio_ports.h"
 #include "saved_csv.h"
 #include "sim_camera.h"
 #include "sim_session.h"
@@ -96,6 +97,7 @@ class TestAcquisitionSim : public QObject {
     void savedColourBelongsToTheSavedArrays();
     void irradianceWithTheSensorsOffsetIsSaidSo();
     void viewerShowsTheWindowsColourOfASavedFrame();
+    void aSaveDescribesTheFrameNotTheSettingsOfTheMoment();
 
   private:
     PrivateRuntimeFolder Runtime_;
@@ -630,4 +632,64 @@ void TestAcquisitionSim::viewerShowsTheWindowsColourOfASavedFrame() {
     for (std::size_t n = 0; n < main.Ri.size(); ++n) QCOMPARE(viewer.Ri[n], main.Ri[n]);
     QCOMPARE(viewer.AbsIrradX, main.AbsIrradX);
     QCOMPARE(viewer.AbsIrradY, main.AbsIrradY);
+}
+
+// What a save says of the dark offset and of dark compensation is what the
+// frame it holds was grabbed with: DC ticked or unticked, or a dark taken,
+// between the grab and the save changes neither the arrays nor what is said
+// of them. The lamp gives about 9 uW/cm^2, the sensor's offset some 200 more.
+void TestAcquisitionSim::aSaveDescribesTheFrameNotTheSettingsOfTheMoment() {
+    enum class Then { TickDC, UntickDC, CloseShutterAndGrabDark };
+    struct Case {
+        const char *Name;
+        Then Between;
+        bool SavedDC, Offset;
+    } cases[] = {
+        {"DC ticked after the grab", Then::TickDC, false, true},
+        {"DC unticked after the grab", Then::UntickDC, true, false},
+        {"a dark taken after the grab", Then::CloseShutterAndGrabDark, false, true},
+    };
+    for (const Case &c : cases) {
+        Session s;
+        auto w = s.Open();
+        TFrameDisplay &d = *w->FrameDisplay();
+        TSpectrometer &sp = *s.G().Spectrometer;
+        QCheckBox *dc = w->findChild<QCheckBox *>("CheckboxDC");
+        w->findChild<QCheckBox *>("CheckBoxCIE")->click();
+        d.SelectView(dkAbsIrradiance);
+        const auto grab = [&](const char *Name) {
+            const int before = s.Dispatched->count();
+            Button(*w, Name)->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(s.Dispatched->count(), before + 1, 10000);
+            StopSingleGrab();
+        };
+        if (c.Between == Then::UntickDC) dc->click();
+        grab("TBtnGrabOnce");
+        if (c.Between == Then::CloseShutterAndGrabDark) {
+            // The bench's shutter is on GPIO line 1.
+            const TGPIOLines line1{true};
+            sp.SetGPIOConfig(GPIODirectionByte(line1));
+            std::uint8_t in = 0;
+            sp.SetGPIOInOut(GPIOOutputByte(line1, line1), in);
+            QVERIFY(Session::Camera()->shutterClosed());
+            grab("TBtnGrabDrk");
+            QTRY_VERIFY_WITH_TIMEOUT(sp.DarkValid, 10000);
+        } else {
+            dc->click();
+        }
+
+        const fs::path file = s.Folder.Work / "saved.csv";
+        SaveSpectrumFile(file, kv::CsvFileDesc, sp, s.G().Comments);
+        const std::vector<std::string> lines = kv::ReadTextLines(file);
+        QVERIFY2(lines.at(18) == (c.SavedDC ? "1" : "0"), c.Name);
+        const bool note = std::find(lines.begin(), lines.end(), IrradianceOffsetNotice) != lines.end();
+        QVERIFY2(note == c.Offset, c.Name);
+        // The saved irradiance itself says whether it holds the offset.
+        const SavedCsv csv = SavedCsv::Read(file);
+        const double irradiance =
+            kv::ParseReal(csv.Values.at("Irradiance").substr(0, csv.Values.at("Irradiance").find('(')))
+                .value_or(std::nan(""));
+        QVERIFY2((irradiance > 100) == c.Offset, qPrintable(QString("%1: %2").arg(c.Name).arg(irradiance)));
+        QVERIFY2(irradiance > 1, c.Name);
+    }
 }

@@ -136,6 +136,7 @@ class TestDeviceFaultsSim : public QObject {
     void unplugReplugEtc() { CalibrateUntilTheDeviceFails(); }
     void stallEtc() { CalibrateUntilTheDeviceFails(); }
     void babbleEtc() { CalibrateUntilTheDeviceFails(); }
+    void unplugBeforeTheFirstFrame();
     void programEndsWithExitCodeZero();
 
   private:
@@ -146,6 +147,26 @@ class TestDeviceFaultsSim : public QObject {
 };
 
 void TestDeviceFaultsSim::initTestCase() { QVERIFY(Runtime_.isValid()); }
+
+// A fault before the first frame leaves the charts empty: the zeros the
+// series hold were never measured.
+void TestDeviceFaultsSim::unplugBeforeTheFirstFrame() {
+    Session s;
+    auto w = s.Open();
+    w->show();
+    TSpectrometer &sp = *s.G().Spectrometer;
+    // An exposure longer than the device stays: it leaves before the frame.
+    sp.SetExposureTime(5000000);
+    QVERIFY2(sp.Exposure >= 4000000, qPrintable(QString::number(sp.Exposure)));
+    Button(*w, "TBtnGrabDrk")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Button(*w, "TBtnGrabOnce")->toolTip().contains(LostText), 30000);
+    QCOMPARE(s.Dispatched->count(), 0);
+    QVERIFY(!sp.SeriesHeld[0]);
+    const TFrameDisplay &d = *w->FrameDisplay();
+    for (int i = 0; i < 3; ++i) QCOMPARE(d.MainChart().PointCount(i), 0);
+    QCOMPARE(d.BtmChart().PointCount(0), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Count(s.Messages.Errors, DeviceErrorText), std::size_t(1), 10000);
+}
 
 // One message, the grab stopped, the spectra kept and saved, a polite close.
 void TestDeviceFaultsSim::GrabUntilTheDeviceFails() {

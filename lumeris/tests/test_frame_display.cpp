@@ -18,7 +18,11 @@
 #include "kv_text_files.h"
 #include "layout_holder.h"
 #include "spectrometer.h"
+#include "report_texts.h"
+#include "spc_file.h"
+#include "spectrum_file.h"
 #include "spectrum_file_reader.h"
+#include "cie_sheet.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -30,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QApplication>
@@ -163,6 +168,8 @@ class TestFrameDisplay : public QObject {
     void darkThenReferenceThenSample();
     void aNewReferenceOrDarkRedrawsWhatDerivesFromIt();
     void viewsRefusedWithoutTheirData();
+    void savesAndViewsDescribeTheFrameAsGrabbed();
+    void aFaultOnTheFirstGrabLeavesTheChartsEmpty();
     void indicatorsFollowTheSpectra();
     void timedPixelModeDrawsGapsAndStopsItself();
     void refreshFailureReportedOnce();
@@ -448,6 +455,105 @@ void TestFrameDisplay::viewsRefusedWithoutTheirData() {
     QCOMPARE(d.MainChart().Title(), QStringLiteral("%T/R,P0"));
     // Absolute irradiance needs the AIC calibration, which the device lacks.
     QVERIFY(!Control<QRadioButton>(*w, "RadioGroupDisplayOptionItem7")->isEnabled());
+}
+
+// What a save, a report, the panes and the CIE page say of the absolute
+// irradiance's offset and of the compensations is what the frame saved was
+// grabbed with, not what is set at the moment of saving.
+void TestFrameDisplay::savesAndViewsDescribeTheFrameAsGrabbed() {
+    enum class Then { ToggleDC, GrabDark };
+    struct Case {
+        const char *Name;
+        bool DarkFirst, DCAtGrab;
+        Then Between;
+        bool SavedDC, Note;
+        double Series0; // the frame series 0 holds at the save
+    } cases[] = {
+        {"DC ticked after the grab", false, false, Then::ToggleDC, false, true, 1000},
+        {"DC unticked after the grab", false, true, Then::ToggleDC, true, false, 1000},
+        {"a dark taken after the grab", false, false, Then::GrabDark, false, true, 100},
+        {"DC ticked after a grab with a dark", true, false, Then::ToggleDC, false, false, 1000},
+    };
+    const auto lines = [](const std::filesystem::path &File) { return kv::ReadTextLines(File); };
+    const auto has = [](const std::vector<std::string> &Lines, const std::string &Line) {
+        return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
+    };
+    for (const Case &c : cases) {
+        Session s;
+        s.Quellan.AICValid = true;
+        auto w = s.Open();
+        TFrameDisplay &d = *w->FrameDisplay();
+        TSpectrometer &sp = *s.G.Spectrometer;
+        Panel p(d.CameraCtrl());
+        p.CheckBoxCIE->click();
+        const auto grab = [&](const char *Button_, double Value) {
+            Button(*w, Button_)->trigger();
+            w->AllowGuiUpdate();
+            Frame(Flat(8, Value)).Deliver();
+        };
+        if (c.DarkFirst) grab("TBtnGrabDrk", 100);
+        if (c.DCAtGrab) p.CheckboxDC->click();
+        d.SelectView(dkAbsIrradiance);
+        grab("TBtnGrabOnce", 1000);
+        if (c.Between == Then::ToggleDC)
+            p.CheckboxDC->click();
+        else
+            grab("TBtnGrabDrk", 100);
+        QCOMPARE(sp.AutoDark, c.DCAtGrab != (c.Between == Then::ToggleDC));
+        d.SelectView(dkAbsIrradiance);
+        const std::string note = IrradianceOffsetNotice;
+
+        QVERIFY2(PaneText(d, "PaneIrrad").contains("incl. offset") == c.Note, c.Name);
+        d.ShowPage(TDisplayPage::CIE);
+        const QString memo = d.CIESheet().findChild<QPlainTextEdit *>("MemoCIEInfo")->toPlainText();
+        QVERIFY2(memo.contains(IrradianceOffsetNotice) == c.Note, c.Name);
+        d.ShowPage(TDisplayPage::Graph);
+        const TReportContent report = ColourReportContent(sp, sp.ColourOfSeries0(), s.G.Comments, dkAbsIrradiance);
+        QVERIFY2(report.CIELines.contains(IrradianceOffsetNotice) == c.Note, c.Name);
+        QVERIFY2(PlainText(report.WorkPara).contains(c.SavedDC ? "DC:ON" : "DC:OFF"), c.Name);
+
+        // The data file, read back as the viewer reads it.
+        const std::filesystem::path kvd = s.G.DataPath / "saved.kvd";
+        SaveSpectrumFile(kvd, kv::SpectrumDataFileDesc, sp, s.G.Comments);
+        const TSpectrumFileContent saved = ReadSpectrumFile(kvd).Content;
+        QVERIFY2(saved.AutoDark == c.SavedDC, c.Name);
+        QVERIFY2(has(saved.Comments.value_or(std::vector<std::string>{}), note) == c.Note, c.Name);
+        QVERIFY2(saved.Series[0].AbsIrrad == Flat(8, c.Series0), c.Name);
+        // Its CSV and text forms: line 19 is the dark compensation flag.
+        for (const kv::tKV_FT_Descriptor *desc : {&kv::CsvFileDesc, &kv::TxtFileDesc}) {
+            const std::filesystem::path file = s.G.DataPath / ("saved." + std::string(desc->Ext));
+            SaveSpectrumFile(file, *desc, sp, s.G.Comments);
+            const std::vector<std::string> text = lines(file);
+            QVERIFY2(text.at(18) == (c.SavedDC ? "1" : "0"), c.Name);
+            QVERIFY2(has(text, note) == c.Note, c.Name);
+        }
+        // The SPC export.
+        const std::filesystem::path spc = s.G.DataPath / "saved.spc";
+        SaveSPC(spc, sp, s.G.Comments);
+        const SpcFile read = ReadSpcFile(spc);
+        QVERIFY(read.Log);
+        QVERIFY2(ReadSpcParameterBlock(*read.Log)->AutoDarkFlag == (c.SavedDC ? 1 : 0), c.Name);
+        QVERIFY2((read.Log->Text.find(note) != std::string::npos) == c.Note, c.Name);
+        QVERIFY2(read.Subfiles.at(18).Y == Flat(8, c.Series0), c.Name); // AbsIrrad_1
+    }
+}
+
+// A fault before the first frame leaves nothing to draw: a line of zeros
+// under the view's title would read as a measured spectrum.
+void TestFrameDisplay::aFaultOnTheFirstGrabLeavesTheChartsEmpty() {
+    for (const char *grab : {"TBtnGrabOnce", "TBtnGrabDrk", "TBtnGrabOverLay", "TBtnGrabContinue"}) {
+        Session s;
+        auto w = s.Open();
+        TFrameDisplay &d = *w->FrameDisplay();
+        QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
+        Button(*w, grab)->trigger();
+        OnUSBDeviceError(0);
+        QTRY_VERIFY(refreshed.count() >= 1);
+        QCoreApplication::sendPostedEvents();
+        for (int i = 0; i < 3; ++i) QVERIFY2(d.MainChart().PointCount(i) == 0, grab);
+        QVERIFY2(d.BtmChart().PointCount(0) == 0, grab);
+        QVERIFY2(!s.Messages.Errors.empty(), grab);
+    }
 }
 
 void TestFrameDisplay::indicatorsFollowTheSpectra() {
@@ -850,6 +956,10 @@ void TestFrameDisplay::replaceData() {
     Session s;
     auto w = s.Open();
     TFrameDisplay &d = *w->FrameDisplay();
+    // Smoothed data replaces a grabbed frame.
+    Button(*w, "TBtnGrabOnce")->trigger();
+    w->AllowGuiUpdate();
+    Frame(Flat(8, 1)).Deliver();
     QSignalSpy refreshed(&d, &TFrameDisplay::refreshed);
     d.ReplaceData(Flat(8, 3), dkDark);
     d.ReplaceData({}, dkCalibrated);

@@ -14,7 +14,9 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <optional>
 
 namespace lumeris::test {
 namespace {
@@ -199,6 +201,106 @@ TEST_F(MainWindowReports, IrradianceWithTheSensorsOffsetIsSaidSo) {
     EXPECT_EQ(ColourReportContent(*s, *s, std::nullopt, dkDarkSubtracted).CIELines.indexOf(IrradianceOffsetNotice), -1);
 }
 
+// The note belongs to the frames the series hold, whatever the settings are
+// now; where the held series differ, it names those it concerns.
+TEST_F(MainWindowReports, OffsetNoteFollowsTheStateEachSeriesWasGrabbedIn) {
+    auto s = Make();
+    s->AICCalPara.Valid = true;
+    const TFrameState offset{false, false, false, true}, compensated{true, false, false, true},
+        darkSubtracted{false, false, true, true}, uncalibrated{};
+    const std::string named = "Absolute irradiance of series 2 includes the sensor's dark offset: take a dark "
+                              "(Grab Dark) or turn on dark compensation (DC) to remove it.";
+    struct Case {
+        const char *Name;
+        std::array<bool, 3> Held;
+        std::array<TFrameState, 3> States;
+        bool AutoDarkNow, DarkValidNow;
+        std::optional<std::string> Note;
+    } cases[] = {
+        {"grabbed with the offset, DC on now", {true, false, false}, {offset}, true, true, IrradianceOffsetNotice},
+        {"grabbed compensated, DC off now", {true, false, false}, {compensated}, false, false, std::nullopt},
+        {"grabbed with a dark", {true, false, false}, {darkSubtracted}, false, false, std::nullopt},
+        {"grabbed before the AIC calibration", {true, false, false}, {uncalibrated}, false, false, std::nullopt},
+        {"every overlay with the offset",
+         {true, true, true},
+         {offset, offset, offset},
+         true,
+         false,
+         IrradianceOffsetNotice},
+        {"only the second overlay", {true, true, false}, {compensated, offset, offset}, false, false, named},
+        {"the first and third",
+         {true, true, true},
+         {offset, compensated, offset},
+         true,
+         false,
+         "Absolute irradiance of series 1 and 3 includes the sensor's dark offset: take a dark (Grab Dark) or turn "
+         "on dark compensation (DC) to remove it."},
+        {"nothing grabbed: the settings", {false, false, false}, {compensated}, false, false, IrradianceOffsetNotice},
+    };
+    for (const Case &c : cases) {
+        s->SeriesHeld = c.Held;
+        s->SeriesState = c.States;
+        s->AutoDark = c.AutoDarkNow;
+        s->DarkValid = c.DarkValidNow;
+        EXPECT_EQ(IrradianceOffsetNote(*s), c.Note) << c.Name;
+        if (c.Note) {
+            EXPECT_TRUE(IsIrradianceOffsetNote(*c.Note)) << c.Name;
+        }
+        const QStringList report = ColourReportContent(*s, *s, std::nullopt, dkAbsIrradiance).CIELines;
+        EXPECT_EQ(report.contains(QString::fromStdString(c.Note.value_or("-"))), c.Note.has_value()) << c.Name;
+        const auto page = BuildCIEPage(*s, dkAbsIrradiance, '.').MemoLines;
+        EXPECT_EQ(std::find(page.begin(), page.end(), c.Note.value_or("-")) != page.end(), c.Note.has_value())
+            << c.Name;
+        const auto saved = SavedComments(*s, std::nullopt);
+        EXPECT_EQ(saved ? std::optional(saved->back()) : std::nullopt, c.Note) << c.Name;
+        // The working parameters are series 0's too.
+        const QString flags = PlainText(GraphReportContent(*s, std::nullopt).WorkPara);
+        EXPECT_TRUE(flags.contains(s->StateOfSeries(0).AutoDark ? "DC:ON" : "DC:OFF")) << c.Name;
+    }
+    EXPECT_FALSE(IsIrradianceOffsetNote("Absolute irradiance of series 2 is fine."));
+    EXPECT_FALSE(IsIrradianceOffsetNote("my own note"));
+}
+
+// The viewer shows the note its file carries: first on its CIE tab, above
+// the values, and in its colour report beside the irradiance as the main
+// window's report does.
+TEST_F(ReportTexts, ViewerShowsTheOffsetNoteOfItsFile) {
+    const std::string named = "Absolute irradiance of series 3 includes the sensor's dark offset: take a dark "
+                              "(Grab Dark) or turn on dark compensation (DC) to remove it.";
+    struct Case {
+        std::optional<std::vector<std::string>> Comments;
+        std::optional<std::string> Shown;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {std::vector<std::string>{"mine"}, std::nullopt},
+        {std::vector<std::string>{"mine", IrradianceOffsetNotice}, IrradianceOffsetNotice},
+        {std::vector<std::string>{named}, named},
+    };
+    for (const Case &c : cases) {
+        TSpectrumFileContent f = ParseSpectrumFile(KvdFile().Text(), "a.kvd").Content;
+        f.Comments = c.Comments;
+        const std::string name = c.Shown.value_or("no note");
+        EXPECT_EQ(FileOffsetNote(f), c.Shown) << name;
+        const QString note = QString::fromStdString(c.Shown.value_or("-"));
+        const QStringList memo = CIEInfoLines(Values(), cvAbsIrradiance, 1, FileOffsetNote(f));
+        const qsizetype inMemo = memo.indexOf(note);
+        EXPECT_EQ(inMemo >= 0, c.Shown.has_value()) << name;
+        if (inMemo >= 0) {
+            EXPECT_EQ(inMemo, 0) << name;
+            EXPECT_EQ(memo.mid(2), CIEInfoLines(Values(), cvAbsIrradiance, 1, std::nullopt)) << name;
+        }
+        const QStringList report = ViewerColourReportContent(f, Values(), cvAbsIrradiance).CIELines;
+        const qsizetype inReport = report.indexOf(note);
+        EXPECT_EQ(inReport >= 0, c.Shown.has_value()) << name;
+        if (inReport > 0) {
+            EXPECT_TRUE(report[inReport - 1].startsWith("Illuminance : ")) << name;
+        }
+        // Views without an irradiance carry no note.
+        EXPECT_FALSE(ViewerColourReportContent(f, Values(), cvTvR).CIELines.contains(note)) << name;
+        EXPECT_FALSE(CIEInfoLines(Values(), cvTvR, 1, FileOffsetNote(f)).contains(note)) << name;
+    }
+}
+
 // A unit glued to "n/a" ("n/anm", "n/a(lx)") reads as a value: a value that
 // is not available stands alone, in reports and on screen, while the values
 // beside it keep their units.
@@ -217,7 +319,7 @@ TEST_F(MainWindowReports, AValueNotAvailableStandsWithoutItsUnit) {
           "Illuminance : n/a", "Peak : n/a ;FWHM : 20 nm;Center Wavelength : n/a ;Centroid Wavelength : n/a;"})
         EXPECT_TRUE(report.contains(line)) << line << '\n' << report.join('\n').toStdString();
 
-    const QStringList memo = CIEInfoLines(ColourResultsOf(*s), cvAbsIrradiance, 0);
+    const QStringList memo = CIEInfoLines(ColourResultsOf(*s), cvAbsIrradiance, 0, std::nullopt);
     EXPECT_TRUE(memo.contains("Total Irradiance = n/a")) << memo.join('\n').toStdString();
     EXPECT_TRUE(memo.contains("Total Illuminance = n/a"));
 

@@ -380,7 +380,7 @@ TEST_F(SameSpectrum, ValuesTheColourLibraryCannotGiveAreNotAvailableNeverZero) {
     EXPECT_TRUE(Logged("CCT of the absolute irradiance"));
 
     // On screen and in reports: not available.
-    const QStringList memo = CIEInfoLines(b.Viewer, cvAbsIrradiance, 0);
+    const QStringList memo = CIEInfoLines(b.Viewer, cvAbsIrradiance, 0, std::nullopt);
     EXPECT_TRUE(memo.contains("CCT = n/a"));
     EXPECT_TRUE(memo.contains("    CRIa = n/a"));
     const std::vector<std::string> page = BuildCIEPage(*Main_, dkAbsIrradiance, '.').MemoLines;
@@ -442,7 +442,7 @@ TColourResults SampleValues() {
 }
 
 TEST_F(ViewerTexts, CIETabMemoForTheAbsoluteView) {
-    const QStringList lines = CIEInfoLines(SampleValues(), cvAbsIrradiance, 1);
+    const QStringList lines = CIEInfoLines(SampleValues(), cvAbsIrradiance, 1, std::nullopt);
     const QStringList expected{"CIE 1931 Colorimetry Coordinates (x,y): ",
                                "    x = 0.4476;    y = 0.4074",
                                "CIE 1976 Colorimetry Coordinates (u',v'):",
@@ -479,10 +479,10 @@ TEST_F(ViewerTexts, CIETabMemoForTheAbsoluteView) {
 
 TEST_F(ViewerTexts, CIETabMemoForTheTvRAndDarkViews) {
     EXPECT_EQ(
-        CIEInfoLines(SampleValues(), cvTvR, 0).mid(4),
+        CIEInfoLines(SampleValues(), cvTvR, 0, std::nullopt).mid(4),
         (QStringList{"CIE 1976 UCS(L*,a*,b*):", "    L* = 76.1;    a* = -0.5;    b* = 2",
                      "Standard Illuminants 1931 Colorimetry Coordinates(x,y):", "    x = 0.4476;    y = 0.4074"}));
-    EXPECT_EQ(CIEInfoLines(TColourResults{}, cvDarkSubtracted, 0),
+    EXPECT_EQ(CIEInfoLines(TColourResults{}, cvDarkSubtracted, 0, std::nullopt),
               (QStringList{"CIE 1931 Colorimetry Coordinates (x,y): ", "    x = 0;    y = 0",
                            "CIE 1976 Colorimetry Coordinates (u',v'):", "    u'= 0;    v'= 0"}));
 }

@@ -301,7 +301,8 @@ void TFrmViewData::ShowCIEInfo() {
     Ui_->Chart1931->AppendPoint(Series1931_, c.X, c.Y);
     Ui_->Chart1976->ClearSeries(Series1976_);
     Ui_->Chart1976->AppendPoint(Series1976_, c.U, c.V);
-    Ui_->MemoCIEInfo->setPlainText(CIEInfoLines(Colour_, CIEView_, File_.IrradianceUnit).join(u'\n'));
+    Ui_->MemoCIEInfo->setPlainText(
+        CIEInfoLines(Colour_, CIEView_, File_.IrradianceUnit, FileOffsetNote(File_)).join(u'\n'));
 }
 
 void TFrmViewData::OnRadioCIEFrameOptionClick(int Item) {

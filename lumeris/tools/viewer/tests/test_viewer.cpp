@@ -393,6 +393,23 @@ class ViewerTest : public QObject {
         QCOMPARE(Child<Chart>(v, "Chart1976")->SeriesY(0), std::vector<double>{v.Colour().AbsIrradV});
     }
 
+    // The note its writer put in the comments stands above the values.
+    void cieTabShowsTheOffsetNoteTheFileCarries() {
+        KvdFile f;
+        f.Lines.push_back(IrradianceOffsetNotice);
+        TFrmViewData &v = Open("offset.kvd", f);
+        v.resize(900, 700);
+        auto *memo = Child<QPlainTextEdit>(v, "MemoCIEInfo");
+        QVERIFY(!memo->toPlainText().contains(IrradianceOffsetNotice)); // the dark-subtracted view
+        Child<QRadioButton>(v, "RadioCIEFrameOptionItem2")->click();
+        const QStringList lines = memo->toPlainText().split('\n');
+        QCOMPARE(lines.front(), QString(IrradianceOffsetNotice));
+        QCOMPARE(lines.count(IrradianceOffsetNotice), 1);
+        Child<QTabWidget>(v, "PageControl")->setCurrentIndex(2);
+        QApplication::processEvents();
+        if (const QString png = ArtefactPath("viewer_cie_offset_note.png"); !png.isEmpty()) QVERIFY(v.grab().save(png));
+    }
+
     void colourValuesAreTheFilesOwn() {
         // A 2856 K spectrum on 200 pixels over 400..599 nm.
         TFrmViewData &v = Open("lamp.kvd", KvdFile(200, [](std::size_t C, std::size_t P) {
