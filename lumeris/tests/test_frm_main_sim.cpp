@@ -66,6 +66,8 @@ class TestFrmMainSim : public QObject {
     void signalsCloseAsTheUserDoes();
     void signalsCloseTheOpenTool();
     void signalsEndWithUnwritableSettings();
+    void soakRefusesAPageThatCannotShow();
+    void soakShowsThePageItNames();
 
   private:
     PrivateRuntimeFolder Runtime_;
@@ -229,6 +231,45 @@ void TestFrmMainSim::signalsEndWithUnwritableSettings() {
              qPrintable(out + QString::fromLocal8Bit(probe.readAllStandardError())));
     const QString errors = EndBySignal(probe, SIGTERM, QStringLiteral("SIGTERM"));
     QVERIFY2(errors.contains(QStringLiteral("Error: The settings cannot be saved")), qPrintable(errors));
+}
+
+// Without a wavelength calibration the CIE page cannot show: the soak
+// program says so and ends instead of grabbing on another page.
+void TestFrmMainSim::soakRefusesAPageThatCannotShow() {
+    QTemporaryDir folder;
+    QProcess soak;
+    soak.setWorkingDirectory(folder.path());
+    soak.start(QStringLiteral(LUMERIS_SOAK), {QStringLiteral("cie")});
+    QVERIFY(soak.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(soak.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(soak.readAllStandardError());
+    QCOMPARE(soak.exitCode(), 2);
+    QVERIFY2(!out.contains(QStringLiteral("grabbing")), qPrintable(out));
+    QVERIFY2(errors.contains(QStringLiteral("Error: the cie page's action is disabled")), qPrintable(errors));
+}
+
+// Each page grabs with that page shown, and says so when asked.
+void TestFrmMainSim::soakShowsThePageItNames() {
+    for (const QString &page : {QStringLiteral("graph"), QStringLiteral("table"), QStringLiteral("cie")}) {
+        QTemporaryDir folder;
+        QProcess soak;
+        soak.setWorkingDirectory(folder.path());
+        soak.start(QStringLiteral(LUMERIS_SOAK), {page});
+        const auto line = [&] {
+            for (int waited = 0; !soak.canReadLine() && waited < 60; ++waited) soak.waitForReadyRead(1000);
+            return QString::fromLocal8Bit(soak.readLine()).trimmed();
+        };
+        QCOMPARE(line(), QStringLiteral("grabbing on the ") + page + QStringLiteral(" page"));
+        soak.write("ping\n");
+        const QStringList pong = line().split(u' ');
+        QCOMPARE(pong.value(0), QStringLiteral("pong"));
+        QCOMPARE(pong.value(3), page);
+        soak.write("close\n");
+        QVERIFY2(soak.waitForFinished(60000), qPrintable(page));
+        QCOMPARE(soak.exitCode(), 0);
+        const QString errors = QString::fromLocal8Bit(soak.readAllStandardError());
+        QVERIFY2(!errors.contains(QStringLiteral("Error")), qPrintable(errors));
+    }
 }
 
 QTEST_MAIN(TestFrmMainSim)
