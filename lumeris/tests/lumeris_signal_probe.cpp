@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
