@@ -1,7 +1,8 @@
 // The display at work: one refresh of both charts with three overlay
-// spectra of 3648 points, and continuous grabbing from the simulated
+// spectra of 3648 points, continuous grabbing from the simulated
 // spectrometer at its fastest frame rate, measuring what the GUI thread
-// spends per second and how many frames reach the screen.
+// spends per second and how many frames reach the screen, and a single grab
+// from the command to its spectrum on the screen.
 #include "app_globals.h"
 #include "chart.h"
 #include "delivered_frame.h"
@@ -22,10 +23,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -187,6 +193,81 @@ void BM_ContinuousGrabbing(benchmark::State &State) {
     }
 }
 BENCHMARK(BM_ContinuousGrabbing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Notes the first paint of a widget (or of one inside it) after it is armed.
+class PaintWatch final : public QObject {
+  public:
+    explicit PaintWatch(QWidget &Widget) {
+        Widget.installEventFilter(this);
+        for (QWidget *inner : Widget.findChildren<QWidget *>()) inner->installEventFilter(this);
+    }
+    void Arm(std::function<void()> OnPaint) { OnPaint_ = std::move(OnPaint); }
+
+  protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override {
+        if (Event->type() == QEvent::Paint && OnPaint_) std::exchange(OnPaint_, nullptr)();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+  private:
+    std::function<void()> OnPaint_;
+};
+
+// A single grab (F5) from the simulated spectrometer at 1 ms exposure and
+// averaging 1: the time from the command to its spectrum painted on the main
+// chart, and the longest the GUI thread was kept from its event loop from the
+// command until half a second after (the largest gap between the ticks of a
+// 1 ms timer), where a grab's end that blocks the thread shows.
+void BM_GrabOnceToSpectrum(benchmark::State &State) {
+    using namespace std::chrono_literals;
+    Surroundings s(QuellanLibrary());
+    TFrmMain window(s.Ctx, s.G);
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+    if (!s.G.Spectrometer) {
+        State.SkipWithError("no simulated spectrometer");
+        return;
+    }
+    s.G.Spectrometer->SetExposureTime(1000);
+    s.G.Spectrometer->SetAverageFrameNum(1);
+    QAction *once = window.findChild<QAction *>(QStringLiteral("TBtnGrabOnce"));
+    std::int64_t longestGap = 0;
+    for (auto _ : State) {
+        QEventLoop loop;
+        QElapsedTimer wall;
+        std::int64_t spectrumAt = -1, lastTick = 0;
+        PaintWatch painted(window.FrameDisplay()->MainChart());
+        // The chart paints the spectrum after its refresh.
+        const auto shown = QObject::connect(window.FrameDisplay(), &TFrameDisplay::refreshed, [&] {
+            painted.Arm([&] {
+                if (spectrumAt < 0) spectrumAt = wall.nsecsElapsed();
+            });
+        });
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const std::int64_t now = wall.nsecsElapsed();
+            longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+            if (spectrumAt >= 0 && now - spectrumAt > std::chrono::nanoseconds(500ms).count()) loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        wall.start();
+        ticker.start();
+        once->trigger();
+        loop.exec();
+        QObject::disconnect(shown);
+        if (spectrumAt < 0) {
+            State.SkipWithError("no spectrum within 10 s");
+            return;
+        }
+        State.SetIterationTime(static_cast<double>(spectrumAt) * 1e-9);
+    }
+    State.counters["longest_gui_gap_ms"] = static_cast<double>(longestGap) * 1e-6;
+}
+BENCHMARK(BM_GrabOnceToSpectrum)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The whole frame dispatch at 500 frames/s for ten seconds: continuous
 // grabbing into the third of three 3648-pixel series, the CIE flag on, the

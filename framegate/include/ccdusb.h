@@ -117,8 +117,9 @@ CCDUSB_API int32_t CCDUSB_StopCameraEngine(void) CCDUSB_NOEXCEPT;
 
 /* Grabbing: frameCount frames, or 0x8888 for continuous. Engine not running -> -1.
  * The stop discards every frame not yet delivered (the device hooker may still
- * fire inside it) and takes about 200 ms; frames of a stopped grab never reach
- * a later one. */
+ * fire inside it) and takes about 200 ms, or returns at once when called from
+ * inside the frame hooker (as a single grab ends); frames of a stopped grab
+ * never reach the frame hooker after it, nor a later grab. */
 CCDUSB_API int32_t CCDUSB_StartFrameGrab(int32_t frameCount) CCDUSB_NOEXCEPT;
 CCDUSB_API int32_t CCDUSB_StopFrameGrab(void) CCDUSB_NOEXCEPT;
 /* As CCDUSB_StartFrameGrab, for a grab of frames exposed from now on: the

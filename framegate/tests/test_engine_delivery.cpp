@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "engine_fixture.h"
 
@@ -92,6 +93,65 @@ TEST_F(EngineDeliveryTest, AHookerThatStopsTheGrabGetsNoFurtherFrame) {
   loop->iterate_for(100ms);
   EXPECT_EQ(frameCount(), 1u);
   expectQueuesEmpty(*running);
+}
+
+// A single grab ends in the frame hooker, on the host's GUI thread: the stop
+// there waits for no other thread, keeps nothing of the stopped grab queued,
+// and no frame of it reaches the hooker afterwards.
+TEST_F(EngineDeliveryTest, AStopInsideTheFrameHookerWaitsForNoOtherThread) {
+  startEngine("type-1");
+  // A settling wait on the hooker's thread would outlast the test.
+  running->hostWaits.stopGrabSettle = std::chrono::hours(1);
+  std::atomic<bool> returned{false}, passed{false}, released{false};
+  std::size_t rawLeft = 1, processedLeft = 1;
+  onFrame([&](const DeliveredFrame&) {
+    EXPECT_EQ(CCDUSB_StopFrameGrab(), 1);
+    rawLeft = running->rawQueue.GetElementUsedCount();
+    processedLeft = running->processedQueue.GetElementUsedCount();
+    returned = true;
+  });
+  // Should the stop wait after all, its wait ends with the engine's threads.
+  const std::shared_ptr<framegate::RunningEngine> engineThreads = running;
+  std::thread watchdog([&] {
+    if (wait_until([&] { return returned || passed; }, 60s, "the stop's return")) return;
+    released = true;
+    engineThreads->events.stop();
+  });
+  advance(100ms);
+  ASSERT_EQ(CCDUSB_StartFrameGrab(0x8888), 1);
+  // Frames keep coming while the grab runs, and the grab thread keeps reading.
+  const bool delivered = loop->iterate_until(
+      [] {
+        advance(2ms);
+        return frameCount() >= 1;
+      },
+      60s, "the first frame delivered");
+  passed = true;
+  watchdog.join();
+  ASSERT_TRUE(delivered);
+  ASSERT_FALSE(released) << "the stop waited on the hooker's thread";
+  EXPECT_EQ(rawLeft, 0u);
+  EXPECT_EQ(processedLeft, 0u);
+
+  onFrame(nullptr);
+  loop->iterate_for(50ms, [] { advance(2ms); });
+  EXPECT_EQ(frameCount(), 1u);
+  // The records the threads had in hand come back.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return running->rawQueue.GetElementAvailableCount() == running->queueSize.elements &&
+               running->processedQueue.GetElementAvailableCount() == running->queueSize.elements;
+      },
+      60s, "every record available"));
+  expectQueuesEmpty(*running);
+  // The next grab delivers again.
+  ASSERT_EQ(CCDUSB_StartFrameGrab(2), 1);
+  EXPECT_TRUE(loop->iterate_until(
+      [] {
+        advance(2ms);
+        return frameCount() == 3;
+      },
+      60s, "the next grab's two frames"));
 }
 
 TEST_F(EngineDeliveryTest, AHookerThatStopsTheEngineEndsTheDelivery) {

@@ -323,12 +323,14 @@ void TFrmMain::closeEvent(QCloseEvent *Event) {
     Event->accept();
 }
 
-// The device first, so that no callback arrives while the rest is freed;
-// then the forms; then the settings, only with a spectrometer; then the
-// spectrometer object.
+// The open tools first, as the user closes them (a stop signal may come
+// while one is open); the device next, so that no callback arrives while the
+// rest is freed; then the forms; then the settings, only with a spectrometer;
+// then the spectrometer object.
 void TFrmMain::FormCloseQuery() {
     if (Closed_) return;
     Closed_ = true;
+    if (Forms_) Guarded([&] { Forms_->CloseOpenForms(); });
     // Told while the window is still whole; the write at the end then says
     // nothing more of these files.
     const auto unwritable = UnwritableSettingsFiles(G);

@@ -26,6 +26,10 @@
 #include "timeline_controller.h"
 #include "wavelength_sets.h"
 
+#include <QWidget>
+
+#include <initializer_list>
+
 namespace lumeris {
 
 TMainForms::TMainForms(const Surroundings &S) : S_(S) {
@@ -89,6 +93,27 @@ TMainForms::~TMainForms() {
     FrmTimeLine_.reset();
     FrmDataSmooth_.reset();
     FrmWavCalibSetup_.reset();
+}
+
+void TMainForms::CloseOpenForms() {
+    const std::initializer_list<QWidget *> forms{FrmETC_.get(),
+                                                 FrmAIC_.get(),
+                                                 FrmETLinearTest_.get(),
+                                                 FrmTimeLine_.get(),
+                                                 FrmPixelP7_.get(),
+                                                 FormPixelMonitor_.get(),
+                                                 FrmWavCalViewer_.get(),
+                                                 FrmETCCalCoeffViewer_.get(),
+                                                 FrmAICCalCoeffViewer_.get(),
+                                                 FrmCIESetting_.get(),
+                                                 FormRefDarkSetup_.get(),
+                                                 GPIOForm_.get(),
+                                                 FrmComment_.get(),
+                                                 FrmSettingChart_.get(),
+                                                 FrmDataSmooth_.get(),
+                                                 FrmWavCalibSetup_.get()};
+    for (QWidget *form : forms)
+        if (form->isVisible()) form->close();
 }
 
 void TMainForms::TBtnCommentClick() {

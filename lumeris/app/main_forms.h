@@ -54,6 +54,10 @@ class TMainForms {
     TMainForms(const TMainForms &) = delete;
     TMainForms &operator=(const TMainForms &) = delete;
 
+    // Closes every form still open as the user's close does, so that a
+    // wizard gives back the settings it measures with before they are saved.
+    void CloseOpenForms();
+
     // The user's comment lines, edited under the device's name.
     void TBtnCommentClick();
     void MainMenuSetupRefDrkClick();

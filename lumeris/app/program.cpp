@@ -18,6 +18,7 @@
 #include <csignal>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,37 @@ class CloseOnSignals {
 
     std::vector<guint> Sources_;
     bool Requested_ = false;
+};
+
+// A logout has nobody to click a message box away: once a signal has asked
+// the program to end, its messages go to stderr and nothing waits.
+class MessagesUnlessSignalled final : public IUserMessages {
+  public:
+    MessagesUnlessSignalled(IUserMessages &Shown, const CloseOnSignals &Signals) : Shown_(Shown), Signals_(Signals) {}
+    void Error(std::string_view Text) override {
+        if (Signals_.Requested())
+            Print("Error", Text);
+        else
+            Shown_.Error(Text);
+    }
+    void Information(std::string_view Text) override {
+        if (Signals_.Requested())
+            Print("Information", Text);
+        else
+            Shown_.Information(Text);
+    }
+
+  private:
+    // One line each: the texts break theirs with "\r".
+    static void Print(std::string_view Kind, std::string_view Text) {
+        std::string line(Text);
+        for (char &c : line)
+            if (c == '\r') c = ' ';
+        std::cerr << Kind << ": " << line << std::endl;
+    }
+
+    IUserMessages &Shown_;
+    const CloseOnSignals &Signals_;
 };
 
 } // namespace
@@ -115,16 +147,18 @@ int RunProgram(AppGlobals &G, const AppContext &Ctx, const std::function<void(TF
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvane_logo.svg")));
 
     CloseOnSignals closeOnSignals;
+    MessagesUnlessSignalled messages(Ctx.Messages, closeOnSignals);
+    const AppContext ctx{Ctx.Quellan, messages, Ctx.Dialogs, Ctx.Shell, Ctx.Clock};
     AddEvent("Sys : Create Main Form");
-    TFrmMain FrmMain(Ctx, G);
+    TFrmMain FrmMain(ctx, G);
     AddEvent("Sys : Create About Box.");
-    TAboutBox AboutBox(Ctx, &FrmMain);
+    TAboutBox AboutBox(ctx, &FrmMain);
     FrmMain.SetAboutBox(&AboutBox);
     AddEvent("Sys : Running.");
     FrmMain.show();
     // Without a word the window would look as if no spectrometer were plugged in.
     if (G.AppState != AppStateDevice && Ctx.Quellan.DeviceInUse() == 1)
-        QTimer::singleShot(0, &FrmMain, [&Ctx] { Ctx.Messages.Error(text::DeviceInUse); });
+        QTimer::singleShot(0, &FrmMain, [&messages] { messages.Error(text::DeviceInUse); });
     if (Started) QTimer::singleShot(0, &FrmMain, [&] { Started(FrmMain); });
     if (closeOnSignals.Requested()) return 0;
     return QApplication::exec();

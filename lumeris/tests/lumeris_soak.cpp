@@ -2,9 +2,12 @@
 // current folder as lumeris does, on the real spectrometer library, and
 // grabs continuously at the device's shortest exposure with averaging 1,
 // the page named by the first argument shown ("graph", the default,
-// "table" or "cie", with the CIE flag on). It answers one command per line
-// on standard input, from the GUI thread:
-//   ping   "pong <frames dispatched> <refreshes drawn>"
+// "table" or "cie", with the CIE flag on): once grabbing it prints
+// "grabbing on the <page> page". A page whose action is disabled (the CIE
+// page without a wavelength calibration) or that does not show ends it with
+// an error and exit code 2. It answers one command per line on standard
+// input, from the GUI thread:
+//   ping   "pong <frames dispatched> <refreshes drawn> <page shown>"
 //   close  closes the main window as the user does; the program then ends
 //          with the application's exit code
 // The end of standard input closes the window too. Messages go to stderr,
@@ -26,10 +29,42 @@
 #include <cstdint>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 namespace {
 
 using namespace lumeris;
+
+struct SoakPage {
+    const char *Name;
+    const char *Action;
+    TDisplayPage Page;
+};
+
+constexpr SoakPage Pages[] = {
+    {"graph", "TBtnViewGraph", TDisplayPage::Graph},
+    {"table", "TBtnViewTable", TDisplayPage::Table},
+    {"cie", "TBtnViewCIEGraph", TDisplayPage::CIE},
+};
+
+// Shows the page; an error when its action is disabled or it does not show.
+std::string ShowPage(TFrmMain &W, const std::string &Name) {
+    for (const SoakPage &p : Pages) {
+        if (Name != p.Name) continue;
+        auto *action = W.findChild<QAction *>(QLatin1String(p.Action));
+        if (!action || !action->isEnabled()) return "the " + Name + " page's action is disabled";
+        action->trigger();
+        if (W.FrameDisplay()->Page() != p.Page) return "the " + Name + " page is not shown";
+        return {};
+    }
+    return "no page named " + Name;
+}
+
+std::string_view ShownPage(const TFrmMain &W) {
+    for (const SoakPage &p : Pages)
+        if (W.FrameDisplay()->Page() == p.Page) return p.Name;
+    return "none";
+}
 
 // The commands of standard input, read as they come without blocking the
 // event loop.
@@ -56,7 +91,7 @@ class CommandReader {
 
     void Run(const std::string &Command) {
         if (Command == "ping")
-            std::cout << "pong " << Frames_ << ' ' << Drawn_ << std::endl;
+            std::cout << "pong " << Frames_ << ' ' << Drawn_ << ' ' << ShownPage(Window_) << std::endl;
         else if (Command == "close")
             Window_.close();
         else
@@ -69,12 +104,6 @@ class CommandReader {
     QSocketNotifier Notifier_;
     std::string Pending_;
 };
-
-const char *PageAction(const std::string &Page) {
-    if (Page == "table") return "TBtnViewTable";
-    if (Page == "cie") return "TBtnViewCIEGraph";
-    return "TBtnViewGraph";
-}
 
 } // namespace
 
@@ -102,9 +131,13 @@ int main(int argc, char *argv[]) {
         s->SetExposureTime(s->MinExposureTime);
         if (page == "cie") s->SetCIEFlag(true);
         w.FrameDisplay()->CameraCtrl().LoadCameraControls();
-        w.findChild<QAction *>(QLatin1String(PageAction(page)))->trigger();
+        if (const std::string refusal = ShowPage(w, page); !refusal.empty()) {
+            std::cerr << "Error: " << refusal << std::endl;
+            QApplication::exit(2);
+            return;
+        }
         w.findChild<QAction *>(QStringLiteral("TBtnGrabContinue"))->trigger();
         commands = std::make_unique<CommandReader>(w, frames, drawn);
-        std::cout << "grabbing" << std::endl;
+        std::cout << "grabbing on the " << page << " page" << std::endl;
     });
 }

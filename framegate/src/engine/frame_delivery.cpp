@@ -24,6 +24,9 @@ void callHooker(Call call) noexcept {
   }
 }
 
+// How many frame hooker calls this thread is inside.
+thread_local int framesInHand = 0;
+
 }  // namespace
 
 void Engine::deliveryPass(const std::shared_ptr<RunningEngine>& running, bool wait) {
@@ -69,10 +72,13 @@ void Engine::deliveryPass(const std::shared_ptr<RunningEngine>& running, bool wa
     }
     const bool deliver =
         hooker != nullptr && r.deliveryEnabled && !r.stopInProgress && r.grabControl.isCurrent(frame->Generation);
-    if (deliver)
+    if (deliver) {
+      ++framesInHand;
       callHooker([&] {
         hooker(frameType, frame->ImageRow, frame->ImageColumn, &frame->ImageProperty, frame->ImageData.row(0).data());
       });
+      --framesInHand;
+    }
     r.processedQueue.ElementAvailablePut(frame);
     r.events.signal(EngineEvent::PelvarProcessedDataQueueEvent);
   }
@@ -107,15 +113,23 @@ Result Engine::stopFrameGrab() {
   if (!running) return Result::EngineNotRunning;
   RunningEngine& r = *running;
   r.stopInProgress = true;
+  // From here on neither thread queues a frame of the stopped grab.
   r.grabControl.stop();
   // The settling waits are minimums: a frame cycle or a conversion under way
-  // is waited for, so that nothing is queued behind the discards.
-  r.events.nap(timeouts::kStopGrabSettle);
-  r.grabCycle.waitIdle(timeouts::kStopGrabThreadLimit);
+  // is waited for. Inside the frame hooker, where a single grab ends on the
+  // host's GUI thread, nothing waits: what the threads still have in hand is
+  // dropped by them.
+  const bool settle = framesInHand == 0;
+  if (settle) {
+    r.events.nap(r.hostWaits.stopGrabSettle);
+    r.grabCycle.waitIdle(timeouts::kStopGrabThreadLimit);
+  }
   while (TRAWImageData* raw = r.rawQueue.ElementUsedGet()) r.rawQueue.ElementAvailablePut(raw);
   r.FrameDecode = false;
-  r.events.nap(timeouts::kStopGrabSettle);
-  r.conversion.waitIdle(timeouts::kStopGrabThreadLimit);
+  if (settle) {
+    r.events.nap(r.hostWaits.stopGrabSettle);
+    r.conversion.waitIdle(timeouts::kStopGrabThreadLimit);
+  }
   while (r.processedQueue.GetElementUsedCount() > 0 && isRunning(r)) {
     deliveryPass(running);
     std::this_thread::yield();

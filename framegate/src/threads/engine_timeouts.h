@@ -20,6 +20,9 @@ struct HostWaits {
   // For room in a device's full command queue, which the grab thread empties
   // before each frame query.
   milliseconds commandQueueRoom{2000};
+  // CCDUSB_StopFrameGrab: each of its two settling waits (a minimum: a frame
+  // cycle or a conversion under way is then waited for, kStopGrabThreadLimit).
+  milliseconds stopGrabSettle{100};
 };
 
 // Before each EEPROM write, so that the camera has finished the previous one.
@@ -40,9 +43,8 @@ inline constexpr milliseconds kAfterReconnectNap{200};
 
 // CCDUSB_StartFrameGrab of a continuous grab lets the first frames come.
 inline constexpr milliseconds kContinuousStartNap{20};
-// CCDUSB_StopFrameGrab: each of its two settling waits, and the longest it
-// then waits for a thread still inside a frame cycle or a conversion.
-inline constexpr milliseconds kStopGrabSettle{100};
+// CCDUSB_StopFrameGrab: the longest it waits, after each settling wait
+// (HostWaits), for a thread still inside a frame cycle or a conversion.
 inline constexpr milliseconds kStopGrabThreadLimit{1000};
 // CCDUSB_GetCurrentFrame: tries, each a nap and one delivery pass.
 inline constexpr int kCurrentFrameTries = 300;

@@ -28,11 +28,4 @@ GrabControl::Snapshot GrabControl::snapshot() const {
   return {GrabFrame_, TargetFrames_, CurrentFrames_, generation_.load(), freshGeneration_};
 }
 
-bool GrabControl::admit(std::uint64_t generation) {
-  std::lock_guard guard(mutex_);
-  if (generation != generation_.load()) return false;
-  if (TargetFrames_ != kContinuousGrab) ++CurrentFrames_;
-  return true;
-}
-
 }  // namespace framegate

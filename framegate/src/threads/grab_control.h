@@ -38,8 +38,29 @@ class GrabControl {
 
   Snapshot snapshot() const;
   // Grab thread: a frame of `generation` goes into the raw queue, and counts;
-  // false, counting nothing, when that grab has been stopped since.
-  bool admit(std::uint64_t generation);
+  // false, counting nothing, when that grab has been stopped since. `put`
+  // queues it under the lock that stop takes, so that once stop has returned
+  // no frame of the stopped grab is queued any more.
+  bool admit(std::uint64_t generation) {
+    return admit(generation, [] {});
+  }
+  template <class Put>
+  bool admit(std::uint64_t generation, Put put) {
+    std::lock_guard guard(mutex_);
+    if (generation != generation_.load()) return false;
+    if (TargetFrames_ != kContinuousGrab) ++CurrentFrames_;
+    put();
+    return true;
+  }
+  // Processing thread: runs `put` (queues a converted frame of `generation`)
+  // unless that grab has been stopped, under the same lock; whether it ran.
+  template <class Put>
+  bool putIfCurrent(std::uint64_t generation, Put put) {
+    std::lock_guard guard(mutex_);
+    if (generation != generation_.load()) return false;
+    put();
+    return true;
+  }
   bool isCurrent(std::uint64_t generation) const { return generation == generation_.load(); }
 
  private:

@@ -261,11 +261,10 @@ FrameGrabber::CycleEnd FrameGrabber::parseBatch(std::int32_t dev, const Batch& b
     record->BitMode = batch.bitMode;
     record->Generation = generation;
     // A grab stopped since the read keeps none of its frames.
-    if (!engine_.grabControl.admit(generation)) {
+    if (!engine_.grabControl.admit(generation, [&] { engine_.rawQueue.ElementUsedPut(record); })) {
       engine_.rawQueue.ElementAvailablePut(record);
       return CycleEnd::Done;
     }
-    engine_.rawQueue.ElementUsedPut(record);
     engine_.events.signal(EngineEvent::PelvarProcessedDataQueueEvent);
   }
   return CycleEnd::Done;

@@ -45,9 +45,13 @@ bool ProcessedDataThread::convertNext() {
     const int type = engine_.devices.slot(raw->ImageAttachData.CameraID).cameraType;
     ProcessData(*raw, *processed, type);
     engine_.currentFrame.serve(*processed, type);
-    engine_.processedQueue.ElementUsedPut(processed);
-    // Only once the frame is queued, so that the pass it triggers finds it.
-    posted_();
+    // Not after a stop that came during the conversion: that stop may not
+    // have waited for it.
+    if (engine_.grabControl.putIfCurrent(raw->Generation, [&] { engine_.processedQueue.ElementUsedPut(processed); }))
+      // Only once the frame is queued, so that the pass it triggers finds it.
+      posted_();
+    else
+      engine_.processedQueue.ElementAvailablePut(processed);
   }
   engine_.rawQueue.ElementAvailablePut(raw);
   engine_.events.signal(EngineEvent::PelvarRawDataQueueEvent);
