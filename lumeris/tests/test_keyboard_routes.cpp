@@ -49,17 +49,12 @@ namespace {
 
 constexpr int Pixels = 8;
 
-// One frame as the library hands it to the frame callback.
-struct Frame {
-    explicit Frame(double Value)
-        : Values(Pixels, Value), Raw(kv::LpArray<double>::copy_of(Values)), Calib(kv::LpArray<double>::copy_of(Values)),
-          Abs(kv::LpArray<double>::copy_of(Values)), Record{Raw.data(), Calib.data(), Abs.data()}, Prop{1, 1000, 1, 0,
-                                                                                                        0, 0,    77} {}
-    void Deliver() { OnDeviceFrame(1, Pixels, &Prop, Records, KV_FRAME_RECORD_SLOTS - 1); }
-    std::vector<double> Values;
-    kv::LpArray<double> Raw, Calib, Abs;
-    TFrameArrayRecord Record;
-    TFrameArrayRecord *Records[1] = {&Record};
+// One frame handed to the frame callback.
+struct SentFrame {
+    explicit SentFrame(const std::vector<double> &Values) : F(Values), Prop{1, 1000, 1, 0, 0, 0, 77} {}
+    explicit SentFrame(double Value) : SentFrame(std::vector<double>(Pixels, Value)) {}
+    void Deliver() { OnDeviceFrame(1, Pixels, &Prop, F.Records, KV_FRAME_RECORD_SLOTS - 1); }
+    Frame F;
     TSpectrometerFrameProperty Prop;
 };
 
@@ -333,7 +328,7 @@ void TestKeyboardRoutes::smoothingWindowClosesByKeyboard() {
     auto w = OpenShown(s);
     Press(Qt::Key_F5);
     w->AllowGuiUpdate(); // the redraw timer's tick
-    Frame(100).Deliver();
+    SentFrame(100).Deliver();
     w->findChild<QAbstractButton *>(QStringLiteral("TBSmooth"))->click();
     QPointer<TFrmSmoothDisplay> window = w->findChild<TFrmSmoothDisplay *>();
     QVERIFY(window);
@@ -353,21 +348,21 @@ void TestKeyboardRoutes::mainJourneyByKeyboard() {
 
     Press(Qt::Key_F5);
     QCOMPARE(s.Quellan.CallCount("StartFreshFrameGrab"), std::size_t(1));
-    Frame(1000).Deliver();
+    SentFrame(1000).Deliver();
     QCOMPARE(s.G.Spectrometer->Series[0].Raw[0], 1000.0);
 
     Press(Qt::Key_F6);
     QCOMPARE(s.G.GrabMode, TGrabMode::Continuous);
-    Frame(1200).Deliver();
+    SentFrame(1200).Deliver();
     Press(Qt::Key_F6);
     QCOMPARE(s.G.GrabMode, TGrabMode::Single);
     QCOMPARE(s.Quellan.CallCount("StopFrameGrab"), std::size_t(1));
 
     Press(Qt::Key_F7);
-    Frame(100).Deliver();
+    SentFrame(100).Deliver();
     QCOMPARE(d.Pane("PanelDrkFile").text(), QStringLiteral("Drk ON"));
     Press(Qt::Key_F8);
-    Frame(2100).Deliver();
+    SentFrame(2100).Deliver();
     QCOMPARE(d.Pane("PanelRefFile").text(), QStringLiteral("Ref ON"));
 
     // The exposure box is on the Tab chain, and Tab leaves it again.
@@ -475,7 +470,7 @@ void TestKeyboardRoutes::theFocusedChartSpeaksItsReading() {
     } else {
         Press(Qt::Key_F5);
         w->AllowGuiUpdate(); // the redraw timer's tick
-        Frame(1000).Deliver();
+        SentFrame(1000).Deliver();
         w->DMInvisual()->Item("MainMenuViewCursorSeries1")->trigger();
     }
     QVERIFY(chart->IsCursorActive());
@@ -561,7 +556,7 @@ void TestKeyboardRoutes::legendBoxesByKey() {
     }
     Press(Qt::Key_F5);
     w->AllowGuiUpdate();
-    Frame(100).Deliver();
+    SentFrame(100).Deliver();
     if (Chart == QLatin1String("MainChart")) {
         // The legend shows in the pixel modes of six series.
         s.G.PixelModeSetting.Mode = 4;
@@ -644,13 +639,7 @@ void TestKeyboardRoutes::autoFillAndPeakFinderByKey() {
     Press(Qt::Key_F5);
     w->AllowGuiUpdate();
     // A line at pixel 5 on a flat spectrum.
-    Frame frame(100);
-    frame.Values = {100, 100, 100, 200, 500, 900, 500, 200};
-    frame.Raw = kv::LpArray<double>::copy_of(frame.Values);
-    frame.Calib = kv::LpArray<double>::copy_of(frame.Values);
-    frame.Abs = kv::LpArray<double>::copy_of(frame.Values);
-    frame.Record = {frame.Raw.data(), frame.Calib.data(), frame.Abs.data()};
-    frame.Deliver();
+    SentFrame({100, 100, 100, 200, 500, 900, 500, 200}).Deliver();
     w->findChild<QTabWidget *>(QStringLiteral("PgCtrlCtrl"))->setCurrentIndex(1);
     for (const char *box : {"CheckBoxEnableDataSet", "CheckBoxAutoFill", "CheckBoxPeakTools"}) {
         QVERIFY2(TabTo(w->findChild<QCheckBox *>(QLatin1String(box))), box);

@@ -159,8 +159,7 @@ void TestScreenReader::combosSayTheirChoice() {
     } else if (where == QLatin1String("main")) {
         look(w);
     } else if (where == QLatin1String("TBSmooth")) {
-        w.FrameDisplay()->SelectView(dkRaw);
-        w.FrameDisplay()->RefreshDisplay(nullptr);
+        ShowOneGrabbedFrame(s, w);
         w.findChild<QAbstractButton *>(where)->click();
         QWidget *smoothing = ShownTopLevel(QStringLiteral("FrmSmoothDisplay"));
         QVERIFY(smoothing);

@@ -1,11 +1,8 @@
 // Every window and dialog opened on a screen of 1024 x 720: each fits the
 // screen, and no label or report it shows is cut.
 #include "artefacts.h"
-#include "delivered_frame.h"
-#include "device_hookers.h"
 #include "frame_display.h"
 #include "pixel_mode_rules.h"
-#include "spectrometer.h"
 #include "window_walk.h"
 
 #include <QAbstractButton>
@@ -199,15 +196,8 @@ void TestWindowFit::windows() {
         Dialog.hide();
         return 0;
     };
-    // The smoothing window smooths the spectrum on show: one grabbed frame.
-    w.FrameDisplay()->SelectView(dkRaw);
-    w.findChild<QAction *>(QStringLiteral("TBtnGrabOnce"))->trigger();
-    w.AllowGuiUpdate();
-    const std::int32_t pixels = s.G.Spectrometer->PixelCount;
-    Frame f(std::vector<double>(static_cast<std::size_t>(pixels), 1000));
-    const TSpectrometerFrameProperty prop{1, s.G.Spectrometer->Exposure, 1, 0, 0, 0, 0};
-    OnDeviceFrame(1, pixels, &prop, f.Records, KV_FRAME_RECORD_SLOTS - 1);
-    w.FrameDisplay()->RefreshDisplay(nullptr);
+    // The smoothing window smooths the spectrum on show.
+    ShowOneGrabbedFrame(s, w);
     if (QAction *item = w.DMInvisual()->Item(qPrintable(command)))
         item->trigger();
     else if (auto *button = w.findChild<QAbstractButton *>(command))

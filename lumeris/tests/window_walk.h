@@ -4,10 +4,14 @@
 
 #include "about_box.h"
 #include "data_viewers.h"
+#include "delivered_frame.h"
+#include "device_hookers.h"
 #include "dm_invisual.h"
+#include "frame_display.h"
 #include "frm_main_session.h"
 #include "frm_view_data.h"
 #include "kvd_fixture.h"
+#include "spectrometer.h"
 
 #include <QAction>
 #include <QDialog>
@@ -19,6 +23,19 @@
 #include <memory>
 
 namespace lumeris::test {
+
+// One frame grabbed and on display in Kind, as the windows that work on the
+// spectrum shown (smoothing) need: the charts draw only grabbed frames.
+inline void ShowOneGrabbedFrame(Session &S, TFrmMain &W, std::int32_t Kind = dkRaw) {
+    W.FrameDisplay()->SelectView(Kind);
+    W.findChild<QAction *>(QStringLiteral("TBtnGrabOnce"))->trigger();
+    W.AllowGuiUpdate();
+    const std::int32_t pixels = S.G.Spectrometer->PixelCount;
+    Frame f(std::vector<double>(static_cast<std::size_t>(pixels), 1000));
+    const TSpectrometerFrameProperty prop{1, S.G.Spectrometer->Exposure, 1, 0, 0, 0, 0};
+    OnDeviceFrame(1, pixels, &prop, f.Records, KV_FRAME_RECORD_SLOTS - 1);
+    W.FrameDisplay()->RefreshDisplay(nullptr);
+}
 
 // The main window of a session, shown and active.
 struct ShownWindow {
