@@ -23,11 +23,13 @@ bool InsideTabWidget(const QWidget &View) {
 // current cell with them.
 class TableKeys final : public QObject {
   public:
-    explicit TableKeys(QAbstractItemView &View) : QObject(&View), View_(View) {}
+    explicit TableKeys(QAbstractItemView &View) : QObject(&View), View_(View), Viewport_(View.viewport()) {}
 
   protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override {
-        if (Watched == View_.viewport() && Event->type() == QEvent::ChildPolished)
+        // The viewport as it was installed: while the view is destroyed, its
+        // widgets' last events come when it is no longer a scroll area.
+        if (Watched == Viewport_ && Event->type() == QEvent::ChildPolished)
             NameEditor(static_cast<QChildEvent &>(*Event).child());
         if (Watched != &View_ || (Event->type() != QEvent::KeyPress && Event->type() != QEvent::ShortcutOverride))
             return false;
@@ -66,6 +68,7 @@ class TableKeys final : public QObject {
     }
 
     QAbstractItemView &View_;
+    const QObject *const Viewport_;
 };
 
 } // namespace
