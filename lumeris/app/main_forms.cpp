@@ -51,14 +51,15 @@ TMainForms::TMainForms(const Surroundings &S) : S_(S) {
     FrmSettingChart_ = std::make_unique<TFrmSettingChart>(
         ctx.Messages, &S.Display,
         TChartSettingRecords{&g.ChartSetting, &g.ChartSetting1, &g.CustomColorSet, &g.CustomColorSet1}, window);
-    TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>();
+    TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>(ctx.Dialogs);
     FrmTimeLine_ = std::make_unique<TFrmTimeLine>(
         g, S.Grab, TimeLineFormContext{ctx.Quellan, ctx.Messages, *TimeLineDialogs_, &S.TimeLineDisplay}, window);
+    TimeLineDialogs_->SetWindow(FrmTimeLine_.get());
     FrmWavCalibSetup_ =
         std::make_unique<TFrmWavCalibSetup>(g.AppDataPath / WavelengthSetsFileName, ctx.Messages, S.AskYesNo, window);
     S.Display.SetWavCalibSetEditor(FrmWavCalibSetup_.get());
     FrmETC_ = std::make_unique<TFrmETC>(ctx, s, S.Grab, S.Files, g.DataPath, window);
-    FrmAIC_ = std::make_unique<TFrmAIC>(ctx, s, S.Grab, window);
+    FrmAIC_ = std::make_unique<TFrmAIC>(ctx, s, S.Grab, S.Files, window);
     FrmWavCalViewer_ = std::make_unique<TFrmWavCalViewer>(ctx, s, window);
     S.Display.WavCalib().SetCoefficientViewer(FrmWavCalViewer_.get());
     FrmETCCalCoeffViewer_ = std::make_unique<TFrmETCCalCoeffViewer>(ctx, s, S.Files, g.DataPath, window);

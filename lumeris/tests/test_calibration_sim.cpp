@@ -14,7 +14,6 @@
 #include "app_globals.h"
 #include "chart.h"
 #include "cx_colorimetry.h"
-#include "cx_txtimporter.h"
 #include "dm_invisual.h"
 #include "frame_display.h"
 #include "frm_aic.h"
@@ -47,7 +46,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -262,12 +260,18 @@ fs::path WriteLampTable(Session &S, const char *Name, const LampTable &T) {
     return file;
 }
 
-// The file the text-table library opens instead of asking the user.
-std::int32_t ChooseLampFile(char *Path, std::int32_t Capacity, void *Context) {
-    const std::string &file = *static_cast<const std::string *>(Context);
-    if (file.empty() || static_cast<std::int32_t>(file.size()) >= Capacity) return 0;
-    std::memcpy(Path, file.c_str(), file.size() + 1);
-    return 1;
+// Clicks Button of Caller and chooses File in the file dialog that opens,
+// which must open over Caller.
+void ChooseInFileDialog(Session &S, QWidget &Caller, const char *Button, const fs::path &File) {
+    QWidget *parent = nullptr;
+    S.Dialogs.Answer = [&](QDialog &D) {
+        parent = D.parentWidget();
+        dynamic_cast<QFileDialog &>(D).selectFile(QString::fromStdString(File.string()));
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(Child<QAbstractButton>(Caller, Button), Qt::LeftButton);
+    S.Dialogs.Answer = nullptr;
+    if (parent != &Caller) qFatal("the file dialog of %s is not over its window", Button);
 }
 
 // The user has calibrated the wavelength axis (the camera's own, and its
@@ -336,10 +340,7 @@ using Cover = std::function<void(bool)>;
 
 void CalibrateLamp(Session &S, TFrmAIC &Wizard, const LampSteps &Steps, const fs::path &Table, const Cover &Covered,
                    double ExposureMs) {
-    std::string chosen = Table.string();
-    CX_SetTxtFileChooser(ChooseLampFile, &chosen);
-    Click(Wizard, Steps.Load);
-    CX_SetTxtFileChooser(nullptr, nullptr);
+    ChooseInFileDialog(S, Wizard, Steps.Load, Table);
     Child<QSpinBox>(Wizard, Steps.Degree)->setValue(12);
     Click(Wizard, Steps.Fit);
     Child<QDoubleSpinBox>(Wizard, Steps.Exposure)->setValue(ExposureMs);

@@ -31,10 +31,19 @@ void QtUserMessages::Error(std::string_view Text) { ShowBox(QMessageBox::Critica
 
 void QtUserMessages::Information(std::string_view Text) { ShowBox(QMessageBox::Information, Text); }
 
+FocusReturn::FocusReturn() : Control_(QApplication::focusWidget()) {}
+
+FocusReturn::~FocusReturn() {
+    if (!Control_ || !Control_->isVisible()) return;
+    Control_->window()->activateWindow();
+    Control_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 int QtDialogRunner::Exec(QDialog &Dialog) { return Dialog.exec(); }
 
 std::optional<FileDialogAnswer> QtFileDialogs::Run(const FileDialogRequest &Request) {
-    QFileDialog dialog(Parent_);
+    const FocusReturn keyboard;
+    QFileDialog dialog(Request.Parent ? Request.Parent->window() : Parent_);
     dialog.setObjectName(Request.Save ? QStringLiteral("DialogSaveData") : QStringLiteral("DialogOpen"));
     dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

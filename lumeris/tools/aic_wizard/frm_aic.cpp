@@ -27,8 +27,9 @@ QString LeftAxisTitle(const QString &Unit) { return QStringLiteral("Optical Dens
 
 template <class F> void TFrmAIC::Guarded(F &&Command) { RunGuarded(Ctx_.Messages, std::forward<F>(Command)); }
 
-TFrmAIC::TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, QWidget *Parent)
-    : QDialog(Parent), Ctx_(Ctx), Ui_(std::make_unique<Ui::TFrmAIC>()),
+TFrmAIC::TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, IFileDialogs &Files,
+                 QWidget *Parent)
+    : QDialog(Parent), Ctx_(Ctx), Ui_(std::make_unique<Ui::TFrmAIC>()), Tables_(Files, *this),
       Wizard_(Spectrometer, Grab, Timer, Ctx.Messages, Tables_, *this) {
     Ui_->setupUi(this);
     Ui::TFrmAIC &ui = *Ui_;

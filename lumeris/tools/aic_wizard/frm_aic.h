@@ -36,8 +36,9 @@ class TFrmAIC final : public QDialog, private IAicWizardView {
 
   public:
     // Spectrometer may be null (the window then says so and closes when
-    // shown); Ctx and Grab must outlive the window.
-    TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, QWidget *Parent = nullptr);
+    // shown); Ctx, Grab and Files must outlive the window.
+    TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, IFileDialogs &Files,
+            QWidget *Parent = nullptr);
     ~TFrmAIC() override;
 
     // The request that the frame dispatch fills (TMeasureRequesters::AIC).

@@ -1,9 +1,8 @@
 // The AIC wizard's window as the user works it, on the offscreen platform:
-// lamp tables chosen through the text-table library's chooser, a
+// lamp tables read by the text-table library, chosen in the file dialog, a
 // spectrometer on the fake library whose frames come from a programmed lamp
 // and response; the wizard's timer runs for real with a short interval.
 #include "chart.h"
-#include "cx_txtimporter.h"
 #include "frm_aic.h"
 #include "kv_text_files.h"
 #include "tool_session.h"
@@ -20,7 +19,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <cstring>
 #include <string>
 
 namespace lumeris {
@@ -29,15 +27,6 @@ using namespace test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The file the text-table library opens instead of asking; none when empty.
-std::string ChosenFile;
-
-std::int32_t ChooseFile(char *Path, std::int32_t Capacity, void *) {
-    if (ChosenFile.empty() || static_cast<std::int32_t>(ChosenFile.size()) >= Capacity) return 0;
-    std::memcpy(Path, ChosenFile.c_str(), ChosenFile.size() + 1);
-    return 1;
-}
 
 // Pixel i of the 100-pixel spectrometer looks at 360 + 2i nm; the ETC
 // calibration is the identity.
@@ -54,7 +43,7 @@ void Calibrate(TSpectrometer &S) {
 double Lamp(double Nm) { return 1 + Nm / 500; }
 
 struct Wizard {
-    explicit Wizard(ToolSession &S) : Form(S.Ctx, &S.S(), S.Source) {
+    explicit Wizard(ToolSession &S) : Form(S.Ctx, &S.S(), S.Source, S.Files) {
         S.Source.Grab.Requesters.AIC = &Form.Request();
         S.Source.PixelResponse = [this](int Pixel, std::int32_t Us) {
             const double nm = 360.0 + 2 * Pixel;
@@ -95,11 +84,6 @@ class TestAicForm : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { CX_SetTxtFileChooser(ChooseFile, nullptr); }
-    void cleanup() {
-        CX_SetTxtFileChooser(nullptr, nullptr);
-        ChosenFile.clear();
-    }
     void controlsCaptionsAndAccessibleNames();
     void withoutCalibrationsItSaysWhyAndCloses();
     void calibratesAndSavesThroughTheSteps();
@@ -176,7 +160,7 @@ void TestAicForm::calibratesAndSavesThroughTheSteps() {
     Calibrate(s.S());
     Wizard w(s);
     w.Form.show();
-    ChosenFile = WriteTable(s, "lamp.txt", 300, 600).string();
+    s.Files.Answer = WriteTable(s, "lamp.txt", 300, 600);
     w.Click("BtnLoadFirstLamp");
     QCOMPARE(w.C<QTableWidget>("Grid")->rowCount(), 31);
     QCOMPARE(w.C<QTableWidget>("Grid")->item(1, 0)->text(), QStringLiteral("310"));
@@ -214,7 +198,7 @@ void TestAicForm::aTableTheLibraryRefusesIsReportedWithItsReason() {
     w.Form.show();
     const fs::path file = s.Folder.Work / "falling.txt";
     kv::WriteFileAtomically(file, "500\t1\n400\t2\n450\t3\n600\t4\n");
-    ChosenFile = file.string();
+    s.Files.Answer = file;
     w.Click("BtnLoadFirstLamp");
     QCOMPARE(s.Messages.Errors.size(), std::size_t{1});
     QVERIFY2(s.Messages.Errors[0].starts_with("The standard lamp table cannot be loaded: "),
