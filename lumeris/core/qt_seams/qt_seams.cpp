@@ -39,6 +39,24 @@ FocusReturn::~FocusReturn() {
     Control_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+int ExecOver(IDialogRunner &Dialogs, QDialog &Dialog, QWidget &Caller) {
+    // setParent resets the flags of a widget: the dialog keeps its own.
+    const auto adopt = [&Dialog](QWidget *Parent) {
+        if (Dialog.parentWidget() != Parent) Dialog.setParent(Parent, Dialog.windowFlags());
+    };
+    const QPointer<QWidget> owner = Dialog.parentWidget();
+    const FocusReturn keyboard;
+    adopt(Caller.window());
+    const int result = Dialogs.Exec(Dialog);
+    // Back with its owner once closed; a runner may have left it open.
+    if (!Dialog.isVisible())
+        adopt(owner);
+    else
+        QObject::connect(
+            &Dialog, &QDialog::finished, &Dialog, [adopt, owner] { adopt(owner); }, Qt::SingleShotConnection);
+    return result;
+}
+
 int QtDialogRunner::Exec(QDialog &Dialog) { return Dialog.exec(); }
 
 std::optional<FileDialogAnswer> QtFileDialogs::Run(const FileDialogRequest &Request) {

@@ -32,6 +32,12 @@ class FocusReturn {
     QPointer<QWidget> Control_;
 };
 
+// Runs Dialog, one dialog that several windows open, over the window of
+// Caller: that window is the dialog's parent while it is open (its owner,
+// the parent it had, has it back when it closes), and the keyboard comes
+// back to the control that opened it.
+int ExecOver(IDialogRunner &Dialogs, QDialog &Dialog, QWidget &Caller);
+
 class QtDialogRunner final : public IDialogRunner {
   public:
     int Exec(QDialog &Dialog) override;

@@ -7,6 +7,7 @@
 #include "kv_text_files.h"
 #include "tool_session.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -90,6 +91,7 @@ class TestAicForm : public QObject {
     void aTableTheLibraryRefusesIsReportedWithItsReason();
     void closingStopsAWaitAndGivesTheSettingsBack();
     void aTimedOutCaptureSaysSoInFull();
+    void lampTablesAndGPIODialogOpenOverTheWizard();
 };
 
 void TestAicForm::controlsCaptionsAndAccessibleNames() {
@@ -248,6 +250,58 @@ void TestAicForm::aTimedOutCaptureSaysSoInFull() {
         QVERIFY2(shown >= button->sizeHint().width(),
                  qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(shown).arg(button->sizeHint().width())));
     }
+}
+
+// The lamp table is asked for over the wizard. The GPIO dialog, made by the
+// main window, opens over the wizard from either dark step while no capture
+// runs, and the keyboard comes back to the button that opened it.
+void TestAicForm::lampTablesAndGPIODialogOpenOverTheWizard() {
+    ToolSession s;
+    Calibrate(s.S());
+    QWidget mainWindow;
+    QDialog gpio(&mainWindow);
+    gpio.setObjectName(QStringLiteral("GPIOForm"));
+    Wizard w(s);
+    w.Frames.stop();
+    w.Form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w.Form));
+    s.Files.Answer = WriteTable(s, "lamp.txt", 300, 600);
+    w.Click("BtnLoadFirstLamp");
+    QCOMPARE(s.Files.Requests.size(), std::size_t{1});
+    QCOMPARE(s.Files.Requests[0].Parent, &w.Form);
+    QVERIFY(!s.Files.Requests[0].Save);
+    QVERIFY(w.Form.Wizard().Lamp(TAicWizard::FirstLamp).Loaded());
+
+    // Without the application's GPIO dialog there is nothing to open.
+    QVERIFY(!w.C<QPushButton>("BtnGPIOFirst")->isEnabled());
+    w.Form.SetGPIOForm(&gpio);
+    w.C<QRadioButton>("RadioCombined")->click();
+    QWidget *over = nullptr;
+    s.Dialogs.Answer = [&](QDialog &D) {
+        over = D.parentWidget();
+        D.show();
+        D.activateWindow();
+        if (!QTest::qWaitForWindowActive(&D)) qWarning("the GPIO dialog is not active");
+        D.hide();
+        return int(QDialog::Accepted);
+    };
+    for (const char *name : {"BtnGPIOFirst", "BtnGPIOSecond"}) {
+        auto *button = w.C<QPushButton>(name);
+        QVERIFY(button->isEnabled());
+        button->setFocus(Qt::TabFocusReason);
+        over = nullptr;
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(s.Dialogs.Shown.back(), QStringLiteral("GPIOForm"));
+        QCOMPARE(over, &w.Form);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+    }
+    // A capture that runs keeps the shutter as it is.
+    w.C<QDoubleSpinBox>("EditETFirst")->setValue(20);
+    w.Click("BtnSetETFirst");
+    w.Click("BtnGetRawFirst");
+    QVERIFY(w.Form.Wizard().Busy());
+    QVERIFY(!w.C<QPushButton>("BtnGPIOFirst")->isEnabled());
+    QVERIFY(!w.C<QPushButton>("BtnGPIOSecond")->isEnabled());
 }
 
 } // namespace lumeris
