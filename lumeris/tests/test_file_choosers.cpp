@@ -55,7 +55,7 @@ class TestFileChoosers : public QObject {
 };
 
 void TestFileChoosers::keyboardComesBack_data() {
-    QTest::addColumn<QString>("command"); // what opens the window; none: the main window
+    QTest::addColumn<QString>("command"); // what opens the window; none: the main window, "viewer": a data viewer
     QTest::addColumn<QString>("window");  // its object name
     QTest::addColumn<QString>("control"); // the button or item that asks for the file
     QTest::addColumn<bool>("folder");     // a folder is chosen, not a file
@@ -77,6 +77,8 @@ void TestFileChoosers::keyboardComesBack_data() {
     row("AIC coefficients", "MainMenuViewAIC", "FrmAICCalCoeffViewer", "BtnSave", false);
     row("wavelength calibration table", "", "FrmMain", "ToolBarCalibOpen", false, "CheckBoxEnableDataSet");
     row("spectrum file", "", "FrmMain", "MainMenuFileLoad", false);
+    row("data viewer export", "viewer", "FrmViewData", "TBViewDataSaveSpectrumData", false);
+    row("report PDF", "MainMenuFilePrint", "FrmReportPreview", "BtnExportPdf", false);
 }
 
 void TestFileChoosers::keyboardComesBack() {
@@ -98,7 +100,9 @@ void TestFileChoosers::keyboardComesBack() {
 
     QList<QWidget *> parents; // of the file dialogs
     QStringList faults;
-    QWidget *asking = nullptr, *focusAfter = nullptr, *activeAfter = nullptr;
+    // What the window that asked was like once the chooser closed, taken
+    // while it is there (the report's preview goes with its command).
+    QString asker, parentWindow, active, focus, asking;
     // A file dialog that runs past the dialog runner is ended and noted.
     QTimer pastTheRunner;
     connect(&pastTheRunner, &QTimer::timeout, [&] {
@@ -122,23 +126,27 @@ void TestFileChoosers::keyboardComesBack() {
         }
         if (!shows.isEmpty()) Window.findChild<QAbstractButton *>(shows)->setChecked(true);
         pastTheRunner.start(10);
+        QWidget *opener = nullptr;
         if (auto *button = qobject_cast<QAbstractButton *>(c)) {
             if (!button->isVisible()) faults << QStringLiteral("the control is not shown");
             button->setFocus(Qt::TabFocusReason);
-            asking = button;
+            opener = button;
             QTest::keyClick(button, Qt::Key_Space);
         } else {
             if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != &Window)
                 UsableControls(Window).front()->setFocus(Qt::TabFocusReason);
-            asking = QApplication::focusWidget();
+            opener = QApplication::focusWidget();
             static_cast<QAction *>(c)->trigger();
         }
         pastTheRunner.stop();
         // The window system activates a window after the event loop's turn.
         if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &Window; }))
             faults << QStringLiteral("the window is not active again");
-        focusAfter = QApplication::focusWidget();
-        activeAfter = QApplication::activeWindow();
+        asker = Window.objectName();
+        asking = Describe(opener);
+        parentWindow = parents.size() == 1 ? Describe(parents.front()->window()) : QString();
+        active = Describe(QApplication::activeWindow());
+        focus = Describe(QApplication::focusWidget());
     };
     s.Dialogs.Play = [&](QDialog &D) {
         if (auto *files = qobject_cast<QFileDialog *>(&D)) {
@@ -154,6 +162,8 @@ void TestFileChoosers::keyboardComesBack() {
             if (!Activate(w)) faults << QStringLiteral("the main window is not active");
             return int(QDialog::Accepted);
         }
+        // The report's bands, asked on the way to its preview: all of them.
+        if (D.objectName() == QStringLiteral("DialogComment")) return 1;
         if (D.objectName() != window) return 0;
         D.show();
         ask(D);
@@ -162,6 +172,8 @@ void TestFileChoosers::keyboardComesBack() {
     };
     if (command.isEmpty()) {
         ask(w);
+    } else if (command == QStringLiteral("viewer")) {
+        ask(OpenViewer(s, w, 0));
     } else {
         QAction *item = w.DMInvisual()->Item(command.toLatin1().constData());
         if (!item) item = w.findChild<QAction *>(command);
@@ -169,15 +181,13 @@ void TestFileChoosers::keyboardComesBack() {
         item->trigger();
         // A window shown without waiting (the linearity test) is worked now.
         auto *tool = w.findChild<QWidget *>(window);
-        if (!asking && tool && tool->isVisible()) ask(*tool);
+        if (asker.isEmpty() && tool && tool->isVisible()) ask(*tool);
     }
-    QVERIFY(asking);
+    QCOMPARE(asker, window);
     QCOMPARE(parents.size(), 1);
-    QWidget *asker = asking->window();
-    QCOMPARE(asker->objectName(), window);
-    QCOMPARE(parents.front()->window(), asker);
-    QCOMPARE(activeAfter, asker);
-    QCOMPARE(focusAfter, asking);
+    QCOMPARE(parentWindow, active);
+    QVERIFY2(active.endsWith(QStringLiteral("\"") + window + u'"'), qPrintable(active));
+    QCOMPARE(focus, asking);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
