@@ -4,8 +4,9 @@
  * wizards.
  *
  * CX_OpenTxtFile takes no file name: it asks the user for the file with a
- * file dialog (the host must be a Qt Widgets application), or calls the
- * chooser a host has installed with CX_SetTxtFileChooser.
+ * file dialog over the calling window (the modal window, else the active
+ * one; the host must be a Qt Widgets application), or calls the chooser a
+ * host has installed with CX_SetTxtFileChooser.
  *
  * The table: one row per line, the two numbers separated by tabs, blanks,
  * commas or semicolons in any mix ("400.5, 1.25"); "." as decimal separator,

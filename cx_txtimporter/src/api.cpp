@@ -59,7 +59,10 @@ std::string ChooseFile(const char *Title, const char *Filter, const char *Folder
         SetError("no file chooser: the host is not a Qt Widgets application");
         return {};
     }
-    return QFileDialog::getOpenFileName(nullptr, Or(Title, "Load Standard Lamp"), Or(Folder, ""),
+    // Over the window that calls: a modal one (a wizard), else the active one.
+    QWidget *caller = QApplication::activeModalWidget();
+    if (!caller) caller = QApplication::activeWindow();
+    return QFileDialog::getOpenFileName(caller, Or(Title, "Load Standard Lamp"), Or(Folder, ""),
                                         Or(Filter, "Text files (*.txt *.csv *.dat);;All files (*)"))
         .toStdString();
 }

@@ -6,6 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QTimer>
+
 #include <array>
 #include <string>
 
@@ -128,6 +133,30 @@ TEST(OpenTxtFileWithoutChooser, RefusesNullBuffersAndNeedsAQtApplicationForItsDi
     EXPECT_EQ(CX_OpenTxtFile(nullptr, 2, b, 2, &rows, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(CX_OpenTxtFile(a, 2, b, 2, &rows, nullptr, nullptr, nullptr), -1);
     EXPECT_THAT(LastError(), HasSubstr("not a Qt Widgets application"));
+}
+
+// The library's own dialog opens over the modal window that calls it, which
+// has the keyboard back when the dialog closes.
+TEST(OpenTxtFileWithoutChooser, ItsDialogOpensOverTheCallingWindow) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "test_cx_txtimporter";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QDialog caller;
+    caller.setWindowModality(Qt::ApplicationModal);
+    caller.show();
+    QWidget *parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            parent = dialog->parentWidget();
+            dialog->reject();
+        }
+    });
+    double a[2], b[2];
+    int32_t rows = 0;
+    EXPECT_EQ(CX_OpenTxtFile(a, 2, b, 2, &rows, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(parent, &caller);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "gpio_form.h"
 #include "grab_controller.h"
 #include "guarded_call.h"
+#include "qt_seams.h"
 #include "spectrometer.h"
 #include "timeline_controller.h"
 #include "wavelength_sets.h"
@@ -51,14 +52,16 @@ TMainForms::TMainForms(const Surroundings &S) : S_(S) {
     FrmSettingChart_ = std::make_unique<TFrmSettingChart>(
         ctx.Messages, &S.Display,
         TChartSettingRecords{&g.ChartSetting, &g.ChartSetting1, &g.CustomColorSet, &g.CustomColorSet1}, window);
-    TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>();
+    TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>(ctx.Dialogs);
     FrmTimeLine_ = std::make_unique<TFrmTimeLine>(
         g, S.Grab, TimeLineFormContext{ctx.Quellan, ctx.Messages, *TimeLineDialogs_, &S.TimeLineDisplay}, window);
+    TimeLineDialogs_->SetWindow(FrmTimeLine_.get());
     FrmWavCalibSetup_ =
         std::make_unique<TFrmWavCalibSetup>(g.AppDataPath / WavelengthSetsFileName, ctx.Messages, S.AskYesNo, window);
     S.Display.SetWavCalibSetEditor(FrmWavCalibSetup_.get());
     FrmETC_ = std::make_unique<TFrmETC>(ctx, s, S.Grab, S.Files, g.DataPath, window);
-    FrmAIC_ = std::make_unique<TFrmAIC>(ctx, s, S.Grab, window);
+    FrmAIC_ = std::make_unique<TFrmAIC>(ctx, s, S.Grab, S.Files, window);
+    FrmAIC_->SetGPIOForm(GPIOForm_.get());
     FrmWavCalViewer_ = std::make_unique<TFrmWavCalViewer>(ctx, s, window);
     S.Display.WavCalib().SetCoefficientViewer(FrmWavCalViewer_.get());
     FrmETCCalCoeffViewer_ = std::make_unique<TFrmETCCalCoeffViewer>(ctx, s, S.Files, g.DataPath, window);
@@ -138,7 +141,7 @@ void TMainForms::MainMenuSetupCIEClick() {
 
 void TMainForms::MainMenuSetupSmoothClick() { S_.Ctx.Dialogs.Exec(*FrmDataSmooth_); }
 
-void TMainForms::MainMenuSetupGPIOClick() { S_.Ctx.Dialogs.Exec(*GPIOForm_); }
+void TMainForms::MainMenuSetupGPIOClick() { ExecOver(S_.Ctx.Dialogs, *GPIOForm_, S_.Window); }
 
 void TMainForms::MainMenuSetupPixelMonitorClick() {
     const int result = S_.Ctx.Dialogs.Exec(*FormPixelMonitor_);

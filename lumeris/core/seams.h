@@ -15,6 +15,7 @@
 #include <string_view>
 
 class QDialog;
+class QWidget;
 
 namespace lumeris {
 
@@ -48,6 +49,9 @@ struct FileDialogRequest {
     // Off where the caller may write another name than the one chosen (its
     // own extension); the caller then asks about the file it writes.
     bool ConfirmOverwrite = true;
+    // The window that asks: the dialog's parent, which has the keyboard back
+    // when the dialog closes. None: the application's main window.
+    QWidget *Parent = nullptr;
 };
 
 // The question asked before a save replaces File: it names the file written.

@@ -14,7 +14,6 @@
 #include "app_globals.h"
 #include "chart.h"
 #include "cx_colorimetry.h"
-#include "cx_txtimporter.h"
 #include "dm_invisual.h"
 #include "frame_display.h"
 #include "frm_aic.h"
@@ -47,7 +46,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -262,12 +260,18 @@ fs::path WriteLampTable(Session &S, const char *Name, const LampTable &T) {
     return file;
 }
 
-// The file the text-table library opens instead of asking the user.
-std::int32_t ChooseLampFile(char *Path, std::int32_t Capacity, void *Context) {
-    const std::string &file = *static_cast<const std::string *>(Context);
-    if (file.empty() || static_cast<std::int32_t>(file.size()) >= Capacity) return 0;
-    std::memcpy(Path, file.c_str(), file.size() + 1);
-    return 1;
+// Clicks Button of Caller and chooses File in the file dialog that opens,
+// which must open over Caller.
+void ChooseInFileDialog(Session &S, QWidget &Caller, const char *Button, const fs::path &File) {
+    QWidget *parent = nullptr;
+    S.Dialogs.Answer = [&](QDialog &D) {
+        parent = D.parentWidget();
+        dynamic_cast<QFileDialog &>(D).selectFile(QString::fromStdString(File.string()));
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(Child<QAbstractButton>(Caller, Button), Qt::LeftButton);
+    S.Dialogs.Answer = nullptr;
+    if (parent != &Caller) qFatal("the file dialog of %s is not over its window", Button);
 }
 
 // The user has calibrated the wavelength axis (the camera's own, and its
@@ -336,10 +340,7 @@ using Cover = std::function<void(bool)>;
 
 void CalibrateLamp(Session &S, TFrmAIC &Wizard, const LampSteps &Steps, const fs::path &Table, const Cover &Covered,
                    double ExposureMs) {
-    std::string chosen = Table.string();
-    CX_SetTxtFileChooser(ChooseLampFile, &chosen);
-    Click(Wizard, Steps.Load);
-    CX_SetTxtFileChooser(nullptr, nullptr);
+    ChooseInFileDialog(S, Wizard, Steps.Load, Table);
     Child<QSpinBox>(Wizard, Steps.Degree)->setValue(12);
     Click(Wizard, Steps.Fit);
     Child<QDoubleSpinBox>(Wizard, Steps.Exposure)->setValue(ExposureMs);
@@ -360,18 +361,40 @@ Cover ByHand(const kvsim::Scene &Lamp) {
     return [Lamp](bool Covered) { Session::Camera()->setScene(Covered ? kvsim::darkScene() : Lamp); };
 }
 
+// The bench's shutter in the shown GPIO dialog, as the README has it:
+// GPIO1 an output ("Set Config"), Out1 checked to close the shutter and
+// unchecked to open it ("Set IO Port"), then "OK".
+void SetShutter(QDialog &Form, bool Closed) {
+    const auto click = [&](const char *Name) { QTest::mouseClick(Child<QAbstractButton>(Form, Name), Qt::LeftButton); };
+    if (!Child<QCheckBox>(Form, "CheckGroupOutputItem0")->isChecked()) click("CheckGroupOutputItem0");
+    click("BtnSetGPIOConfig");
+    if (Child<QCheckBox>(Form, "CheckBoxOut1")->isChecked() != Closed) click("CheckBoxOut1");
+    click("BtnSetGPIO");
+    click("BtnOK");
+    if (Form.isVisible()) qFatal("the GPIO dialog stays open");
+    if (Session::Camera()->shutterClosed() != Closed) qFatal("the shutter did not follow GPIO line 1");
+}
+
 // The bench's shutter, closed by driving GPIO line 1 high from the GPIO
 // dialog of the main window's Setup menu.
 Cover ByShutter(Session &S) {
     return [&S](bool Covered) {
         S.Trigger("MainMenuSetupGPIO");
+        SetShutter(S.Form<QDialog>("GPIOForm"), Covered);
+    };
+}
+
+// The same shutter from the wizard's dark step, whose GPIO button opens the
+// dialog over the wizard.
+Cover ByShutterFromTheWizard(Session &S, TFrmAIC &Wizard, const char *Button) {
+    return [&S, &Wizard, Button](bool Covered) {
+        const qsizetype shown = S.Dialogs.Shown.size();
+        Click(Wizard, Button);
+        if (S.Dialogs.Shown.size() != shown + 1 || S.Dialogs.Shown.back() != QStringLiteral("GPIOForm"))
+            qFatal("%s opens no GPIO dialog", Button);
         auto &form = S.Form<QDialog>("GPIOForm");
-        Child<QCheckBox>(form, "CheckGroupOutputItem0")->setChecked(true);
-        QTest::mouseClick(Child<QPushButton>(form, "BtnSetGPIOConfig"), Qt::LeftButton);
-        Child<QCheckBox>(form, "CheckBoxOut1")->setChecked(Covered);
-        QTest::mouseClick(Child<QPushButton>(form, "BtnSetGPIO"), Qt::LeftButton);
-        QTest::mouseClick(Child<QPushButton>(form, "BtnOK"), Qt::LeftButton);
-        if (Session::Camera()->shutterClosed() != Covered) qFatal("the shutter did not follow GPIO line 1");
+        if (form.parentWidget() != &Wizard) qFatal("the GPIO dialog is not over the wizard");
+        SetShutter(form, Covered);
     };
 }
 
@@ -515,6 +538,7 @@ class TestCalibrationSim : public QObject {
     void aicCombinedIsContinuousAtTheJoint();
     void aicWithTheBenchShutterGivesTheLampsIrradiance();
     void colourValuesAfterCoefficientsTypedWhileRunning();
+    void aicThroughTheWindowAloneOnTheBench();
 
   private:
     PrivateRuntimeFolder Runtime_;
@@ -995,6 +1019,77 @@ void TestCalibrationSim::colourValuesAfterCoefficientsTypedWhileRunning() {
         QVERIFY(std::isfinite(v));
     QVERIFY2(std::abs(colour.CCT - kvsim::kStandardLampKelvin) < 30, qPrintable(QString::number(colour.CCT)));
     QVERIFY(colour.Irradiance > 0);
+    QVERIFY(s.Messages.Errors.empty());
+}
+
+// The whole first-lamp calibration through the window, as a user on the
+// scenario's bench does it after the README: the wavelength and ETC
+// calibrations are the device's when the application starts; from then on
+// only the window's controls are worked, the shutter from the wizard's own
+// dark step. The next frame of the lamp gives the table's irradiance.
+void TestCalibrationSim::aicThroughTheWindowAloneOnTheBench() {
+    Session s;
+    CalibrateAxisAndLinearity(s);
+    s.Restart();
+    const LampTable table;
+    const fs::path file = WriteLampTable(s, "lamp_2856K.txt", table);
+    TFrmMain &w = s.Window();
+    Child<QSpinBox>(w, "SpinEditFrameAverageCount")->setValue(20);
+    TFrmAIC &wizard = OpenAicWizard(s);
+    Child<QComboBox>(wizard, "ComboBoxUnit")->setCurrentIndex(0);
+    Click(wizard, "BtnUnit");
+    ChooseInFileDialog(s, wizard, "BtnLoadFirstLamp", file);
+    Child<QSpinBox>(wizard, "PolyDegree1")->setValue(12);
+    Click(wizard, "BtnPolyFitLamp1");
+    Child<QDoubleSpinBox>(wizard, "EditETFirst")->setValue(35);
+    Click(wizard, "BtnSetETFirst");
+    QVERIFY(!Session::Camera()->shutterClosed());
+    Acquire(wizard, "BtnGetRawFirst");
+    const Cover shutter = ByShutterFromTheWizard(s, wizard, "BtnGPIOFirst");
+    shutter(true);
+    Acquire(wizard, "BtnGetFirstDrk");
+    shutter(false);
+    Child<QSpinBox>(wizard, "EditBoxSize1")->setValue(15);
+    Click(wizard, "BtnSmooth1");
+    Click(wizard, "BtnCalc_f");
+    QVERIFY2(s.Messages.Errors.empty(), s.Messages.Errors.empty() ? "" : s.Messages.Errors.front().c_str());
+    const TStandardLamp &used = wizard.Wizard().Lamp(TAicWizard::FirstLamp);
+    const std::int32_t first = used.PixelStart, last = used.PixelEnd;
+    SaveAic(s, wizard);
+    QTest::keyClick(&wizard, Qt::Key_Escape);
+    QVERIFY(!wizard.isVisible());
+
+    // A dark with the shutter closed, then one frame of the lamp.
+    for (const char *box : {"CheckboxDC", "CheckboxETC"})
+        if (!Child<QCheckBox>(w, box)->isChecked()) QTest::mouseClick(Child<QCheckBox>(w, box), Qt::LeftButton);
+    Child<QComboBox>(w, "ComboBoxMaxExposureTime")->setCurrentText(QStringLiteral("100ms"));
+    auto *exposure = Child<QLineEdit>(w, "edtExpTime");
+    exposure->setText(QStringLiteral("25"));
+    QTest::keyClick(exposure, Qt::Key_Return);
+    const TSpectrometer &S = s.S();
+    QTRY_COMPARE_WITH_TIMEOUT(S.Exposure, 25000, 10000);
+    const auto grab = [&](const char *Button) {
+        const int before = s.Dispatched->count();
+        Child<QAction>(w, Button)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(s.Dispatched->count() > before, 20000);
+    };
+    ByShutter(s)(true);
+    grab("TBtnGrabDrk");
+    QVERIFY(S.DarkValid);
+    ByShutter(s)(false);
+    grab("TBtnGrabOnce");
+    const kv::T1DRealArray &e = S.Series[0].AbsIrrad;
+    std::vector<double> nm, ratio;
+    for (std::int32_t p = first; p <= last; ++p) {
+        const double l = S.Wavelengths[static_cast<std::size_t>(p)];
+        if (l < 400 || l > 800) continue;
+        nm.push_back(l);
+        ratio.push_back(e[static_cast<std::size_t>(p)] / table.At(l));
+    }
+    const Departure irradiance = WorstDeparture(ratio, nm);
+    qInfo("irradiance against the lamp's table over %.2f..%.2f nm: %.3f %% (5 nm bins)", nm.front(), nm.back(),
+          100 * irradiance.Bins);
+    QVERIFY2(irradiance.Bins < 0.02, qPrintable(QString::number(irradiance.Bins)));
     QVERIFY(s.Messages.Errors.empty());
 }
 

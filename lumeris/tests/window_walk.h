@@ -13,6 +13,7 @@
 #include "kvd_fixture.h"
 #include "spectrometer.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
 #include <QTabWidget>
@@ -50,8 +51,8 @@ struct ShownWindow {
 };
 
 // The rows of the dialogs the main window's commands open: the command's
-// name as the row's tag, the dialog's name in the column "dialog". Qt's own
-// print preview and file dialogs are left out.
+// name (a menu item, an action or a button of the window) as the row's tag, the dialog's name in the column "dialog".
+// Qt's own print preview and file dialogs are left out.
 inline void MainWindowDialogRows() {
     QTest::addColumn<QString>("dialog");
     const auto row = [](const char *Item, const char *Dialog) { QTest::newRow(Item) << QString::fromLatin1(Dialog); };
@@ -69,6 +70,7 @@ inline void MainWindowDialogRows() {
     row("MainMenuFilePrint", "DialogComment");
     row("TBtnComment", "FrmComment");
     row("TBtnGrabTimeLine", "FrmTimeLine");
+    row("ToolBarCalibSet", "FrmWavCalibSetup");
 }
 
 // Opens, shown, the dialog of the current row of MainWindowDialogRows on a
@@ -91,7 +93,10 @@ inline QString OpenMainWindowDialog(const std::function<void(QDialog &)> &Look) 
     };
     QAction *item = w.DMInvisual()->Item(QTest::currentDataTag());
     if (!item) item = w.findChild<QAction *>(QString::fromLatin1(QTest::currentDataTag()));
-    if (item) item->trigger();
+    if (item)
+        item->trigger();
+    else if (auto *button = w.findChild<QAbstractButton *>(QString::fromLatin1(QTest::currentDataTag())))
+        button->click();
     return opened;
 }
 

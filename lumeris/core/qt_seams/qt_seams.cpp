@@ -31,10 +31,37 @@ void QtUserMessages::Error(std::string_view Text) { ShowBox(QMessageBox::Critica
 
 void QtUserMessages::Information(std::string_view Text) { ShowBox(QMessageBox::Information, Text); }
 
+FocusReturn::FocusReturn() : Control_(QApplication::focusWidget()) {}
+
+FocusReturn::~FocusReturn() {
+    if (!Control_ || !Control_->isVisible()) return;
+    Control_->window()->activateWindow();
+    Control_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+int ExecOver(IDialogRunner &Dialogs, QDialog &Dialog, QWidget &Caller) {
+    // setParent resets the flags of a widget: the dialog keeps its own.
+    const auto adopt = [&Dialog](QWidget *Parent) {
+        if (Dialog.parentWidget() != Parent) Dialog.setParent(Parent, Dialog.windowFlags());
+    };
+    const QPointer<QWidget> owner = Dialog.parentWidget();
+    const FocusReturn keyboard;
+    adopt(Caller.window());
+    const int result = Dialogs.Exec(Dialog);
+    // Back with its owner once closed; a runner may have left it open.
+    if (!Dialog.isVisible())
+        adopt(owner);
+    else
+        QObject::connect(
+            &Dialog, &QDialog::finished, &Dialog, [adopt, owner] { adopt(owner); }, Qt::SingleShotConnection);
+    return result;
+}
+
 int QtDialogRunner::Exec(QDialog &Dialog) { return Dialog.exec(); }
 
 std::optional<FileDialogAnswer> QtFileDialogs::Run(const FileDialogRequest &Request) {
-    QFileDialog dialog(Parent_);
+    const FocusReturn keyboard;
+    QFileDialog dialog(Request.Parent ? Request.Parent->window() : Parent_);
     dialog.setObjectName(Request.Save ? QStringLiteral("DialogSaveData") : QStringLiteral("DialogOpen"));
     dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

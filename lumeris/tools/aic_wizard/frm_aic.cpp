@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "event_log.h"
 #include "kv_real_text.h"
+#include "qt_seams.h"
 #include "tool_forms.h"
 #include "table_keys.h"
 #include "ui_FrmAIC.h"
@@ -27,18 +28,20 @@ QString LeftAxisTitle(const QString &Unit) { return QStringLiteral("Optical Dens
 
 template <class F> void TFrmAIC::Guarded(F &&Command) { RunGuarded(Ctx_.Messages, std::forward<F>(Command)); }
 
-TFrmAIC::TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, QWidget *Parent)
-    : QDialog(Parent), Ctx_(Ctx), Ui_(std::make_unique<Ui::TFrmAIC>()),
+TFrmAIC::TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, IFileDialogs &Files,
+                 QWidget *Parent)
+    : QDialog(Parent), Ctx_(Ctx), Ui_(std::make_unique<Ui::TFrmAIC>()), Tables_(Files, *this),
       Wizard_(Spectrometer, Grab, Timer, Ctx.Messages, Tables_, *this) {
     Ui_->setupUi(this);
     Ui::TFrmAIC &ui = *Ui_;
-    Lamps_[First] = {ui.GroupFirstLamp, ui.LabelFirst,     ui.BtnLoadFirstLamp, ui.BtnPolyFitLamp1, ui.BtnSetETFirst,
-                     ui.BtnGetRawFirst, ui.BtnGetFirstDrk, ui.BtnCalc_f,        ui.PolyDegree1,     ui.EditTimeOutF,
-                     ui.EditBoxSize1,   ui.EditETFirst,    ui.BtnSmooth1,       ui.BtnUnSmooth1,    ui.Memo_F};
-    Lamps_[Second] = {
-        ui.GroupSecondLamp, ui.LabelSecond,     ui.BtnLoadSecondLamp, ui.BtnPolyfitLamp2, ui.BtnSetETSecond,
-        ui.BtnGetRawSecond, ui.BtnGetSecondDrk, ui.BtnCalc_S,         ui.PolyDegree2,     ui.EditTimeOutS,
-        ui.EditBoxSize2,    ui.EditETSecond,    ui.BtnSmooth2,        ui.BtnUnSmooth2,    ui.Memo_S};
+    Lamps_[First] = {ui.GroupFirstLamp, ui.LabelFirst,     ui.BtnLoadFirstLamp, ui.BtnPolyFitLamp1,
+                     ui.BtnSetETFirst,  ui.BtnGetRawFirst, ui.BtnGetFirstDrk,   ui.BtnGPIOFirst,
+                     ui.BtnCalc_f,      ui.PolyDegree1,    ui.EditTimeOutF,     ui.EditBoxSize1,
+                     ui.EditETFirst,    ui.BtnSmooth1,     ui.BtnUnSmooth1,     ui.Memo_F};
+    Lamps_[Second] = {ui.GroupSecondLamp, ui.LabelSecond,     ui.BtnLoadSecondLamp, ui.BtnPolyfitLamp2,
+                      ui.BtnSetETSecond,  ui.BtnGetRawSecond, ui.BtnGetSecondDrk,   ui.BtnGPIOSecond,
+                      ui.BtnCalc_S,       ui.PolyDegree2,     ui.EditTimeOutS,      ui.EditBoxSize2,
+                      ui.EditETSecond,    ui.BtnSmooth2,      ui.BtnUnSmooth2,      ui.Memo_S};
     // A capture button is never narrower than its longest caption.
     for (QPushButton *capture : {ui.BtnGetRawFirst, ui.BtnGetFirstDrk, ui.BtnGetRawSecond, ui.BtnGetSecondDrk}) {
         const QString caption = capture->text();
@@ -80,6 +83,11 @@ TFrmAIC::TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGra
 
 TFrmAIC::~TFrmAIC() { AddEvent("Destroy TFrmAIC"); }
 
+void TFrmAIC::SetGPIOForm(QDialog *Form) {
+    GPIOForm_ = Form;
+    WizardChanged();
+}
+
 void TFrmAIC::SetupChart() {
     Chart &chart = *Ui_->Chart;
     chart.SetLegendVisible(true);
@@ -116,6 +124,9 @@ void TFrmAIC::BindLamp(int Lamp) {
     on(c.SetET, [this, Lamp, &c] { Wizard_.SetExposure(Lamp, c.ET->value()); });
     on(c.Raw, [this, Lamp, &c] { Wizard_.StartRaw(Lamp, c.Delay->value()); });
     on(c.Dark, [this, Lamp] { Wizard_.StartDark(Lamp); });
+    on(c.GPIO, [this] {
+        if (GPIOForm_) ExecOver(Ctx_.Dialogs, *GPIOForm_, *this);
+    });
     on(c.Smooth, [this, Lamp, &c] { Wizard_.Smooth(Lamp, c.Box->value()); });
     on(c.UnSmooth, [this, Lamp] { Wizard_.UnSmooth(Lamp); });
     on(c.Calc, [this, Lamp] { Wizard_.Calculate(Lamp); });
@@ -200,6 +211,8 @@ void TFrmAIC::ShowLamp(int Lamp) {
     c.Dark->setEnabled(idle || Wizard_.Running(Lamp, Capture::Dark));
     c.Raw->setText(FromStd(Wizard_.Caption(Lamp, Capture::Raw)));
     c.Dark->setText(FromStd(Wizard_.Caption(Lamp, Capture::Dark)));
+    // The shutter stays as it is while a capture runs.
+    c.GPIO->setEnabled(idle && GPIOForm_);
     c.Group->setEnabled(usable);
 
     LampShown &shown = Shown_[static_cast<std::size_t>(Lamp)];

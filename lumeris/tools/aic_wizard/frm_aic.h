@@ -2,7 +2,9 @@
 // shows the wizard (aic_wizard.h) and forwards the user's actions to it.
 // Made once by the main window and shown modally; its measurement request
 // is the one the frame dispatch fills for the AIC wizard, and its lamp
-// tables come from the text-table library.
+// tables come from the text-table library. The dark steps open the GPIO
+// dialog, where a bench's shutter in front of the lamp is closed and opened
+// again without leaving the wizard.
 #pragma once
 
 #include "aic_wizard.h"
@@ -36,14 +38,18 @@ class TFrmAIC final : public QDialog, private IAicWizardView {
 
   public:
     // Spectrometer may be null (the window then says so and closes when
-    // shown); Ctx and Grab must outlive the window.
-    TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, QWidget *Parent = nullptr);
+    // shown); Ctx, Grab and Files must outlive the window.
+    TFrmAIC(const AppContext &Ctx, TSpectrometer *Spectrometer, IMeasureGrab &Grab, IFileDialogs &Files,
+            QWidget *Parent = nullptr);
     ~TFrmAIC() override;
 
     // The request that the frame dispatch fills (TMeasureRequesters::AIC).
     TMeasureRequest &Request() { return Wizard_.Request; }
     TAicWizard &Wizard() { return Wizard_; }
     const TAicWizard &Wizard() const { return Wizard_; }
+    // The application's GPIO dialog, which the dark steps open; none (or
+    // null) leaves their GPIO buttons disabled. It must outlive the window.
+    void SetGPIOForm(QDialog *Form);
 
     // Ends the dialog; the wizard gives the acquisition settings back.
     void done(int Result) override;
@@ -56,7 +62,7 @@ class TFrmAIC final : public QDialog, private IAicWizardView {
     struct LampControls {
         QGroupBox *Group;
         QLabel *Range;
-        QPushButton *Load, *Fit, *SetET, *Raw, *Dark, *Calc;
+        QPushButton *Load, *Fit, *SetET, *Raw, *Dark, *GPIO, *Calc;
         QSpinBox *Degree, *Delay, *Box;
         QDoubleSpinBox *ET;
         QToolButton *Smooth, *UnSmooth;
@@ -90,6 +96,7 @@ class TFrmAIC final : public QDialog, private IAicWizardView {
     std::array<LampControls, 2> Lamps_;
     std::array<LampShown, 2> Shown_;
     std::vector<TLampPoint> GridPoints_;
+    QDialog *GPIOForm_ = nullptr;
     bool Filling_ = false; // the controls are being written, not edited
 };
 

@@ -27,7 +27,7 @@ class TCoefficientViewer : public QDialog {
     template <class MakeText> void SaveText(MakeText Text) {
         const FileDialogRequest request{
             true, {QStringLiteral("Text files (*.txt *.TXT)")}, 1, QStringLiteral("txt"), {}, {}};
-        if (const auto file = AskFileName(Files_, request, SaveFolder_, DataPath_))
+        if (const auto file = AskFileName(Files_, *this, request, SaveFolder_, DataPath_))
             kv::WriteFileAtomically(*file, Text());
     }
 

@@ -2,6 +2,8 @@
 
 #include "ui_FrameEditable.h"
 
+#include <QKeyEvent>
+
 namespace lumeris {
 
 TFrameEditable::TFrameEditable(QWidget *Parent) : QFrame(Parent), Ui_(std::make_unique<Ui::TFrameEditable>()) {
@@ -22,6 +24,14 @@ void TFrameEditable::BtnOKClick() {
     Posted = true;
     hide();
     emit posted();
+}
+
+void TFrameEditable::keyPressEvent(QKeyEvent *Event) {
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+        BtnCancelClick();
+        return;
+    }
+    QFrame::keyPressEvent(Event);
 }
 
 void TFrameEditable::BtnCancelClick() {

@@ -1,6 +1,7 @@
 // A small in-place editor: an edit box with Post and Cancel buttons, placed
 // over the value it edits. Post (the button, or Enter in the box) keeps the
-// text when the owner's check accepts it; Cancel drops it.
+// text when the owner's check accepts it; Cancel (the button, or Escape)
+// drops it.
 #pragma once
 
 #include <QFrame>
@@ -13,6 +14,7 @@ namespace Ui {
 class TFrameEditable;
 }
 
+class QKeyEvent;
 class QLineEdit;
 
 namespace lumeris {
@@ -38,6 +40,10 @@ class TFrameEditable final : public QFrame {
   signals:
     void posted();
     void cancelled();
+
+  protected:
+    // Escape ends this edit alone, not the dialog around it.
+    void keyPressEvent(QKeyEvent *Event) override;
 
   private:
     std::unique_ptr<Ui::TFrameEditable> Ui_;

@@ -222,7 +222,7 @@ void TFrmETC::SetETMinMaxClick() { Wizard_.SetETMinMax(); }
 void TFrmETC::SetETMaxClick() { Wizard_.SetETMax(); }
 
 void TFrmETC::ExportDataClick() {
-    const auto file = AskFileName(Files_, ListDialog(true), SaveFolder_, DataPath_);
+    const auto file = AskFileName(Files_, *this, ListDialog(true), SaveFolder_, DataPath_);
     if (!file) return;
     try {
         kv::WriteFileAtomically(*file, Wizard_.ListText());
@@ -233,7 +233,7 @@ void TFrmETC::ExportDataClick() {
 
 void TFrmETC::ImportDataClick() {
     if (Wizard_.Running()) return;
-    const auto file = AskFileName(Files_, ListDialog(false), OpenFolder_, DataPath_);
+    const auto file = AskFileName(Files_, *this, ListDialog(false), OpenFolder_, DataPath_);
     if (!file) return;
     std::error_code ec;
     const auto size = fs::file_size(*file, ec);

@@ -135,13 +135,13 @@ void TFrmETLinearTest::SetETMaxClick() { Test_.SetETMax(); }
 void TFrmETLinearTest::Clear1Click() { Test_.Clear(); }
 
 void TFrmETLinearTest::ExporttoBMP1Click() {
-    const auto file = AskFileName(Files_, SaveDialog(1), SaveFolder_, DataPath_);
+    const auto file = AskFileName(Files_, *this, SaveDialog(1), SaveFolder_, DataPath_);
     if (!file) return;
     Ui_->ChartETLinear->SaveBmp(QString::fromStdString(file->string()));
 }
 
 void TFrmETLinearTest::SavetoTextFile1Click() {
-    const auto file = AskFileName(Files_, SaveDialog(2), SaveFolder_, DataPath_);
+    const auto file = AskFileName(Files_, *this, SaveDialog(2), SaveFolder_, DataPath_);
     if (!file) return;
     kv::WriteFileAtomically(*file, Test_.TableText());
 }

@@ -67,7 +67,7 @@ QString TFormRefDarkSetup::ChooseFile(bool Save, TRefDarkKind Kind) {
     if (Save) request.DefaultSuffix = QStringLiteral("txt");
     const std::string &name = Setup_.FileName(Kind);
     QString folder = name.empty() ? QString() : QFileInfo(QString::fromStdString(name)).absolutePath();
-    const auto file = AskFileName(Files_, request, folder, DataPath_);
+    const auto file = AskFileName(Files_, *this, request, folder, DataPath_);
     return file ? QString::fromStdString(file->string()) : QString();
 }
 

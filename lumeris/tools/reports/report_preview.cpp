@@ -63,7 +63,7 @@ void TReportPreview::OnExportPdfClick() {
     FileDialogRequest request;
     request.Filters = {QStringLiteral("PDF File(*.pdf) (*.pdf *.PDF)")};
     request.DefaultSuffix = QStringLiteral("pdf");
-    if (const auto file = AskFileName(Services_.Files, request, Services_.PdfFolder, Services_.DataPath))
+    if (const auto file = AskFileName(Services_.Files, *this, request, Services_.PdfFolder, Services_.DataPath))
         ExportPdf(QString::fromStdString(file->string()));
 }
 

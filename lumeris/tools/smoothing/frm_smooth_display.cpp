@@ -4,6 +4,7 @@
 #include "event_log.h"
 #include "key_routes.h"
 #include "kv_text_files.h"
+#include "qt_seams.h"
 #include "qt_text.h"
 #include "seams.h"
 #include "smooth_frame_stack.h"
@@ -237,6 +238,7 @@ void TFrmSmoothDisplay::MenuSaveAllClick() {
 }
 
 void TFrmSmoothDisplay::SaveWithDialog(const std::function<void(const fs::path &)> &Write) {
+    const FocusReturn keyboard;
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("DialogSaveData"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

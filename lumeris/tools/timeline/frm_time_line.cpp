@@ -1,5 +1,6 @@
 #include "frm_time_line.h"
 
+#include "qt_seams.h"
 #include "qt_text.h"
 #include "ui_FrmTimeLine.h"
 
@@ -287,15 +288,23 @@ void TFrmTimeLine::SetConvertProgress(int Done, int Total) { ShowProgress(*Ui_->
 
 bool QtTimeLineDialogs::Confirm(std::string_view Text) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), FromView(Text),
-                    QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+                    QMessageBox::Ok | QMessageBox::Cancel, Window_ ? Window_ : QApplication::activeWindow());
     return box.exec() == QMessageBox::Ok;
 }
 
+std::optional<std::string> QtTimeLineDialogs::Choose(QFileDialog &Dialog) {
+    if (Dialogs_.Exec(Dialog) != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return Dialog.selectedFiles().front().toStdString();
+}
+
 std::optional<std::string> QtTimeLineDialogs::ChooseFolder(const std::string &Start) {
-    const QString folder =
-        QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), QString::fromStdString(Start));
-    if (folder.isEmpty()) return std::nullopt;
-    return folder.toStdString();
+    const FocusReturn keyboard;
+    QFileDialog dialog(Window_);
+    dialog.setObjectName(QStringLiteral("DialogFolder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(QString::fromStdString(Start));
+    return Choose(dialog);
 }
 
 std::optional<std::string> QtTimeLineDialogs::ChooseFile(const std::string &Start, std::string_view Filter) {
@@ -303,10 +312,13 @@ std::optional<std::string> QtTimeLineDialogs::ChooseFile(const std::string &Star
     const QString filter = FromView(Filter);
     const auto bar = filter.indexOf(u'|');
     const QString qtFilter = bar < 0 ? filter : filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + u')';
-    const QString file =
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString::fromStdString(Start), qtFilter);
-    if (file.isEmpty()) return std::nullopt;
-    return file.toStdString();
+    const FocusReturn keyboard;
+    QFileDialog dialog(Window_);
+    dialog.setObjectName(QStringLiteral("DialogOpen"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(qtFilter);
+    dialog.setDirectory(QString::fromStdString(Start));
+    return Choose(dialog);
 }
 
 } // namespace lumeris

@@ -8,6 +8,7 @@
 #include "timeline_controller.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QTimer>
 
 #include <memory>
@@ -89,12 +90,21 @@ class TFrmTimeLine final : public QDialog, private ITimeLineView {
     std::unique_ptr<TimeLineController> Controller_; // last: it uses all the above
 };
 
-// The window's questions and file dialogs as the user sees them.
+// The window's questions and file dialogs as the user sees them, over the
+// window (SetWindow); the file dialogs run through the dialog runner.
 class QtTimeLineDialogs final : public ITimeLineDialogs {
   public:
+    explicit QtTimeLineDialogs(IDialogRunner &Dialogs) : Dialogs_(Dialogs) {}
+    void SetWindow(QWidget *Window) { Window_ = Window; }
     bool Confirm(std::string_view Text) override;
     std::optional<std::string> ChooseFolder(const std::string &Start) override;
     std::optional<std::string> ChooseFile(const std::string &Start, std::string_view Filter) override;
+
+  private:
+    std::optional<std::string> Choose(QFileDialog &Dialog);
+
+    IDialogRunner &Dialogs_;
+    QWidget *Window_ = nullptr;
 };
 
 } // namespace lumeris

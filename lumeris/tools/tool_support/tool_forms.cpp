@@ -9,10 +9,11 @@
 
 namespace lumeris {
 
-std::optional<std::filesystem::path> AskFileName(IFileDialogs &Files, FileDialogRequest Request, QString &Folder,
-                                                 const std::filesystem::path &DefaultFolder) {
+std::optional<std::filesystem::path> AskFileName(IFileDialogs &Files, QWidget &Caller, FileDialogRequest Request,
+                                                 QString &Folder, const std::filesystem::path &DefaultFolder) {
     if (Folder.isEmpty() || !QDir(Folder).exists()) Folder = QString::fromStdString(DefaultFolder.string());
     Request.Folder = Folder;
+    Request.Parent = &Caller;
     const auto answer = Files.Run(Request);
     if (!answer || answer->FileName.isEmpty()) return std::nullopt;
     const std::filesystem::path file = answer->FileName.toStdString();

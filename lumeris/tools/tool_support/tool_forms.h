@@ -22,11 +22,11 @@ namespace lumeris {
 
 class Chart;
 
-// The file the user chose, or nothing when cancelled. The dialog opens in
-// Folder, or in DefaultFolder when Folder is not a folder; Folder becomes
-// the chosen file's folder.
-std::optional<std::filesystem::path> AskFileName(IFileDialogs &Files, FileDialogRequest Request, QString &Folder,
-                                                 const std::filesystem::path &DefaultFolder);
+// The file the user chose, or nothing when cancelled, asked over Caller's
+// window. The dialog opens in Folder, or in DefaultFolder when Folder is not
+// a folder; Folder becomes the chosen file's folder.
+std::optional<std::filesystem::path> AskFileName(IFileDialogs &Files, QWidget &Caller, FileDialogRequest Request,
+                                                 QString &Folder, const std::filesystem::path &DefaultFolder);
 
 // Gives the corner button of every table in Form (which selects the whole
 // table) an accessible name.

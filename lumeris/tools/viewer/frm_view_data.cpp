@@ -316,7 +316,7 @@ void TFrmViewData::OnTBViewDataSaveSpectrumDataClick() {
         request.Filters << QString::fromStdString(filter);
     request.DefaultSuffix = QStringLiteral("csv");
     const ViewerContext &ctx = Viewers_.Context();
-    const auto file = AskFileName(ctx.Files, request, Viewers_.CsvFolder(), ctx.DataPath);
+    const auto file = AskFileName(ctx.Files, *this, request, Viewers_.CsvFolder(), ctx.DataPath);
     if (!file) return;
     // The view the radio group shows, which is the one the viewer holds.
     kv::WriteFileAtomically(*file, SpectrumCsvText(ViewSpectrum(Colour_, CIEOptions_->checkedId())));

@@ -4,6 +4,7 @@
 #include "chart.h"
 #include "frm_msg_box.h"
 #include "guarded_call.h"
+#include "qt_seams.h"
 #include "spectrometer.h"
 #include "ui_FrameWavCalib.h"
 #include "wavelength_sets.h"
@@ -154,6 +155,7 @@ void TFrameWavCalib::ToolbarCalibSortClick() { Session_.Table().Sort(); }
 // ---- Calibration-table files ----------------------------------------------------------
 
 std::optional<std::filesystem::path> TFrameWavCalib::AskCalFile(bool Save) {
+    const FocusReturn keyboard;
     QFileDialog dialog(this);
     dialog.setObjectName(Save ? QStringLiteral("DialogSaveCalTable") : QStringLiteral("DialogOpenCalTable"));
     dialog.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

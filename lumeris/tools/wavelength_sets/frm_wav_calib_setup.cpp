@@ -4,6 +4,7 @@
 #include "number_texts.h"
 #include "event_log.h"
 #include "guarded_call.h"
+#include "table_keys.h"
 #include "ui_FrmWavCalibSetup.h"
 #include "wavelength_sets.h"
 
@@ -61,6 +62,7 @@ TFrmWavCalibSetup::TFrmWavCalibSetup(std::filesystem::path FileName, IUserMessag
     for (QTableWidget *grid : findChildren<QTableWidget *>())
         if (auto *corner = grid->findChild<QAbstractButton *>())
             corner->setAccessibleName(QStringLiteral("Select all"));
+    LetKeysLeaveTables(*this);
     Ui_->StringGridLampData->setRowCount(0);
     ResetGrid(*Ui_->StringGridSetEdit);
 

@@ -1,13 +1,13 @@
 // The AIC wizard's window as the user works it, on the offscreen platform:
-// lamp tables chosen through the text-table library's chooser, a
+// lamp tables read by the text-table library, chosen in the file dialog, a
 // spectrometer on the fake library whose frames come from a programmed lamp
 // and response; the wizard's timer runs for real with a short interval.
 #include "chart.h"
-#include "cx_txtimporter.h"
 #include "frm_aic.h"
 #include "kv_text_files.h"
 #include "tool_session.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -20,7 +20,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <cstring>
 #include <string>
 
 namespace lumeris {
@@ -29,15 +28,6 @@ using namespace test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The file the text-table library opens instead of asking; none when empty.
-std::string ChosenFile;
-
-std::int32_t ChooseFile(char *Path, std::int32_t Capacity, void *) {
-    if (ChosenFile.empty() || static_cast<std::int32_t>(ChosenFile.size()) >= Capacity) return 0;
-    std::memcpy(Path, ChosenFile.c_str(), ChosenFile.size() + 1);
-    return 1;
-}
 
 // Pixel i of the 100-pixel spectrometer looks at 360 + 2i nm; the ETC
 // calibration is the identity.
@@ -54,7 +44,7 @@ void Calibrate(TSpectrometer &S) {
 double Lamp(double Nm) { return 1 + Nm / 500; }
 
 struct Wizard {
-    explicit Wizard(ToolSession &S) : Form(S.Ctx, &S.S(), S.Source) {
+    explicit Wizard(ToolSession &S) : Form(S.Ctx, &S.S(), S.Source, S.Files) {
         S.Source.Grab.Requesters.AIC = &Form.Request();
         S.Source.PixelResponse = [this](int Pixel, std::int32_t Us) {
             const double nm = 360.0 + 2 * Pixel;
@@ -95,17 +85,13 @@ class TestAicForm : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { CX_SetTxtFileChooser(ChooseFile, nullptr); }
-    void cleanup() {
-        CX_SetTxtFileChooser(nullptr, nullptr);
-        ChosenFile.clear();
-    }
     void controlsCaptionsAndAccessibleNames();
     void withoutCalibrationsItSaysWhyAndCloses();
     void calibratesAndSavesThroughTheSteps();
     void aTableTheLibraryRefusesIsReportedWithItsReason();
     void closingStopsAWaitAndGivesTheSettingsBack();
     void aTimedOutCaptureSaysSoInFull();
+    void lampTablesAndGPIODialogOpenOverTheWizard();
 };
 
 void TestAicForm::controlsCaptionsAndAccessibleNames() {
@@ -176,7 +162,7 @@ void TestAicForm::calibratesAndSavesThroughTheSteps() {
     Calibrate(s.S());
     Wizard w(s);
     w.Form.show();
-    ChosenFile = WriteTable(s, "lamp.txt", 300, 600).string();
+    s.Files.Answer = WriteTable(s, "lamp.txt", 300, 600);
     w.Click("BtnLoadFirstLamp");
     QCOMPARE(w.C<QTableWidget>("Grid")->rowCount(), 31);
     QCOMPARE(w.C<QTableWidget>("Grid")->item(1, 0)->text(), QStringLiteral("310"));
@@ -214,7 +200,7 @@ void TestAicForm::aTableTheLibraryRefusesIsReportedWithItsReason() {
     w.Form.show();
     const fs::path file = s.Folder.Work / "falling.txt";
     kv::WriteFileAtomically(file, "500\t1\n400\t2\n450\t3\n600\t4\n");
-    ChosenFile = file.string();
+    s.Files.Answer = file;
     w.Click("BtnLoadFirstLamp");
     QCOMPARE(s.Messages.Errors.size(), std::size_t{1});
     QVERIFY2(s.Messages.Errors[0].starts_with("The standard lamp table cannot be loaded: "),
@@ -264,6 +250,58 @@ void TestAicForm::aTimedOutCaptureSaysSoInFull() {
         QVERIFY2(shown >= button->sizeHint().width(),
                  qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(shown).arg(button->sizeHint().width())));
     }
+}
+
+// The lamp table is asked for over the wizard. The GPIO dialog, made by the
+// main window, opens over the wizard from either dark step while no capture
+// runs, and the keyboard comes back to the button that opened it.
+void TestAicForm::lampTablesAndGPIODialogOpenOverTheWizard() {
+    ToolSession s;
+    Calibrate(s.S());
+    QWidget mainWindow;
+    QDialog gpio(&mainWindow);
+    gpio.setObjectName(QStringLiteral("GPIOForm"));
+    Wizard w(s);
+    w.Frames.stop();
+    w.Form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w.Form));
+    s.Files.Answer = WriteTable(s, "lamp.txt", 300, 600);
+    w.Click("BtnLoadFirstLamp");
+    QCOMPARE(s.Files.Requests.size(), std::size_t{1});
+    QCOMPARE(s.Files.Requests[0].Parent, &w.Form);
+    QVERIFY(!s.Files.Requests[0].Save);
+    QVERIFY(w.Form.Wizard().Lamp(TAicWizard::FirstLamp).Loaded());
+
+    // Without the application's GPIO dialog there is nothing to open.
+    QVERIFY(!w.C<QPushButton>("BtnGPIOFirst")->isEnabled());
+    w.Form.SetGPIOForm(&gpio);
+    w.C<QRadioButton>("RadioCombined")->click();
+    QWidget *over = nullptr;
+    s.Dialogs.Answer = [&](QDialog &D) {
+        over = D.parentWidget();
+        D.show();
+        D.activateWindow();
+        if (!QTest::qWaitForWindowActive(&D)) qWarning("the GPIO dialog is not active");
+        D.hide();
+        return int(QDialog::Accepted);
+    };
+    for (const char *name : {"BtnGPIOFirst", "BtnGPIOSecond"}) {
+        auto *button = w.C<QPushButton>(name);
+        QVERIFY(button->isEnabled());
+        button->setFocus(Qt::TabFocusReason);
+        over = nullptr;
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(s.Dialogs.Shown.back(), QStringLiteral("GPIOForm"));
+        QCOMPARE(over, &w.Form);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+    }
+    // A capture that runs keeps the shutter as it is.
+    w.C<QDoubleSpinBox>("EditETFirst")->setValue(20);
+    w.Click("BtnSetETFirst");
+    w.Click("BtnGetRawFirst");
+    QVERIFY(w.Form.Wizard().Busy());
+    QVERIFY(!w.C<QPushButton>("BtnGPIOFirst")->isEnabled());
+    QVERIFY(!w.C<QPushButton>("BtnGPIOSecond")->isEnabled());
 }
 
 } // namespace lumeris

@@ -8,6 +8,7 @@
 #include "kv_text_files.h"
 #include "tool_session.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,7 @@ class TestCoefficientViewers : public QObject {
     void wavelengthViewerWithoutACalibration();
     void anEditThatIsNoFiniteNumberIsRefused();
     void anUnchangedPostIsNoChange();
+    void escapeCancelsTheOneEditAndKeepsTheOthers();
     void aChangedValueIsSavedAfterAsking();
     void aFailedSaveIsReportedAndTheDialogStays();
 };
@@ -178,6 +180,29 @@ void TestCoefficientViewers::anUnchangedPostIsNoChange() {
     QCOMPARE(w.result(), int(QDialog::Rejected));
     QVERIFY(s.Dialogs.Shown.isEmpty());
     QVERIFY(!s.Quellan.Called("SaveDeviceSpectrometerWavCalPara"));
+}
+
+void TestCoefficientViewers::escapeCancelsTheOneEditAndKeepsTheOthers() {
+    ToolSession s;
+    TFrmWavCalViewer w(s.Ctx, &s.S());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    EditValue(w, "A1", QStringLiteral("0.25"));
+    QTest::mouseClick(Child<QLabel>(w, "LabelA2"), Qt::LeftButton);
+    auto &edit = *Child<QLineEdit>(w, "Edit");
+    edit.setText(QStringLiteral("7"));
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    QVERIFY(w.isVisible());
+    QVERIFY(!Child<TFrameEditable>(w, "FrameEditable")->isVisible());
+    QCOMPARE(Child<QLabel>(w, "LabelA2")->text(), QStringLiteral("0"));
+    QCOMPARE(Child<QLabel>(w, "LabelA1")->text(), QStringLiteral("0.25"));
+    QVERIFY(w.Changed());
+    // The keyboard is back on the value whose edit was dropped.
+    QCOMPARE(QApplication::focusWidget(), Child<QWidget>(w, "PanelA2"));
+    // A second Escape, outside an edit, closes the dialog as before.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Rejected));
 }
 
 void TestCoefficientViewers::aChangedValueIsSavedAfterAsking() {
