@@ -61,6 +61,17 @@ struct Surroundings {
     AppContext Ctx;
 };
 
+// The main window on the simulated spectrometer, shown at 1280 x 800.
+struct SimulatorWindow {
+    SimulatorWindow() : S(QuellanLibrary()), Window(S.Ctx, S.G) {
+        Window.resize(1280, 800);
+        Window.show();
+        QApplication::processEvents();
+    }
+    Surroundings S;
+    TFrmMain Window;
+};
+
 double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -157,11 +168,9 @@ BENCHMARK(BM_RefreshCIEPage)->Unit(benchmark::kMillisecond);
 // second, and the GUI thread's CPU time per second of wall time.
 void BM_ContinuousGrabbing(benchmark::State &State) {
     constexpr int Frames = 1500;
-    Surroundings s(QuellanLibrary());
-    TFrmMain window(s.Ctx, s.G);
-    window.resize(1280, 800);
-    window.show();
-    QApplication::processEvents();
+    SimulatorWindow sim;
+    Surroundings &s = sim.S;
+    TFrmMain &window = sim.Window;
     if (!s.G.Spectrometer) {
         State.SkipWithError("no simulated spectrometer");
         return;
@@ -220,11 +229,9 @@ class PaintWatch final : public QObject {
 // 1 ms timer), where a grab's end that blocks the thread shows.
 void BM_GrabOnceToSpectrum(benchmark::State &State) {
     using namespace std::chrono_literals;
-    Surroundings s(QuellanLibrary());
-    TFrmMain window(s.Ctx, s.G);
-    window.resize(1280, 800);
-    window.show();
-    QApplication::processEvents();
+    SimulatorWindow sim;
+    Surroundings &s = sim.S;
+    TFrmMain &window = sim.Window;
     if (!s.G.Spectrometer) {
         State.SkipWithError("no simulated spectrometer");
         return;

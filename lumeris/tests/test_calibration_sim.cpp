@@ -466,6 +466,20 @@ void Grab(Session &S, const char *Button, const kvsim::Scene &Scene) {
     GrabAsItIs(S, Button);
 }
 
+// The settings irradiance is measured with after a calibration (20
+// averages, dark compensation, ETC and colour on, 25 ms), and the dark
+// taken under them.
+void MeasureWithDarkCompensation(Session &S) {
+    TSpectrometer &sp = S.S();
+    sp.SetAverageFrameNum(20);
+    Require(sp.SetAutoDarkStatus(true) == 1, "dark compensation is on");
+    Require(sp.SetETCStatus(true) == 1, "the ETC correction is on");
+    Require(sp.SetCIEFlag(true) == 1, "colour is on");
+    Require(sp.SetExposureTime(25000) == 25000, "the exposure is 25 ms");
+    Grab(S, "TBtnGrabDrk", kvsim::darkScene());
+    Require(sp.DarkValid, "a dark is taken");
+}
+
 // ---- Across a restart of the program ---------------------------------------------------
 
 // The mean calibrated output per microsecond over the reference pixels in
@@ -811,13 +825,7 @@ void TestCalibrationSim::aicStandaloneGivesTheLampsIrradianceAfterRestart() {
     QCOMPARE(S.AICCalPara.Coefs[static_cast<std::size_t>(first) - 1], -1.0);
     QCOMPARE(S.AICCalPara.Coefs[static_cast<std::size_t>(last) + 1], -1.0);
 
-    S.SetAverageFrameNum(20);
-    QCOMPARE(S.SetAutoDarkStatus(true), 1);
-    QCOMPARE(S.SetETCStatus(true), 1);
-    QCOMPARE(S.SetCIEFlag(true), 1);
-    QCOMPARE(S.SetExposureTime(25000), 25000);
-    Grab(s, "TBtnGrabDrk", kvsim::darkScene());
-    QVERIFY(S.DarkValid);
+    MeasureWithDarkCompensation(s);
     Grab(s, "TBtnGrabOnce", lamp);
     const kv::T1DRealArray &e = S.Series[0].AbsIrrad;
     std::vector<double> ratio;
@@ -1002,13 +1010,7 @@ void TestCalibrationSim::colourValuesAfterCoefficientsTypedWhileRunning() {
         aic.Coefs.push_back(TrueResponse(S.Wavelengths[static_cast<std::size_t>(p)]));
     QCOMPARE(S.SaveAICCalPara(aic), 1);
 
-    S.SetAverageFrameNum(20);
-    QCOMPARE(S.SetAutoDarkStatus(true), 1);
-    QCOMPARE(S.SetETCStatus(true), 1);
-    QCOMPARE(S.SetCIEFlag(true), 1);
-    QCOMPARE(S.SetExposureTime(25000), 25000);
-    Grab(s, "TBtnGrabDrk", kvsim::darkScene());
-    QVERIFY(S.DarkValid);
+    MeasureWithDarkCompensation(s);
     Grab(s, "TBtnGrabOnce",
          kvsim::standardLamp(kvsim::kStandardLampKelvin, kvsim::kStandardLampAt560nm, kvsim::kStandardLampResponse));
     const TColourResults colour = S.ColourOfSeries0();
