@@ -20,6 +20,8 @@ struct TRealPoint {
 // The colour grid: element k holds the value at 360 + k nm, up to 830 nm.
 inline constexpr int ColorGridFirstWavelength = 360;
 inline constexpr std::size_t ColorGridSize = 471;
+inline constexpr int ColorGridLastWavelength =
+    ColorGridFirstWavelength + static_cast<int>(ColorGridSize) - 1;
 using TColorGrid = std::array<double, ColorGridSize>;
 
 // Swap a and b when a > b.

@@ -36,6 +36,10 @@ class FileTooLargeError : public IoError {
     using IoError::IoError;
 };
 
+// How messages name a file, and give the system's reason for a failure.
+std::string Quoted(const std::filesystem::path &FileName);
+std::string SystemReason(int Error);
+
 struct FileCloser {
     void operator()(std::FILE *f) const { std::fclose(f); }
 };

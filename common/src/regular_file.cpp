@@ -10,9 +10,11 @@ namespace kv {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string Quoted(const fs::path &FileName) { return "\"" + FileName.string() + "\""; }
+
+std::string SystemReason(int Error) { return std::strerror(Error); }
+
+namespace {
 
 template <class Error = IoError>
 [[noreturn]] void Refuse(const char *What, const fs::path &FileName, const std::string &Why) {
@@ -29,12 +31,12 @@ template <class Error = IoError>
 RegularFile::RegularFile(const fs::path &FileName, std::uintmax_t MaxBytes) : Name_(FileName) {
     // Without O_NONBLOCK the open of a FIFO waits for a writer.
     const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) Refuse("Cannot open", FileName, std::strerror(errno));
+    if (fd < 0) Refuse("Cannot open", FileName, SystemReason(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        Refuse("Cannot open", FileName, std::strerror(error));
+        Refuse("Cannot open", FileName, SystemReason(error));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -44,7 +46,7 @@ RegularFile::RegularFile(const fs::path &FileName, std::uintmax_t MaxBytes) : Na
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
         ::close(fd);
-        Refuse("Cannot open", FileName, std::strerror(error));
+        Refuse("Cannot open", FileName, SystemReason(error));
     }
     if (static_cast<std::uintmax_t>(st.st_size) > MaxBytes) {
         ::close(fd);
@@ -58,7 +60,7 @@ RegularFile::~RegularFile() {
     if (Fd_ >= 0) ::close(Fd_);
 }
 
-void RegularFile::Fail(const char *What) const { Refuse(What, Name_, std::strerror(errno)); }
+void RegularFile::Fail(const char *What) const { Refuse(What, Name_, SystemReason(errno)); }
 
 std::size_t RegularFile::Read(std::span<std::byte> Data) {
     std::size_t done = 0;

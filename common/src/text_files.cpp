@@ -22,10 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SystemReason(int Error) { return std::strerror(Error); }
-
-std::string Quoted(const fs::path &FileName) { return "\"" + FileName.string() + "\""; }
-
 // Code points of Windows-1252 bytes 0x80..0x9F; the five it leaves undefined
 // map to themselves, as Windows' own conversion does.
 constexpr char16_t Cp1252High[32] = {

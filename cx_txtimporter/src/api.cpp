@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -75,8 +76,10 @@ bool ReadWhole(const std::string &Path, std::string &Text) {
         SetError(Path + ": not a regular file");
     } catch (const kv::FileTooLargeError &) {
         SetError(Path + ": too large for a lamp table");
-    } catch (const kv::IoError &) {
-        SetError(Path + ": cannot be opened");
+    } catch (const kv::IoError &e) {
+        // The reader's message starts with the step that failed.
+        const bool opened = !std::string_view(e.what()).starts_with("Cannot open");
+        SetError(Path + (opened ? ": cannot be read" : ": cannot be opened"));
     }
     return false;
 }

@@ -52,7 +52,7 @@ TMainForms::TMainForms(const Surroundings &S) : S_(S) {
     FrmSettingChart_ = std::make_unique<TFrmSettingChart>(
         ctx.Messages, &S.Display,
         TChartSettingRecords{&g.ChartSetting, &g.ChartSetting1, &g.CustomColorSet, &g.CustomColorSet1}, window);
-    TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>(ctx.Dialogs);
+    TimeLineDialogs_ = std::make_unique<QtTimeLineDialogs>(ctx.Dialogs, S.Files);
     FrmTimeLine_ = std::make_unique<TFrmTimeLine>(
         g, S.Grab, TimeLineFormContext{ctx.Quellan, ctx.Messages, *TimeLineDialogs_, &S.TimeLineDisplay}, window);
     TimeLineDialogs_->SetWindow(FrmTimeLine_.get());
@@ -80,6 +80,8 @@ TMainForms::~TMainForms() {
     S_.Grab.Requesters = {};
     S_.Display.WavCalib().SetCoefficientViewer(nullptr);
     S_.Display.SetWavCalibSetEditor(nullptr);
+    // First: while open over the AIC wizard it is the wizard's child.
+    GPIOForm_.reset();
     FrmAICCalCoeffViewer_.reset();
     FrmETCCalCoeffViewer_.reset();
     FrmWavCalViewer_.reset();
@@ -88,7 +90,6 @@ TMainForms::~TMainForms() {
     FrmETLinearTest_.reset();
     FrmCIESetting_.reset();
     FormRefDarkSetup_.reset();
-    GPIOForm_.reset();
     FrmComment_.reset();
     FrmSettingChart_.reset();
     FrmPixelP7_.reset();
@@ -99,7 +100,9 @@ TMainForms::~TMainForms() {
 }
 
 void TMainForms::CloseOpenForms() {
-    const std::initializer_list<QWidget *> forms{FrmETC_.get(),
+    // The GPIO dialog first: it may be open over the AIC wizard.
+    const std::initializer_list<QWidget *> forms{GPIOForm_.get(),
+                                                 FrmETC_.get(),
                                                  FrmAIC_.get(),
                                                  FrmETLinearTest_.get(),
                                                  FrmTimeLine_.get(),
@@ -110,7 +113,6 @@ void TMainForms::CloseOpenForms() {
                                                  FrmAICCalCoeffViewer_.get(),
                                                  FrmCIESetting_.get(),
                                                  FormRefDarkSetup_.get(),
-                                                 GPIOForm_.get(),
                                                  FrmComment_.get(),
                                                  FrmSettingChart_.get(),
                                                  FrmDataSmooth_.get(),

@@ -295,7 +295,6 @@ void Chart::keyPressEvent(QKeyEvent *Event) {
 }
 
 void Chart::focusInEvent(QFocusEvent *Event) {
-    FocusFrame_->setGeometry(rect());
     FocusFrame_->show();
     QWidget::focusInEvent(Event);
 }

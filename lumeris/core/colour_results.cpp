@@ -64,7 +64,7 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int GridFirst = kv::ColorGridFirstWavelength;
-constexpr int GridLast = GridFirst + static_cast<int>(kv::ColorGridSize) - 1;
+constexpr int GridLast = kv::ColorGridLastWavelength;
 
 // Logs a value that fails, once until it is computed again, so that a
 // failure repeated on every frame of continuous grabbing is logged once.

@@ -407,8 +407,7 @@ void GrabController::CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecor
     CopyFinite(F.Raw, PixelCount, series.Raw);
     CopyFinite(F.Calib, PixelCount, series.Calib);
     CopyFinite(F.AbsIrrad, PixelCount, series.AbsIrrad);
-    s.SeriesState[index] = s.CurrentFrameState();
-    PostProcess(G_.SeriesIndex, Kind);
+    PostProcess(G_.SeriesIndex, s.CurrentFrameState(), Kind);
 }
 
 void GrabController::HoldFrame(const TFrameArrayRecord &F, std::int32_t PixelCount) {
@@ -438,15 +437,15 @@ void GrabController::TakeHeldFrame() {
     series.Raw.swap(Held_.Raw);
     series.Calib.swap(Held_.Calib);
     series.AbsIrrad.swap(Held_.AbsIrrad);
-    s->SeriesState[static_cast<std::size_t>(Held_.SeriesIndex)] = Held_.State;
     // The colour values of the view shown now, as continuous grabbing gives
     // them; the timed pixel modes ask for none.
-    PostProcess(Held_.SeriesIndex, Held_.Continuous ? View_.DisplayKind() : 0);
+    PostProcess(Held_.SeriesIndex, Held_.State, Held_.Continuous ? View_.DisplayKind() : 0);
 }
 
-void GrabController::PostProcess(int Index, std::int32_t Kind) {
+void GrabController::PostProcess(int Index, const TFrameState &State, std::int32_t Kind) {
     auto &s = *G_.Spectrometer;
     s.SeriesHeld[static_cast<std::size_t>(Index)] = true;
+    s.SeriesState[static_cast<std::size_t>(Index)] = State;
     s.CalcDarkSubtracted(Index);
     s.CalcTransmittance(Index);
     s.CalcAbsorbance(Index);

@@ -164,8 +164,9 @@ class GrabController final : public IMeasureGrab {
 
     void CopyFrameToSeries(std::int32_t Kind, const TFrameArrayRecord &F, std::int32_t PixelCount);
     void HoldFrame(const TFrameArrayRecord &F, std::int32_t PixelCount);
-    // The derived spectra of series Index, then the colour values of Kind.
-    void PostProcess(int Index, std::int32_t Kind);
+    // Series Index holds a frame grabbed in State: its derived spectra, then
+    // the colour values of Kind.
+    void PostProcess(int Index, const TFrameState &State, std::int32_t Kind);
     void CountFrameRate();
     void Redraw(const TSpectrometerFrameProperty *Prop);
     void TimeLineGate(const TSpectrometerFrameProperty &Prop, const TFrameArrayRecord &F, std::int32_t PixelCount);

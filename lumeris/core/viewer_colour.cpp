@@ -18,7 +18,7 @@ namespace lumeris {
 namespace {
 
 constexpr int GridFirst = kv::ColorGridFirstWavelength;
-constexpr int GridLast = GridFirst + static_cast<int>(kv::ColorGridSize) - 1;
+constexpr int GridLast = kv::ColorGridLastWavelength;
 
 double Decimals(double x, int n) { return kv::RoundTo(x, -n); }
 

@@ -61,9 +61,12 @@ int TValueLabel::RoomForText() const {
 }
 
 void TValueLabel::SetValue(const QString &Whole, const QString &Compact) {
+    // The same value again (every frame, mostly) repaints nothing.
+    if (text() == Whole && Compact_ == Compact && CompactOf_ == Whole) return;
+    const bool sameText = text() == Whole;
     Compact_ = Compact;
     CompactOf_ = Whole;
-    if (text() == Whole)
+    if (sameText)
         update();
     else
         setText(Whole);

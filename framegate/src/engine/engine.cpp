@@ -1,6 +1,6 @@
 #include "engine.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -92,16 +92,11 @@ void Engine::installFrameHooker(std::int32_t frameType, TCameraFrameHooker hooke
 
 namespace {
 
-// An identity field for a message: up to its first NUL, without the blanks
-// that pad it, other control bytes as '?'.
-template <std::size_t N>
-std::string printable(const std::array<char, N>& field) {
-  std::string text;
-  for (const char c : field) {
-    if (c == '\0') break;
-    text += static_cast<unsigned char>(c) < 0x20 || c == '\x7f' ? '?' : c;
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+// An identity field for a message, control bytes as '?'.
+std::string printable(const ep1::IdentityText& field) {
+  std::string text = ep1::identityText(field);
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, '?');
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "ccdusb.h"
 #include "ep1_commands.h"
@@ -118,6 +119,8 @@ class Engine {
   // One delivery pass at a time across threads; a pass may nest on its own
   // thread (a hooker that stops the grab runs passes itself).
   std::recursive_mutex deliveryMutex_;
+  // The thread inside the frame hooker, none outside it.
+  std::atomic<std::thread::id> hookerThread_{};
   // Every USB transfer of every thread, so that each reaches the camera it means.
   UsbOwner usb_;
   InstanceLock lock_;

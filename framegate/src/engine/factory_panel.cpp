@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::size_t kIdentityText = 13;  // each identity field: 13 characters and a NUL
 
-// An identity field as text: up to its first NUL, trailing blanks dropped.
-std::string fieldText(const std::array<char, 14>& field) {
-  std::string text(field.data(), std::find(field.begin(), field.end(), '\0'));
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 std::string versionText(const Ep1Reply& reply) {
   return std::to_string(reply.buffer[2]) + "." + std::to_string(reply.buffer[3]) + "." +
          std::to_string(reply.buffer[4]);
@@ -76,9 +69,9 @@ void FactoryPanel::open(std::int32_t dev, const char* accessText) {
   state.privileged = panel::accessGranted(accessText, code);
   if (const auto reply = usb_.exchange(dev, ep1::readIdentity(), ReplyExpected::Yes)) {
     if (const auto identity = ep1::decodeIdentity(reply->bytes())) {
-      state.moduleNo = fieldText(identity->moduleNo);
-      state.serialNo = fieldText(identity->serialNo);
-      state.userNo = fieldText(identity->userNo);
+      state.moduleNo = ep1::identityText(identity->moduleNo);
+      state.serialNo = ep1::identityText(identity->serialNo);
+      state.userNo = ep1::identityText(identity->userNo);
     }
   }
   // The timing of the type-5 sensor: SHP and SHD from the camera; the rest

@@ -24,9 +24,6 @@ void callHooker(Call call) noexcept {
   }
 }
 
-// How many frame hooker calls this thread is inside.
-thread_local int framesInHand = 0;
-
 }  // namespace
 
 void Engine::deliveryPass(const std::shared_ptr<RunningEngine>& running, bool wait) {
@@ -73,11 +70,13 @@ void Engine::deliveryPass(const std::shared_ptr<RunningEngine>& running, bool wa
     const bool deliver =
         hooker != nullptr && r.deliveryEnabled && !r.stopInProgress && r.grabControl.isCurrent(frame->Generation);
     if (deliver) {
-      ++framesInHand;
+      // One thread delivers at a time (the lock above); a pass inside the
+      // hooker on that thread puts back what it found.
+      const std::thread::id outer = hookerThread_.exchange(std::this_thread::get_id());
       callHooker([&] {
         hooker(frameType, frame->ImageRow, frame->ImageColumn, &frame->ImageProperty, frame->ImageData.row(0).data());
       });
-      --framesInHand;
+      hookerThread_ = outer;
     }
     r.processedQueue.ElementAvailablePut(frame);
     r.events.signal(EngineEvent::PelvarProcessedDataQueueEvent);
@@ -119,7 +118,7 @@ Result Engine::stopFrameGrab() {
   // is waited for. Inside the frame hooker, where a single grab ends on the
   // host's GUI thread, nothing waits: what the threads still have in hand is
   // dropped by them.
-  const bool settle = framesInHand == 0;
+  const bool settle = hookerThread_.load() != std::this_thread::get_id();
   if (settle) {
     r.events.nap(r.hostWaits.stopGrabSettle);
     r.grabCycle.waitIdle(timeouts::kStopGrabThreadLimit);

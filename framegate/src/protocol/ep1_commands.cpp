@@ -46,6 +46,12 @@ std::optional<std::int32_t> decodeFirmwareVersion(std::span<const std::uint8_t> 
 
 Command readIdentity() { return Command(Opcode::ReadIdentity, {0x00}); }
 
+std::string identityText(const IdentityText& field) {
+  std::string text(field.data(), std::find(field.begin(), field.end(), '\0'));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 std::optional<Identity> decodeIdentity(std::span<const std::uint8_t> reply) {
   if (reply.size() < kIdentityHeader + 2 * kIdentityField) return std::nullopt;
   Identity identity;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "camera_types.h"
 #include "ep1_opcodes.h"
@@ -45,6 +46,9 @@ struct Identity {
   IdentityText serialNo{};
   IdentityText userNo{};  // zero when the reply stops before it
 };
+
+// An identity field as text: up to its first NUL, trailing blanks dropped.
+std::string identityText(const IdentityText& field);
 
 Command readIdentity();
 // Module and serial number from reply bytes 3..30 as the camera stores them;

@@ -46,11 +46,10 @@ class GrabControl {
   }
   template <class Put>
   bool admit(std::uint64_t generation, Put put) {
-    std::lock_guard guard(mutex_);
-    if (generation != generation_.load()) return false;
-    if (TargetFrames_ != kContinuousGrab) ++CurrentFrames_;
-    put();
-    return true;
+    return putIfCurrent(generation, [&] {
+      if (TargetFrames_ != kContinuousGrab) ++CurrentFrames_;
+      put();
+    });
   }
   // Processing thread: runs `put` (queues a converted frame of `generation`)
   // unless that grab has been stopped, under the same lock; whether it ran.

@@ -11,6 +11,7 @@ namespace lumeris {
 
 namespace fs = std::filesystem;
 using kv::IoError;
+using kv::Quoted;
 
 namespace {
 
@@ -21,8 +22,6 @@ constexpr std::string_view KindNames[] = {"Raw", "Calib", "Drk", "Ref", "DrkSub"
 constexpr std::uintmax_t TimeLineTextMaxBytes = 16u << 20;
 // The longest kind name read back from a text frame file.
 constexpr std::size_t MaxKindNameBytes = 64;
-
-std::string Quoted(const fs::path &FileName) { return "\"" + FileName.string() + "\""; }
 
 [[noreturn]] void Refuse(const fs::path &FileName, const std::string &Reason) {
     throw IoError(Quoted(FileName) + " " + Reason);

@@ -292,11 +292,6 @@ bool QtTimeLineDialogs::Confirm(std::string_view Text) {
     return box.exec() == QMessageBox::Ok;
 }
 
-std::optional<std::string> QtTimeLineDialogs::Choose(QFileDialog &Dialog) {
-    if (Dialogs_.Exec(Dialog) != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return Dialog.selectedFiles().front().toStdString();
-}
-
 std::optional<std::string> QtTimeLineDialogs::ChooseFolder(const std::string &Start) {
     const FocusReturn keyboard;
     QFileDialog dialog(Window_);
@@ -304,21 +299,22 @@ std::optional<std::string> QtTimeLineDialogs::ChooseFolder(const std::string &St
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDirectory(QString::fromStdString(Start));
-    return Choose(dialog);
+    if (Dialogs_.Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
 }
 
 std::optional<std::string> QtTimeLineDialogs::ChooseFile(const std::string &Start, std::string_view Filter) {
     // "Description|*.ext" becomes Qt's "Description (*.ext)".
     const QString filter = FromView(Filter);
     const auto bar = filter.indexOf(u'|');
-    const QString qtFilter = bar < 0 ? filter : filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + u')';
-    const FocusReturn keyboard;
-    QFileDialog dialog(Window_);
-    dialog.setObjectName(QStringLiteral("DialogOpen"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(qtFilter);
-    dialog.setDirectory(QString::fromStdString(Start));
-    return Choose(dialog);
+    FileDialogRequest request;
+    request.Save = false;
+    request.Filters = {bar < 0 ? filter : filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + u')'};
+    request.Folder = QString::fromStdString(Start);
+    request.Parent = Window_;
+    const auto answer = Files_.Run(request);
+    if (!answer) return std::nullopt;
+    return answer->FileName.toStdString();
 }
 
 } // namespace lumeris

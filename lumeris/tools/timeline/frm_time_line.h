@@ -91,19 +91,19 @@ class TFrmTimeLine final : public QDialog, private ITimeLineView {
 };
 
 // The window's questions and file dialogs as the user sees them, over the
-// window (SetWindow); the file dialogs run through the dialog runner.
+// window (SetWindow); the folder dialog runs through the dialog runner, the
+// file dialog is the application's.
 class QtTimeLineDialogs final : public ITimeLineDialogs {
   public:
-    explicit QtTimeLineDialogs(IDialogRunner &Dialogs) : Dialogs_(Dialogs) {}
+    QtTimeLineDialogs(IDialogRunner &Dialogs, IFileDialogs &Files) : Dialogs_(Dialogs), Files_(Files) {}
     void SetWindow(QWidget *Window) { Window_ = Window; }
     bool Confirm(std::string_view Text) override;
     std::optional<std::string> ChooseFolder(const std::string &Start) override;
     std::optional<std::string> ChooseFile(const std::string &Start, std::string_view Filter) override;
 
   private:
-    std::optional<std::string> Choose(QFileDialog &Dialog);
-
     IDialogRunner &Dialogs_;
+    IFileDialogs &Files_;
     QWidget *Window_ = nullptr;
 };
 

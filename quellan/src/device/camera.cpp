@@ -184,7 +184,7 @@ TResult TCamera::SaveCalibration(std::int32_t Index, const std::string &RecordPr
     }
     const kv::TSpectrometerProperty Before = Band->Calibration();
     if (ToSlice(*Band) != Success) return Failure;
-    const SaveResult Result = ToStore(Band->Geometry(), Active_ && EngineRunning_);
+    const SaveResult Result = ToStore(Band->Geometry(), Ready());
     LogProblems(Name(), Result.Problems);
     // A record stored nowhere would be lost at the next start: the slice
     // goes on with what it had.
